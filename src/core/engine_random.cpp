@@ -1,0 +1,13 @@
+#include "core/engine_random.h"
+
+uint32_t RandomState = 0;
+
+void SeedRandom(uint32_t seed) {
+  RandomState = seed;
+  NextRandom();
+}
+
+int NextRandom() {
+  RandomState = RandomState * 22695477u + 1u;
+  return static_cast<int>((RandomState >> 16) & 0x7FFFu);
+}

@@ -1,0 +1,3 @@
+#include "platform/platform_info.h"
+
+const char* platform_name() { return "varo-linux"; }

@@ -1,0 +1,14 @@
+#pragma once
+// Helpers shared by the tests: a private temporary folder per test case.
+#include <string>
+
+namespace testsupport {
+
+// Creates a fresh temporary folder and returns its path (UTF-8, no trailing slash).
+std::string make_temp_dir(const char* tag = "varo");
+// Writes bytes to a file, creating it; returns false on failure.
+bool write_file(const std::string& path, const std::string& bytes);
+// Reads a whole file; returns false when it cannot be read.
+bool read_file(const std::string& path, std::string& out);
+
+}  // namespace testsupport
