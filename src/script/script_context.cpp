@@ -5,7 +5,7 @@
 #include "script/script_cells.h"
 #include "script/script_interp.h"
 #include "script/script_pending.h"
-#include "script/script_text_pending.h"
+#include "platform/sjis.h"
 #include "script/script_vars.h"
 
 uint8_t ScriptCode[kScriptContextCount][kScriptCodeCapacity];
@@ -94,7 +94,7 @@ int FindScriptLabel(int context, const std::string& label) {
   if (context < 0 || context >= kScriptContextCount) return -1;
   const auto& names = ScriptLabelNames[context];
   for (size_t i = 0; i < names.size() && i < static_cast<size_t>(kScriptLabelCapacity); ++i)
-    if (script_text::iequal(names[i], label)) return static_cast<int>(i);
+    if (sjis_equal_nocase(names[i], label)) return static_cast<int>(i);
   return -1;
 }
 
@@ -106,7 +106,7 @@ const std::string& ScriptString(int context, int n) {
 
 int LoadScript(const std::string& name, int context) {
   if (context < 0 || context >= kScriptContextCount) return 1;
-  std::string upper = script_text::upper(name);
+  std::string upper = sjis_upper(name);
   if (ReadScriptFromArchives(upper, context) != 0) {
     ReportScriptError(1, missing_script_message(upper));
     return 1;
@@ -123,7 +123,7 @@ int LoadScript(const std::string& name, int context) {
 }
 
 int RunScript(const std::string& target_in, int push) {
-  std::string target = script_text::upper(target_in);
+  std::string target = sjis_upper(target_in);
   SysVar[S_NegativeFilter] = 0;
   SysVar[S_ColourToneFilter] = 0;
   SysVar[S_ForcedAutoWait] = 0;

@@ -4,7 +4,7 @@
 #include "script/script_expr.h"
 #include "script/script_format.h"
 #include "script/script_interp.h"
-#include "script/script_text_pending.h"
+#include "platform/sjis.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ void report(std::vector<std::string>* errors, const std::string& message) {
 
 size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
                          std::vector<std::string>* errors, size_t max_bytes) {
-  std::string text = script_text::upper(text_in);
+  std::string text = sjis_upper(text_in);
   size_t cut = text.find(";;");
   size_t cut2 = text.find("//");
   if (cut2 < cut) cut = cut2;
@@ -86,7 +86,7 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
     char c = text[i];
     unsigned char uc = static_cast<unsigned char>(c);
     if (c == '@' || c == '!' || c == ')') break;
-    if (script_text::is_lead(uc)) {
+    if (sjis_is_lead(uc)) {
       i += 2;
       continue;
     }

@@ -4,15 +4,15 @@
 
 #include "script/script_expr.h"
 #include "script/script_format.h"
-#include "script/script_text_pending.h"
+#include "platform/sjis.h"
 #include "script/script_vars.h"
 
 namespace vtool {
 
 namespace {
 
-using script_text::is_lead;
-using script_text::upper;
+inline bool is_lead(unsigned char c) { return sjis_is_lead(c); }
+inline std::string upper(const std::string& s) { return sjis_upper(s); }
 
 // Compiler messages (Shift-JIS).
 const char kMsgDuplicateLabel[] = "\x8f\x64\x95\xa1\x92\xe8\x8b\x60";                  // duplicate definition
@@ -493,7 +493,7 @@ void FileCompiler::compile_script_line(const std::string& raw) {
 void FileCompiler::compile_label(const std::string& name) {
   int existing = -1;
   for (size_t i = 0; i < label_names_.size(); ++i)
-    if (script_text::iequal(label_names_[i], name)) {
+    if (sjis_equal_nocase(label_names_[i], name)) {
       existing = static_cast<int>(i);
       break;
     }
