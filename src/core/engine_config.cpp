@@ -10,11 +10,7 @@ EngineConfigRecord EngineConfig;
 ConfigButtonRow ConfigButtonTable[300];
 int32_t ScreenMode = 0;
 int32_t FullScreenResolution[2] = {};
-int32_t FontPrimitive = 0;
 int32_t AnimSafeDelay = 0;
-std::string FontName;
-int32_t FontSettings[3] = {};
-int32_t FontMetricsSize = 0;
 int32_t NamesChanged = 0;
 int32_t InitLogSwitch = 0;
 
@@ -219,10 +215,8 @@ void ResetEngineConfig() {
   std::memset(ConfigButtonTable, 0, sizeof ConfigButtonTable);
   ScreenMode = 0;
   FullScreenResolution[0] = FullScreenResolution[1] = 0;
-  FontPrimitive = AnimSafeDelay = 0;
-  FontName.clear();
-  FontSettings[0] = FontSettings[1] = FontSettings[2] = 0;
-  FontMetricsSize = NamesChanged = InitLogSwitch = 0;
+  AnimSafeDelay = 0;
+  NamesChanged = InitLogSwitch = 0;
 }
 
 void DecodeConfigFile(const uint8_t* data, size_t size) {

@@ -103,11 +103,9 @@ extern ConfigButtonRow ConfigButtonTable[300];
 // Values from the settings store.
 extern int32_t ScreenMode;               // "CFG_SCR": 0 window, 1 exclusive, 2 pseudo full screen
 extern int32_t FullScreenResolution[2];  // "FS_X", "FS_Y"
-extern int32_t FontPrimitive;            // "FONT_PRIMITIVE"
 extern int32_t AnimSafeDelay;            // "ANIM_SAFE"
-extern std::string FontName;             // "FONT_NAME"
-extern int32_t FontSettings[3];          // "FONT_ADJ", "FONT_Y_ADJ", "FONT_BOLD"
-extern int32_t FontMetricsSize;          // message font size: base size + "FONT_ADJ"
+// "FONT_PRIMITIVE", "FONT_NAME", "FONT_BOLD", "FONT_ADJ", "FONT_Y_ADJ" and the message font size
+// belong to the glyph atlas (graphics/glyph_atlas.h, LoadFontSettings).
 extern int32_t NamesChanged;
 extern int32_t InitLogSwitch;            // "INIT_LOG"
 

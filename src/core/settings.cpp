@@ -3,14 +3,9 @@
 
 #include "core/engine_config.h"
 #include "core/script_pending.h"
+#include "graphics/glyph_atlas.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
-
-namespace {
-// The message font size is bounded: it sizes the glyph atlas (cell (m + 12) x (m + 22)).
-constexpr int32_t kMinFontSize = 8;
-constexpr int32_t kMaxFontSize = 72;
-}  // namespace
 
 std::string EngineRegistryKey() { return "Software\\Tarnwick"; }
 std::string EngineRegistrySection() { return "VARO"; }
@@ -43,7 +38,6 @@ void ReadRegistryValues() {
   VarG[54] = d[UsdReadTextColour];
   VarG[55] = d[UsdKeepSkip];
   VarG[56] = d[UsdWheelBacklog];
-  FontPrimitive = ReadGameRegistryInt("FONT_PRIMITIVE", 0);
   NamesChanged = 0;
   SysVar[6] = 0;
   static const char* const names[4] = {"NAME1", "NAME2", "NAME3", "NAME4"};
@@ -57,13 +51,9 @@ void ReadRegistryValues() {
   }
   VarG[52] = ReadGameRegistryInt("MOVIE_TYPE", 0);
   AnimSafeDelay = ReadGameRegistryInt("ANIM_SAFE", 3);
-  FontName = settings_read_string(GameRegistryKey(), GameRegistrySection(), "FONT_NAME", "");
-  FontSettings[2] = ReadGameRegistryInt("FONT_BOLD", 0);
-  FontSettings[0] = ReadGameRegistryInt("FONT_ADJ", 0);
-  FontSettings[1] = ReadGameRegistryInt("FONT_Y_ADJ", 0);
-
-  int64_t m = static_cast<int64_t>(c.MessageFontBaseSize) + FontSettings[0];
-  FontMetricsSize = static_cast<int32_t>(std::clamp<int64_t>(m, kMinFontSize, kMaxFontSize));
+  // FONT_PRIMITIVE, FONT_NAME, FONT_BOLD, FONT_ADJ, FONT_Y_ADJ and the message font size
+  // (base size + FONT_ADJ, bounded) are read by the glyph atlas unit.
+  LoadFontSettings();
   VarG[67] = d[UsdWindowOpacity];
   VarG[48] = d[UsdTintRed];
   VarG[47] = d[UsdTintGreen];

@@ -224,18 +224,15 @@ TEST_F(SettingsTest, RegistryValuesAndDefaults) {
   EXPECT_EQ(VarG[58], 100);
   EXPECT_EQ(VarG[65], 3);
   EXPECT_EQ(AnimSafeDelay, 3);
-  EXPECT_EQ(FontMetricsSize, 20);
 }
 
-TEST_F(SettingsTest, NamesEqualToDefaultsLeaveNamesChangedZeroAndFontSizeIsBounded) {
+TEST_F(SettingsTest, NamesEqualToDefaultsLeaveNamesChangedZero) {
   std::string bytes, error;
   ASSERT_TRUE(vtool::BuildConfigFile("GameName = G\nWindowTitle = W\nDefaultNames = A,B", bytes, error));
   ASSERT_TRUE(testsupport::write_file("_CONFIG.VRO", bytes));
   settings_write_string("Software\\G", "W", "NAME1", "A");
-  settings_write_int("Software\\G", "W", "FONT_ADJ", 100000);
   ASSERT_FALSE(LoadSettings());
   EXPECT_EQ(NamesChanged, 0);
-  EXPECT_EQ(FontMetricsSize, 72);
 }
 
 }  // namespace
