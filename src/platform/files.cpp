@@ -1,0 +1,670 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/sjis.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Engine path parsing
+
+struct EnginePath {
+  bool absolute = false;          // starts with a separator
+  bool drive = false;             // starts with a drive name such as "C:"
+  std::vector<std::string> parts; // Shift-JIS components, empty ones and "." dropped
+};
+
+bool is_separator_at(std::string_view s, size_t i) {
+  return sjis_char_len(s, i) == 1 && (s[i] == '\\' || s[i] == '/');
+}
+
+EnginePath parse_engine_path(std::string_view path) {
+  EnginePath p;
+  if (!path.empty() && is_separator_at(path, 0)) p.absolute = true;
+  if (path.size() >= 2 && path[1] == ':' && static_cast<unsigned char>(path[0]) < 0x80 &&
+      std::isalpha(static_cast<unsigned char>(path[0]))) {
+    p.drive = true;
+  }
+  std::string part;
+  for (size_t i = 0; i < path.size();) {
+    size_t n = sjis_char_len(path, i);
+    if (n == 1 && (path[i] == '\\' || path[i] == '/')) {
+      if (!part.empty() && part != ".") p.parts.push_back(part);
+      part.clear();
+    } else {
+      part.append(path.substr(i, n));
+    }
+    i += n;
+  }
+  if (!part.empty() && part != ".") p.parts.push_back(part);
+  return p;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folder listings, cached per folder and checked against the folder's modification time
+
+struct Listing {
+  int64_t mtime_ns = 0;
+  std::vector<std::string> names;  // sorted
+};
+
+std::mutex CacheMutex;
+std::map<std::pair<uint64_t, uint64_t>, Listing> ListingCache;
+
+// Folders handed out by get_current_folder: engine components -> OS path.
+std::vector<std::pair<std::vector<std::string>, std::string>> KnownFolders;
+
+void forget_listings() {
+  std::lock_guard<std::mutex> lock(CacheMutex);
+  ListingCache.clear();
+}
+
+int64_t mtime_of(const struct stat& st) {
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+bool ascii_equal_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Finds the entry of folder dir whose name matches name (UTF-8, ASCII case folded) or raw
+// (Shift-JIS bytes, folded outside trail bytes). Empty when none.
+std::string find_entry(const std::string& dir, const std::string& name, const std::string& raw) {
+  struct stat st{};
+  const char* d = dir.empty() ? "." : dir.c_str();
+  if (stat(d, &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+  std::lock_guard<std::mutex> lock(CacheMutex);
+  auto key = std::make_pair(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+  auto it = ListingCache.find(key);
+  if (it == ListingCache.end() || it->second.mtime_ns != mtime_of(st)) {
+    Listing listing;
+    listing.mtime_ns = mtime_of(st);
+    if (DIR* h = opendir(d)) {
+      while (dirent* e = readdir(h)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        listing.names.emplace_back(e->d_name);
+      }
+      closedir(h);
+    }
+    std::sort(listing.names.begin(), listing.names.end());
+    if (ListingCache.size() > 256) ListingCache.clear();
+    it = ListingCache.insert_or_assign(key, std::move(listing)).first;
+  }
+  for (const std::string& entry : it->second.names) {
+    if (ascii_equal_nocase(entry, name)) return entry;
+  }
+  if (!raw.empty() && raw != name) {
+    for (const std::string& entry : it->second.names) {
+      if (sjis_equal_nocase(entry, raw)) return entry;
+    }
+  }
+  return std::string();
+}
+
+std::string join_os(const std::string& base, const std::string& part) {
+  if (base.empty()) return part;
+  if (base.back() == '/') return base + part;
+  return base + "/" + part;
+}
+
+bool has_high_bytes(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open files
+
+struct OpenFile {
+  FILE* f = nullptr;
+  bool in_use = false;
+  bool writing = false;
+  bool failed = false;
+  int generation = 0;
+  std::string temp;    // writing: the temporary file
+  std::string target;  // writing: the file it replaces
+};
+
+std::mutex FileMutex;
+std::vector<OpenFile> OpenFiles;
+int64_t WriteFailureAfter = -1;
+int64_t WrittenSinceOpen = 0;
+
+constexpr int kIndexBits = 16;
+constexpr int kMaxFiles = 1 << kIndexBits;
+
+OpenFile* lookup(int handle) {
+  if (handle < 0) return nullptr;
+  size_t index = static_cast<size_t>(handle & (kMaxFiles - 1));
+  int generation = handle >> kIndexBits;
+  if (index >= OpenFiles.size()) return nullptr;
+  OpenFile& of = OpenFiles[index];
+  if (!of.in_use || of.generation != generation) return nullptr;
+  return &of;
+}
+
+int add_file(OpenFile of) {
+  std::lock_guard<std::mutex> lock(FileMutex);
+  for (size_t i = 0; i < OpenFiles.size(); ++i) {
+    if (!OpenFiles[i].in_use) {
+      of.generation = OpenFiles[i].generation;
+      of.in_use = true;
+      OpenFiles[i] = std::move(of);
+      return static_cast<int>(i) | (OpenFiles[i].generation << kIndexBits);
+    }
+  }
+  if (OpenFiles.size() >= static_cast<size_t>(kMaxFiles)) return -1;
+  of.generation = 0;
+  of.in_use = true;
+  OpenFiles.push_back(std::move(of));
+  return static_cast<int>(OpenFiles.size() - 1);
+}
+
+void free_slot(OpenFile& of) {
+  of.f = nullptr;
+  of.in_use = false;
+  of.writing = false;
+  of.failed = false;
+  of.temp.clear();
+  of.target.clear();
+  of.generation = (of.generation + 1) & 0x7FFF;
+}
+
+mode_t process_umask() {
+  static mode_t mask = [] {
+    mode_t m = umask(022);
+    umask(m);
+    return m;
+  }();
+  return mask;
+}
+
+std::string parent_of(const std::string& os_path) {
+  size_t slash = os_path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  if (slash == 0) return "/";
+  return os_path.substr(0, slash);
+}
+
+void sync_folder(const std::string& dir) {
+  int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+// Opens a temporary file next to target; returns the FILE* and its name.
+FILE* open_temp_for(const std::string& target, std::string& temp_name) {
+  std::string dir = parent_of(target);
+  std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+  if (base.size() > 200) base.resize(200);
+  std::string templ = join_os(dir, "." + base + ".tmp-XXXXXX");
+  int fd = mkostemp(templ.data(), O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st{};
+  mode_t mode = (0666 & ~process_umask());
+  if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  fchmod(fd, mode);
+  FILE* f = fdopen(fd, "w+b");
+  if (!f) {
+    close(fd);
+    unlink(templ.c_str());
+    return nullptr;
+  }
+  temp_name = templ;
+  return f;
+}
+
+// Writes through the failure hook.
+bool hooked_write(FILE* f, const void* data, size_t size) {
+  if (WriteFailureAfter >= 0) {
+    int64_t room = WriteFailureAfter - WrittenSinceOpen;
+    if (room < static_cast<int64_t>(size)) {
+      if (room > 0) fwrite(data, 1, static_cast<size_t>(room), f);
+      WrittenSinceOpen = WriteFailureAfter;
+      return false;
+    }
+  }
+  if (size != 0 && fwrite(data, 1, size, f) != size) return false;
+  WrittenSinceOpen += static_cast<int64_t>(size);
+  return true;
+}
+
+// Finishes a temporary file: flush, fsync, close, rename over the target. On failure the
+// temporary file is removed and the target left as it was.
+int commit_temp(FILE* f, bool ok, const std::string& temp, const std::string& target) {
+  if (ok && fflush(f) != 0) ok = false;
+  if (ok && fsync(fileno(f)) != 0) ok = false;
+  if (fclose(f) != 0) ok = false;
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) {
+    unlink(temp.c_str());
+    return -1;
+  }
+  sync_folder(parent_of(target));
+  forget_listings();
+  return 0;
+}
+
+}  // namespace
+
+// -----------------------------------------------------------------------------------------------
+// Resolver
+
+bool is_confined_path(std::string_view path) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+  EnginePath p = parse_engine_path(path);
+  if (p.absolute || p.drive || p.parts.empty()) return false;
+  for (const std::string& part : p.parts) {
+    if (part == "..") return false;
+    if (sjis_find(part, ':') != std::string::npos) return false;
+  }
+  return true;
+}
+
+bool resolve_path(std::string_view path, std::string& os_path, int path_flags) {
+  os_path.clear();
+  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+  if ((path_flags & PATH_FROM_DATA) && !is_confined_path(path)) return false;
+  EnginePath p = parse_engine_path(path);
+  if (p.drive) return false;  // no drives here
+
+  std::string base = p.absolute ? "/" : "";
+  size_t first = 0;
+  if (p.absolute) {
+    // A folder handed out by get_current_folder maps back to its own OS path.
+    std::lock_guard<std::mutex> lock(CacheMutex);
+    size_t best = 0;
+    for (const auto& known : KnownFolders) {
+      const auto& kp = known.first;
+      if (kp.size() <= best || kp.size() > p.parts.size()) continue;
+      bool same = true;
+      for (size_t i = 0; i < kp.size() && same; ++i) same = sjis_equal_nocase(kp[i], p.parts[i]);
+      if (same) {
+        best = kp.size();
+        base = known.second;
+      }
+    }
+    first = best;
+  }
+
+  bool exists_so_far = true;
+  for (size_t i = first; i < p.parts.size(); ++i) {
+    const std::string& part = p.parts[i];
+    std::string name;
+    if (!sjis_to_utf8_strict(part, name)) name = part;  // keep unconvertible bytes as they are
+    if (part == "..") {
+      base = join_os(base, "..");
+      continue;
+    }
+    if (exists_so_far) {
+      std::string exact = join_os(base, name);
+      struct stat st{};
+      if (lstat(exact.c_str(), &st) == 0) {
+        base = exact;
+        continue;
+      }
+      std::string found = find_entry(base, name, has_high_bytes(part) ? part : std::string());
+      if (!found.empty()) {
+        base = join_os(base, found);
+        continue;
+      }
+      exists_so_far = false;
+    }
+    base = join_os(base, name);
+  }
+  if (base.empty()) base = ".";
+  os_path = base;
+  return true;
+}
+
+// -----------------------------------------------------------------------------------------------
+// Folders
+
+int enter_game_folder() {
+  // "DORクヤ" in Shift-JIS.
+  return set_current_folder("DOR\x83\x4E\x83\x84");
+}
+
+std::string get_current_folder() {
+  std::vector<char> buf(4096);
+  while (getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE || buf.size() > (1u << 20)) return "\\";
+    buf.resize(buf.size() * 2);
+  }
+  std::string os(buf.data());
+  std::vector<std::string> parts;
+  std::string engine;
+  size_t start = 1;
+  while (start < os.size()) {
+    size_t slash = os.find('/', start);
+    if (slash == std::string::npos) slash = os.size();
+    std::string part = utf8_to_sjis(std::string_view(os).substr(start, slash - start));
+    parts.push_back(part);
+    engine += "\\" + part;
+    start = slash + 1;
+  }
+  if (engine.empty()) engine = "\\";
+  std::lock_guard<std::mutex> lock(CacheMutex);
+  bool known = false;
+  for (auto& k : KnownFolders) {
+    if (k.first == parts) {
+      k.second = os;
+      known = true;
+    }
+  }
+  if (!known && !parts.empty()) KnownFolders.emplace_back(parts, os);
+  return engine;
+}
+
+int set_current_folder(std::string_view path, int path_flags) {
+  std::string os;
+  if (!resolve_path(path, os, path_flags)) return -1;
+  return chdir(os.c_str()) == 0 ? 0 : -1;
+}
+
+// -----------------------------------------------------------------------------------------------
+// Whole-file operations
+
+bool file_exists(std::string_view path, int path_flags) {
+  std::string os;
+  struct stat st{};
+  return resolve_path(path, os, path_flags) && stat(os.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool folder_exists(std::string_view path, int path_flags) {
+  std::string os;
+  struct stat st{};
+  return resolve_path(path, os, path_flags) && stat(os.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int create_folder(std::string_view path, int path_flags) {
+  std::string os;
+  if (!resolve_path(path, os, path_flags)) return -1;
+  if (mkdir(os.c_str(), 0777) != 0) return -1;
+  forget_listings();
+  return 0;
+}
+
+int delete_file(std::string_view path, int path_flags) {
+  std::string os;
+  struct stat st{};
+  if (!resolve_path(path, os, path_flags) || lstat(os.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  if (unlink(os.c_str()) != 0) return -1;
+  forget_listings();
+  return 0;
+}
+
+int rename_file(std::string_view from, std::string_view to, int path_flags) {
+  std::string os_from, os_to;
+  struct stat st{};
+  if (!resolve_path(from, os_from, path_flags) || !resolve_path(to, os_to, path_flags)) return -1;
+  if (lstat(os_from.c_str(), &st) != 0) return -1;
+  if (lstat(os_to.c_str(), &st) == 0) return -1;  // never replace a file
+  int r = renameat2(AT_FDCWD, os_from.c_str(), AT_FDCWD, os_to.c_str(), RENAME_NOREPLACE);
+  if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // File systems without the no-replace flag: a hard link fails when the target exists.
+    if (link(os_from.c_str(), os_to.c_str()) != 0) return -1;
+    if (unlink(os_from.c_str()) != 0) {
+      unlink(os_to.c_str());
+      return -1;
+    }
+    r = 0;
+  }
+  if (r != 0) return -1;
+  forget_listings();
+  return 0;
+}
+
+int copy_file(std::string_view from, std::string_view to, int path_flags) {
+  int in = file_open_read(from, path_flags);
+  if (in < 0) return -1;
+  int out = file_open_write(to, path_flags);
+  if (out < 0) {
+    file_close(in);
+    return -1;
+  }
+  std::vector<char> buf(1 << 16);
+  bool ok = true;
+  for (;;) {
+    int64_t n = file_read(in, buf.data(), static_cast<int64_t>(buf.size()));
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    if (file_write(out, buf.data(), n) != n) {
+      ok = false;
+      break;
+    }
+  }
+  file_close(in);
+  if (!ok) {
+    file_discard(out);
+    return -1;
+  }
+  return file_close(out);
+}
+
+int get_file_time(std::string_view path, int64_t* out_ns, int path_flags) {
+  std::string os;
+  struct stat st{};
+  if (!resolve_path(path, os, path_flags) || stat(os.c_str(), &st) != 0) return -1;
+  if (out_ns) *out_ns = mtime_of(st);
+  return 0;
+}
+
+int get_file_dos_time(std::string_view path, int path_flags) {
+  std::string os;
+  struct stat st{};
+  if (!resolve_path(path, os, path_flags) || stat(os.c_str(), &st) != 0) return -1;
+  time_t t = st.st_mtim.tv_sec;
+  tm local{};
+  localtime_r(&t, &local);
+  int year = std::clamp(local.tm_year + 1900 - 1980, 0, 127);
+  uint32_t packed = (static_cast<uint32_t>(year) << 25) | (static_cast<uint32_t>(local.tm_mon + 1) << 21) |
+                    (static_cast<uint32_t>(local.tm_mday) << 16) | (static_cast<uint32_t>(local.tm_hour) << 11) |
+                    (static_cast<uint32_t>(local.tm_min) << 5) | (static_cast<uint32_t>(local.tm_sec / 2));
+  return static_cast<int>(packed);
+}
+
+int64_t get_file_size(std::string_view path, int path_flags) {
+  std::string os;
+  struct stat st{};
+  if (!resolve_path(path, os, path_flags) || stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+int read_os_file(const std::string& os_path, std::string& out, int64_t max_bytes) {
+  out.clear();
+  int fd = open(os_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > max_bytes) {
+    close(fd);
+    return -1;
+  }
+  out.resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = read(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  out.resize(done);
+  close(fd);
+  return 0;
+}
+
+int read_whole_file(std::string_view path, std::string& out, int path_flags, int64_t max_bytes) {
+  std::string os;
+  out.clear();
+  if (!resolve_path(path, os, path_flags)) return -1;
+  return read_os_file(os, out, max_bytes);
+}
+
+int write_os_file_atomic(const std::string& os_path, const void* data, size_t size) {
+  std::string temp;
+  FILE* f = open_temp_for(os_path, temp);
+  if (!f) return -1;
+  WrittenSinceOpen = 0;
+  bool ok = hooked_write(f, data, size);
+  return commit_temp(f, ok, temp, os_path);
+}
+
+int write_file_atomic(std::string_view path, const void* data, size_t size, int path_flags) {
+  std::string os;
+  if (!resolve_path(path, os, path_flags)) return -1;
+  return write_os_file_atomic(os, data, size);
+}
+
+int write_file_atomic(std::string_view path, std::string_view bytes, int path_flags) {
+  return write_file_atomic(path, bytes.data(), bytes.size(), path_flags);
+}
+
+void set_write_failure_after(int64_t bytes) { WriteFailureAfter = bytes; }
+
+// -----------------------------------------------------------------------------------------------
+// Open files
+
+int file_open_read(std::string_view path, int path_flags) {
+  std::string os;
+  if (!resolve_path(path, os, path_flags)) return -1;
+  struct stat st{};
+  if (stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  FILE* f = std::fopen(os.c_str(), "rbe");
+  if (!f) return -1;
+  OpenFile of;
+  of.f = f;
+  int h = add_file(std::move(of));
+  if (h < 0) std::fclose(f);
+  return h;
+}
+
+int file_open_write(std::string_view path, int path_flags) {
+  std::string os;
+  if (!resolve_path(path, os, path_flags)) return -1;
+  struct stat st{};
+  if (stat(os.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return -1;
+  std::string temp;
+  FILE* f = open_temp_for(os, temp);
+  if (!f) return -1;
+  WrittenSinceOpen = 0;
+  OpenFile of;
+  of.f = f;
+  of.writing = true;
+  of.temp = temp;
+  of.target = os;
+  int h = add_file(std::move(of));
+  if (h < 0) {
+    std::fclose(f);
+    unlink(temp.c_str());
+  }
+  return h;
+}
+
+int64_t file_read(int handle, void* buf, int64_t size) {
+  std::lock_guard<std::mutex> lock(FileMutex);
+  OpenFile* of = lookup(handle);
+  if (!of || size < 0 || (size > 0 && !buf)) return -1;
+  size_t n = std::fread(buf, 1, static_cast<size_t>(size), of->f);
+  if (n == 0 && std::ferror(of->f)) return -1;
+  return static_cast<int64_t>(n);
+}
+
+int64_t file_write(int handle, const void* buf, int64_t size) {
+  std::lock_guard<std::mutex> lock(FileMutex);
+  OpenFile* of = lookup(handle);
+  if (!of || !of->writing || size < 0 || (size > 0 && !buf)) return -1;
+  if (of->failed || !hooked_write(of->f, buf, static_cast<size_t>(size))) {
+    of->failed = true;
+    return -1;
+  }
+  return size;
+}
+
+int file_seek(int handle, int64_t offset, int origin) {
+  std::lock_guard<std::mutex> lock(FileMutex);
+  OpenFile* of = lookup(handle);
+  if (!of) return -1;
+  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+  if (whence < 0) return -1;
+  return fseeko(of->f, static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
+}
+
+int64_t file_tell(int handle) {
+  std::lock_guard<std::mutex> lock(FileMutex);
+  OpenFile* of = lookup(handle);
+  if (!of) return -1;
+  return static_cast<int64_t>(ftello(of->f));
+}
+
+int64_t file_size(int handle) {
+  std::lock_guard<std::mutex> lock(FileMutex);
+  OpenFile* of = lookup(handle);
+  if (!of) return -1;
+  if (of->writing) std::fflush(of->f);
+  struct stat st{};
+  if (fstat(fileno(of->f), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+int file_eof(int handle) {
+  std::lock_guard<std::mutex> lock(FileMutex);
+  OpenFile* of = lookup(handle);
+  if (!of) return -1;
+  off_t pos = ftello(of->f);
+  struct stat st{};
+  if (pos < 0 || fstat(fileno(of->f), &st) != 0) return std::feof(of->f) ? 1 : 0;
+  return pos >= st.st_size ? 1 : 0;
+}
+
+int file_close(int handle) {
+  OpenFile of;
+  {
+    std::lock_guard<std::mutex> lock(FileMutex);
+    OpenFile* p = lookup(handle);
+    if (!p) return -1;
+    of = *p;
+    free_slot(*p);
+  }
+  if (!of.writing) return std::fclose(of.f) == 0 ? 0 : -1;
+  return commit_temp(of.f, !of.failed, of.temp, of.target);
+}
+
+void file_discard(int handle) {
+  OpenFile of;
+  {
+    std::lock_guard<std::mutex> lock(FileMutex);
+    OpenFile* p = lookup(handle);
+    if (!p) return;
+    of = *p;
+    free_slot(*p);
+  }
+  std::fclose(of.f);
+  if (of.writing) unlink(of.temp.c_str());
+}

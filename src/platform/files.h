@@ -1,0 +1,101 @@
+#pragma once
+// Paths and files.
+//
+// Engine paths are Shift-JIS texts with "\" (or "/") separators, as the engine builds them:
+// "vr_cv\A01.ogg", "save\save01.sav", or absolute forms that start with a separator (the
+// folder get_current_folder returned, e.g. "\home\pat\game\save"). One resolver turns an
+// engine path into an OS path: separators become "/", each component is converted to UTF-8
+// and matched against the entries of its folder without regard to ASCII letter case (exact
+// match first). Components that do not exist yet keep the case given.
+//
+// Names that come from game data, scripts, save files or dropped files are passed with
+// PATH_FROM_DATA: they must stay inside the current (game) folder, so absolute paths, drive
+// names ("C:") and ".." components are refused and every operation on them fails.
+//
+// Results: 0 success, -1 failure, unless said otherwise. Nothing here throws.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Flags of engine-facing path arguments.
+enum PathFlags : int {
+  PATH_ENGINE = 0,     // built by the engine itself
+  PATH_FROM_DATA = 1,  // from game data, a script, a save file or a dropped file: confined
+};
+
+// Resolves an engine path to an OS path (UTF-8, relative paths stay relative to the current
+// folder). False when the path is refused or empty.
+bool resolve_path(std::string_view path, std::string& os_path, int path_flags = PATH_ENGINE);
+// True when a name passes the confinement rule (relative, no drive, no "..", not empty).
+bool is_confined_path(std::string_view path);
+
+// The game folder: tries to make "DORクヤ" (relative to the current folder) the current
+// folder; stays where it is when that fails. 0 when the folder was entered, -1 when not.
+int enter_game_folder();
+
+// Current folder in engine form: Shift-JIS, "\" separators, starting with "\" (no trailing
+// separator except for the root). Paths built from it resolve back to the same folder even
+// where its OS name has no Shift-JIS form.
+std::string get_current_folder();
+// Makes a folder the current folder. 0 done, -1 failed (nothing changes).
+int set_current_folder(std::string_view path, int path_flags = PATH_ENGINE);
+
+// True when a regular file exists (false for folders).
+bool file_exists(std::string_view path, int path_flags = PATH_ENGINE);
+// True when a folder exists.
+bool folder_exists(std::string_view path, int path_flags = PATH_ENGINE);
+// Creates one folder. 0 made, -1 failed or already there.
+int create_folder(std::string_view path, int path_flags = PATH_ENGINE);
+// Deletes a regular file. 0 done, -1 failed.
+int delete_file(std::string_view path, int path_flags = PATH_ENGINE);
+// Renames a file; refuses (-1) when the target exists, under any letter case.
+int rename_file(std::string_view from, std::string_view to, int path_flags = PATH_ENGINE);
+// Copies a file, replacing the target atomically when it exists. 0 done, -1 failed.
+int copy_file(std::string_view from, std::string_view to, int path_flags = PATH_ENGINE);
+// Modification time of a file in nanoseconds since 1970 (UTC). 0 done, -1 no such file.
+int get_file_time(std::string_view path, int64_t* out_ns, int path_flags = PATH_ENGINE);
+// Modification time as a packed local date and time (bits 25-31 year - 1980, 21-24 month,
+// 16-20 day, 11-15 hour, 5-10 minute, 0-4 second / 2). -1 when there is no such file.
+int get_file_dos_time(std::string_view path, int path_flags = PATH_ENGINE);
+// Size of a file in bytes, -1 when there is no such file.
+int64_t get_file_size(std::string_view path, int path_flags = PATH_ENGINE);
+
+// Reads a whole file (at most max_bytes; a larger file fails). 0 done, -1 failed.
+int read_whole_file(std::string_view path, std::string& out, int path_flags = PATH_ENGINE,
+                    int64_t max_bytes = INT64_C(1) << 31);
+// Replaces a file atomically: writes a temporary file in the same folder, flushes, fsyncs and
+// renames it over the target. After a failure the old file is whole. 0 done, -1 failed.
+int write_file_atomic(std::string_view path, const void* data, size_t size, int path_flags = PATH_ENGINE);
+int write_file_atomic(std::string_view path, std::string_view bytes, int path_flags = PATH_ENGINE);
+
+// Open files. Handles are ints >= 0, -1 for none; a closed handle is rejected by every later
+// call and never reused for another file.
+//
+// file_open_read opens an existing file for reading (buffered, 64-bit positions).
+// file_open_write starts replacing a file: bytes go to a temporary file in the same folder;
+// file_close makes it the file atomically (0) or, when any write failed, removes it and keeps
+// the old file (-1). file_discard drops a write without touching the old file.
+int file_open_read(std::string_view path, int path_flags = PATH_ENGINE);
+int file_open_write(std::string_view path, int path_flags = PATH_ENGINE);
+// Bytes read (0 at the end), -1 on error.
+int64_t file_read(int handle, void* buf, int64_t size);
+// Bytes written (all or -1).
+int64_t file_write(int handle, const void* buf, int64_t size);
+// origin: 0 from the start, 1 from the current position, 2 from the end. 0 done, -1 failed.
+int file_seek(int handle, int64_t offset, int origin);
+int64_t file_tell(int handle);
+int64_t file_size(int handle);
+// 1 at the end of the file, 0 not, -1 bad handle.
+int file_eof(int handle);
+int file_close(int handle);
+void file_discard(int handle);
+
+// Test hook: the next atomic writes fail after this many bytes were written to the temporary
+// file (-1 turns it off). Used to prove that a failed write leaves the old file whole.
+void set_write_failure_after(int64_t bytes);
+
+// Platform-side form of the same operations on OS paths (UTF-8), used by the settings store
+// and tools; no case resolution.
+int write_os_file_atomic(const std::string& os_path, const void* data, size_t size);
+int read_os_file(const std::string& os_path, std::string& out, int64_t max_bytes = INT64_C(1) << 31);

@@ -1,0 +1,32 @@
+#pragma once
+// The per-user settings store (the engine's registry): one ini file, UTF-8, by default
+// $XDG_CONFIG_HOME/varo/registry.ini ($HOME/.config when XDG_CONFIG_HOME is unset). The
+// environment variable VARO_SETTINGS_FILE, or settings_set_file, names another file.
+//
+// A value is addressed by a key path ("Software\\Tarnwick"), a section ("VARO") and a name
+// ("VR_LOG_INIT"), all Shift-JIS; the file's section header is the key path, "\" and the
+// section: [Software\Tarnwick\VARO]. Names compare without regard to ASCII case. Key and
+// section texts are never part of a file path. Integers are stored as decimal text. The file
+// is read once and cached; every write rewrites it atomically.
+#include <string>
+#include <string_view>
+
+// Reads an integer. A missing value, a value that is not optional blanks, an optional sign and
+// decimal digits (in int range), or an unreadable file gives def.
+int settings_read_int(std::string_view key, std::string_view section, std::string_view name, int def);
+// Reads a text (Shift-JIS). A missing value or an unreadable file gives def.
+std::string settings_read_string(std::string_view key, std::string_view section, std::string_view name,
+                                 std::string_view def);
+// Writes a value and rewrites the file at once. 0 on success, -1 when the file could not be
+// written (the stored value is kept in memory either way).
+int settings_write_int(std::string_view key, std::string_view section, std::string_view name, int value);
+int settings_write_string(std::string_view key, std::string_view section, std::string_view name,
+                          std::string_view value);
+
+// Names the settings file (a UTF-8 OS path); "" goes back to the default location. Drops the
+// cache so the next read loads the new file.
+void settings_set_file(const std::string& os_path);
+// The settings file in use (UTF-8 OS path).
+std::string settings_file_path();
+// Drops the cache; the next read loads the file again.
+void settings_reload();
