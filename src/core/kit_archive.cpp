@@ -4,13 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/kit_archive_pending.h"
-
-using kit_pending::file_close;
-using kit_pending::file_open_read;
-using kit_pending::file_read;
-using kit_pending::file_seek;
-using kit_pending::file_size;
+#include "platform/files.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 
 #include "core/kit_archive.h"
 #include "core/kit_archive_key.h"
+#include "platform/sjis.h"
 
 namespace vtool {
 namespace {
@@ -29,7 +30,7 @@ void set_le(std::string& s, size_t at, uint64_t v, int bytes) {
 }
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
-bool is_lead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool is_lead(uint8_t c) { return sjis_is_lead(c); }
 
 // Splits a Shift-JIS path at "\" and "/" (never at a trail byte).
 std::vector<std::string> split_path(const std::string& path, bool& trailing) {
@@ -378,7 +379,7 @@ bool collect_kit_archive_folder(const std::string& dir, std::vector<KitArchiveMe
       if (error) *error = "cannot read " + p;
       return false;
     }
-    std::string name = p;
+    std::string name = utf8_to_sjis(p);
     std::replace(name.begin(), name.end(), '/', '\\');
     members.push_back({name, ss.str()});
     // Folders that hold files need no entry of their own.
@@ -390,7 +391,7 @@ bool collect_kit_archive_folder(const std::string& dir, std::vector<KitArchiveMe
     }
   }
   for (const std::string& f : folders) {
-    std::string name = f + "\\";
+    std::string name = utf8_to_sjis(f) + "\\";
     std::replace(name.begin(), name.end(), '/', '\\');
     members.push_back({name, std::string()});
   }
