@@ -1,6 +1,33 @@
 // varo-tool: the author tools, one subcommand each.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "tool_commands.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(int argc, char** argv);
+  const char* usage;
+};
+
+const Command kCommands[] = {
+    {"config", vtool::RunConfigCommand, "config DESCRIPTION -o _CONFIG.VRO"},
+    {"archive", vtool::RunArchiveCommand,
+     "archive --kind script|picture|music [--tag-base N] -o OUT.vro FILE..."},
+    {"unpack", vtool::RunUnpackCommand, "unpack ARCHIVE -o DIR"},
+    {"list", vtool::RunListCommand, "list ARCHIVE"},
+};
+
+void usage() {
+  std::fprintf(stderr, "usage: varo-tool COMMAND [ARGS...]\ncommands:\n");
+  for (const auto& c : kCommands) std::fprintf(stderr, "  varo-tool %s\n", c.usage);
+}
+
+}  // namespace
 
 #include "tool_pict_commands.h"
 
