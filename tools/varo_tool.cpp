@@ -29,6 +29,27 @@ void usage() {
 
 }  // namespace
 
+#include "tool_pict_commands.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(int argc, char** argv);
+  const char* usage;
+};
+
+const Command kCommands[] = {
+    {"kit-archive", vtool::RunKitArchiveCommand, "kit-archive [--version 1|4|5|6] [--compress] -o OUT.vro DIR"},
+};
+
+void usage() {
+  std::fprintf(stderr, "usage: varo-tool COMMAND [ARGS...]\ncommands:\n");
+  for (const auto& c : kCommands) std::fprintf(stderr, "  varo-tool %s\n", c.usage);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     usage();
