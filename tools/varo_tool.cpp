@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tool_commands.h"
+#include "tool_pict_commands.h"
 
 namespace {
 
@@ -20,27 +21,8 @@ const Command kCommands[] = {
      "archive --kind script|picture|music [--tag-base N] -o OUT.vro FILE..."},
     {"unpack", vtool::RunUnpackCommand, "unpack ARCHIVE -o DIR"},
     {"list", vtool::RunListCommand, "list ARCHIVE"},
-};
-
-void usage() {
-  std::fprintf(stderr, "usage: varo-tool COMMAND [ARGS...]\ncommands:\n");
-  for (const auto& c : kCommands) std::fprintf(stderr, "  varo-tool %s\n", c.usage);
-}
-
-}  // namespace
-
-#include "tool_pict_commands.h"
-
-namespace {
-
-struct Command {
-  const char* name;
-  int (*run)(int argc, char** argv);
-  const char* usage;
-};
-
-const Command kCommands[] = {
-    {"kit-archive", vtool::RunKitArchiveCommand, "kit-archive [--version 1|4|5|6] [--compress] -o OUT.vro DIR"},
+    {"kit-archive", vtool::RunKitArchiveCommand,
+     "kit-archive [--version 1|4|5|6] [--compress] -o OUT.vro DIR"},
 };
 
 void usage() {
