@@ -5,6 +5,7 @@
 #include "script/script_cells.h"
 #include "script/script_interp.h"
 #include "script/script_pending.h"
+#include "core/engine_archive.h"
 #include "platform/sjis.h"
 #include "script/script_vars.h"
 
@@ -58,7 +59,7 @@ std::string missing_label_message(const std::string& label) {
 
 }  // namespace
 
-int LoadCompiledScriptImage(int context, const uint8_t* data, size_t size) {
+int LoadCompiledImage(int context, const uint8_t* data, size_t size) {
   if (context < 0 || context >= kScriptContextCount) return 1;
   CompiledScriptHeader h;
   if (!ReadCompiledScriptHeader(data, size, h)) return 1;

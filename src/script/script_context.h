@@ -38,7 +38,7 @@ extern std::vector<std::string> ScriptSequenceLog;
 // Checks a whole compiled image (header, code size, label count and offsets, string table and
 // label names inside the image) and, only when it is sound, fills the context from it. The
 // context's previous contents stay when the image is refused. Returns 0 loaded, 1 refused.
-int LoadCompiledScriptImage(int context, const uint8_t* data, size_t size);
+int LoadCompiledImage(int context, const uint8_t* data, size_t size);
 
 // Loads a compiled script by name from the script archives into a context. 0 loaded, 1 missing.
 int LoadScript(const std::string& name, int context);

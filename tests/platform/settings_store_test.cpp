@@ -115,6 +115,17 @@ TEST_F(SettingsStore, UnwritableFileReportsFailureAndKeepsTheValue) {
   EXPECT_EQ(settings_read_int(kKey, kSection, "VR_LOG_ERR", 0), 1);
 }
 
+TEST_F(SettingsStore, FileThatCannotBeReadIsNeverReplaced) {
+  // A settings "file" that is a folder holding something: reads give defaults, writes fail.
+  ASSERT_EQ(mkdir(file_.c_str(), 0700), 0);
+  ASSERT_TRUE(write_file(file_ + "/keep", "x"));
+  settings_reload();
+  EXPECT_EQ(settings_read_int(kKey, kSection, "VR_LOG_ERR", 4), 4);
+  EXPECT_EQ(settings_write_int(kKey, kSection, "VR_LOG_ERR", 1), -1);
+  std::string text;
+  EXPECT_TRUE(read_file(file_ + "/keep", text));
+}
+
 TEST_F(SettingsStore, FileLocationFollowsTheEnvironment) {
   settings_set_file("");
   setenv("VARO_SETTINGS_FILE", (dir_ + "/env.ini").c_str(), 1);

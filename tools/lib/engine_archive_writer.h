@@ -1,31 +1,48 @@
 #pragma once
-// Writer of the engine's own archive container ("VR" + type letter "N" + kind digit, u16 record
-// size, u16 record count, 8 zero bytes, then the member table and the members back to back).
+// Writer of the engine's archive container, shared by `varo-tool archive` and the tests.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vtool {
 
-struct ArchiveMember {
-  std::string name;   // Shift-JIS; stored upper-cased
-  std::string bytes;  // member data, stored as it is
-  int32_t tag = 0;    // script archives: the read-text bit base
+struct ArchiveMemberInput {
+  std::string name;  // member name as stored (Shift-JIS)
+  std::string data;  // member bytes
+  int32_t tag = 0;   // read-text bit base (script archives)
 };
 
-// Builds the archive bytes. kind_digit is '0' for script archives and '1' for picture
-// archives. The record size is the longest name (in bytes) + 13. False (and a message) when
-// the archive cannot hold the members (record size or count above 65535, offsets past 2^31).
-bool BuildEngineArchive(char kind_digit, const std::vector<ArchiveMember>& members, std::string& out,
-                        std::string* message = nullptr);
-// Builds and writes the archive to an OS path through a temporary file renamed at the end.
-bool WriteEngineArchive(const std::string& os_path, char kind_digit, const std::vector<ArchiveMember>& members,
-                        std::string* message = nullptr);
+struct ArchiveLayout {
+  char type_letter = 'N';
+  char kind_digit = '0';  // '0' script, '1' picture; music archives use '1' too
+  int record_size = 0;    // 0: longest name + 13
+  // Test fixtures: override what the records say (-1 keeps the real value).
+  int32_t force_record_count = -1;
+  size_t truncate_to = SIZE_MAX;  // cut the finished file to this many bytes
+};
 
-// The script archive: members are compiled scripts; each tag is tag_base plus the sum of the
-// source line counts (u16 at offset 12 of each compiled file) of the members before it.
-// Returns the tag after the last member through next_tag when given.
-bool WriteScriptArchive(const std::string& os_path, std::vector<ArchiveMember> members, int32_t tag_base = 0,
-                        int32_t* next_tag = nullptr, std::string* message = nullptr);
+// The whole archive file: header, table, members back to back after the table.
+// Fails (empty result, error text) when a name does not fit its record or a count overflows.
+bool BuildEngineArchive(const std::vector<ArchiveMemberInput>& members, const ArchiveLayout& layout,
+                        std::string& out, std::string& error);
+
+// Script archive tags: member i gets base + the source line counts of members 0..i-1, the line
+// count being the uint16 at offset 12 of a compiled script (0 for a file shorter than 16 bytes).
+void AssignScriptTags(std::vector<ArchiveMemberInput>& members, int32_t base);
+// The bytes of a compiled script that belong in the archive: body size + 16 from its header,
+// bounded by the file; a file shorter than the header is taken whole.
+std::string CompiledScriptBytes(const std::string& file);
+
+// Member name from a file path (UTF-8): the file name without extension in CP932, upper-cased.
+std::string MemberNameFromPath(const std::string& path);
+
+struct ArchiveListing {
+  std::string header;  // the first 4 bytes as text
+  int record_size = 0;
+  std::vector<std::string> names;
+  std::vector<int32_t> tags, sizes, offsets;
+};
+// Reads an archive file's table back (strict checks as the engine makes them).
+bool ReadEngineArchiveListing(const std::string& bytes, ArchiveListing& listing, std::string& error);
 
 }  // namespace vtool

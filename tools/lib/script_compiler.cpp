@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/arg_fields.h"
 #include "script/script_expr.h"
 #include "script/script_format.h"
 #include "platform/sjis.h"
@@ -116,7 +117,7 @@ bool is_data_marker(const std::string& line) {
 // The transition operand: the number, default 1; above 128 stored as n / 100 + 127, at most 255.
 uint8_t encode_transition(const std::string& field) {
   if (field.empty()) return 1;
-  int32_t n = ParseIntField(field);
+  int32_t n = ParseInt(field);
   if (n < 0) return 0;
   if (n > 128) {
     int32_t v = n / 100 + 127;
@@ -636,8 +637,8 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
   const size_t klen = std::strlen(kw.text);
   const std::string args_case = remove_chars(body.substr(klen < body.size() ? klen : body.size()), true);
   const std::string args = upper(args_case);
-  auto f = [&](int n) { return GetParamField(args, n); };
-  auto fi = [&](int n) { return ParseIntField(f(n)); };
+  auto f = [&](int n) { return GetParam(args, n); };
+  auto fi = [&](int n) { return ParseInt(f(n)); };
   auto whole = [&]() { return args; };
 
   const size_t start = begin_record(kw.opcode);
@@ -657,7 +658,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       uint8_t transition = 1;
       std::vector<std::string> names;
       for (int i = 0; i < 6; ++i) {
-        std::string fld = GetParamFieldOrEol(args, i);
+        std::string fld = GetParamOrEol(args, i);
         if (fld == "_EOL_") break;
         if (begins_with_digit(fld))
           transition = encode_transition(fld);
@@ -761,14 +762,14 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       uint8_t mode = 1;
       std::vector<uint8_t> steps;
       for (int i = 0; i < 4; ++i) {
-        std::string fld = GetParamFieldOrEol(args, i);
+        std::string fld = GetParamOrEol(args, i);
         if (fld == "_EOL_") break;
         if (fld == "FAST")
           mode = 0;
         else if (fld == "SLOW")
           mode = 2;
         else
-          steps.push_back(static_cast<uint8_t>(ParseIntField(fld)));
+          steps.push_back(static_cast<uint8_t>(ParseInt(fld)));
       }
       put8(mode);
       put8(static_cast<uint8_t>(steps.size()));
@@ -787,7 +788,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
     case OP_MAINTENANCE:
     case OP_MAKE_MASK:
     case OP_TW_SET:
-      put8(static_cast<uint8_t>(ParseIntField(args)));
+      put8(static_cast<uint8_t>(ParseInt(args)));
       break;
     case OP_SETNAME:
       emit_string(f(0), false);
@@ -826,14 +827,14 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       break;
     case OP_FACE: {
       std::string f1 = f(1);
-      put8(begins_with_digit(f1) ? static_cast<uint8_t>(ParseIntField(f1)) : 1);
+      put8(begins_with_digit(f1) ? static_cast<uint8_t>(ParseInt(f1)) : 1);
       emit_string(f(0), false);
       break;
     }
     case OP_OBJ: {
       std::vector<int> vars;
       for (int i = 0; i < 6; ++i) {
-        std::string fld = GetParamFieldOrEol(args, i);
+        std::string fld = GetParamOrEol(args, i);
         if (i >= 3 && (fld == "_EOL_" || fld.empty())) break;
         vars.push_back(parse_variable_ref(fld == "_EOL_" ? std::string() : fld));
       }
@@ -924,9 +925,9 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       if (kind == 3) break;
       std::vector<int32_t> values;
       for (int i = first; i < first + 5; ++i) {
-        std::string fld = GetParamFieldOrEol(args, i);
+        std::string fld = GetParamOrEol(args, i);
         if (fld == "_EOL_") break;
-        values.push_back(fld.empty() ? 0x7FFF : ParseIntField(fld));
+        values.push_back(fld.empty() ? 0x7FFF : ParseInt(fld));
       }
       put8(static_cast<uint8_t>(values.size()));
       for (int32_t v : values) put16(v);
@@ -959,9 +960,9 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       }
       std::vector<int32_t> values;
       for (int i = 2;; ++i) {
-        std::string fld = GetParamFieldOrEol(args, i);
+        std::string fld = GetParamOrEol(args, i);
         if (fld == "_EOL_" || fld.empty()) break;
-        values.push_back(ParseIntField(fld));
+        values.push_back(ParseInt(fld));
       }
       if (values.size() > static_cast<size_t>(kMaxFlagset2Values)) {
         error(kMsgTooManyValues, true);
@@ -1023,68 +1024,6 @@ std::vector<std::string> SplitSourceLines(const std::string& text) {
     start = nl + 1;
   }
   return lines;
-}
-
-namespace {
-bool is_separator(char c) { return c == ',' || c == ':'; }
-// Field n, or false when the field does not exist.
-bool field_at(const std::string& text_in, int n, std::string& out) {
-  out.clear();
-  if (text_in.empty()) return false;
-  std::string text = trim_front(text_in);
-  if (text.empty()) return true;
-  size_t i = 0;
-  while (n > 0) {
-    if (i >= text.size()) return false;
-    if (is_separator(text[i])) --n;
-    ++i;
-  }
-  if (i > text.size()) return false;
-  size_t j = i;
-  while (j < text.size() && !is_separator(text[j])) ++j;
-  out = text.substr(i, j - i);
-  return true;
-}
-}  // namespace
-
-std::string GetParamField(const std::string& text, int n) {
-  std::string out;
-  field_at(text, n, out);
-  return out;
-}
-
-std::string GetParamFieldOrEol(const std::string& text, int n) {
-  std::string out;
-  if (!field_at(text, n, out)) return "_EOL_";
-  return out;
-}
-
-int32_t ParseIntField(const std::string& text_in) {
-  std::string text = trim_front(upper(text_in));
-  if (text.empty()) return 0;
-  size_t i = 0;
-  bool negative = false, hex = false;
-  if (text[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  if (i < text.size() && text[i] == '$') {
-    hex = true;
-    ++i;
-  }
-  if (i >= text.size()) return 0;
-  if (!hex && !(text[i] >= '0' && text[i] <= '9')) return 0;
-  uint32_t value = 0;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= '0' && c <= '9')
-      value = value * (hex ? 16u : 10u) + static_cast<uint32_t>(c - '0');
-    else if (hex && c >= 'A' && c <= 'F')
-      value = value * 16u + static_cast<uint32_t>(c - 'A' + 10);
-    else
-      break;
-  }
-  return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
 std::string CompiledPathFor(const std::string& source_path) {

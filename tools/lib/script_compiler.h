@@ -52,12 +52,6 @@ class ScriptCompiler {
 // end does not start another line.
 std::vector<std::string> SplitSourceLines(const std::string& text);
 
-// Argument fields of command texts: field n separated by "," or ":", "_EOL_" past the end
-// (the OrEol form), integers with an optional "-" and "$" for hexadecimal.
-std::string GetParamField(const std::string& text, int n);
-std::string GetParamFieldOrEol(const std::string& text, int n);
-int32_t ParseIntField(const std::string& text);
-
 // Output path of a source: its path with the last character replaced by "CMP".
 std::string CompiledPathFor(const std::string& source_path);
 

@@ -118,7 +118,8 @@ int CompileScriptFile(ScriptCompiler& compiler, const std::string& source_path, 
   return 0;
 }
 
-int RunCompileTool(const std::vector<std::string>& args) {
+int RunCompileCommand(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
   CommonOptions o;
   if (!parse_common(args, false, o, "compile")) return 2;
   ScriptCompiler compiler;
@@ -138,7 +139,8 @@ int RunCompileTool(const std::vector<std::string>& args) {
   return status;
 }
 
-int RunBuildTool(const std::vector<std::string>& args) {
+int RunBuildCommand(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
   CommonOptions o;
   if (!parse_common(args, true, o, "build")) return 2;
   if (o.out.empty()) {
@@ -149,7 +151,7 @@ int RunBuildTool(const std::vector<std::string>& args) {
   if (!load_defs(compiler, o)) return 1;
   int status = 0;
   bool corrupt = false;
-  std::vector<ArchiveMember> members;
+  std::vector<ArchiveMemberInput> members;
   for (const auto& src : o.sources) {
     std::string source;
     if (!ReadScriptSourceFile(src, o.utf8, source)) {
@@ -174,9 +176,14 @@ int RunBuildTool(const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s: not written\n", o.out.c_str());
     return 1;
   }
-  std::string message;
-  if (!WriteScriptArchive(o.out, members, static_cast<int32_t>(o.tag_base), nullptr, &message)) {
+  AssignScriptTags(members, static_cast<int32_t>(o.tag_base));
+  std::string bytes, message;
+  if (!BuildEngineArchive(members, ArchiveLayout(), bytes, message)) {
     std::fprintf(stderr, "%s: %s\n", o.out.c_str(), message.c_str());
+    return 1;
+  }
+  if (write_os_file_atomic(o.out, bytes.data(), bytes.size()) != 0) {
+    std::fprintf(stderr, "%s: cannot write the archive\n", o.out.c_str());
     return 1;
   }
   return status;

@@ -18,7 +18,9 @@ int CompileScriptFile(ScriptCompiler& compiler, const std::string& source_path, 
 // cannot be read or converted.
 bool ReadScriptSourceFile(const std::string& path, bool utf8, std::string& out);
 
-int RunCompileTool(const std::vector<std::string>& args);
-int RunBuildTool(const std::vector<std::string>& args);
+// varo-tool compile [--utf8] [--defs _DEF.S] [-o DIR] SOURCE.S...
+int RunCompileCommand(int argc, char** argv);
+// varo-tool build [--utf8] [--defs _DEF.S] [--tag-base N] -o vr_scr.vro SOURCE.S...
+int RunBuildCommand(int argc, char** argv);
 
 }  // namespace vtool
