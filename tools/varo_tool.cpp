@@ -1,12 +1,45 @@
 // varo-tool: the author tools, one subcommand each.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "tool_commands.h"
+#include "tool_pict_commands.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(int argc, char** argv);
+  const char* usage;
+};
+
+const Command kCommands[] = {
+    {"config", vtool::RunConfigCommand, "config DESCRIPTION -o _CONFIG.VRO"},
+    {"archive", vtool::RunArchiveCommand,
+     "archive --kind script|picture|music [--tag-base N] -o OUT.vro FILE..."},
+    {"unpack", vtool::RunUnpackCommand, "unpack ARCHIVE -o DIR"},
+    {"list", vtool::RunListCommand, "list ARCHIVE"},
+    {"kit-archive", vtool::RunKitArchiveCommand,
+     "kit-archive [--version 1|4|5|6] [--compress] -o OUT.vro DIR"},
+};
+
+void usage() {
+  std::fprintf(stderr, "usage: varo-tool COMMAND [ARGS...]\ncommands:\n");
+  for (const auto& c : kCommands) std::fprintf(stderr, "  varo-tool %s\n", c.usage);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: varo-tool COMMAND [ARGS...]\n");
+    usage();
     return 2;
   }
+  for (const auto& c : kCommands)
+    if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
   std::fprintf(stderr, "varo-tool: unknown command '%s'\n", argv[1]);
+  usage();
   return 2;
 }

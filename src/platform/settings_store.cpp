@@ -21,6 +21,9 @@ struct SettingsSection {
 
 std::string SettingsFileOverride;
 bool SettingsLoaded = false;
+// The file exists but could not be read: writes are refused so that it is never replaced by
+// the few values of this run.
+bool SettingsUnreadable = false;
 std::vector<SettingsSection> SettingsSections;
 
 std::string default_settings_file() {
@@ -86,8 +89,14 @@ void load() {
   if (SettingsLoaded) return;
   SettingsLoaded = true;
   SettingsSections.clear();
+  SettingsUnreadable = false;
   std::string text;
-  if (read_os_file(settings_file_path(), text, 16 << 20) != 0) return;
+  std::string path = settings_file_path();
+  if (read_os_file(path, text, 16 << 20) != 0) {
+    struct stat st{};
+    SettingsUnreadable = stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+    return;
+  }
   SettingsSection* current = nullptr;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -147,6 +156,7 @@ const std::string* find_value(std::string_view key, std::string_view section, st
 }
 
 int save() {
+  if (SettingsUnreadable) return -1;
   std::string text;
   for (const auto& s : SettingsSections) {
     text += "[" + escape(sjis_to_utf8(s.name), true) + "]\n";
@@ -236,5 +246,6 @@ std::string settings_file_path() {
 
 void settings_reload() {
   SettingsLoaded = false;
+  SettingsUnreadable = false;
   SettingsSections.clear();
 }

@@ -18,7 +18,8 @@ int settings_read_int(std::string_view key, std::string_view section, std::strin
 std::string settings_read_string(std::string_view key, std::string_view section, std::string_view name,
                                  std::string_view def);
 // Writes a value and rewrites the file at once. 0 on success, -1 when the file could not be
-// written (the stored value is kept in memory either way).
+// written (the stored value is kept in memory either way). A file that exists but cannot be
+// read is never replaced: writes then return -1.
 int settings_write_int(std::string_view key, std::string_view section, std::string_view name, int value);
 int settings_write_string(std::string_view key, std::string_view section, std::string_view name,
                           std::string_view value);

@@ -1,0 +1,20 @@
+#pragma once
+// Argument fields, integer parsing and the CRC-32 shared by every definition-file reader,
+// many script commands and the save-file checksum.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Field n (from 0) of an argument text: leading blanks and tabs of the whole text are removed
+// once, "," and ":" both separate fields, a field keeps its inner blanks and its case.
+// Empty when there is no such field.
+std::string GetParam(const std::string& text, int n);
+// As GetParam, but "_EOL_" for an empty input and for a field number past the end.
+std::string GetParamOrEol(const std::string& text, int n);
+// ParseInt of field n, 0 when there is no such field.
+int32_t GetParamInt(const std::string& text, int n);
+// Leading blanks skipped, optional "-", optional "$" (hexadecimal, either case); decimal values
+// must start with a digit; stops at the first byte that is not a digit; wraps in 32 bits.
+int32_t ParseInt(const std::string& text);
+// Reflected CRC-32 of polynomial 0xEDB88320 without inversion at start or end.
+uint32_t Crc32Update(const void* data, size_t length, uint32_t crc);

@@ -1,0 +1,76 @@
+#pragma once
+// The engine's own archive container ("VR" header, fixed-size member records) and the archive
+// sets the engine opens at boot: script archives, picture archives, the BGM archive, and the
+// presence of the kit-format voice, sound-effect and PNG archives.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kEngineArchiveHeaderSize = 16;
+// Name, then tag, size and offset counted from the end of the record.
+constexpr int kEngineArchiveMinRecordSize = 13;
+
+struct EngineArchiveHeader {
+  char letters[2];   // "VR"
+  char type_letter;  // 'N' = stored
+  char kind_digit;   // '0' script, '1' picture
+  uint16_t record_size;
+  uint16_t record_count;
+};
+
+// One engine archive as kept in memory: names upper-cased, in record order.
+struct ArchiveSlot {
+  std::string path;
+  std::vector<std::string> names;
+  std::vector<int32_t> offsets;
+  std::vector<int32_t> sizes;
+  std::vector<int32_t> tags;
+  int count = 0;
+  int present = 0;
+};
+
+// Kinds of kit-format folder sets.
+enum KitFolderKind { KitFolderVoice = 0, KitFolderSe = 1, KitFolderPicture = 2 };
+
+extern ArchiveSlot ScriptArchiveTable[3];
+extern ArchiveSlot GraphicArchiveTable[10];
+extern ArchiveSlot MediaArchiveTable[1];
+extern int32_t BgmWadyMode;
+// Folder prefixes such as "vr_cv2\"; index i >= 1 is the archive numbered i + 1.
+extern std::string VoiceArchiveFolders[10];
+extern std::string SeArchiveFolders[10];
+extern std::string PictureArchiveFolders[10];
+// Presence of the voice ([0][i]) and PNG picture ([1][i]) archive files.
+extern int32_t KitArchivePresence[2][10];
+// The developer build's four name lists (empty at boot).
+extern std::vector<std::string> DeveloperFileLists[4];
+
+// Parses the header and member table of an archive held in memory (at least the header and
+// table; file_size is the size of the whole file). Refuses (returns false, slot untouched)
+// a record size below 13, a table past the end of the file and a name without its terminator
+// inside the record. want_tags keeps the tag field (script archives).
+bool ParseEngineArchiveTable(const uint8_t* data, size_t size, uint64_t file_size, bool want_tags,
+                             ArchiveSlot& slot);
+
+// Reads the archive file's table into slot. check: 0 none, 1 script ("VRN0"), 2 picture ("VR?1").
+// Returns 0 when the table was read, 1 when the file did not open, 2 when it was refused.
+int ReadEngineArchiveFile(const std::string& path, int check, bool want_tags, ArchiveSlot& slot);
+
+// Opens every archive of the sets once and keeps their tables. 1 when "vr_scr.vro" is missing
+// (or refused), else 0.
+int LoadArchiveTables();
+// Clears every slot, flag and prefix (the state before LoadArchiveTables).
+void ResetArchiveTables();
+
+// Member index by name (case-insensitive, first of duplicates), -1 when absent.
+int FindArchiveMember(const ArchiveSlot& slot, const std::string& name);
+// Reads member index of slot into out, checking offset and size against the file. False when
+// the file does not open or the member lies outside it.
+bool ReadArchiveMember(const ArchiveSlot& slot, int index, std::string& out);
+
+// Loads the compiled script name into context 0..3 from the script archives, highest number
+// first. 0 when loaded, 1 when no archive holds it or its image is refused.
+int ReadScriptFromArchives(const std::string& name, int context);
+// Starts BGM number n ("M%02d") from the BGM archive. 0 when started, 1 when absent.
+int PlayBgmFromArchive(int n);

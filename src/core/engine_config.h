@@ -1,0 +1,160 @@
+#pragma once
+// The game's settings file "_CONFIG.VRO" (a fixed 4096-byte little-endian layout) decoded into
+// the engine configuration record, and the per-user values the engine keeps in the settings store.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr int kConfigFileSize = 4096;
+
+// Indices into UserSettingDefaults: bytes 1544..1549, 1568..1583 and 2016..2047 in file order.
+enum UserSettingIndex {
+  UsdWindowOpacity = 0,      // G67
+  UsdVolumes = 1,            // five sound types, G90..G94
+  UsdScreenMode = 6,         // "CFG_SCR"
+  UsdRightClickAction = 7,   // G66
+  UsdVoiceContinues = 8,     // G63
+  UsdReadTextColour = 9,     // G54
+  UsdKeepSkip = 10,          // G55
+  UsdWheelBacklog = 11,      // G56
+  UsdSoundGlobal = 12,       // "SOUND_GLOBAL", G57
+  UsdTintRed = 14,           // G48
+  UsdTintGreen = 15,         // G47
+  UsdTintBlue = 16,          // G46
+  UsdAutoSpeed = 17,         // G69, 0 -> 127
+  UsdTextSpeed = 18,         // G58, 0 -> 100
+  UsdSkipPolicy = 19,        // G65
+  UsdCharacterVolumes = 22,  // G10..G41
+  UsdCount = 54
+};
+
+// Indices into SaveScreenLayout (70 values).
+enum SaveLayoutIndex {
+  SlPanelWidth = 0, SlPanelHeight, SlGridX, SlGridY, SlColumnPitch, SlRowPitch, SlTextX, SlTextY,
+  SlTabWidth, SlTabHeight, SlTabX, SlTabY, SlTabStepX, SlTabStepY,
+  SlThumbsOnPanels = 14,
+  SlThumbWidth = 15, SlThumbHeight, SlThumbX, SlThumbY,
+  SlCloseRect = 19, SlDeleteRect = 23,
+  SlColumns = 27, SlRows, SlPages, SlAutoSavePage, SlQuickSavePage, SlSlotOrder, SlCommentWrap,
+  SlCommentPitch,
+  SlCopyRect = 35, SlMoveRect = 39, SlPageBackRect = 43, SlPageForwardRect = 47, SlToSaveRect = 51,
+  SlToLoadRect = 55,
+  SlCommentX = 59, SlCommentY, SlDateX, SlDateY, SlTimeX, SlTimeY,
+  SlCommentFontSize = 65, SlDateFontSize = 66, SlTimeFontSize = 67,
+  SlLatestMarkX = 68, SlLatestMarkY = 69,
+  SlCount = 70
+};
+
+// The engine configuration record: one per run. Every integer is 32-bit signed; each byte of the
+// file becomes 0..255 (signed bytes -128..127), each int16 -32768..32767.
+struct EngineConfigRecord {
+  std::string GameName, WindowTitle, RegistryMakerKey, RegistrySection;
+  std::string EngineConfigNames[4];
+  std::string SpareNames[5];
+  std::string ChapterTitle;
+  std::string DefaultNames[4];
+  int32_t BgmLoopPoints[32];
+  int32_t ScreenWidth, ScreenHeight;
+  int32_t ScreenPreset;
+  int32_t MessageFontKind, PreferMeiryo, MessageFontBaseSize;
+  int32_t TextIndentMode, DeriveTextGrid, AutoWaitFromPageLength, NamePlateCentred;
+  int32_t CompilerOption;  // byte 526, read by the script compiler only
+  int32_t WindowResizePolicy;
+  int32_t TextWindowLayout[12];
+  int32_t FullScreenTextLayout[12];
+  int32_t SpriteAnchor[4];
+  int32_t FaceState[5];  // x mode, y mode, base x, base y, text-indent flag
+  int32_t RubyMetrics[2];
+  int32_t ClickWaitIconConfig[5];  // ping-pong, frame count, ticks per frame, x, y
+  int32_t NamePlateTextOnly;
+  int32_t NamePlateOffset[2], NamePlateImageSize[2], NamePlateTextOffset[2];
+  int32_t RightClickExtraAction, SoundOffButtonValue;
+  int32_t HeartGlyph;
+  int32_t VolumeSlotMode, ReplayQuickButtonStyle, PreWrapMode;
+  int32_t QuickButtonZoomMax, QuickButtonsAbsolute;
+  int32_t QuickButtonPositions[16][2];
+  int32_t SpritePositionConfig[16];  // 0..14 x positions, 15 the mode (byte 704)
+  std::string VoicePrefixes[16];
+  int32_t FontVariableNumbers[4];
+  int32_t VolumeRoutingFlag;
+  int32_t SaveScreenLayout[SlCount];
+  int32_t UserSettingDefaults[UsdCount];
+  int32_t ConfirmPanelLayout[4];
+  int32_t ChoiceTextOffset;
+  int32_t ConfirmPanelTextTop;
+  int32_t VoiceCharacterBaseVolume[16];
+  int32_t ConfigArrowParts[6];
+  int32_t BacklogLayout[15];
+  int32_t TextColourDefaults[8];
+  int32_t ShortcutKeyDisable[6];
+  int32_t ChoiceLayout[3];  // centre y, x, gap
+};
+
+extern EngineConfigRecord EngineConfig;
+
+// One row of the configuration-screen button table (300 rows; "_system" fills more of them).
+struct ConfigButtonRow {
+  int32_t x1, y1, x2, y2;
+  int32_t type;  // 1 = a button
+  int32_t mark;
+};
+extern ConfigButtonRow ConfigButtonTable[300];
+
+// Values from the settings store.
+extern int32_t ScreenMode;               // "CFG_SCR": 0 window, 1 exclusive, 2 pseudo full screen
+extern int32_t FullScreenResolution[2];  // "FS_X", "FS_Y"
+extern int32_t AnimSafeDelay;            // "ANIM_SAFE"
+// "FONT_PRIMITIVE", "FONT_NAME", "FONT_BOLD", "FONT_ADJ", "FONT_Y_ADJ" and the message font size
+// belong to the glyph atlas (graphics/glyph_atlas.h, LoadFontSettings).
+extern int32_t NamesChanged;
+extern int32_t InitLogSwitch;            // "INIT_LOG"
+
+// Field kinds of the layout table.
+enum ConfigFieldType { CfU8, CfI8, CfU16, CfI16, CfI32, CfText };
+
+// One run of equally spaced values of the layout: type, first offset, count, stride in bytes.
+struct ConfigFieldRun {
+  ConfigFieldType type;
+  int offset;
+  int count;
+  int stride;
+  int text_size;  // CfText only
+};
+
+// A named field of the settings file. Values of integer fields fill `ints(i)` in run order;
+// text fields fill `texts(i)`.
+struct ConfigFieldDef {
+  const char* name;
+  ConfigFieldRun runs[10];
+  int run_count;
+  int32_t* (*ints)(int i);
+  std::string* (*texts)(int i);
+};
+
+// The layout table; ends with a row whose name is null.
+extern const ConfigFieldDef kConfigFields[];
+// Number of values a field holds.
+int ConfigFieldValueCount(const ConfigFieldDef& f);
+
+// Decodes a settings file (any length; missing bytes read as zero, bytes past 4096 are ignored)
+// into EngineConfig and ConfigButtonTable, with the zero rules and conversions of the layout.
+void DecodeConfigFile(const uint8_t* data, size_t size);
+
+// The game's settings: enters "DORクヤ" when it exists, reads "_CONFIG.VRO", then the per-user
+// values of the settings store. True when "_CONFIG.VRO" is missing.
+bool LoadSettings();
+// Reads the per-game and engine-wide values of the settings store (step 6 onwards).
+void ReadRegistryValues();
+
+// The settings-store locations: engine-wide key/section and the per-game key/section.
+std::string EngineRegistryKey();
+std::string EngineRegistrySection();
+std::string GameRegistryKey();
+std::string GameRegistrySection();
+// Integer value of the per-game key, default when missing or not a number.
+int32_t ReadGameRegistryInt(const char* value, int32_t def);
+void WriteGameRegistryInt(const char* value, int32_t v);
+int32_t ReadEngineRegistryInt(const char* value, int32_t def);
+
+// Clears the record and every value of this unit (the state at program start).
+void ResetEngineConfig();

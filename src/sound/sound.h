@@ -1,0 +1,21 @@
+#pragma once
+// Sound unit: the operations the rest of the engine calls. Until the sound unit is built they
+// exist and do nothing.
+#include <cstdint>
+#include <string>
+
+// Boot set-up of the sound layer; 0 done, nonzero when no audio device is available.
+int InitSound();
+// Once per frame: fades, stream refill, mute rules.
+void UpdateSound();
+// Opens and starts a WADY stream at byte offset of an archive file.
+int OpenWadyStream(const std::string& path, int32_t offset);
+int IsVoicePlaying();
+int IsSEPlaying();
+void StopVoice();
+void StopSE();
+void PlayLoopVoice(const std::string& name);
+void PlayBGM(int n);
+void StopLoopSE(int channel);
+void StopCachedSounds();
+void ReleaseLoopVoices();

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include "core/engine_archive.h"
+#include "core/script_pending.h"
+#include "engine_archive_writer.h"
+#include "support/test_support.h"
+
+namespace {
+
+using vtool::ArchiveLayout;
+using vtool::ArchiveMemberInput;
+
+// Runs each case in a fresh temporary game folder.
+class ArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testsupport::make_temp_dir("archive");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ResetArchiveTables();
+  }
+  void write_archive(const std::string& name, std::vector<ArchiveMemberInput> members,
+                     ArchiveLayout layout = ArchiveLayout()) {
+    std::string bytes, error;
+    ASSERT_TRUE(vtool::BuildEngineArchive(members, layout, bytes, error)) << error;
+    ASSERT_TRUE(testsupport::write_file(name, bytes));
+  }
+  std::string dir_;
+};
+
+ArchiveMemberInput member(const std::string& name, const std::string& data, int32_t tag = 0) {
+  ArchiveMemberInput m;
+  m.name = name;
+  m.data = data;
+  m.tag = tag;
+  return m;
+}
+
+TEST_F(ArchiveTest, MissingScriptArchiveFailsAndLoadsNothingElse) {
+  write_archive("vr_gra.vro", {member("BG01", "x")}, ArchiveLayout{'N', '1'});
+  EXPECT_EQ(LoadArchiveTables(), 1);
+  EXPECT_EQ(GraphicArchiveTable[0].present, 0);
+  EXPECT_EQ(GraphicArchiveTable[0].count, 0);
+}
+
+TEST_F(ArchiveTest, ArchiveSetsTable) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, ArchiveLayout>> files;  // name, layout (kind '-' = empty file)
+    int script1_count, gra_present, gra_count, bgm_mode;
+  };
+  const Case cases[] = {
+      {"only the script archive", {{"vr_scr.vro", {'N', '0'}}}, 0, 0, 0, 0},
+      {"script archive with type letter other than N is skipped",
+       {{"vr_scr.vro", {'N', '0'}}, {"vr_scr2.vro", {'Z', '0'}}}, 0, 0, 0, 0},
+      {"picture archive of the wrong kind is present without members",
+       {{"vr_scr.vro", {'N', '0'}}, {"vr_gra.vro", {'N', '0'}}}, 0, 1, 0, 0},
+      {"picture archive type letter is not checked",
+       {{"vr_scr.vro", {'N', '0'}}, {"vr_gra.vro", {'Q', '1'}}}, 0, 1, 2, 0},
+      {"bgm archive alone streams", {{"vr_scr.vro", {'N', '0'}}, {"vr_bgm.vro", {'X', 'X'}}}, 0, 0, 0, 1},
+      {"ogg music wins over the bgm archive",
+       {{"vr_scr.vro", {'N', '0'}}, {"vr_bgm.vro", {'N', '1'}}, {"vr_ogm.vro", {'-', '-'}}}, 0, 0, 0, 0},
+      {"second script archive read",
+       {{"vr_scr.vro", {'N', '0'}}, {"vr_scr2.vro", {'N', '0'}}}, 2, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string sub = dir_ + "/" + std::to_string(&c - cases);
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    ASSERT_EQ(chdir(sub.c_str()), 0);
+    ResetArchiveTables();
+    for (const auto& f : c.files) {
+      if (f.second.type_letter == '-')
+        ASSERT_TRUE(testsupport::write_file(f.first, ""));
+      else
+        write_archive(f.first, {member("A", "aa"), member("B", "bbb")}, f.second);
+    }
+    EXPECT_EQ(LoadArchiveTables(), 0);
+    EXPECT_EQ(ScriptArchiveTable[0].count, 2);
+    EXPECT_EQ(ScriptArchiveTable[1].count, c.script1_count);
+    EXPECT_EQ(GraphicArchiveTable[0].present, c.gra_present);
+    EXPECT_EQ(GraphicArchiveTable[0].count, c.gra_count);
+    EXPECT_EQ(BgmWadyMode, c.bgm_mode);
+  }
+}
+
+TEST_F(ArchiveTest, MalformedTablesAreRefused) {
+  struct Case {
+    const char* what;
+    ArchiveLayout layout;
+    std::vector<ArchiveMemberInput> members;
+  };
+  ArchiveLayout small_r{'N', '0', 12};
+  ArchiveLayout unterminated{'N', '0', 16};  // "LONGNAME" needs 8 + 1 bytes before R - 12 = 4
+  ArchiveLayout short_file{'N', '0'};
+  short_file.truncate_to = 30;
+  ArchiveLayout huge_count{'N', '0'};
+  huge_count.force_record_count = 65535;
+  const Case cases[] = {
+      {"record size below 13", small_r, {member("A", "x")}},
+      {"name without terminator in its record", unterminated, {member("LONGNAME", "x")}},
+      {"table past the end of the file", short_file, {member("A", "x"), member("B", "y")}},
+      {"record count beyond the file", huge_count, {member("A", "x")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes, error;
+    ASSERT_TRUE(vtool::BuildEngineArchive(c.members, c.layout, bytes, error)) << error;
+    ArchiveSlot slot;
+    // The parser gets exactly the file's bytes: any read outside is caught by the sanitizers.
+    std::vector<uint8_t> exact(bytes.begin(), bytes.end());
+    EXPECT_FALSE(ParseEngineArchiveTable(exact.data(), exact.size(), exact.size(), true, slot));
+    EXPECT_EQ(slot.count, 0);
+    // A refused "vr_scr.vro" counts as missing; a refused picture archive is present and empty.
+    ASSERT_TRUE(testsupport::write_file("vr_scr.vro", bytes));
+    EXPECT_EQ(LoadArchiveTables(), 1);
+    ASSERT_TRUE(testsupport::write_file("vr_gra.vro", std::string(bytes).replace(3, 1, "1")));
+    write_archive("vr_scr.vro", {member("S", "s")});
+    EXPECT_EQ(LoadArchiveTables(), 0);
+    EXPECT_EQ(GraphicArchiveTable[0].present, 1);
+    EXPECT_EQ(GraphicArchiveTable[0].count, 0);
+  }
+}
+
+TEST_F(ArchiveTest, FolderPrefixesAndPresence) {
+  write_archive("vr_scr.vro", {member("S", "s")});
+  for (const char* f : {"vr_cv.vro", "vr_cv2.vro", "vr_cv10.vro", "vr_cv1.vro", "vr_pg3.vro"})
+    ASSERT_TRUE(testsupport::write_file(f, ""));
+  ASSERT_EQ(mkdir("vr_cv4", 0700), 0);  // a plain folder does not count
+  ASSERT_EQ(LoadArchiveTables(), 0);
+  EXPECT_EQ(KitArchivePresence[0][0], 1);
+  EXPECT_EQ(KitArchivePresence[0][1], 1);
+  EXPECT_EQ(KitArchivePresence[0][9], 1);
+  EXPECT_EQ(KitArchivePresence[0][3], 0);
+  EXPECT_EQ(KitArchivePresence[1][2], 1);
+  EXPECT_EQ(KitArchivePresence[1][0], 0);
+  int voices = 0;
+  for (int i = 0; i < 10; ++i) voices += KitArchivePresence[0][i];
+  EXPECT_EQ(voices, 3);  // "vr_cv1.vro" is never looked at
+  EXPECT_EQ(VoiceArchiveFolders[0], "vr_cv\\");
+  EXPECT_EQ(VoiceArchiveFolders[1], "vr_cv2\\");
+  EXPECT_EQ(VoiceArchiveFolders[9], "vr_cv10\\");
+  EXPECT_EQ(SeArchiveFolders[4], "vr_se5\\");
+  EXPECT_EQ(PictureArchiveFolders[0], "vr_pg\\");
+}
+
+TEST_F(ArchiveTest, ArchiveFileNamesResolveWithoutRegardToCase) {
+  write_archive("VR_SCR.VRO", {member("S", "s")});
+  EXPECT_EQ(LoadArchiveTables(), 0);
+  EXPECT_EQ(ScriptArchiveTable[0].count, 1);
+}
+
+TEST_F(ArchiveTest, LookupIgnoresCaseAndFirstDuplicateWins) {
+  write_archive("vr_scr.vro", {member("main", "first"), member("MAIN", "second"), member("ep01", "e")});
+  ASSERT_EQ(LoadArchiveTables(), 0);
+  const ArchiveSlot& s = ScriptArchiveTable[0];
+  EXPECT_EQ(s.names[0], "MAIN");
+  EXPECT_EQ(FindArchiveMember(s, "Main"), 0);
+  EXPECT_EQ(FindArchiveMember(s, "EP01"), 2);
+  EXPECT_EQ(FindArchiveMember(s, "nothing"), -1);
+  std::string data;
+  ASSERT_TRUE(ReadArchiveMember(s, 0, data));
+  EXPECT_EQ(data, "first");
+}
+
+TEST_F(ArchiveTest, ScriptFromHighestArchiveAndReadTextBaseForContextZeroOnly) {
+  std::string img(17, '\0');  // a 16-byte header and one code byte
+  write_archive("vr_scr.vro", {member("MAIN", img, 5)});
+  write_archive("vr_scr3.vro", {member("X", img, 0), member("MAIN", img + "3", 40)});
+  ASSERT_EQ(LoadArchiveTables(), 0);
+  ReadTextBase = -9;
+  EXPECT_EQ(ReadScriptFromArchives("main", 1), 0);
+  EXPECT_EQ(ReadTextBase, -9);
+  EXPECT_EQ(ReadScriptFromArchives("main", 0), 0);
+  EXPECT_EQ(ReadTextBase, 40);
+  EXPECT_EQ(ReadScriptFromArchives("missing", 0), 1);
+  EXPECT_EQ(ReadTextBase, 40);
+}
+
+TEST_F(ArchiveTest, MemberOutsideItsFileIsAMissingScript) {
+  std::string bytes, error;
+  ASSERT_TRUE(vtool::BuildEngineArchive({member("MAIN", std::string(40, 'x'), 7)}, ArchiveLayout(), bytes, error));
+  bytes.resize(bytes.size() - 10);  // the member's data runs past the end
+  ASSERT_TRUE(testsupport::write_file("vr_scr.vro", bytes));
+  ASSERT_EQ(LoadArchiveTables(), 0);
+  ReadTextBase = 3;
+  EXPECT_EQ(ReadScriptFromArchives("MAIN", 0), 1);
+  EXPECT_EQ(ReadTextBase, 3);
+}
+
+TEST_F(ArchiveTest, ScriptArchiveTagsAndLayoutAsTheBuildWritesThem) {
+  // Two compiled scripts: a one-letter name with 120 source lines and body 1000, then an
+  // eight-letter name: R = 21, the table ends at 58, offsets 58 and 1074, tags 0 and 120.
+  std::string a(1016, '\0'), b(20, '\0');
+  a[0] = static_cast<char>(1000 & 0xFF);
+  a[1] = static_cast<char>(1000 >> 8);
+  a[12] = 120;
+  b[0] = 4;
+  std::vector<ArchiveMemberInput> ms = {member("A", vtool::CompiledScriptBytes(a + "tail")),
+                                        member("ABCDEFGH", vtool::CompiledScriptBytes(b))};
+  vtool::AssignScriptTags(ms, 0);
+  write_archive("vr_scr.vro", ms);
+  ASSERT_EQ(LoadArchiveTables(), 0);
+  const ArchiveSlot& s = ScriptArchiveTable[0];
+  ASSERT_EQ(s.count, 2);
+  EXPECT_EQ(s.offsets[0], 58);
+  EXPECT_EQ(s.sizes[0], 1016);
+  EXPECT_EQ(s.tags[0], 0);
+  EXPECT_EQ(s.offsets[1], 1074);
+  EXPECT_EQ(s.tags[1], 120);
+  vtool::AssignScriptTags(ms, 500);
+  EXPECT_EQ(ms[1].tag, 620);
+}
+
+TEST_F(ArchiveTest, BgmMemberNames) {
+  write_archive("vr_scr.vro", {member("S", "s")});
+  write_archive("vr_bgm.vro", {member("M00", "z"), member("M07", "s"), member("M100", "h")}, {'N', '1'});
+  ASSERT_EQ(LoadArchiveTables(), 0);
+  EXPECT_EQ(PlayBgmFromArchive(0), 0);
+  EXPECT_EQ(PlayBgmFromArchive(7), 0);
+  EXPECT_EQ(PlayBgmFromArchive(100), 0);
+  EXPECT_EQ(PlayBgmFromArchive(1), 1);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/sjis.h"
+
+namespace {
+
+// Shift-JIS bytes of a few characters whose trail byte looks like ASCII.
+const std::string kSo = "\x83\x5c";      // ソ: trail "\"
+const std::string kHyo = "\x95\x5c";     // 表: trail "\"
+const std::string kDash = "\x81\x5c";    // ―: trail "\"
+const std::string kZe = "\x83\x5b";      // ゼ: trail "["
+const std::string kHa = "\x83\x6e";      // ハ: trail "n"
+const std::string kHalfKa = "\xb6";      // ｶ (half-width, single byte)
+
+TEST(Sjis, LeadBytesAreTheTwoCp932Ranges) {
+  for (int c = 0; c < 256; ++c) {
+    bool expected = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    EXPECT_EQ(sjis_is_lead(static_cast<unsigned char>(c)), expected) << c;
+  }
+}
+
+TEST(Sjis, WalkNeverSplitsAPair) {
+  std::string s = "a" + kSo + kHalfKa + kZe + "\\";
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < s.size(); i = sjis_next(s, i)) starts.push_back(i);
+  EXPECT_EQ(starts, (std::vector<size_t>{0, 1, 3, 4, 6}));
+  EXPECT_EQ(sjis_char_code(s, 1), 0x835C);
+  EXPECT_EQ(sjis_char_code(s, 3), 0xB6);
+  EXPECT_EQ(sjis_char_code(s, 7), -1);
+  // A lead byte at the very end is one character of one byte.
+  std::string cut = "a\x83";
+  EXPECT_EQ(sjis_char_len(cut, 1), 1u);
+  EXPECT_EQ(sjis_next(cut, 1), 2u);
+  EXPECT_EQ(sjis_next(cut, 5), 2u);
+}
+
+TEST(Sjis, FindSkipsTrailBytes) {
+  std::string path = "vr_cv" + kSo + "\\A01" + kHyo + ".ogg";
+  EXPECT_EQ(sjis_find(path, '\\'), 7u);
+  EXPECT_EQ(sjis_rfind(path, '\\'), 7u);
+  EXPECT_EQ(sjis_find(kSo + kHyo + kDash, '\\'), std::string::npos);
+  EXPECT_EQ(sjis_find(kZe, '['), std::string::npos);
+  EXPECT_EQ(sjis_find("[a][b]", '[', 1), 3u);
+}
+
+TEST(Sjis, UpperCaseTouchesOnlySingleByteLetters) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"abc_Xyz09", "ABC_XYZ09"},
+      {kHa, kHa},  // the trail byte "n" stays
+      {"a" + kHa + "n", "A" + kHa + "N"},
+      {kHalfKa + "z", kHalfKa + "Z"},
+      {std::string("\x83") + "a", std::string("\x83") + "a"},  // a pair whose trail is "a"
+      {"x\x83", "X\x83"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sjis_upper(c.in), c.out) << c.in;
+}
+
+TEST(Sjis, CompareIgnoresOnlyAsciiCase) {
+  EXPECT_TRUE(sjis_equal_nocase("Vr_Cv", "VR_CV"));
+  EXPECT_TRUE(sjis_equal_nocase(kHa + "x", kHa + "X"));
+  // "\x83n" (ハ) and "\x83N" (ク) differ: the trail byte is not a letter.
+  EXPECT_FALSE(sjis_equal_nocase("\x83n", "\x83N"));
+  EXPECT_FALSE(sjis_equal_nocase("abc", "abcd"));
+  EXPECT_LT(sjis_compare_nocase("abc", "ABD"), 0);
+  EXPECT_GT(sjis_compare_nocase("b", "A"), 0);
+  EXPECT_LT(sjis_compare_nocase("ab", "ABC"), 0);
+  EXPECT_EQ(sjis_compare_nocase("", ""), 0);
+}
+
+TEST(Sjis, ColumnsCountPairsAsTwo) {
+  EXPECT_EQ(sjis_columns(""), 0);
+  EXPECT_EQ(sjis_columns("abc"), 3);
+  EXPECT_EQ(sjis_columns(kSo + kHyo), 4);
+  EXPECT_EQ(sjis_columns(kHalfKa + "a" + kDash), 4);
+  EXPECT_EQ(sjis_columns("a\x83"), 2);
+}
+
+TEST(Sjis, RoundTripsThroughUtf8) {
+  struct Case {
+    std::string sjis;
+    std::string utf8;
+  } cases[] = {
+      {kSo + kHyo + kDash, "ソ表―"},
+      {kZe + "[" + kHa, "ゼ[ハ"},
+      {"\x81\x60", "～"},                      // wave dash as the system writes it
+      {"\x87\x40\x87\x54\x87\x5f", "①Ⅰ㍉"},  // NEC special row
+      {"\xfa\x40\xfa\x5c\xfc\x4b", "ⅰ纊黑"},  // IBM extension rows
+      {"\xb1\xb2\xdf", "ｱｲﾟ"},                // half-width kana
+      {"DOR\x83\x4e\x83\x84", "DORクヤ"},
+      {"abc \\ [x]", "abc \\ [x]"},           // ASCII stays, backslash included
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sjis_to_utf8(c.sjis), c.utf8);
+    EXPECT_EQ(utf8_to_sjis(c.utf8), c.sjis);
+    std::string strict;
+    EXPECT_TRUE(sjis_to_utf8_strict(c.sjis, strict));
+    EXPECT_EQ(strict, c.utf8);
+    EXPECT_TRUE(utf8_to_sjis_strict(c.utf8, strict));
+    EXPECT_EQ(strict, c.sjis);
+  }
+  // The NEC-selected copy of the IBM rows reads as the same characters; they are written back
+  // in the IBM rows.
+  EXPECT_EQ(sjis_to_utf8("\xed\x40"), "纊");
+  EXPECT_EQ(utf8_to_sjis(sjis_to_utf8("\xed\x40")), "\xfa\x5c");
+  // U+301C (wave dash of other systems) is stored as the system's wave dash.
+  EXPECT_EQ(utf8_to_sjis("〜"), "\x81\x60");
+}
+
+TEST(Sjis, InvalidInputIsReplacedNeverOverflowed) {
+  // A lead byte followed by a byte that cannot be a trail byte, and a lead byte at the end.
+  EXPECT_EQ(sjis_to_utf8("a\x81 b\x83"), "a\xEF\xBF\xBD b\xEF\xBF\xBD");
+  EXPECT_EQ(utf8_to_sjis("a\xff" "b\xe3\x81"), "a?b??");
+  EXPECT_EQ(utf8_to_sjis("x😀y"), "x?y");  // no Shift-JIS form
+  std::string out;
+  EXPECT_FALSE(sjis_to_utf8_strict("a\x81 ", out));
+  EXPECT_FALSE(utf8_to_sjis_strict("😀", out));
+}
+
+TEST(Sjis, OutputCapsEndAtWholeCharacters) {
+  EXPECT_EQ(sjis_to_utf8(kSo + kHyo, 5), "ソ");  // 3 bytes each in UTF-8
+  EXPECT_EQ(sjis_to_utf8(kSo + kHyo, 6), "ソ表");
+  EXPECT_EQ(utf8_to_sjis("aソ表", 4), "a" + kSo);
+  char buf[4];
+  EXPECT_EQ(sjis_copy_bounded(kSo + kHyo, buf, sizeof buf), 2u);
+  EXPECT_EQ(std::string(buf), kSo);
+  EXPECT_EQ(sjis_copy_bounded("abcdef", buf, sizeof buf), 3u);
+  EXPECT_EQ(std::string(buf), "abc");
+  EXPECT_EQ(sjis_copy_bounded("abc", buf, 1), 0u);
+  EXPECT_EQ(buf[0], '\0');
+}
+
+}  // namespace

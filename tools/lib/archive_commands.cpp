@@ -1,0 +1,183 @@
+// varo-tool config, archive, unpack and list.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config_writer.h"
+#include "engine_archive_writer.h"
+#include "platform/files.h"
+#include "tool_commands.h"
+#include "tool_common.h"
+#include "tool_text.h"
+
+namespace vtool {
+
+namespace {
+
+bool write_out(const std::string& path, const std::string& bytes) {
+  if (write_os_file_atomic(path, bytes.data(), bytes.size()) != 0) {
+    std::fprintf(stderr, "varo-tool: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool parse_int_arg(const char* s, long& v) {
+  errno = 0;
+  char* end = nullptr;
+  long long x = std::strtoll(s, &end, 0);
+  if (errno || !end || *end || x < INT32_MIN || x > INT32_MAX) return false;
+  v = static_cast<long>(x);
+  return true;
+}
+
+}  // namespace
+
+int RunConfigCommand(int argc, char** argv) {
+  std::string in, out;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) out = argv[++i];
+    else if (in.empty() && argv[i][0] != '-') in = argv[i];
+    else {
+      std::fprintf(stderr, "usage: varo-tool config DESCRIPTION -o _CONFIG.VRO\n");
+      return 2;
+    }
+  }
+  if (in.empty() || out.empty()) {
+    std::fprintf(stderr, "usage: varo-tool config DESCRIPTION -o _CONFIG.VRO\n");
+    return 2;
+  }
+  std::string text, bytes, error;
+  if (!read_whole_file(in, text)) {
+    std::fprintf(stderr, "varo-tool: cannot read %s\n", in.c_str());
+    return 1;
+  }
+  if (!BuildConfigFile(text, bytes, error)) {
+    std::fprintf(stderr, "%s: %s\n", in.c_str(), error.c_str());
+    return 1;
+  }
+  return write_out(out, bytes) ? 0 : 1;
+}
+
+int RunArchiveCommand(int argc, char** argv) {
+  const char* usage = "usage: varo-tool archive --kind script|picture|music [--tag-base N] -o OUT.vro FILE...\n";
+  std::string kind, out;
+  long tag_base = 0;
+  std::vector<std::string> files;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--kind") == 0 && i + 1 < argc) kind = argv[++i];
+    else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) out = argv[++i];
+    else if (std::strcmp(argv[i], "--tag-base") == 0 && i + 1 < argc) {
+      if (!parse_int_arg(argv[++i], tag_base)) {
+        std::fprintf(stderr, "varo-tool: bad --tag-base '%s'\n", argv[i]);
+        return 2;
+      }
+    } else if (argv[i][0] == '-') {
+      std::fprintf(stderr, "%s", usage);
+      return 2;
+    } else {
+      files.push_back(argv[i]);
+    }
+  }
+  if (out.empty() || (kind != "script" && kind != "picture" && kind != "music")) {
+    std::fprintf(stderr, "%s", usage);
+    return 2;
+  }
+  std::vector<ArchiveMemberInput> members;
+  for (const auto& f : files) {
+    ArchiveMemberInput m;
+    if (!read_whole_file(f, m.data)) {
+      std::fprintf(stderr, "varo-tool: cannot read %s\n", f.c_str());
+      return 1;
+    }
+    if (kind == "script") m.data = CompiledScriptBytes(m.data);
+    m.name = MemberNameFromPath(f);
+    if (m.name.empty()) {
+      std::fprintf(stderr, "varo-tool: %s gives an empty member name\n", f.c_str());
+      return 1;
+    }
+    members.push_back(std::move(m));
+  }
+  ArchiveLayout layout;
+  layout.kind_digit = kind == "script" ? '0' : '1';
+  if (kind == "script") AssignScriptTags(members, static_cast<int32_t>(tag_base));
+  std::string bytes, error;
+  if (!BuildEngineArchive(members, layout, bytes, error)) {
+    std::fprintf(stderr, "varo-tool: %s\n", error.c_str());
+    return 1;
+  }
+  return write_out(out, bytes) ? 0 : 1;
+}
+
+namespace {
+int load_listing(const char* path, std::string& bytes, ArchiveListing& listing) {
+  std::string error;
+  if (!read_whole_file(path, bytes)) {
+    std::fprintf(stderr, "varo-tool: cannot read %s\n", path);
+    return 1;
+  }
+  if (!ReadEngineArchiveListing(bytes, listing, error)) {
+    std::fprintf(stderr, "varo-tool: %s: %s\n", path, error.c_str());
+    return 1;
+  }
+  return 0;
+}
+}  // namespace
+
+int RunListCommand(int argc, char** argv) {
+  if (argc != 1) {
+    std::fprintf(stderr, "usage: varo-tool list ARCHIVE\n");
+    return 2;
+  }
+  std::string bytes;
+  ArchiveListing l;
+  if (int rc = load_listing(argv[0], bytes, l)) return rc;
+  std::printf("%s record %d, %zu members\n", l.header.c_str(), l.record_size, l.names.size());
+  for (size_t i = 0; i < l.names.size(); ++i)
+    std::printf("%-24s size %d offset %d tag %d\n", cp932_to_utf8(l.names[i]).c_str(), l.sizes[i],
+                l.offsets[i], l.tags[i]);
+  return 0;
+}
+
+int RunUnpackCommand(int argc, char** argv) {
+  std::string archive, dir;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) dir = argv[++i];
+    else if (archive.empty() && argv[i][0] != '-') archive = argv[i];
+    else archive.clear(), dir.clear(), i = argc;
+  }
+  if (archive.empty() || dir.empty()) {
+    std::fprintf(stderr, "usage: varo-tool unpack ARCHIVE -o DIR\n");
+    return 2;
+  }
+  std::string bytes;
+  ArchiveListing l;
+  if (int rc = load_listing(archive.c_str(), bytes, l)) return rc;
+  mkdir(dir.c_str(), 0777);
+  const char* ext = l.header.size() == 4 && l.header[3] == '0' ? ".CMP" : "";
+  int failed = 0;
+  for (size_t i = 0; i < l.names.size(); ++i) {
+    std::string name = cp932_to_utf8(l.names[i]);
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+      std::fprintf(stderr, "varo-tool: member %zu has an unusable name, skipped\n", i);
+      failed = 1;
+      continue;
+    }
+    int64_t off = l.offsets[i], size = l.sizes[i];
+    if (off < 0 || size < 0 || off + size > static_cast<int64_t>(bytes.size())) {
+      std::fprintf(stderr, "varo-tool: member %s lies outside the file, skipped\n", name.c_str());
+      failed = 1;
+      continue;
+    }
+    if (!write_out(dir + "/" + name + ext, bytes.substr(static_cast<size_t>(off), static_cast<size_t>(size))))
+      failed = 1;
+  }
+  return failed;
+}
+
+}  // namespace vtool

@@ -1,0 +1,21 @@
+#pragma once
+// Writer of the game settings file "_CONFIG.VRO" from a readable text description, shared by
+// `varo-tool config` and the tests.
+//
+// One assignment per line: `Name = value` for a field of the settings layout (a list field takes
+// comma-separated values), or `@OFFSET:TYPE = value` for any byte range (TYPE u8, i8, u16, i16,
+// i32 or `text N`). Texts are UTF-8 and stored as CP932. Blank lines and lines starting with '#'
+// or ';' are skipped. What the description leaves out keeps the defaults of an 800 x 600 game
+// with a usable text window.
+#include <string>
+
+namespace vtool {
+
+// The 4096 bytes of the default settings file.
+std::string DefaultConfigBytes();
+// Applies the description to bytes (4096 bytes). False with "line N: message" on the first error.
+bool ApplyConfigDescription(const std::string& description, std::string& bytes, std::string& error);
+// DefaultConfigBytes + ApplyConfigDescription.
+bool BuildConfigFile(const std::string& description, std::string& bytes, std::string& error);
+
+}  // namespace vtool
