@@ -168,6 +168,9 @@ void invalidate_all_graphs();
 // The engine's own window icon: 32 x 32, B G R A.
 const uint32_t* window_icon_pixels(int* w, int* h);
 
+// The SDL host's window (an SDL_Window*), null when none; for tests that look at the real window.
+void* sdl_window();
+
 // Real-time milliseconds (monotonic), for the SDL host's pacing.
 int64_t monotonic_us();
 

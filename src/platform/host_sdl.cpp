@@ -223,6 +223,8 @@ class SdlBackend : public Backend {
   }
   void idle_wait() override { SDL_Delay(5); }
 
+ SDL_Window* window() const { return window_; }
+
  private:
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -367,9 +369,15 @@ class SdlBackend : public Backend {
 
 }  // namespace
 
-Backend& sdl_backend() {
+namespace {
+SdlBackend& the_sdl_backend() {
   static SdlBackend b;
   return b;
 }
+}  // namespace
+
+Backend& sdl_backend() { return the_sdl_backend(); }
+
+void* sdl_window() { return the_sdl_backend().window(); }
 
 }  // namespace host
