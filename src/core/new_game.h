@@ -1,0 +1,3 @@
+#pragma once
+// New-game reset of the game variables, sprite standing positions and text speed.
+void ResetGameVariables();

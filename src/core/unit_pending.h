@@ -1,0 +1,34 @@
+#pragma once
+// Temporary stand-ins for operations of the picture and text units that boot, the game step and
+// the scene reset call, used until those units land their own.
+#include <string>
+#include <vector>
+
+// Composer: draws the whole frame into the back buffer.
+void ComposeFrame();
+// Graphics restore callback and rebuild of every graph (mode 0 at boot, 1 after a switch).
+void OnGraphicsRestore();
+void RestoreAllGraphics(int mode);
+// Picture cache: an empty name empties the cache.
+int LoadImageCached(const std::string& name);
+// Background, zoom and overlay of the scene.
+void ReleaseBackground();
+void ReleaseZoomAndOverlay();
+// Text window, page and typewriter cells.
+void ClearTextPage();
+void SetWindowStyle(int style);
+void LoadWindowParts();
+void BuildSmallGlyphCache();
+void CreateTextLists();
+extern int SkipActive;
+extern int TypingState;
+extern int AutoWait;
+extern int AutoCounter;
+// Sprite and background definition sets.
+extern std::vector<std::string> SpriteDefinitions;
+extern std::vector<std::string> BgDefinitions;
+void ExpandSpriteDefinitions(const std::vector<std::string>& lines, std::vector<std::string>& out);
+// Script-side queue of voice-synchronised commands.
+void RunDueSyncCommands();
+// Script strings of a context (definition files are read from them).
+const std::vector<std::string>& ContextStrings(int context);
