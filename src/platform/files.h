@@ -10,7 +10,8 @@
 //
 // Names that come from game data, scripts, save files or dropped files are passed with
 // PATH_FROM_DATA: they must stay inside the current (game) folder, so absolute paths, drive
-// names ("C:") and ".." components are refused and every operation on them fails.
+// names ("C:"), components holding ":" and ".." components are refused and every operation
+// on them fails. There are no drives on this platform: engine paths with a drive fail too.
 //
 // Results: 0 success, -1 failure, unless said otherwise. Nothing here throws.
 #include <cstddef>

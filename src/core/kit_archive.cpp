@@ -1,0 +1,477 @@
+// Reader of the kit-format folder archives.
+#include "core/kit_archive.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace {
+
+uint64_t get_le(const uint8_t* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+bool is_allowed_code_page(uint64_t cp) {
+  static const uint32_t kAllowed[] = {932, 936, 949, 950, 1200, 1201, 1252, 32764, 32766, 32767, 65001};
+  for (uint32_t a : kAllowed)
+    if (cp == a) return true;
+  return false;
+}
+
+// Lead bytes of the double-byte code pages; their trail bytes are never folded or split.
+bool is_lead_byte(uint32_t cp, uint8_t c) {
+  if (cp == 932) return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+  if (cp == 936 || cp == 949 || cp == 950) return c >= 0x81 && c <= 0xFE;
+  return false;
+}
+
+size_t entry_size(const ArchiveContext& c) { return c.layout64 ? 64 : (c.version <= 1 ? 40 : 44); }
+size_t dir_record_size(const ArchiveContext& c) { return c.layout64 ? 32 : 16; }
+int field_width(const ArchiveContext& c) { return c.layout64 ? 8 : 4; }
+uint64_t all_bits(const ArchiveContext& c) { return c.layout64 ? ~0ull : 0xFFFFFFFFull; }
+
+// Bounds-checked view of the header block.
+const uint8_t* block_at(const ArchiveContext& c, uint64_t offset, uint64_t len) {
+  const uint64_t size = c.block.size();
+  if (offset > size || len > size - offset) return nullptr;
+  return c.block.data() + offset;
+}
+
+struct DirRecord {
+  uint64_t parent = 0;
+  uint64_t count = 0;
+  uint64_t first = 0;
+};
+
+bool read_dir(const ArchiveContext& c, uint64_t pos, DirRecord& d) {
+  if (pos > UINT64_MAX - c.dir_table) return false;
+  const uint8_t* p = block_at(c, c.dir_table + pos, dir_record_size(c));
+  if (!p) return false;
+  const int w = field_width(c);
+  d.parent = get_le(p + w, w);
+  d.count = get_le(p + 2 * w, w);
+  d.first = get_le(p + 3 * w, w);
+  if (d.parent == all_bits(c)) d.parent = kArchiveNone;
+  return true;
+}
+
+bool read_entry(const ArchiveContext& c, uint64_t pos, ArchiveFileEntry& e) {
+  if (pos > UINT64_MAX - c.file_table) return false;
+  const uint8_t* p = block_at(c, c.file_table + pos, entry_size(c));
+  if (!p) return false;
+  const int w = field_width(c);
+  e.position = pos;
+  if (c.layout64) {
+    e.name_offset = get_le(p, 8);
+    e.attributes = get_le(p + 8, 8);
+    e.data_offset = get_le(p + 40, 8);
+    e.data_size = get_le(p + 48, 8);
+    e.stored_size = get_le(p + 56, 8);
+  } else {
+    e.name_offset = get_le(p, w);
+    e.attributes = get_le(p + 4, w);
+    e.data_offset = get_le(p + 32, w);
+    e.data_size = get_le(p + 36, w);
+    e.stored_size = c.version <= 1 ? kArchiveNone : get_le(p + 40, w);
+    if (e.stored_size == 0xFFFFFFFFull) e.stored_size = kArchiveNone;
+  }
+  return true;
+}
+
+bool name_matches(const ArchiveContext& c, uint64_t name_offset, const ArchiveNameKey& key) {
+  const uint8_t* p = block_at(c, name_offset, 4);
+  if (!p) return false;
+  const uint16_t units = static_cast<uint16_t>(get_le(p, 2));
+  const uint16_t sum = static_cast<uint16_t>(get_le(p + 2, 2));
+  if (units != key.units || sum != key.checksum) return false;
+  const uint8_t* name = block_at(c, name_offset + 4, static_cast<uint64_t>(units) * 4);
+  if (!name) return false;
+  return std::memcmp(name, key.bytes.data(), key.bytes.size()) == 0;
+}
+
+// Scans a directory for an entry of the key; dirs selects directories or files.
+bool search_dir(const ArchiveContext& c, uint64_t dir_pos, const ArchiveNameKey& key, bool dirs,
+                ArchiveFileEntry& out) {
+  DirRecord d;
+  if (!read_dir(c, dir_pos, d)) return false;
+  const uint64_t esize = entry_size(c);
+  if (d.count > c.block.size() / esize) return false;
+  for (uint64_t k = 0; k < d.count; ++k) {
+    ArchiveFileEntry e;
+    if (d.first > UINT64_MAX - k * esize || !read_entry(c, d.first + k * esize, e)) return false;
+    const bool is_dir = (e.attributes & kArchiveAttrDirectory) != 0;
+    if (is_dir != dirs) continue;
+    if (name_matches(c, e.name_offset, key)) {
+      out = e;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_sep(char ch) { return ch == '\\' || ch == '/'; }
+
+// Length of the component at the front of path (up to "\" or "/"), walking characters.
+size_t component_length(const ArchiveContext& c, std::string_view path) {
+  size_t i = 0;
+  while (i < path.size() && !is_sep(path[i])) {
+    if (is_lead_byte(c.code_page, static_cast<uint8_t>(path[i])) && i + 1 < path.size())
+      i += 2;
+    else
+      i += 1;
+  }
+  return i;
+}
+
+bool find_entry(ArchiveContext& c, std::string_view path, ArchiveFileEntry& entry) {
+  if (!c.in_use) return false;
+  const uint64_t saved = c.current_dir;
+  bool found = false;
+  size_t i = 0;
+  if (!path.empty() && is_sep(path[0])) {
+    c.current_dir = 0;
+    i = 1;
+  }
+  while (i < path.size()) {
+    const size_t len = component_length(c, path.substr(i));
+    if (len == 0) {  // empty component
+      ++i;
+      continue;
+    }
+    const std::string_view comp = path.substr(i, len);
+    const size_t next = i + len;
+    if (ChangeArchiveDirectory(c, comp) == 0) {
+      i = next + (next < path.size() ? 1 : 0);
+      continue;
+    }
+    // Not a directory: it must be the last component, and is searched as a file.
+    if (next != path.size()) break;
+    ArchiveNameKey key;
+    if (BuildArchiveNameKey(c, comp, key) && search_dir(c, c.current_dir, key, false, entry)) found = true;
+    break;
+  }
+  c.current_dir = saved;
+  return found;
+}
+
+bool read_exact(int file, uint64_t offset, uint8_t* buf, uint64_t n) {
+  if (file_seek(file, static_cast<int64_t>(offset), 0) != 0) return false;
+  return file_read(file, buf, static_cast<int64_t>(n)) == static_cast<int64_t>(n);
+}
+
+uint64_t member_phase(const ArchiveMemberStream& s, uint64_t offset_in_stored) {
+  const ArchiveContext& c = *s.archive;
+  if (c.version >= 5) return s.entry.data_size + offset_in_stored;
+  return c.data_area + s.entry.data_offset + offset_in_stored;
+}
+
+}  // namespace
+
+void ScrambleArchiveBytes(uint8_t* data, size_t n, const uint8_t key[kArchiveKeySize], uint64_t phase) {
+  size_t k = static_cast<size_t>(phase % kArchiveKeySize);
+  for (size_t i = 0; i < n; ++i) {
+    data[i] ^= key[k];
+    if (++k == kArchiveKeySize) k = 0;
+  }
+}
+
+int OpenArchiveFile(ArchiveContext& c, const std::string& path) {
+  if (c.in_use) return -1;
+  const int f = file_open_read(path);
+  if (f < 0) return -1;
+  auto fail = [&]() {
+    file_close(f);
+    c = ArchiveContext();
+    return -1;
+  };
+  c.file = f;
+  c.path = path;
+  const int64_t fsize = file_size(f);
+  if (fsize < 0) return fail();
+  c.file_size = static_cast<uint64_t>(fsize);
+  build_archive_key(c.key);
+  uint8_t head[48] = {};
+  if (!read_exact(f, 0, head, 4)) return fail();
+  uint8_t probe[4];
+  std::memcpy(probe, head, 4);
+  ScrambleArchiveBytes(probe, 4, c.key, 0);
+  if (probe[0] != 'D' || probe[1] != 'X') {
+    build_archive_alt_key(c.key);
+    std::memcpy(probe, head, 4);
+    ScrambleArchiveBytes(probe, 4, c.key, 0);
+    if (probe[0] != 'D' || probe[1] != 'X') return fail();
+  }
+  std::memcpy(head, probe, 4);
+  c.version = static_cast<int>(get_le(head + 2, 2));
+  if (c.version > 6) return fail();
+  size_t rest = c.version == 6 ? 44 : (c.version >= 4 ? 24 : 20);
+  if (file_read(f, head + 4, static_cast<int64_t>(rest)) != static_cast<int64_t>(rest)) return fail();
+  ScrambleArchiveBytes(head + 4, rest, c.key, 4);
+  c.header_block_size = static_cast<uint32_t>(get_le(head + 4, 4));
+  uint64_t code_page = 932;
+  if (c.version == 6) {
+    c.layout64 = true;
+    c.data_area = get_le(head + 8, 8);
+    c.header_block_offset = get_le(head + 16, 8);
+    c.file_table = get_le(head + 24, 8);
+    c.dir_table = get_le(head + 32, 8);
+    code_page = get_le(head + 40, 8);
+  } else {
+    c.data_area = get_le(head + 8, 4);
+    c.header_block_offset = get_le(head + 12, 4);
+    c.file_table = get_le(head + 16, 4);
+    c.dir_table = get_le(head + 20, 4);
+    if (c.version >= 4) code_page = get_le(head + 24, 4);
+  }
+  c.code_page = (c.version >= 4 && is_allowed_code_page(code_page)) ? static_cast<uint32_t>(code_page) : 932;
+  // The header block must lie inside the file; this also caps its size.
+  if (c.header_block_offset > c.file_size || c.header_block_size > c.file_size - c.header_block_offset)
+    return fail();
+  if (c.file_table > c.header_block_size || c.dir_table > c.header_block_size) return fail();
+  c.block.resize(c.header_block_size);
+  if (c.header_block_size > 0 && !read_exact(f, c.header_block_offset, c.block.data(), c.block.size()))
+    return fail();
+  ScrambleArchiveBytes(c.block.data(), c.block.size(), c.key, c.version >= 5 ? 0 : c.header_block_offset);
+  c.current_dir = 0;
+  DirRecord root;
+  if (!read_dir(c, 0, root)) return fail();
+  c.in_use = true;
+  return 0;
+}
+
+int CloseArchive(ArchiveContext& c) {
+  if (c.file >= 0) file_close(c.file);
+  c = ArchiveContext();
+  return 0;
+}
+
+bool BuildArchiveNameKey(const ArchiveContext& c, std::string_view name, ArchiveNameKey& key, size_t* consumed) {
+  std::string out;
+  size_t i = 0;
+  uint32_t sum = 0;
+  while (i < name.size() && !is_sep(name[i])) {
+    const uint8_t ch = static_cast<uint8_t>(name[i]);
+    if (is_lead_byte(c.code_page, ch) && i + 1 < name.size()) {
+      out.push_back(name[i]);
+      out.push_back(name[i + 1]);
+      sum += ch + static_cast<uint8_t>(name[i + 1]);
+      i += 2;
+    } else {
+      const uint8_t up = (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch;
+      out.push_back(static_cast<char>(up));
+      sum += up;
+      i += 1;
+    }
+    if (out.size() > kArchiveNameKeyMax - 4) return false;
+  }
+  if (consumed) *consumed = i;
+  const size_t units = (out.size() + 4) / 4;
+  out.resize(units * 4, '\0');
+  key.units = static_cast<uint16_t>(units);
+  key.checksum = static_cast<uint16_t>(sum & 0xFFFF);
+  key.bytes = std::move(out);
+  return true;
+}
+
+int ChangeArchiveDirectory(ArchiveContext& c, std::string_view name) {
+  if (!c.in_use) return -1;
+  if (name == ".") return 0;
+  if (name == "\\" || name == "/") {
+    c.current_dir = 0;
+    return 0;
+  }
+  if (name == "..") {
+    DirRecord d;
+    if (!read_dir(c, c.current_dir, d) || d.parent == kArchiveNone) return -1;
+    DirRecord parent;
+    if (!read_dir(c, d.parent, parent)) return -1;
+    c.current_dir = d.parent;
+    return 0;
+  }
+  ArchiveNameKey key;
+  if (!BuildArchiveNameKey(c, name, key)) return -1;
+  ArchiveFileEntry e;
+  if (!search_dir(c, c.current_dir, key, true, e)) return -1;
+  DirRecord target;
+  if (!read_dir(c, e.data_offset, target)) return -1;
+  c.current_dir = e.data_offset;
+  return 0;
+}
+
+bool FindArchiveFileEntry(ArchiveContext& c, std::string_view path, ArchiveFileEntry& entry) {
+  if (c.layout64) return false;
+  return find_entry(c, path, entry);
+}
+
+bool FindArchiveFileEntry64(ArchiveContext& c, std::string_view path, ArchiveFileEntry& entry) {
+  if (!c.layout64) return false;
+  return find_entry(c, path, entry);
+}
+
+int64_t DecodeArchiveLz(const uint8_t* rec, size_t rec_size, uint8_t* out, size_t out_cap) {
+  if (rec == nullptr || rec_size < 9) return -1;
+  const uint64_t decoded = get_le(rec, 4);
+  const uint64_t record = get_le(rec + 4, 4);
+  if (record < 9 || record > rec_size) return -1;
+  if (out == nullptr) return static_cast<int64_t>(decoded);
+  if (decoded > out_cap) return -1;
+  const uint8_t e = rec[8];
+  const uint8_t* in = rec + 9;
+  const size_t n = static_cast<size_t>(record - 9);
+  size_t ip = 0, op = 0;
+  uint64_t prev_dist = 0;
+  while (ip < n) {
+    const uint8_t b0 = in[ip++];
+    if (b0 != e) {
+      if (op >= decoded) return -1;
+      out[op++] = b0;
+      continue;
+    }
+    if (ip >= n) return -1;
+    const uint8_t b = in[ip++];
+    if (b == e) {
+      if (op >= decoded) return -1;
+      out[op++] = e;
+      continue;
+    }
+    const unsigned c = b > e ? b - 1u : b;
+    uint64_t len = (c >> 3);
+    if (c & 4) {
+      if (ip >= n) return -1;
+      len += static_cast<uint64_t>(in[ip++]) * 32;
+    }
+    len += 4;
+    uint64_t dist;
+    switch (c & 3) {
+      case 0:
+        if (n - ip < 1) return -1;
+        dist = in[ip] + 1ull;
+        ip += 1;
+        break;
+      case 1:
+        if (n - ip < 2) return -1;
+        dist = get_le(in + ip, 2) + 1;
+        ip += 2;
+        break;
+      case 2:
+        if (n - ip < 3) return -1;
+        dist = get_le(in + ip, 3) + 1;
+        ip += 3;
+        break;
+      default:
+        dist = prev_dist + 1;
+        break;
+    }
+    prev_dist = dist;
+    if (dist > op || len > decoded - op) return -1;
+    uint8_t* dst = out + op;
+    const uint8_t* src = dst - dist;
+    if (dist >= len) {
+      std::memcpy(dst, src, len);
+    } else {
+      for (uint64_t k = 0; k < len; ++k) dst[k] = src[k];
+    }
+    op += len;
+  }
+  if (op != decoded) return -1;
+  return static_cast<int64_t>(decoded);
+}
+
+int OpenArchiveMember(ArchiveMemberStream& s, ArchiveContext& c, std::string_view path) {
+  s = ArchiveMemberStream();
+  if (!c.in_use) return -1;
+  ArchiveFileEntry e;
+  if (!find_entry(c, path, e)) return -1;
+  const int f = file_open_read(c.path);
+  if (f < 0) return -1;
+  s.archive = &c;
+  s.entry = e;
+  s.file = f;
+  const uint64_t stored = e.compressed() ? e.stored_size : e.data_size;
+  // The member's bytes must lie inside the file.
+  if (c.data_area > c.file_size || e.data_offset > c.file_size - c.data_area ||
+      stored > c.file_size - c.data_area - e.data_offset) {
+    file_close(f);
+    s = ArchiveMemberStream();
+    return -1;
+  }
+  if (e.compressed()) {
+    // One token of at most three bytes makes at most 8195 bytes.
+    if (stored < 9 || e.data_size > (stored - 9) * 2732 + 8) {
+      file_close(f);
+      s = ArchiveMemberStream();
+      return -1;
+    }
+    std::vector<uint8_t> packed(stored);
+    if (!read_exact(f, c.data_area + e.data_offset, packed.data(), stored)) {
+      file_close(f);
+      s = ArchiveMemberStream();
+      return -1;
+    }
+    ScrambleArchiveBytes(packed.data(), packed.size(), c.key, member_phase(s, 0));
+    s.decoded.resize(e.data_size);
+    const int64_t got = DecodeArchiveLz(packed.data(), packed.size(), s.decoded.data(), s.decoded.size());
+    if (got < 0 || static_cast<uint64_t>(got) != e.data_size) {
+      file_close(f);
+      s = ArchiveMemberStream();
+      return -1;
+    }
+  }
+  s.open = true;
+  return 0;
+}
+
+int64_t ReadArchiveMember(ArchiveMemberStream& s, void* buffer, uint64_t n) {
+  if (!s.open) return -1;
+  if (s.at_end) return 0;
+  const uint64_t size = s.entry.data_size;
+  if (s.position >= size) {
+    s.at_end = true;
+    return 0;
+  }
+  n = std::min(n, size - s.position);
+  if (s.entry.compressed()) {
+    std::memcpy(buffer, s.decoded.data() + s.position, n);
+  } else {
+    const uint64_t where = s.archive->data_area + s.entry.data_offset + s.position;
+    if (s.file_position != where && file_seek(s.file, static_cast<int64_t>(where), 0) != 0) return -1;
+    const int64_t got = file_read(s.file, buffer, static_cast<int64_t>(n));
+    if (got < 0) {
+      s.file_position = kArchiveNone;
+      return -1;
+    }
+    n = static_cast<uint64_t>(got);
+    s.file_position = where + n;
+    ScrambleArchiveBytes(static_cast<uint8_t*>(buffer), n, s.archive->key, member_phase(s, s.position));
+  }
+  s.at_end = false;
+  s.position += n;
+  return static_cast<int64_t>(n);
+}
+
+int SeekArchiveMember(ArchiveMemberStream& s, int64_t offset, int origin) {
+  if (!s.open) return -1;
+  const int64_t size = static_cast<int64_t>(std::min<uint64_t>(s.entry.data_size, INT64_MAX));
+  int64_t base = origin == 1 ? static_cast<int64_t>(s.position) : origin == 2 ? size : 0;
+  int64_t pos;
+  if (__builtin_add_overflow(base, offset, &pos)) pos = offset < 0 ? 0 : size;
+  pos = std::clamp<int64_t>(pos, 0, size);
+  s.position = static_cast<uint64_t>(pos);
+  s.at_end = false;
+  return 0;
+}
+
+int64_t TellArchiveMember(const ArchiveMemberStream& s) {
+  return s.open ? static_cast<int64_t>(s.position) : -1;
+}
+
+int IsArchiveMemberAtEnd(const ArchiveMemberStream& s) { return s.open && s.at_end ? -1 : 0; }
+
+int CloseArchiveMember(ArchiveMemberStream& s) {
+  if (s.file >= 0) file_close(s.file);
+  s = ArchiveMemberStream();
+  return 0;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// Kit-format folder archives ("vr_cv.vro", "vr_pg.vro", ...): magic "DX", versions 0-5 with
+// 32-bit fields and version 6 with 64-bit fields; a header, a header block (name table, file
+// table, directory table) read whole at open, and a data area; every byte scrambled with the
+// key of kit_archive_key.h; members stored plain or LZ-compressed.
+//
+// Every table access is bounds-checked against the header block; what fails a check is
+// treated as absent. Directory and entry positions are byte offsets into their tables.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/kit_archive_key.h"
+
+inline constexpr uint64_t kArchiveNone = ~0ull;
+inline constexpr uint64_t kArchiveAttrDirectory = 0x10;
+// Longest name key of one path component.
+inline constexpr size_t kArchiveNameKeyMax = 1024;
+
+struct ArchiveContext {
+  bool in_use = false;
+  bool layout64 = false;
+  int version = 0;
+  uint32_t code_page = 932;
+  uint32_t header_block_size = 0;  // HS
+  uint64_t data_area = 0;          // DA
+  uint64_t header_block_offset = 0;  // HO
+  uint64_t file_table = 0;         // FT, inside the block
+  uint64_t dir_table = 0;          // DT, inside the block
+  uint64_t file_size = 0;
+  int file = -1;                   // OS file
+  std::vector<uint8_t> block;
+  uint64_t current_dir = 0;        // position in the directory table
+  std::string path;
+  uint8_t key[kArchiveKeySize] = {};
+};
+
+struct ArchiveFileEntry {
+  uint64_t position = kArchiveNone;  // byte offset in the file table
+  uint64_t name_offset = 0;
+  uint64_t attributes = 0;
+  uint64_t data_offset = 0;
+  uint64_t data_size = 0;
+  uint64_t stored_size = kArchiveNone;  // all bits set: stored uncompressed
+  bool compressed() const { return stored_size != kArchiveNone; }
+};
+
+struct ArchiveMemberStream {
+  bool open = false;
+  ArchiveContext* archive = nullptr;
+  ArchiveFileEntry entry;
+  std::vector<uint8_t> decoded;  // compressed members only
+  int file = -1;                 // the member's own OS handle
+  uint64_t position = 0;
+  uint64_t file_position = kArchiveNone;
+  bool at_end = false;
+};
+
+struct ArchiveNameKey {
+  uint16_t units = 0;
+  uint16_t checksum = 0;
+  std::string bytes;  // units * 4 bytes
+};
+
+// 0 or -1 (context in use, no file, bad magic under both keys, version above 6, bad tables).
+int OpenArchiveFile(ArchiveContext& ctx, const std::string& path);
+int CloseArchive(ArchiveContext& ctx);
+
+// Key of one path component (up to the end, "\" or "/"), in the archive's code page.
+// False when the name is longer than the key buffer.
+bool BuildArchiveNameKey(const ArchiveContext& ctx, std::string_view name, ArchiveNameKey& key,
+                         size_t* consumed = nullptr);
+// Moves the current directory: ".", "\" or "/", "..", or a directory name. 0 or -1.
+int ChangeArchiveDirectory(ArchiveContext& ctx, std::string_view name);
+// Finds a file entry by member path (in the archive's code page). False when none.
+bool FindArchiveFileEntry(ArchiveContext& ctx, std::string_view path, ArchiveFileEntry& entry);
+bool FindArchiveFileEntry64(ArchiveContext& ctx, std::string_view path, ArchiveFileEntry& entry);
+
+int OpenArchiveMember(ArchiveMemberStream& s, ArchiveContext& ctx, std::string_view path);
+int64_t ReadArchiveMember(ArchiveMemberStream& s, void* buffer, uint64_t n);
+int SeekArchiveMember(ArchiveMemberStream& s, int64_t offset, int origin);
+int64_t TellArchiveMember(const ArchiveMemberStream& s);
+int IsArchiveMemberAtEnd(const ArchiveMemberStream& s);
+int CloseArchiveMember(ArchiveMemberStream& s);
+
+// Decodes an LZ record (u32 decoded size, u32 record size including the 9-byte header,
+// escape byte, tokens). With out == nullptr only the decoded size is returned. -1 when the
+// record is malformed or does not fit out_cap.
+int64_t DecodeArchiveLz(const uint8_t* record, size_t record_size, uint8_t* out, size_t out_cap);
+
+// Scrambling shared by the reader and our packer: XOR with key[(phase + i) mod 12].
+void ScrambleArchiveBytes(uint8_t* data, size_t n, const uint8_t key[kArchiveKeySize], uint64_t phase);

@@ -1,0 +1,219 @@
+// Decoder of the engine's own picture format (see vro_image.h for the layout).
+#include "graphics/vro_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint32_t read_u32le(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t read_u16le(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+// Copies len bytes from dist bytes back; overlapping copies repeat the most recent bytes.
+inline void copy_match(uint8_t* out, size_t op, size_t dist, size_t len) {
+  uint8_t* dst = out + op;
+  const uint8_t* src = dst - dist;
+  if (dist >= len) {
+    std::memcpy(dst, src, len);
+  } else if (dist == 1) {
+    std::memset(dst, *src, len);
+  } else {
+    // Repeat the period: while done is a multiple of dist, the bytes at dst - dist .. dst + done
+    // already hold the pattern, so a block of done + dist bytes can be copied at once.
+    size_t done = 0;
+    while (done < len) {
+      const size_t n = std::min(done + dist, len - done);
+      std::memcpy(dst + done, src, n);
+      done += n;
+    }
+  }
+}
+
+}  // namespace
+
+bool ParseVroImageHeader(const uint8_t* data, size_t size, VroImageHeader& h) {
+  if (data == nullptr || size < kVroHeaderSize) return false;
+  h.flags = data[2];
+  h.bytes_per_pixel = data[3];
+  h.packed_size = read_u32le(data + 4);
+  h.stage_size = read_u32le(data + 8);
+  h.width = read_u16le(data + 12);
+  h.height = read_u16le(data + 14);
+  if (h.bytes_per_pixel != 4) return false;
+  if (h.width > kMaxPictureSide || h.height > kMaxPictureSide) return false;
+  const uint64_t d = static_cast<uint64_t>(h.width) * h.height * 4;
+  if (d > kMaxPictureBytes) return false;
+  if (d == 0) return true;  // an empty picture decodes nothing
+  const uint64_t l = (h.flags & kVroFlagRunLength) ? h.stage_size : d;
+  // A run-length stream never needs more than 3 bytes per output byte (one-byte runs).
+  if ((h.flags & kVroFlagRunLength) && l > d * 3 + 16) return false;
+  // One token of at most 3 bytes (plus its flag bit) makes at most 4096 bytes.
+  if (l > static_cast<uint64_t>(h.packed_size) * 1366 + 4096) return false;
+  // One repeated run of at most 6 bytes makes at most 8192 * 4 bytes.
+  if ((h.flags & kVroFlagRunLength) && d > l * 5462 + 32768) return false;
+  return true;
+}
+
+bool DecodeVroLz(const uint8_t* in, size_t n, uint8_t* out, size_t l) {
+  size_t ip = 0, op = 0;
+  unsigned flags = 0;
+  int bits = 0;
+  while (op < l) {
+    if (bits == 0) {
+      if (ip >= n) return false;
+      flags = in[ip++];
+      bits = 8;
+    }
+    const bool command = (flags & 0x80) != 0;
+    flags <<= 1;
+    --bits;
+    if (!command) {
+      if (ip >= n) return false;
+      out[op++] = in[ip++];
+      continue;
+    }
+    if (ip >= n) return false;
+    const unsigned b = in[ip++];
+    size_t dist, len;
+    if (b < 0x80) {
+      if ((b & 3) == 3) {
+        len = (b >> 2) + 9;
+        const size_t take = std::min(len, l - op);
+        if (n - ip < take) return false;
+        std::memcpy(out + op, in + ip, take);
+        ip += take;
+        op += take;
+        continue;
+      }
+      dist = (b >> 2) + 1;
+      len = (b & 3) + 2;
+    } else if (b < 0xC0) {
+      if (ip >= n) return false;
+      const unsigned c = in[ip++];
+      dist = (((b & 0x3F) << 4) | (c >> 4)) + 1;
+      len = (c & 0x0F) + 3;
+    } else {
+      if (n - ip < 2) return false;
+      const unsigned c = in[ip++];
+      const unsigned m = in[ip++];
+      dist = (((b & 0x3F) << 8) | c) + 1;
+      len = m == 255 ? 4096 : m == 254 ? 1024 : m == 253 ? 256 : m + 3;
+    }
+    if (dist > op) return false;
+    len = std::min(len, l - op);
+    copy_match(out, op, dist, len);
+    op += len;
+  }
+  return true;
+}
+
+bool DecodeVroRunLength(const uint8_t* in, size_t n, uint8_t* out, size_t d) {
+  size_t ip = 0, op = 0;
+  while (op < d) {
+    if (ip >= n) return false;
+    const unsigned c = in[ip++];
+    if (c < 0x80) {
+      const size_t len = (c & 0x7F) + 1;
+      const size_t take = std::min(len, d - op);
+      if (n - ip < take) return false;
+      std::memcpy(out + op, in + ip, take);
+      ip += take;
+      op += take;
+      continue;
+    }
+    if (ip >= n) return false;
+    size_t count = ((static_cast<size_t>(c & 0x1F) << 8) | in[ip++]) + 1;
+    const size_t unit = ((c >> 5) & 3) + 1;
+    if (n - ip < unit) return false;
+    const uint8_t* value = in + ip;
+    ip += unit;
+    if (count * unit > d - op) count = (d - op) / unit;
+    uint8_t* dst = out + op;
+    if (unit == 1) {
+      std::memset(dst, value[0], count);
+    } else {
+      for (size_t k = 0; k < count; ++k) std::memcpy(dst + k * unit, value, unit);
+    }
+    op += count * unit;
+  }
+  return true;
+}
+
+void DecodeVroDelta(uint8_t* data, size_t size) {
+  if (size <= 4) return;
+  size_t words = size / 4;
+  uint32_t prev;
+  std::memcpy(&prev, data, 4);
+  for (size_t k = 1; k < words; ++k) {
+    uint32_t cur;
+    std::memcpy(&cur, data + k * 4, 4);
+    // Four independent byte additions modulo 256 in one word.
+    const uint32_t sum = ((cur & 0x7F7F7F7Fu) + (prev & 0x7F7F7F7Fu)) ^ ((cur ^ prev) & 0x80808080u);
+    std::memcpy(data + k * 4, &sum, 4);
+    prev = sum;
+  }
+  for (size_t i = words * 4; i < size; ++i) data[i] = static_cast<uint8_t>(data[i] + data[i - 4]);
+}
+
+namespace {
+
+bool decode_body(const VroImageHeader& h, const uint8_t* packed, size_t packed_size,
+                 std::vector<uint8_t>& pixels) {
+  const size_t d = static_cast<size_t>(h.width) * h.height * 4;
+  pixels.clear();
+  if (d == 0) return true;
+  if (h.flags & kVroFlagRunLength) {
+    std::vector<uint8_t> stage(h.stage_size);
+    if (!DecodeVroLz(packed, packed_size, stage.data(), stage.size())) return false;
+    pixels.resize(d);
+    if (!DecodeVroRunLength(stage.data(), stage.size(), pixels.data(), d)) return false;
+  } else {
+    pixels.resize(d);
+    if (!DecodeVroLz(packed, packed_size, pixels.data(), d)) return false;
+  }
+  if (h.flags & kVroFlagDelta) DecodeVroDelta(pixels.data(), d);
+  return true;
+}
+
+}  // namespace
+
+bool DecodeVroImagePixels(const uint8_t* data, size_t size, int& width, int& height,
+                          std::vector<uint8_t>& pixels) {
+  width = height = 0;
+  VroImageHeader h;
+  if (!ParseVroImageHeader(data, size, h)) return false;
+  if (size - kVroHeaderSize < h.packed_size) return false;
+  if (!decode_body(h, data + kVroHeaderSize, h.packed_size, pixels)) {
+    pixels.clear();
+    return false;
+  }
+  width = h.width;
+  height = h.height;
+  return true;
+}
+
+bool ReadVroImagePixels(std::FILE* stream, uint64_t limit, int& width, int& height,
+                        std::vector<uint8_t>& pixels) {
+  width = height = 0;
+  if (stream == nullptr || limit < kVroHeaderSize) return false;
+  uint8_t head[kVroHeaderSize];
+  if (std::fread(head, 1, kVroHeaderSize, stream) != kVroHeaderSize) return false;
+  VroImageHeader h;
+  if (!ParseVroImageHeader(head, sizeof head, h)) return false;
+  if (h.packed_size > limit - kVroHeaderSize) return false;
+  std::vector<uint8_t> packed(h.packed_size);
+  if (h.packed_size > 0 && std::fread(packed.data(), 1, packed.size(), stream) != packed.size())
+    return false;
+  if (!decode_body(h, packed.data(), packed.size(), pixels)) {
+    pixels.clear();
+    return false;
+  }
+  width = h.width;
+  height = h.height;
+  return true;
+}

@@ -1,0 +1,383 @@
+// The SDL2 host: a real window with the back buffer scaled into it, the menu strip above it, and
+// the window system's events turned into the kit's input state.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/compositor.h"
+#include "platform/host_internal.h"
+#include "platform/sjis.h"
+
+namespace host {
+
+namespace {
+
+class SdlBackend : public Backend {
+ public:
+  int init() override {
+    if (!ensure_video()) return -1;
+    KitState& s = state();
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    int w = 0, h = 0;
+    wanted_client_size(&w, &h);
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (s.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (s.style == 2) flags |= SDL_WINDOW_BORDERLESS;
+    int x = s.position_set ? s.win_x : SDL_WINDOWPOS_CENTERED;
+    int y = s.position_set ? s.win_y : SDL_WINDOWPOS_CENTERED;
+    std::string title = sjis_to_utf8(s.title);
+    window_ = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
+    if (!window_) {
+      release_video();
+      return -1;
+    }
+    int iw = 0, ih = 0;
+    const uint32_t* icon = window_icon_pixels(&iw, &ih);
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon), iw, ih, 32,
+                                                           iw * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surf) {
+      SDL_SetWindowIcon(window_, surf);
+      SDL_FreeSurface(surf);
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      release_video();
+      return -1;
+    }
+    s.requested_w = w;
+    s.requested_h = h;
+    SDL_GetWindowSize(window_, &s.client_w, &s.client_h);
+    SDL_ShowCursor(s.cursor_visible ? SDL_ENABLE : SDL_DISABLE);
+    last_present_us_ = 0;
+    if (!s.windowed) change_window_mode(0);
+    // Keys held when the window appears (Left Shift at start-up) come as events once it has the
+    // focus; read what is there already.
+    pump();
+    return 0;
+  }
+
+  void end() override {
+    destroy_textures();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    window_ = nullptr;
+    release_video();
+  }
+
+  void pump() override {
+    if (!window_) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+  }
+
+  void apply_window() override {
+    if (!window_) return;
+    KitState& s = state();
+    if (!s.windowed) {
+      SDL_GetWindowSize(window_, &s.client_w, &s.client_h);
+      s.requested_w = s.client_w;
+      s.requested_h = s.client_h;
+      return;
+    }
+    SDL_SetWindowBordered(window_, s.style == 2 ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowResizable(window_, s.resizable ? SDL_TRUE : SDL_FALSE);
+    int w = 0, h = 0;
+    wanted_client_size(&w, &h);
+    SDL_Rect bounds{0, 0, 0, 0};
+    SDL_GetDisplayBounds(display_index(), &bounds);
+    bool covers = s.style == 2 && s.position_set && s.win_x == bounds.x && s.win_y == bounds.y &&
+                  w == bounds.w && h == bounds.h;
+    Uint32 fs = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (covers) {
+      // A borderless window covering the display: ask for the desktop full-screen state as well,
+      // so that panels are covered too.
+      if (fs != SDL_WINDOW_FULLSCREEN_DESKTOP) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      if (fs) SDL_SetWindowFullscreen(window_, 0);
+      SDL_SetWindowSize(window_, w, h);
+      if (s.position_set) SDL_SetWindowPosition(window_, s.win_x, s.win_y);
+    }
+    s.requested_w = w;
+    s.requested_h = h;
+    s.client_w = w;
+    s.client_h = h;
+  }
+
+  int present() override {
+    if (!window_ || !renderer_) return -1;
+    KitState& s = state();
+    BackBufferView v = get_back_buffer();
+    if (v.pixels) {
+      if (!picture_ || picture_w_ != v.width || picture_h_ != v.height) {
+        if (picture_) SDL_DestroyTexture(picture_);
+        picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, v.width, v.height);
+        picture_w_ = v.width;
+        picture_h_ = v.height;
+        if (picture_) SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+      }
+      if (picture_) SDL_UpdateTexture(picture_, nullptr, v.pixels, v.pitch);
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (ow > 0 && oh > 0 && (ow != s.client_w || oh != s.client_h) && !s.windowed) {
+      s.client_w = ow;
+      s.client_h = oh;
+    }
+    Rect r = picture_rect();
+    SDL_Rect dst{r.x, r.y, r.w, r.h};
+    if (picture_) SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
+    draw_menu();
+    SDL_RenderPresent(renderer_);
+    compositor_frame_presented();
+    pace();
+    return 0;
+  }
+
+  int change_window_mode(int windowed) override {
+    if (!window_) return -1;
+    KitState& s = state();
+    if (windowed) {
+      if (SDL_SetWindowFullscreen(window_, 0) != 0) return -1;
+      return 0;
+    }
+    set_closest_display_mode(s.bb_w, s.bb_h);
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0 &&
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+      return -1;
+    SDL_GetWindowSize(window_, &s.client_w, &s.client_h);
+    return 0;
+  }
+
+  int graphics_mode_changed(int) override {
+    if (!window_) return 0;
+    KitState& s = state();
+    Uint32 fs = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (!s.windowed && fs == SDL_WINDOW_FULLSCREEN) {
+      set_closest_display_mode(s.bb_w, s.bb_h);
+      SDL_SetWindowFullscreen(window_, 0);
+      if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0)
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      SDL_GetWindowSize(window_, &s.client_w, &s.client_h);
+    }
+    return 0;
+  }
+
+  void warp_mouse(int wx, int wy) override {
+    if (window_) SDL_WarpMouseInWindow(window_, wx, wy);
+  }
+  void set_cursor_visible(int visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+  void set_title(const std::string& sjis) override {
+    if (window_) SDL_SetWindowTitle(window_, sjis_to_utf8(sjis).c_str());
+  }
+
+  int display_size(int* w, int* h) override {
+    *w = *h = 0;
+    if (!ensure_video_for_query()) return -1;
+    SDL_DisplayMode m;
+    if (SDL_GetDesktopDisplayMode(display_index(), &m) != 0) return -1;
+    *w = m.w;
+    *h = m.h;
+    return 0;
+  }
+  int work_area(int* x, int* y, int* w, int* h) override {
+    *x = *y = *w = *h = 0;
+    if (!ensure_video_for_query()) return -1;
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(display_index(), &r) != 0) return -1;
+    *x = r.x;
+    *y = r.y;
+    *w = r.w;
+    *h = r.h;
+    return 0;
+  }
+  int refresh_rate() override {
+    if (!ensure_video_for_query()) return 60;
+    SDL_DisplayMode m;
+    if (SDL_GetCurrentDisplayMode(display_index(), &m) != 0 || m.refresh_rate <= 0) return 60;
+    return m.refresh_rate;
+  }
+  std::vector<DisplayModeInfo> display_modes() override {
+    std::vector<DisplayModeInfo> out;
+    if (!ensure_video_for_query()) return out;
+    int d = display_index();
+    int n = std::min(SDL_GetNumDisplayModes(d), 1000);
+    for (int i = 0; i < n; ++i) {
+      SDL_DisplayMode m;
+      if (SDL_GetDisplayMode(d, i, &m) != 0) continue;
+      int bpp = SDL_BYTESPERPIXEL(m.format) == 4 ? 32 : static_cast<int>(SDL_BITSPERPIXEL(m.format));
+      out.push_back(DisplayModeInfo{m.w, m.h, bpp, m.refresh_rate});
+    }
+    return out;
+  }
+  void idle_wait() override { SDL_Delay(5); }
+
+ SDL_Window* window() const { return window_; }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* picture_ = nullptr;
+  int picture_w_ = 0, picture_h_ = 0;
+  SDL_Texture* menu_ = nullptr;
+  int menu_w_ = 0, menu_h_ = 0;
+  std::string menu_signature_;
+  int64_t last_present_us_ = 0;
+  bool video_ = false;        // our kit_init's hold on the video subsystem
+  bool query_video_ = false;  // a hold taken for display queries before kit_init
+
+  bool ensure_video() {
+    if (video_) return true;
+    if (query_video_) {
+      query_video_ = false;
+      video_ = true;
+      return true;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    video_ = true;
+    return true;
+  }
+  bool ensure_video_for_query() {
+    if (video_ || query_video_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    query_video_ = true;
+    return true;
+  }
+  void release_video() {
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ = false;
+  }
+  int display_index() {
+    int d = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    return d < 0 ? 0 : d;
+  }
+  void destroy_textures() {
+    if (picture_) SDL_DestroyTexture(picture_);
+    if (menu_) SDL_DestroyTexture(menu_);
+    picture_ = menu_ = nullptr;
+    picture_w_ = picture_h_ = menu_w_ = menu_h_ = 0;
+    menu_signature_.clear();
+  }
+
+  void set_closest_display_mode(int w, int h) {
+    SDL_DisplayMode want{};
+    want.w = w;
+    want.h = h;
+    SDL_DisplayMode got;
+    if (SDL_GetClosestDisplayMode(display_index(), &want, &got)) SDL_SetWindowDisplayMode(window_, &got);
+  }
+
+  void handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT: on_close(); break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE: on_close(); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: on_focus(true); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: on_focus(false); break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED: on_client_size(e.window.data1, e.window.data2); break;
+          default: break;
+        }
+        break;
+      case SDL_MOUSEMOTION: on_mouse_move(e.motion.x, e.motion.y); break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        int b = e.button.button == SDL_BUTTON_LEFT    ? 1
+                : e.button.button == SDL_BUTTON_RIGHT ? 2
+                : e.button.button == SDL_BUTTON_MIDDLE ? 4
+                                                       : 0;
+        on_mouse_move(e.button.x, e.button.y);
+        if (b) on_mouse_button(b, e.type == SDL_MOUSEBUTTONDOWN);
+        break;
+      }
+      case SDL_MOUSEWHEEL: {
+        double n = e.wheel.preciseY;
+        if (n == 0) n = e.wheel.y;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) n = -n;
+        on_wheel(n);
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (!e.key.repeat) on_key(key_code_from_scancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
+        break;
+      case SDL_DROPFILE:
+        if (e.drop.file) {
+          on_drop(e.drop.file);
+          SDL_free(e.drop.file);
+        }
+        break;
+      case SDL_TEXTINPUT: on_text(e.text.text); break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET: destroy_textures(); break;
+      default: break;
+    }
+  }
+
+  void draw_menu() {
+    KitState& s = state();
+    int strip = strip_height();
+    if (strip == 0) return;
+    int w = std::max(s.client_w, 1), h = std::max(s.client_h, 1);
+    std::string sig = std::to_string(w) + "x" + std::to_string(h) + ":" + std::to_string(s.open_dropdown);
+    for (const MenuEntry& m : s.menu) sig += "|" + m.text + "/" + m.parent + (m.enabled ? "1" : "0");
+    if (!menu_ || menu_w_ != w || menu_h_ != h) {
+      if (menu_) SDL_DestroyTexture(menu_);
+      menu_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+      menu_w_ = w;
+      menu_h_ = h;
+      menu_signature_.clear();
+      if (menu_) SDL_SetTextureBlendMode(menu_, SDL_BLENDMODE_BLEND);
+    }
+    if (!menu_) return;
+    if (sig != menu_signature_) {
+      std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0);
+      render_menu(px.data(), w, h);
+      SDL_UpdateTexture(menu_, nullptr, px.data(), w * 4);
+      menu_signature_ = sig;
+    }
+    SDL_RenderCopy(renderer_, menu_, nullptr, nullptr);
+  }
+
+  // Presents at most once per refresh period: when the swap did not wait for the display, wait
+  // here for the rest of the period.
+  void pace() {
+    int rate = refresh_rate();
+    if (rate < 20) rate = 20;
+    int64_t period = 1000000 / rate;
+    int64_t now = monotonic_us();
+    if (last_present_us_ > 0 && now < last_present_us_ + period && now >= last_present_us_) {
+      int64_t until = last_present_us_ + period;
+      std::this_thread::sleep_for(std::chrono::microseconds(until - now));
+      last_present_us_ = until;
+    } else {
+      last_present_us_ = now;
+    }
+  }
+};
+
+}  // namespace
+
+namespace {
+SdlBackend& the_sdl_backend() {
+  static SdlBackend b;
+  return b;
+}
+}  // namespace
+
+Backend& sdl_backend() { return the_sdl_backend(); }
+
+void* sdl_window() { return the_sdl_backend().window(); }
+
+}  // namespace host

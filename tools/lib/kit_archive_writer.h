@@ -1,0 +1,36 @@
+#pragma once
+// Packer of the kit-format folder archives (the engine only reads them), with its LZ encoder.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vtool {
+
+struct KitArchiveMember {
+  std::string path;  // member path in the archive's code page, "\" or "/" between folders
+  std::string data;
+};
+
+struct KitArchiveOptions {
+  int version = 6;          // 0..6
+  bool compress = false;    // LZ-compress members when that makes them smaller (versions 2+)
+  bool alt_key = false;     // scramble with the second key instead of the first
+  uint32_t code_page = 932;  // stored in versions 4+
+};
+
+// One LZ record: u32 decoded size, u32 record size (with the 9-byte header), escape byte,
+// tokens.
+std::string kit_lz_encode(const uint8_t* data, size_t n);
+
+// Builds a whole archive. Folders are made from the member paths (empty folders can be given
+// as paths ending in a separator). False on a bad version or a duplicate or empty name.
+bool write_kit_archive(const std::vector<KitArchiveMember>& members, const KitArchiveOptions& options,
+                       std::string& out, std::string* error = nullptr);
+
+// Collects the files of a folder and its sub-folders as members (names converted from the
+// file system's UTF-8 to Shift-JIS). False when the folder cannot be read.
+bool collect_kit_archive_folder(const std::string& dir, std::vector<KitArchiveMember>& members,
+                                std::string* error = nullptr);
+
+}  // namespace vtool

@@ -1,0 +1,62 @@
+#include "tool_pict_commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kit_archive_writer.h"
+
+namespace vtool {
+namespace {
+
+bool write_out(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(f);
+}
+
+}  // namespace
+
+int RunKitArchiveCommand(int argc, char** argv) {
+  KitArchiveOptions o;
+  std::string out, dir;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--version" && i + 1 < argc) {
+      const std::string v = argv[++i];
+      if (v.size() != 1 || v[0] < '0' || v[0] > '6') {
+        std::fprintf(stderr, "kit-archive: --version takes 0..6\n");
+        return 2;
+      }
+      o.version = v[0] - '0';
+    } else if (a == "--compress") {
+      o.compress = true;
+    } else if (a == "-o" && i + 1 < argc) {
+      out = argv[++i];
+    } else if (!a.empty() && a[0] != '-' && dir.empty()) {
+      dir = a;
+    } else {
+      std::fprintf(stderr, "kit-archive: unexpected argument '%s'\n", a.c_str());
+      return 2;
+    }
+  }
+  if (out.empty() || dir.empty()) {
+    std::fprintf(stderr, "usage: varo-tool kit-archive [--version 0..6] [--compress] -o OUT.vro DIR\n");
+    return 2;
+  }
+  std::vector<KitArchiveMember> members;
+  std::string err, bytes;
+  if (!collect_kit_archive_folder(dir, members, &err) || !write_kit_archive(members, o, bytes, &err)) {
+    std::fprintf(stderr, "kit-archive: %s\n", err.c_str());
+    return 1;
+  }
+  if (!write_out(out, bytes)) {
+    std::fprintf(stderr, "kit-archive: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace vtool
