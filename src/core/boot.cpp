@@ -10,10 +10,13 @@
 #include "core/frame_loop.h"
 #include "core/game_step.h"
 #include "core/new_game.h"
-#include "core/script_pending.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+#include "script/script_vars.h"
 #include "core/unit_pending.h"
 #include "extras/extras.h"
 #include "graphics/glyph_atlas.h"
+#include "graphics/sprite_definitions.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/graph.h"
@@ -161,12 +164,12 @@ int BootEngine() {
   // 24-25. Sprite and background definition sets.
   log_step(" _SPRSET");
   if (LoadScript("_sprset", 1) == 0) {
-    ExpandSpriteDefinitions(ContextStrings(1), SpriteDefinitions);
+    ExpandSpriteDefinitions(ScriptStrings[1], 0);
     SpriteSetNames = CollectSetNames(SpriteDefinitions, "#RULE_SPR", "#RULE_SPR2");
   }
   log_step(" _BGSET");
   if (LoadScript("_bgset", 1) == 0) {
-    ExpandSpriteDefinitions(ContextStrings(1), BgDefinitions);
+    ExpandSpriteDefinitions(ScriptStrings[1], 1);
     BgSetNames = CollectSetNames(BgDefinitions, "#RULE_BG", "#RULE_BG2");
   }
   // 26.

@@ -2,7 +2,9 @@
 
 #include "core/frame_loop.h"
 #include "core/input_dispatch.h"
-#include "core/script_pending.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+#include "script/script_vars.h"
 #include "core/unit_pending.h"
 #include "extras/extras.h"
 #include "graphics/scene_objects.h"
@@ -24,7 +26,6 @@ int32_t TextClickWait = 0;
 int32_t SleepTimer = 0;
 int32_t PreviousSystemScreenId = 0;
 int32_t BlockingFrameActive = 0;
-int32_t ChoiceCancelTarget = 0;
 int (*RunInstructionCall)(int context) = RunScriptInstruction;
 
 namespace {
@@ -73,7 +74,7 @@ ScreenOperations GameModeOperations[11] = {
 void ResetModeWords() {
   GameMode = SystemScreenId = WaitState = ScreenEffectState = ConfirmKind = PopupMenuType = 0;
   EffectObjectWait = RunOnCount = YieldRequest = TextClickWait = SleepTimer = 0;
-  PreviousSystemScreenId = BlockingFrameActive = ChoiceCancelTarget = 0;
+  PreviousSystemScreenId = BlockingFrameActive = 0;
 }
 
 void RunInterpreterLoop() {
@@ -242,7 +243,7 @@ void ResetScene() {
   ClearTextPage();
 }
 
-void ReleaseSceneResources() {
+void ReleaseSceneResources(int) {
   LoadImageCached("");
   ReleaseLoopVoices();
 }

@@ -19,8 +19,6 @@ extern int32_t PreviousSystemScreenId;
 // Nonzero while RunBlockingFrame runs input inside a script command: input handlers that would
 // replace the running script defer that to the next main-loop frame.
 extern int32_t BlockingFrameActive;
-// Target of a cancelled choice (cleared by the scene reset).
-extern int32_t ChoiceCancelTarget;
 
 // The operations a screen or game mode offers; a null entry is not taken.
 struct ScreenOperations {
@@ -49,7 +47,7 @@ void RunInterpreterLoop();
 int RunBlockingFrame();
 // Closes every screen and mode and empties the scene.
 void ResetScene();
-// Empties the picture cache and stops the loop voices.
-void ReleaseSceneResources();
+// Empties the picture cache and stops the loop voices (the argument is not used).
+void ReleaseSceneResources(int mode = 0);
 // Resets the mode words (the state at program start).
 void ResetModeWords();

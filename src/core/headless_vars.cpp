@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-#include "core/script_pending.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+#include "script/script_vars.h"
 
 int WriteVariableDump(const std::string& utf8_path) {
   std::string out;

@@ -2,3 +2,4 @@
 #include "core/new_game.h"
 
 void ResetGameVariables() {}
+void SetupSpritePositions() {}

@@ -4,8 +4,6 @@ int SkipActive = 0;
 int TypingState = 0;
 int AutoWait = 0;
 int AutoCounter = 0;
-std::vector<std::string> SpriteDefinitions;
-std::vector<std::string> BgDefinitions;
 
 void ComposeFrame() {}
 void OnGraphicsRestore() {}
@@ -18,12 +16,7 @@ void SetWindowStyle(int) {}
 void LoadWindowParts() {}
 void BuildSmallGlyphCache() {}
 void CreateTextLists() {}
-void ExpandSpriteDefinitions(const std::vector<std::string>& lines, std::vector<std::string>& out) { out = lines; }
 void RunDueSyncCommands() {}
-const std::vector<std::string>& ContextStrings(int) {
-  static const std::vector<std::string> none;
-  return none;
-}
 
 // Texture filtering of scaled draws belongs to the compositor; weak until it lands.
 __attribute__((weak)) int set_texture_filter(int) { return 0; }

@@ -24,11 +24,5 @@ extern int SkipActive;
 extern int TypingState;
 extern int AutoWait;
 extern int AutoCounter;
-// Sprite and background definition sets.
-extern std::vector<std::string> SpriteDefinitions;
-extern std::vector<std::string> BgDefinitions;
-void ExpandSpriteDefinitions(const std::vector<std::string>& lines, std::vector<std::string>& out);
 // Script-side queue of voice-synchronised commands.
 void RunDueSyncCommands();
-// Script strings of a context (definition files are read from them).
-const std::vector<std::string>& ContextStrings(int context);

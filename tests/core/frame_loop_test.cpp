@@ -4,7 +4,9 @@
 
 #include "core/frame_loop.h"
 #include "core/game_step.h"
-#include "core/script_pending.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+#include "script/script_vars.h"
 #include "fake_clock.h"
 
 namespace {
