@@ -14,6 +14,10 @@
 #include "script/script_interp.h"
 #include "script/script_vars.h"
 #include "core/unit_pending.h"
+#include "graphics/message_layout.h"
+#include "graphics/text_page.h"
+#include "graphics/text_renderers.h"
+#include "graphics/text_window.h"
 #include "extras/extras.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/sprite_definitions.h"
@@ -128,7 +132,7 @@ int BootEngine() {
   log_step("FAT読み込み終了");
   // 14-16. Buffers and the system definitions.
   log_step("バッファ作成開始");
-  CreateTextLists();
+  PageLines.clear();
   LoadSystemDefinitions();
   if (VarG[69] == -1) VarG[69] = EngineConfig.UserSettingDefaults[UsdAutoSpeed];
   if (VarG[58] == -1) VarG[58] = EngineConfig.UserSettingDefaults[UsdTextSpeed];

@@ -1,8 +1,8 @@
 #pragma once
-// Temporary stand-ins for operations of the picture and text units that boot, the game step and
-// the scene reset call, used until those units land their own.
+// Temporary stand-ins for operations of the picture and script units that boot, the game step and
+// the scene reset call, used until those units land their own. They are weak definitions: the
+// owner's version replaces them at link time.
 #include <string>
-#include <vector>
 
 // Composer: draws the whole frame into the back buffer.
 void ComposeFrame();
@@ -14,15 +14,5 @@ int LoadImageCached(const std::string& name);
 // Background, zoom and overlay of the scene.
 void ReleaseBackground();
 void ReleaseZoomAndOverlay();
-// Text window, page and typewriter cells.
-void ClearTextPage();
-void SetWindowStyle(int style);
-void LoadWindowParts();
-void BuildSmallGlyphCache();
-void CreateTextLists();
-extern int SkipActive;
-extern int TypingState;
-extern int AutoWait;
-extern int AutoCounter;
 // Script-side queue of voice-synchronised commands.
 void RunDueSyncCommands();

@@ -8,6 +8,10 @@
 #include "script/script_interp.h"
 #include "script/script_vars.h"
 #include "core/unit_pending.h"
+#include "graphics/message_layout.h"
+#include "graphics/text_page.h"
+#include "graphics/text_renderers.h"
+#include "graphics/text_window.h"
 #include "fake_clock.h"
 
 namespace {
