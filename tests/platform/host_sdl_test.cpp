@@ -285,4 +285,83 @@ TEST_F(HostSdl, PointerKeysAndCloseArriveFromTheWindowSystem) {
   EXPECT_EQ(wait_any_input(), -1);
 }
 
+TEST_F(HostSdl, FullScreenModesLetterboxThePicture) {
+  // Exclusive full screen: a 16:9 picture on the 4:3 virtual display gets bars above and below.
+  ASSERT_EQ(set_graphics_mode(640, 360, 32, 60), 0);
+  ASSERT_EQ(kit_init(), 0);
+  add_menu_item("\x83\x5a\x81\x5b\x83\x75");
+  fill_rect(0, 0, 640, 360, 0xFF0000);
+  fill_rect(0, 0, 2, 2, 0x00FF00);
+  ASSERT_EQ(change_window_mode(0), 0);
+  EXPECT_EQ(get_menu_strip_height(), 0);  // no strip in full screen
+  settle(20);
+  int dw = 0, dh = 0;
+  get_display_size(&dw, &dh);
+  ASSERT_EQ(dw, 1024);
+  ASSERT_EQ(dh, 768);
+  std::vector<uint32_t> shot = xlib_.grab(0, 0, 1024, 768);
+  EXPECT_TRUE(near_colour(shot[10 * 1024 + 512], 0x000000)) << std::hex << shot[10 * 1024 + 512];
+  EXPECT_TRUE(near_colour(shot[384 * 1024 + 512], 0xFF0000)) << std::hex << shot[384 * 1024 + 512];
+  EXPECT_TRUE(near_colour(shot[760 * 1024 + 512], 0x000000));
+  // The picture is 1024 x 576 from y = 96: its top-left pixel is there.
+  EXPECT_TRUE(near_colour(shot[97 * 1024 + 1], 0x00FF00)) << std::hex << shot[97 * 1024 + 1];
+  // The pointer maps into the back buffer through the bars.
+  set_mouse_position(320, 180);
+  settle(2);
+  int x = 0, y = 0;
+  get_mouse_position(&x, &y);
+  EXPECT_EQ(x, 320);
+  EXPECT_EQ(y, 180);
+
+  // Back to the window: the strip returns, the window has its size again.
+  ASSERT_EQ(change_window_mode(1), 0);
+  settle(10);
+  EXPECT_EQ(get_menu_strip_height(), host::kMenuStripHeight);
+  int cw = 0, ch = 0;
+  SDL_GetWindowSize(static_cast<SDL_Window*>(host::sdl_window()), &cw, &ch);
+  EXPECT_EQ(cw, 640);
+  EXPECT_EQ(ch, 360 + host::kMenuStripHeight);
+
+  // Pseudo full screen: borderless at (0, 0), scaled to the desktop: 640 x 480 x 1.6 = 1024 x 768.
+  clear_menu();
+  ASSERT_EQ(set_graphics_mode(640, 480, 32, 60), 0);
+  fill_rect(0, 0, 640, 480, 0x0000FF);
+  set_window_style_mode(2);
+  set_window_position(0, 0);
+  set_window_extend_rate(768.0 / 480.0, -1.0);
+  settle(20);
+  SDL_GetWindowSize(static_cast<SDL_Window*>(host::sdl_window()), &cw, &ch);
+  EXPECT_EQ(cw, 1024);
+  EXPECT_EQ(ch, 768);
+  shot = xlib_.grab(0, 0, 1024, 768);
+  EXPECT_TRUE(near_colour(shot[0], 0x0000FF)) << std::hex << shot[0];
+  EXPECT_TRUE(near_colour(shot[767 * 1024 + 1023], 0x0000FF));
+  EXPECT_EQ(get_window_extend_rate(), 768.0 / 480.0);
+}
+
+TEST_F(HostSdl, PlayerResizeChangesTheExtendRate) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  ASSERT_EQ(set_graphics_mode(320, 240, 32, 60), 0);
+  set_window_position(10, 10);
+  ASSERT_EQ(kit_init(), 0);
+  settle(5);
+  EXPECT_EQ(get_window_extend_rate(), 1.0);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(host::sdl_window()), &info));
+  std::string cmd = "DISPLAY=" + x_.display() + " xdotool windowsize " +
+                    std::to_string(info.info.x11.window) + " 800 480";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  double rate = 1.0;
+  for (int i = 0; i < 100 && rate == 1.0; ++i) {
+    settle(1);
+    rate = get_window_extend_rate();
+  }
+  EXPECT_DOUBLE_EQ(rate, 2.0);  // min(800 / 320, 480 / 240)
+  // The picture is 640 x 480, centred: bars of 80 pixels at the sides.
+  host::Rect r = host::picture_rect();
+  EXPECT_EQ(r.x, 80);
+  EXPECT_EQ(r.w, 640);
+}
+
 }  // namespace
