@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/compositor_internal.h"
+#include "platform/font.h"
 #include "platform/image_decode.h"
 #include "platform/image_store.h"
 #include "platform/kit.h"
@@ -526,6 +527,15 @@ int draw_box(int x1, int y1, int x2, int y2, uint32_t colour, int filled) {
       if (bx - 1 > ax) span(y, bx - 1, bx);
     }
   }
+  return 0;
+}
+
+int draw_text(int x, int y, const std::string& text_sjis, uint32_t colour) {
+  if (kit_graphics_lost()) return -1;
+  if (text_sjis.empty()) return 0;
+  int bw, bh;
+  compositor_size(&bw, &bh);
+  draw_default_font_text(compositor_target(false), bw, bh, bw, x, y, text_sjis, colour & 0xffffffu);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/compositor.h"
 #include "platform/compositor_kernels.h"
+#include "platform/font.h"
 #include "platform/graph.h"
 #include "platform/soft_image.h"
 #include "tests/platform/draw_test_util.h"
@@ -428,4 +429,27 @@ TEST_F(Draw, BlendModeOtherThanOneIsRefused) {
   EXPECT_EQ(get_blend_param(), 255);
   EXPECT_EQ(set_blend_mode(1, -4), 0);
   EXPECT_EQ(get_blend_param(), 0);
+}
+
+TEST_F(Draw, TextInTheDefaultFont) {
+  ASSERT_EQ(compositor_set_back_buffer_size(200, 40), 0);
+  clear_draw_target();
+  set_default_font_size(24);
+  std::string text = "Ab";
+  int width = get_text_width(text);
+  ASSERT_GT(width, 0);
+  ASSERT_EQ(draw_text(10, 5, text, 0xffffff), 0);
+  int lit = 0, outside = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x) {
+      uint32_t p = back_pixel(x, y);
+      ASSERT_EQ(p >> 24, 255u);
+      if (p != 0xff000000u) {
+        ++lit;
+        if (x < 10 || x >= 10 + width + 2) ++outside;
+      }
+    }
+  EXPECT_GT(lit, 20);
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(draw_text(-50, -50, text, 0xffffff), 0);  // clipped
 }
