@@ -333,7 +333,8 @@ std::string PreWrapMessage(const std::string& text) {
       }
       // Move the nearest earlier double-byte character of class 0 down with what follows it.
       size_t at = std::string::npos;
-      for (size_t k = starts.size(); k-- > 0;) {
+      // The first character of the line stays: moving it down would gain nothing.
+      for (size_t k = starts.size(); k-- > 1;) {
         size_t p = starts[k];
         if (sjis_char_len(s, p) == 2 && GetKinsokuClass(code_at(s, p)) == 0) {
           at = p;

@@ -13,7 +13,7 @@ int WindowGraph = -1;
 int WindowExtraGraphs[2] = {-1, -1};
 int NamePlateGraphs[2] = {-1, -1};
 SizeRecord WindowImageSize;
-SizeRecord TextPitch;
+PitchRecord TextPitch;
 std::string WindowImageName;
 WindowFadeRecord WindowFade;
 int AppliedWindowStyle = -1;

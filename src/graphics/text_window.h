@@ -34,7 +34,10 @@ struct SizeRecord {
   int w = 0, h = 0;
 };
 extern SizeRecord WindowImageSize;
-extern SizeRecord TextPitch;
+struct PitchRecord {
+  int x = 0, y = 0;
+};
+extern PitchRecord TextPitch;
 extern std::string WindowImageName;
 
 struct WindowFadeRecord {
