@@ -11,9 +11,7 @@ int32_t SpriteZoom[kSpriteSlots];
 void AnimateSprite(int, int, int, int, int) {}
 void SetSpritePosition(int, int, int) {}
 void SetFreeSprite(int, const std::string&, int, int) {}
-void DeleteFreeSprite(int) {}
 void SetObject(int, const std::string&, int, int, int) {}
-void DeleteObject(int) {}
 void AnimateObject(int, int, int, int, int, int) {}
 void SetFace(const std::string&, int) {}
 void StartTransition(int) {}
@@ -25,25 +23,6 @@ void StartBgZoom(int, int, int, int) {}
 int32_t BgMovieLoop;
 void StartBgAnimation(const std::string&) {}
 void ScrollPicture(const std::string&, int, int) {}
-void RestoreAllGraphics(int) {}
 ShakeStateRecord ShakeState;
 void StartAnim(const std::string&) {}
 void StartManpu(const std::string&, int, int) {}
-void ShowTextWindow(int) {}
-void HideTextWindow(int) {}
-int32_t WindowFade;
-void SetWindowStyle(int) {}
-std::string WindowImageName;
-void ClearTextPage() {}
-std::string PendingMessage;
-void LayoutMessage() {}
-std::string SubstituteNames(const std::string& text) { return text; }
-void ShowNamePlate(const std::string&, uint32_t) {}
-std::string PageSpeakerName;
-std::string SpeakerName;
-int32_t NamePlateState;
-uint32_t TextColour;
-int32_t PageScriptLine;
-std::string PageVoiceNames;
-int32_t AutoTextLength;
-void SetAutoModeWait(int) {}

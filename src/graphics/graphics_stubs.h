@@ -18,10 +18,9 @@ extern int32_t SpriteZoom[kSpriteSlots];
 void AnimateSprite(int kind, int slot, int frames, int x, int y);
 void SetSpritePosition(int slot, int x, int y);
 void SetFreeSprite(int slot, const std::string& name, int x, int y);
-void DeleteFreeSprite(int slot);
 void SetObject(int slot, const std::string& name, int x, int y, int flag);
-void DeleteObject(int slot);
 void AnimateObject(int kind, int slot, int frames, int a, int b, int c);
+// The FACE command with its transition (the one-argument form belongs to the scene objects).
 void SetFace(const std::string& name, int transition);
 // ---- transitions, masks, zoom, scrolling, restore
 void StartTransition(int effect);
@@ -34,7 +33,6 @@ void StartBgZoom(int zoom, int frames, int x, int y);
 extern int32_t BgMovieLoop;
 void StartBgAnimation(const std::string& name);
 void ScrollPicture(const std::string& name, int direction, int speed);
-void RestoreAllGraphics(int mode);
 struct ShakeStateRecord {
   int32_t mode = 0;
   int32_t amplitude = 0;
@@ -46,23 +44,3 @@ extern ShakeStateRecord ShakeState;
 void StartAnim(const std::string& name);
 // ---- effect objects
 void StartManpu(const std::string& name, int slot, int mode);
-// ---- text window, messages, name plate
-void ShowTextWindow(int ms);
-void HideTextWindow(int ms);
-// Frames left of the text window's fade.
-extern int32_t WindowFade;
-void SetWindowStyle(int style);
-extern std::string WindowImageName;
-void ClearTextPage();
-extern std::string PendingMessage;
-void LayoutMessage();
-std::string SubstituteNames(const std::string& text);
-void ShowNamePlate(const std::string& name, uint32_t colour);
-extern std::string PageSpeakerName;
-extern std::string SpeakerName;
-extern int32_t NamePlateState;
-extern uint32_t TextColour;
-extern int32_t PageScriptLine;
-extern std::string PageVoiceNames;
-extern int32_t AutoTextLength;
-void SetAutoModeWait(int units);

@@ -1,16 +1,29 @@
-#include "screens/screens_stubs.h"
+// The screens unit is not built yet: every operation exists and does nothing.
+#include "screens/screens.h"
 
+int SaveGame(int) { return 1; }
+int LoadGame(int) { return 1; }
+void BuildWindowMenu(int) {}
+void LoadSystemDefinitions() {}
+void ShowMessageAndWait(const std::string&) {}
+void UpdateQuickButtonHover() {}
+void StepBacklogHoldScroll() {}
+void StepConfigClickGuard() {}
+void ClosePopupMenu() {}
+void CloseBacklogScreen() {}
+void LeaveWheelReplay() {}
+void CloseConfigScreen(int) {}
+void CloseSaveLoadScreen() {}
+void EndTextChoices() {}
+void EndMapChoice() {}
+void CloseSeltree() {}
 void ShowTextChoices() {}
 void StartMapChoice(const std::string&) {}
 void OpenConfirmPanel(const std::string&, int) {}
 std::string GetPanelMessage(const std::string&) { return std::string(); }
 void OpenConfigScreen(int) {}
 void OpenSaveLoadScreen(int, int) {}
-int LoadGame(int) { return 1; }
-int SaveGame(int) { return 1; }
 void SaveSystemFile() {}
 void OpenSeltree(const std::string&) {}
 void UpdateMenuItemStates(int) {}
-void ClosePopupMenu() {}
-int32_t PopupMenuType;
 void CheckNoSaveFiles() {}

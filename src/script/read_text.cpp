@@ -3,6 +3,4 @@
 #include "script/script_cells.h"
 #include "script/script_vars.h"
 
-int32_t SkipActive;
-
 uint32_t MarkLineReadAndGetTextColor(int) { return static_cast<uint32_t>(SysVar[S_TextColours]); }

@@ -3,7 +3,5 @@
 // unread colour is given.
 #include <cstdint>
 
-// 1 while the skip mode runs.
-extern int32_t SkipActive;
 // Marks the current context-0 line as read and gives the colour to draw it in.
 uint32_t MarkLineReadAndGetTextColor(int context);

@@ -4,7 +4,7 @@
 
 #include "script/script_cells.h"
 #include "script/script_interp.h"
-#include "script/script_pending.h"
+#include "core/game_step.h"
 #include "core/engine_archive.h"
 #include "platform/sjis.h"
 #include "script/script_vars.h"

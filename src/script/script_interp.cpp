@@ -3,18 +3,25 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/display_modes.h"
 #include "core/engine_config.h"
-#include "extras/extras_stubs.h"
+#include "core/game_step.h"
+#include "core/new_game.h"
+#include "core/unit_pending.h"
+#include "extras/extras.h"
 #include "graphics/graphics_stubs.h"
+#include "graphics/message_layout.h"
+#include "graphics/scene_objects.h"
+#include "graphics/text_page.h"
+#include "graphics/text_window.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "platform/web_open.h"
-#include "screens/screens_stubs.h"
+#include "screens/screens.h"
 #include "script/read_text.h"
 #include "script/script_cells.h"
 #include "script/script_context.h"
 #include "script/script_expr.h"
-#include "script/script_pending.h"
 #include "script/script_vars.h"
 #include "script/sync_queue.h"
 #include "sound/sound.h"
@@ -153,7 +160,7 @@ int RunScriptInstruction(int context) {
   const int32_t policy = SysVar[S_EffectWaitPolicy];
   if (policy == 0 && ScreenEffectState != 0) return 1;
   if (policy == 1 && (ScreenEffectState == 1 || ScreenEffectState == 2)) return 1;
-  if (WindowFade != 0) return 1;
+  if (WindowFade.frames != 0) return 1;
 
   const int32_t start = ScriptOffset[c];
   int32_t record_end = 0;
@@ -298,7 +305,7 @@ int RunScriptInstruction(int context) {
         name = SubstituteNames(r.str());
       }
       uint32_t colour = MarkLineReadAndGetTextColor(c);
-      ShowNamePlate(name, colour);
+      ShowNamePlate(name, static_cast<int>(colour));
       PageSpeakerName = name;
       break;
     }

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include "core/engine_archive.h"
-#include "core/script_pending.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+#include "script/script_vars.h"
 #include "engine_archive_writer.h"
 #include "support/test_support.h"
 

@@ -15,7 +15,7 @@
 #include "script/script_cells.h"
 #include "script/script_context.h"
 #include "script/script_interp.h"
-#include "script/script_pending.h"
+#include "core/game_step.h"
 #include "script/script_vars.h"
 #include "script_compiler.h"
 #include "support/test_support.h"

@@ -1,9 +1,22 @@
 #pragma once
-// Operations of the extras (viewer, staff roll, battle, per-game hooks) that the interpreter
-// calls. Until the extras are built they exist and do nothing; each owner replaces its part.
+// Extras, staff roll, battle and per-game hooks: the operations the engine core calls. Until the
+// extras unit is built they exist and do nothing (see extras_stubs.cpp).
 #include <string>
 #include <vector>
 
+void BuildViewerIndex();
+void TitleHookBoot();
+void StepTitleOverlay();
+void CloseTitleOverlay();
+void StepBattle();
+void EndBattle();
+void StepViewerScroll();
+void CloseViewer();
+// 1 when the staff roll asks for its next credit line.
+int StaffRollWantsLine();
+void StepStaffRoll();
+void AbortStaffRoll();
+// Operations the interpreter calls.
 void StartBattle(const std::string& section);
 void OpenViewerPage(int page);
 void ReturnToViewer();
