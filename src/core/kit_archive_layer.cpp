@@ -8,6 +8,7 @@
 
 #include "core/kit_archive.h"
 #include "platform/files.h"
+#include "platform/image_decode.h"
 #include "platform/kit.h"
 #include "platform/sjis.h"
 
@@ -99,6 +100,10 @@ DataFileRecord* record_of(uint32_t handle) {
   return layer().files[slot].get();
 }
 
+int picture_reader(const std::string& kit_path, std::vector<uint8_t>& out) {
+  return ReadWholeDataFile(kit_path, out);
+}
+
 void ensure_initialised() {
   if (!layer().initialised) InitArchiveLayer();
 }
@@ -110,6 +115,7 @@ int InitArchiveLayer() {
   if (s.initialised) return -1;
   CloseUnusedFolderArchives();
   s.initialised = true;
+  set_picture_file_reader(picture_reader);
   return 0;
 }
 
@@ -119,6 +125,7 @@ int EndArchiveLayer() {
   CloseUnusedFolderArchives();
   s.cache = FolderCache();
   s.initialised = false;
+  set_picture_file_reader(nullptr);
   return 0;
 }
 

@@ -22,7 +22,8 @@ inline constexpr int kMaxFolderArchives = 4096;
 inline constexpr int kMaxDataFiles = 32768;
 inline constexpr uint32_t kDataFileHandleTag = 0xF0000000u;
 
-// 0, or -1 when already initialised.
+// 0, or -1 when already initialised. Installs this layer as the platform's picture reader
+// (load_soft_image and load_graph then read through it).
 int InitArchiveLayer();
 // 0, or -1 when not initialised: closes unused archives and clears the flag.
 int EndArchiveLayer();

@@ -364,4 +364,19 @@ TEST_F(HostSdl, PlayerResizeChangesTheExtendRate) {
   EXPECT_EQ(r.w, 640);
 }
 
+TEST_F(HostSdl, ShiftHeldBeforeTheWindowOpensIsReported) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  std::string cmd = "DISPLAY=" + x_.display() + " xdotool mousemove 100 100 keydown Shift_L";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(set_graphics_mode(320, 240, 32, 60), 0);
+  set_window_position(0, 0);
+  ASSERT_EQ(kit_init(), 0);
+  // Asked twice, as the start-up check does; either answer counts.
+  int held = is_key_down(42);
+  if (!held) held = is_key_down(42);
+  EXPECT_EQ(held, 1);
+  cmd = "DISPLAY=" + x_.display() + " xdotool keyup Shift_L";
+  std::system(cmd.c_str());
+}
+
 }  // namespace
