@@ -212,7 +212,8 @@ int64_t headless_now_ms();
 //   key NAME down|up | press NAME                          (NAME an SDL scancode name: Return,
 //                                                         Escape, Space, Left Ctrl, Left Shift, S)
 //   text UTF8 | drop PATH | menu TEXT                      (UTF-8, converted to Shift-JIS)
-//   focus on|off | close | resize W H                      (resize: a player resize of the client)
+//   focus on|off | close | resize W H                      (the player resizes the window: W x H
+//                                                         is the client area below the strip)
 // X, Y are game-area pixels: the game origin (see headless_set_game_origin_source) is added.
 // Returns 0, or the 1-based number of the first bad line (nothing is taken then); *error gets a
 // message.

@@ -248,6 +248,20 @@ TEST_F(HostSdl, PointerKeysAndCloseArriveFromTheWindowSystem) {
   EXPECT_TRUE(saw_button);  // pressed and released between polls, still seen
   EXPECT_TRUE(saw_shift);
 
+  // The wheel: away from the player is positive.
+  cmd = "DISPLAY=" + x_.display() + " xdotool click 4 click 4 click 5";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  int wheel = 0;
+  for (int i = 0; i < 60 && wheel == 0; ++i) {
+    settle(1);
+    wheel += get_mouse_wheel(1);
+  }
+  for (int i = 0; i < 5; ++i) {
+    settle(1);
+    wheel += get_mouse_wheel(1);
+  }
+  EXPECT_EQ(wheel, 1);
+
   // The pointer over the strip reports a negative y; a click there chooses the item.
   cmd = "DISPLAY=" + x_.display() + " xdotool mousemove " + std::to_string(ox + 10) + " " +
         std::to_string(oy + 5) + " click 1";
