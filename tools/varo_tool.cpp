@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tool_commands.h"
+#include "script_tool.h"
 #include "tool_pict_commands.h"
 
 namespace {
@@ -21,6 +22,9 @@ const Command kCommands[] = {
      "archive --kind script|picture|music [--tag-base N] -o OUT.vro FILE..."},
     {"unpack", vtool::RunUnpackCommand, "unpack ARCHIVE -o DIR"},
     {"list", vtool::RunListCommand, "list ARCHIVE"},
+    {"compile", vtool::RunCompileCommand, "compile [--utf8] [--defs _DEF.S] [-o DIR] SOURCE.S..."},
+    {"build", vtool::RunBuildCommand,
+     "build [--utf8] [--defs _DEF.S] [--tag-base N] -o vr_scr.vro SOURCE.S..."},
     {"kit-archive", vtool::RunKitArchiveCommand,
      "kit-archive [--version 1|4|5|6] [--compress] -o OUT.vro DIR"},
 };

@@ -5,7 +5,9 @@
 
 #include "platform/files.h"
 #include "platform/sjis.h"
-#include "core/script_pending.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+#include "script/script_vars.h"
 #include "sound/sound.h"
 
 ArchiveSlot ScriptArchiveTable[3];

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "platform/sjis.h"
-#include "core/script_pending.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+#include "script/script_vars.h"
 
 EngineConfigRecord EngineConfig;
 ConfigButtonRow ConfigButtonTable[300];

@@ -2,7 +2,9 @@
 #include <algorithm>
 
 #include "core/engine_config.h"
-#include "core/script_pending.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+#include "script/script_vars.h"
 #include "graphics/glyph_atlas.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"

@@ -1,16 +1,13 @@
 // The glyph atlas and its cache file (see glyph_atlas.h).
 #include "graphics/glyph_atlas.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "graphics/text_pending.h"
 #include "platform/font.h"
+#include "platform/files.h"
 #include "platform/font_heart.h"
 
 FontMetricsRecord FontMetrics;
@@ -71,28 +68,6 @@ uint8_t level_to_byte(int v) {
   if (v <= 0) return 0;
   if (v > 63) return 255;
   return static_cast<uint8_t>(v * 4);
-}
-
-// Writes a whole file through a temporary file in the same folder and a rename.
-bool write_file_atomically(const std::string& path, const uint8_t* header, size_t header_size,
-                           const uint8_t* body, size_t body_size) {
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  auto put = [fd](const uint8_t* p, size_t n) {
-    while (n > 0) {
-      ssize_t w = ::write(fd, p, n);
-      if (w <= 0) return false;
-      p += w;
-      n -= static_cast<size_t>(w);
-    }
-    return true;
-  };
-  bool ok = put(header, header_size) && put(body, body_size) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(tmp.c_str());
-  return false;
 }
 
 }  // namespace
@@ -305,11 +280,11 @@ void RasterizeGlyph(int code, int size) {
 const uint8_t* LargeGlyphPlane() { return g_large.empty() ? nullptr : g_large.data(); }
 
 int LoadFontAtlasFile() {
-  FILE* f = std::fopen(FontAtlasFilePath.c_str(), "rb");
-  if (!f) return 1;
+  int f = file_open_read(FontAtlasFilePath);
+  if (f < 0) return 1;
   uint8_t header[FontAtlasHeaderSize];
   size_t body = static_cast<size_t>(GlyphCellCount) * FontMetrics.bytes_per_cell;
-  bool ok = std::fread(header, 1, sizeof header, f) == sizeof header;
+  bool ok = file_read(f, header, sizeof header) == static_cast<int64_t>(sizeof header);
   if (ok) {
     char name[FontAtlasNameSize + 1] = {};
     std::memcpy(name, header + 2, FontAtlasNameSize);
@@ -317,16 +292,19 @@ int LoadFontAtlasFile() {
          FontName.substr(0, FontAtlasNameSize) == std::string(name);
   }
   // The file must hold exactly the header and every cell.
-  if (ok) {
-    struct stat st;
-    ok = ::fstat(fileno(f), &st) == 0 && static_cast<uint64_t>(st.st_size) == FontAtlasHeaderSize + body;
-  }
+  if (ok) ok = file_size(f) == static_cast<int64_t>(FontAtlasHeaderSize + body);
   if (ok) {
     std::vector<uint8_t> cells(body);
-    ok = std::fread(cells.data(), 1, body, f) == body;
+    size_t got = 0;
+    while (got < body) {
+      int64_t n = file_read(f, cells.data() + got, static_cast<int64_t>(body - got));
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    ok = got == body;
     if (ok) FontAtlas.swap(cells);
   }
-  std::fclose(f);
+  file_close(f);
   return ok ? 0 : 1;
 }
 
@@ -335,10 +313,19 @@ int WriteFontAtlasFile() {
   header[0] = static_cast<uint8_t>(FontMetrics.cell_width & 0xFF);
   header[1] = static_cast<uint8_t>(FontMetrics.cell_height & 0xFF);
   std::memcpy(header + 2, FontName.data(), std::min<size_t>(FontName.size(), FontAtlasNameSize));
-  if (write_file_atomically(FontAtlasFilePath, header, sizeof header, FontAtlas.data(), FontAtlas.size()))
-    return 0;
+  int f = file_open_write(FontAtlasFilePath);
+  if (f >= 0) {
+    bool ok = file_write(f, header, sizeof header) == static_cast<int64_t>(sizeof header) &&
+              file_write(f, FontAtlas.data(), static_cast<int64_t>(FontAtlas.size())) ==
+                  static_cast<int64_t>(FontAtlas.size());
+    if (!ok) {
+      file_discard(f);
+    } else if (file_close(f) == 0) {
+      return 0;
+    }
+  }
   // An atlas that could not be stored must not be mistaken for this one at the next start.
-  ::unlink(FontAtlasFilePath.c_str());
+  delete_file(FontAtlasFilePath);
   return 1;
 }
 

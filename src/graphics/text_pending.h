@@ -5,9 +5,22 @@
 // so that switching to the owners' versions touches only text_pending.cpp.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---- settings file ("_CONFIG.VRO") fields the text units read
+struct TextLayoutFields {
+  int pitch_x = 0, pitch_y = 0, chars = 0, lines = 0, image_w = 0, image_h = 0;
+  int window_x = 0, window_y = 0, area_w = 0, area_h = 0, text_x = 0, text_y = 0;
+};
 struct TextConfigFields {
+  int ScreenWidth = 800, ScreenHeight = 600;
+  TextLayoutFields TextWindowLayout;      // 528..550
+  TextLayoutFields FullScreenTextLayout;  // 560..582
+  int NamePlateOffsetX = 0, NamePlateOffsetY = 0;          // 596, 598
+  int NamePlateImageW = 0, NamePlateImageH = 0;            // 600, 602
+  int NamePlateTextOffsetX = 0, NamePlateTextOffsetY = 0;  // 604, 606
+  int WindowResizePolicy = 0;
+  int ShortcutKeyDisable[6] = {};
   int MessageFontKind = 1;          // byte 516: 0 mincho, 1 gothic
   int PreferMeiryo = 0;             // byte 517
   int MessageFontBaseSize = 24;     // byte 518
@@ -42,3 +55,65 @@ int text_make_graph(int image);                         // -1 on failure
 void text_delete_graph(int graph);                      // -1 ignored
 int text_live_graph_count();                            // for tests
 int text_live_soft_image_count();                       // for tests
+
+// ---- mode words and cells of the game step and other units
+int32_t& text_system_screen_id();   // SystemScreenId
+int32_t& text_game_mode();          // GameMode
+int32_t& text_wait_state();         // WaitState
+int32_t& text_click_wait();         // TextClickWait
+int32_t& text_effect_object_wait(); // EffectObjectWait
+int32_t& text_speed();              // TextSpeed (0..255)
+int32_t& text_sprite_count();       // SpriteCount
+std::string& text_player_name(int n);     // EngineConfigNames 1..4 (n = 0..3)
+std::string& text_bg_name();              // BgName
+std::string& text_sprite_name(int slot);  // names of the sprite slots
+int& text_face_indent_width();            // text indent of the face picture
+// Screen offsets of the letterbox (ScreenOffsetX / ScreenOffsetY).
+int32_t& text_screen_offset_x();
+int32_t& text_screen_offset_y();
+
+// ---- helpers of other units
+uint32_t text_parse_hex_color3(const std::string& digits);  // ParseHexColor3
+std::string text_get_param(const std::string& args, int n);  // GetParam
+int text_get_param_int(const std::string& args, int n);      // GetParamInt
+int text_parse_int(const std::string& s);                    // ParseInt
+
+// ---- pictures by name and CPU-side copies
+int text_load_image_by_name(const std::string& name);  // LoadImageByName: soft image or -1
+bool text_image_exists(const std::string& name);       // ImageExists
+// Picture source for tests: name -> soft image (or -1).
+void text_set_image_source(int (*source)(const std::string& name));
+// BlitSoftImageRect: plain copy of [x1, x2) x [y1, y2) of src to (dx, dy) of dst, clipped.
+void text_blit(int src, int x1, int y1, int x2, int y2, int dst, int dx, int dy);
+
+// ---- drawing on the back buffer (graph.h of the compositor)
+void text_set_draw_brightness(int r, int g, int b);
+void text_set_blend_mode(int mode, int param);
+void text_draw_graph(int x, int y, int graph);
+void text_draw_graph_part(int x, int y, int sx, int sy, int w, int h, int graph);
+void text_draw_graph_stretched(int x1, int y1, int x2, int y2, int graph);
+// Recorded draws, for tests.
+struct TextDrawRecord {
+  int op;  // 0 draw, 1 part, 2 stretched
+  int graph;
+  int x, y, a, b, c, d;
+  int brightness_r, brightness_g, brightness_b;
+  int blend;
+};
+std::vector<TextDrawRecord>& text_draw_log();
+
+// ---- calls into sound and scene units
+#include <functional>
+struct TextHooks {
+  std::function<int(const std::string&)> play_voice;  // 0 played, else not
+  std::function<bool()> is_voice_playing;
+  std::function<bool()> is_se_playing;
+  std::function<void()> stop_se;
+  std::function<void()> stop_voice;
+  std::function<void(const std::string&)> play_cached_sound;
+  std::function<void(int)> set_sprites;
+  std::function<void(const std::string&, int)> set_background;
+  std::function<void(const std::string&, int)> set_face;
+  std::function<void(const std::string&, int, int)> start_manpu;
+};
+TextHooks& text_hooks();

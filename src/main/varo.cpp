@@ -1,2 +1,8 @@
 // varo: the engine in the SDL2 host. It reads no command line.
-int main() { return 0; }
+#include "core/frame_loop.h"
+#include "platform/kit.h"
+
+int main() {
+  kit_select_host(KitHost::sdl);
+  return EngineMain();
+}

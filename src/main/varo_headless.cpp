@@ -1,2 +1,147 @@
-// varo-headless: the engine in the headless host, driven by options for tests.
-int main() { return 0; }
+// varo-headless: the engine in the headless host, driven by options, for tests, the demo's
+// checks and anyone who wants to see what a game does without a display. It runs the game in
+// the current folder exactly as varo does.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/frame_loop.h"
+#include "core/headless_vars.h"
+#include "platform/instance_lock.h"
+#include "platform/kit.h"
+#include "platform/settings_store.h"
+
+namespace {
+
+struct Shot {
+  int frame;
+  std::string path;
+};
+
+bool g_hash = false;
+std::vector<Shot> g_shots;
+
+void on_present(int frames) {
+  if (g_hash) std::printf("frame %d %016" PRIx64 "\n", frames, headless_back_buffer_hash());
+  for (const auto& s : g_shots)
+    if (s.frame == frames && headless_save_png(s.path, 1) != 0)
+      std::fprintf(stderr, "varo-headless: cannot write %s\n", s.path.c_str());
+}
+
+int usage(const char* message) {
+  std::fprintf(stderr, "varo-headless: %s\n", message);
+  std::fprintf(stderr,
+               "usage: varo-headless [--frames N] [--input FILE] [--shot N:FILE.png]... [--hash]\n"
+               "                     [--dump-vars FILE] [--refresh HZ] [--display WxH]\n"
+               "                     [--date \"YYYY-MM-DD HH:MM:SS\"] [--settings FILE]\n");
+  return 2;
+}
+
+bool parse_int(const char* s, long lo, long hi, long& v) {
+  char* end = nullptr;
+  v = std::strtol(s, &end, 10);
+  return end && end != s && *end == '\0' && v >= lo && v <= hi;
+}
+
+std::string make_temp_folder() {
+  const char* base = std::getenv("TMPDIR");
+  std::string t = std::string(base && *base ? base : "/tmp") + "/varo-headless-XXXXXX";
+  char* made = mkdtemp(t.data());
+  return made ? std::string(made) : std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long frames = 0, refresh = 60, width = 1920, height = 1080;
+  int year = 2026, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+  std::string input_file, dump_file, settings_file;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (a == "--hash") {
+      g_hash = true;
+    } else if (a == "--frames") {
+      const char* v = value();
+      if (!v || !parse_int(v, 1, 100000000, frames)) return usage("--frames takes a positive number");
+    } else if (a == "--input") {
+      const char* v = value();
+      if (!v) return usage("--input takes a file");
+      input_file = v;
+    } else if (a == "--shot") {
+      const char* v = value();
+      const char* colon = v ? std::strchr(v, ':') : nullptr;
+      long n = 0;
+      if (!colon || !parse_int(std::string(v, colon).c_str(), 0, 100000000, n) || !colon[1])
+        return usage("--shot takes N:FILE.png");
+      g_shots.push_back({static_cast<int>(n), colon + 1});
+    } else if (a == "--dump-vars") {
+      const char* v = value();
+      if (!v) return usage("--dump-vars takes a file");
+      dump_file = v;
+    } else if (a == "--refresh") {
+      const char* v = value();
+      if (!v || !parse_int(v, 1, 1000, refresh)) return usage("--refresh takes a rate in Hz (1..1000)");
+    } else if (a == "--display") {
+      const char* v = value();
+      if (!v || std::sscanf(v, "%ldx%ld", &width, &height) != 2 || width < 1 || height < 1 || width > 16384 ||
+          height > 16384)
+        return usage("--display takes WxH");
+    } else if (a == "--date") {
+      const char* v = value();
+      char tail = 0;
+      if (!v || std::sscanf(v, "%d-%d-%d %d:%d:%d%c", &year, &month, &day, &hour, &minute, &second, &tail) != 6 ||
+          month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+          second < 0 || second > 59)
+        return usage("--date takes \"YYYY-MM-DD HH:MM:SS\"");
+    } else if (a == "--settings") {
+      const char* v = value();
+      if (!v) return usage("--settings takes a file");
+      settings_file = v;
+    } else {
+      return usage(("unknown option '" + a + "'").c_str());
+    }
+  }
+
+  kit_select_host(KitHost::headless);
+  HeadlessDisplay display;
+  display.desktop_width = static_cast<int>(width);
+  display.desktop_height = static_cast<int>(height);
+  display.work_width = static_cast<int>(width);
+  display.work_height = static_cast<int>(height > 80 ? height - 40 : height);
+  display.refresh = static_cast<int>(refresh);
+  headless_set_display(display);
+  headless_set_start_date(year, month, day, hour, minute, second);
+
+  if (!input_file.empty()) {
+    std::ifstream f(input_file);
+    if (!f) return usage(("cannot read " + input_file).c_str());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(f, line);) lines.push_back(line);
+    std::string error;
+    int bad = headless_set_script_input(lines, &error);
+    if (bad != 0) {
+      std::fprintf(stderr, "varo-headless: %s:%d: %s\n", input_file.c_str(), bad, error.c_str());
+      return 2;
+    }
+  }
+  if (frames > 0) headless_close_after_frames(static_cast<int>(frames));
+  headless_set_present_callback(on_present);
+
+  // A run never touches the player's settings, nor the lock of a real copy of the engine.
+  std::string temp = make_temp_folder();
+  set_instance_lock_folder(temp.empty() ? std::string() : temp);
+  settings_set_file(!settings_file.empty() ? settings_file : temp + "/registry.ini");
+
+  int status = EngineMain();
+  if (!dump_file.empty() && WriteVariableDump(dump_file) != 0) {
+    std::fprintf(stderr, "varo-headless: cannot write %s\n", dump_file.c_str());
+    status = 1;
+  }
+  std::fflush(stdout);
+  return status;
+}

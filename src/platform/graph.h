@@ -97,6 +97,10 @@ int draw_graph_with_rule(int x, int y, int graph, int rule_graph, int border, in
 // blended with the blend parameter; filled 0 draws the one-pixel outline only.
 int draw_box(int x1, int y1, int x2, int y2, uint32_t colour, int filled);
 
+// Shift-JIS text in the kit's default font (font.h: set_default_font_size, get_text_width) with
+// its top-left at (x, y), colour 0xRRGGBB blended by the glyphs' coverage, no edge; clipped.
+int draw_text(int x, int y, const std::string& text_sjis, uint32_t colour);
+
 // ---- capture -----------------------------------------------------------------------------------
 // Copies the rectangle x1 <= X < x2, y1 <= Y < y2 of the last composed frame to (0, 0) of the
 // graph, clipped to the back buffer and the graph; copied pixels get alpha 255. The last composed

@@ -208,8 +208,7 @@ class HeadlessBackend : public Backend {
     } else {
       wanted_client_size(&w, &h);
     }
-    s.requested_w = s.client_w = w;
-    s.requested_h = s.client_h = h;
+    note_requested_size(w, h);
   }
   int present() override {
     Headless& h = hl();

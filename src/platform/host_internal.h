@@ -3,6 +3,7 @@
 // two hosts (host_sdl.cpp, host_headless.cpp). Internal to the platform layer.
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,10 @@ struct KitState {
   bool closed = false;
   bool focus = true;
   int client_w = 0, client_h = 0;        // the window's client area now (window pixels)
-  int requested_w = 0, requested_h = 0;  // the client size the kit asked for last
+  // Client sizes the kit asked for lately, newest last. The window system reports sizes late and
+  // in between (a full-screen exit restores an older size first): a reported size that is one of
+  // these is the kit's own doing, any other is the player's resize.
+  std::vector<std::pair<int, int>> requested;
   bool graphics_lost = false;
 
   // Input. Mouse in window pixels, or (headless) directly in back-buffer pixels.
@@ -123,6 +127,8 @@ void on_text(const std::string& utf8_text);
 // The client area became w x h (window pixels). A size other than the one the kit asked for is
 // a player resize: the extend rate follows it.
 void on_client_size(int w, int h);
+// The kit asks the window system for a client size of w x h (and takes it as the size now).
+void note_requested_size(int w, int h);
 // Selects a menu item by text (enabled items only).
 void select_menu_item(const std::string& sjis);
 
@@ -167,6 +173,9 @@ void invalidate_all_graphs();
 
 // The engine's own window icon: 32 x 32, B G R A.
 const uint32_t* window_icon_pixels(int* w, int* h);
+
+// The SDL host's window (an SDL_Window*), null when none; for tests that look at the real window.
+void* sdl_window();
 
 // Real-time milliseconds (monotonic), for the SDL host's pacing.
 int64_t monotonic_us();

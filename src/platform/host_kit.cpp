@@ -149,11 +149,22 @@ void on_text(const std::string& utf8_text) {
   if (utf8_to_sjis(utf8_text, sjis) && !sjis.empty()) g_state.text_input.push_back(sjis);
 }
 
+void note_requested_size(int w, int h) {
+  KitState& s = g_state;
+  s.client_w = w;
+  s.client_h = h;
+  auto it = std::find(s.requested.begin(), s.requested.end(), std::make_pair(w, h));
+  if (it != s.requested.end()) s.requested.erase(it);
+  s.requested.emplace_back(w, h);
+  if (s.requested.size() > 8) s.requested.erase(s.requested.begin());
+}
+
 void on_client_size(int w, int h) {
   KitState& s = g_state;
   s.client_w = w;
   s.client_h = h;
-  if (w == s.requested_w && h == s.requested_h) return;
+  if (std::find(s.requested.begin(), s.requested.end(), std::make_pair(w, h)) != s.requested.end())
+    return;
   if (!s.windowed || s.bb_w <= 0 || s.bb_h <= 0) return;
   // A player resize: the rate follows the new client area.
   double rx = static_cast<double>(w) / s.bb_w;
@@ -163,8 +174,9 @@ void on_client_size(int w, int h) {
   s.rate_x = r;
   s.rate_y = -1.0;
   s.reported_rate = r;
-  s.requested_w = w;
-  s.requested_h = h;
+  // The player's size is now the one to keep; older requests no longer explain a report.
+  s.requested.clear();
+  s.requested.emplace_back(w, h);
 }
 
 void select_menu_item(const std::string& sjis) {
@@ -232,6 +244,7 @@ int kit_init() {
   std::memset(s.keys_latched, 0, sizeof s.keys_latched);
   s.drops.clear();
   s.text_input.clear();
+  s.requested.clear();
   s.open_dropdown = -1;
   if (resize_back_buffer(s.bb_w, s.bb_h) != 0) return -1;
   if (backend().init() != 0) return -1;

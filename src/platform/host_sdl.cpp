@@ -52,11 +52,11 @@ class SdlBackend : public Backend {
       release_video();
       return -1;
     }
-    s.requested_w = w;
-    s.requested_h = h;
+    note_requested_size(w, h);
     SDL_GetWindowSize(window_, &s.client_w, &s.client_h);
     SDL_ShowCursor(s.cursor_visible ? SDL_ENABLE : SDL_DISABLE);
     last_present_us_ = 0;
+    cover_fallback_ = false;
     if (!s.windowed) change_window_mode(0);
     // Keys held when the window appears (Left Shift at start-up) come as events once it has the
     // focus; read what is there already.
@@ -83,9 +83,10 @@ class SdlBackend : public Backend {
     if (!window_) return;
     KitState& s = state();
     if (!s.windowed) {
-      SDL_GetWindowSize(window_, &s.client_w, &s.client_h);
-      s.requested_w = s.client_w;
-      s.requested_h = s.client_h;
+      if (cover_fallback_) cover_display();
+      int w = 0, h = 0;
+      SDL_GetWindowSize(window_, &w, &h);
+      note_requested_size(w, h);
       return;
     }
     SDL_SetWindowBordered(window_, s.style == 2 ? SDL_FALSE : SDL_TRUE);
@@ -97,24 +98,18 @@ class SdlBackend : public Backend {
     bool covers = s.style == 2 && s.position_set && s.win_x == bounds.x && s.win_y == bounds.y &&
                   w == bounds.w && h == bounds.h;
     Uint32 fs = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (covers) {
-      // A borderless window covering the display: ask for the desktop full-screen state as well,
-      // so that panels are covered too.
-      if (fs != SDL_WINDOW_FULLSCREEN_DESKTOP) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    } else {
-      if (fs) SDL_SetWindowFullscreen(window_, 0);
-      SDL_SetWindowSize(window_, w, h);
-      if (s.position_set) SDL_SetWindowPosition(window_, s.win_x, s.win_y);
-    }
-    s.requested_w = w;
-    s.requested_h = h;
-    s.client_w = w;
-    s.client_h = h;
+    if (fs && !(covers && fs == SDL_WINDOW_FULLSCREEN_DESKTOP)) SDL_SetWindowFullscreen(window_, 0);
+    note_requested_size(w, h);
+    SDL_SetWindowSize(window_, w, h);
+    if (s.position_set) SDL_SetWindowPosition(window_, s.win_x, s.win_y);
+    // A borderless window covering the display also asks for the desktop full-screen state, so
+    // that panels are covered too.
+    if (covers && fs != SDL_WINDOW_FULLSCREEN_DESKTOP)
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 
   int present() override {
     if (!window_ || !renderer_) return -1;
-    KitState& s = state();
     BackBufferView v = get_back_buffer();
     if (v.pixels) {
       if (!picture_ || picture_w_ != v.width || picture_h_ != v.height) {
@@ -129,12 +124,6 @@ class SdlBackend : public Backend {
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    if (ow > 0 && oh > 0 && (ow != s.client_w || oh != s.client_h) && !s.windowed) {
-      s.client_w = ow;
-      s.client_h = oh;
-    }
     Rect r = picture_rect();
     SDL_Rect dst{r.x, r.y, r.w, r.h};
     if (picture_) SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
@@ -147,29 +136,23 @@ class SdlBackend : public Backend {
 
   int change_window_mode(int windowed) override {
     if (!window_) return -1;
-    KitState& s = state();
     if (windowed) {
-      if (SDL_SetWindowFullscreen(window_, 0) != 0) return -1;
-      return 0;
+      if (cover_fallback_) {
+        cover_fallback_ = false;
+        return 0;  // apply_window gives the window its frame and size back
+      }
+      return SDL_SetWindowFullscreen(window_, 0) == 0 ? 0 : -1;
     }
-    set_closest_display_mode(s.bb_w, s.bb_h);
-    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0 &&
-        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-      return -1;
-    SDL_GetWindowSize(window_, &s.client_w, &s.client_h);
-    return 0;
+    return enter_full_screen();
   }
 
   int graphics_mode_changed(int) override {
     if (!window_) return 0;
     KitState& s = state();
-    Uint32 fs = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (!s.windowed && fs == SDL_WINDOW_FULLSCREEN) {
-      set_closest_display_mode(s.bb_w, s.bb_h);
+    if (!s.windowed && !cover_fallback_) {
+      // A new display mode of the new size.
       SDL_SetWindowFullscreen(window_, 0);
-      if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0)
-        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-      SDL_GetWindowSize(window_, &s.client_w, &s.client_h);
+      if (enter_full_screen() != 0) return -1;
     }
     return 0;
   }
@@ -223,6 +206,8 @@ class SdlBackend : public Backend {
   }
   void idle_wait() override { SDL_Delay(5); }
 
+ SDL_Window* window() const { return window_; }
+
  private:
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -232,6 +217,7 @@ class SdlBackend : public Backend {
   int menu_w_ = 0, menu_h_ = 0;
   std::string menu_signature_;
   int64_t last_present_us_ = 0;
+  bool cover_fallback_ = false;  // "full screen" as a borderless window covering the display
   bool video_ = false;        // our kit_init's hold on the video subsystem
   bool query_video_ = false;  // a hold taken for display queries before kit_init
 
@@ -266,6 +252,39 @@ class SdlBackend : public Backend {
     picture_ = menu_ = nullptr;
     picture_w_ = picture_h_ = menu_w_ = menu_h_ = 0;
     menu_signature_.clear();
+  }
+
+  // Exclusive full screen at the display mode nearest the back buffer. Where the window system
+  // does not give the window the mode's size (no window manager, a refused mode), the window
+  // covers the display without a frame instead; the picture is letterboxed the same way.
+  int enter_full_screen() {
+    KitState& s = state();
+    set_closest_display_mode(s.bb_w, s.bb_h);
+    SDL_DisplayMode mode{};
+    SDL_GetWindowDisplayMode(window_, &mode);
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0) {
+      SDL_PumpEvents();
+      int w = 0, h = 0;
+      SDL_GetWindowSize(window_, &w, &h);
+      if (w == mode.w && h == mode.h) {
+        note_requested_size(w, h);
+        return 0;
+      }
+      SDL_SetWindowFullscreen(window_, 0);
+    }
+    cover_fallback_ = true;
+    cover_display();
+    return 0;
+  }
+
+  void cover_display() {
+    SDL_Rect bounds{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(display_index(), &bounds) != 0) return;
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowResizable(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    note_requested_size(bounds.w, bounds.h);
   }
 
   void set_closest_display_mode(int w, int h) {
@@ -367,9 +386,15 @@ class SdlBackend : public Backend {
 
 }  // namespace
 
-Backend& sdl_backend() {
+namespace {
+SdlBackend& the_sdl_backend() {
   static SdlBackend b;
   return b;
 }
+}  // namespace
+
+Backend& sdl_backend() { return the_sdl_backend(); }
+
+void* sdl_window() { return the_sdl_backend().window(); }
 
 }  // namespace host

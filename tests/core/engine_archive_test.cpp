@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include "core/engine_archive.h"
-#include "core/script_pending.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+#include "script/script_vars.h"
 #include "engine_archive_writer.h"
 #include "support/test_support.h"
 
@@ -168,6 +170,8 @@ TEST_F(ArchiveTest, LookupIgnoresCaseAndFirstDuplicateWins) {
 
 TEST_F(ArchiveTest, ScriptFromHighestArchiveAndReadTextBaseForContextZeroOnly) {
   std::string img(17, '\0');  // a 16-byte header and one code byte
+  img[0] = 1;                 // body size 1
+  img[4] = 1;                 // code size 1
   write_archive("vr_scr.vro", {member("MAIN", img, 5)});
   write_archive("vr_scr3.vro", {member("X", img, 0), member("MAIN", img + "3", 40)});
   ASSERT_EQ(LoadArchiveTables(), 0);

@@ -4,7 +4,9 @@
 
 #include "config_writer.h"
 #include "core/engine_config.h"
-#include "core/script_pending.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+#include "script/script_vars.h"
 #include "platform/settings_store.h"
 #include "support/test_support.h"
 

@@ -1,0 +1,27 @@
+// Fuzz target: the engine archive container (header, member table, member reads by name).
+//
+// The input is an archive file. It is stored as the first script archive, the first picture
+// archive and the BGM archive, so each of the three header checks sees it; the archive tables
+// are loaded as at boot, then every member of each table (up to 64) is read back, and the first
+// member's name is looked up.
+#include <cstdint>
+#include <string>
+
+#include "core/engine_archive.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  for (const char* name : {"vr_scr.vro", "vr_gra.vro", "vr_bgm.vro"})
+    if (!fuzzsupport::write_file(name, data, size)) return 0;
+  ResetArchiveTables();
+  LoadArchiveTables();
+  for (const ArchiveSlot* slot : {&ScriptArchiveTable[0], &GraphicArchiveTable[0], &MediaArchiveTable[0]}) {
+    for (int i = 0; i < slot->count && i < 64; ++i) {
+      std::string bytes;
+      ReadArchiveMember(*slot, i, bytes);
+    }
+    if (slot->count > 0) FindArchiveMember(*slot, slot->names[0]);
+  }
+  ResetArchiveTables();
+  return 0;
+}

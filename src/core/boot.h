@@ -1,0 +1,24 @@
+#pragma once
+// The boot sequence between the kit set-up and the first frame.
+#include <string>
+#include <vector>
+
+extern std::string BaseFolder;
+extern std::string SaveFolder;
+extern std::vector<std::string> SpriteSetNames;
+extern std::vector<std::string> BgSetNames;
+// Set once boot has read the system save file: from then on the exit writes it back.
+extern int BootSystemFileRead;
+
+// Runs the boot steps; BootOk, BootQuit (a message was shown and QuitRequested is set) or
+// BootKitFailed (the kit did not start; nothing was read).
+int BootEngine();
+// The set names of a definition list: every "#" line up to "#END" except the two rule lines.
+std::vector<std::string> CollectSetNames(const std::vector<std::string>& definitions, const char* rule1,
+                                         const char* rule2);
+// Boot's messages (Shift-JIS).
+const std::string& MissingFilesMessage();
+const std::string& LeftShiftMessage();
+// Random seed of a local date and time: day of the month x 86400 + hour x 3600 + minute x 60 +
+// second.
+uint32_t BootRandomSeed();

@@ -1,0 +1,67 @@
+#include "core/debug_log.h"
+
+#include "platform/files.h"
+#include "platform/sjis.h"
+
+int StartupLogOn = 0;
+int ErrorLogOn = 0;
+int SequenceLogOn = 0;
+std::vector<std::string> StartupLog;
+std::vector<std::string> ErrorLog;
+std::vector<std::string> SequenceLog;
+
+namespace {
+std::vector<std::string> g_lists[5];
+}
+
+const std::string& StartupLogFileName() {
+  static const std::string name = utf8_to_sjis("起動ログ.txt");
+  return name;
+}
+const std::string& SequenceLogFileName() {
+  static const std::string name = "_LOG_SEQ.TXT";
+  return name;
+}
+const std::string& ErrorLogFileName() {
+  static const std::string name = "_LOG_ERR.TXT";
+  return name;
+}
+
+bool WriteLogFile(const std::string& name, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const auto& l : lines) {
+    bytes += l;
+    bytes += "\r\n";
+  }
+  return write_file_atomic(name, bytes) == 0;
+}
+
+void AddStartupLogLine(const std::string& line) {
+  if (!StartupLogOn) return;
+  StartupLog.push_back(line);
+  WriteLogFile(StartupLogFileName(), StartupLog);
+}
+
+void AddDebugLine(int list, const std::string& text) {
+  if (list < 0 || list > 4) return;
+  if (list == 4 && SequenceLogOn) SequenceLog.push_back(text);
+  if (list == 1 && ErrorLogOn) ErrorLog.push_back(text);
+  auto& l = g_lists[list];
+  if (list != 1 && l.size() > 100) l.erase(l.begin(), l.begin() + 20);
+  l.push_back(text);
+}
+
+void SaveLogFiles() {
+  if (ErrorLogOn) WriteLogFile(ErrorLogFileName(), ErrorLog);
+  if (SequenceLogOn) WriteLogFile(SequenceLogFileName(), SequenceLog);
+}
+
+void ResetDebugSourceList() {}
+
+void ResetDebugLogs() {
+  StartupLogOn = ErrorLogOn = SequenceLogOn = 0;
+  StartupLog.clear();
+  ErrorLog.clear();
+  SequenceLog.clear();
+  for (auto& l : g_lists) l.clear();
+}

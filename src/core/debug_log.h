@@ -1,0 +1,31 @@
+#pragma once
+// The developer logs: the start-up log of the boot steps, the script sequence log and the
+// error log. Each is switched on by the settings store and written to the game folder; a log
+// that cannot be written is skipped and never stops the engine.
+#include <string>
+#include <vector>
+
+extern int StartupLogOn;
+extern int ErrorLogOn;
+extern int SequenceLogOn;
+extern std::vector<std::string> StartupLog;
+extern std::vector<std::string> ErrorLog;
+extern std::vector<std::string> SequenceLog;
+
+// File names (Shift-JIS): "起動ログ.txt", "_LOG_SEQ.TXT", "_LOG_ERR.TXT".
+const std::string& StartupLogFileName();
+const std::string& SequenceLogFileName();
+const std::string& ErrorLogFileName();
+
+// Boot: a start-up log line (Shift-JIS) when the start-up log is on; the whole log is rewritten.
+void AddStartupLogLine(const std::string& line);
+// Lists 0..4. A line for list 4 also goes to the sequence log when that log is on.
+void AddDebugLine(int list, const std::string& text);
+// At exit: the error log (empty) and the sequence log, when on.
+void SaveLogFiles();
+// After a saved game was loaded; nothing reads the list it would refill.
+void ResetDebugSourceList();
+// Writes lines with CR LF after each; false when the file cannot be written.
+bool WriteLogFile(const std::string& name, const std::vector<std::string>& lines);
+// The state at program start.
+void ResetDebugLogs();

@@ -1,0 +1,205 @@
+#include "core/frame_loop.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "core/boot.h"
+#include "core/debug_log.h"
+#include "core/display_modes.h"
+#include "core/engine_config.h"
+#include "core/game_step.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+#include "script/script_vars.h"
+#include "core/unit_pending.h"
+#include "platform/clock.h"
+#include "platform/instance_lock.h"
+#include "platform/kit.h"
+#include "screens/screens.h"
+
+int32_t FrameStartTime = 0;
+int32_t FrameCounter = 0;
+int32_t FrameSkipTicks = 0;
+int32_t QuitRequested = 0;
+int32_t SyncMode = 0;
+int32_t RefreshRate = 0;
+double WindowScale = 1.0;
+
+namespace {
+void sleep_default(int ms) { sleep_ms(ms); }
+int present_default() { return present_frame(); }
+int process_default() { return process_messages(); }
+int save_default() { return SaveGame(0); }
+}  // namespace
+
+FrameLoopCalls FrameCalls = {GameStep, process_default, present_default, sleep_default, save_default};
+
+void ResetFrameLoopCalls() {
+  FrameCalls = {GameStep, process_default, present_default, sleep_default, save_default};
+}
+
+int FramePresent() { return FrameCalls.present(); }
+
+void ResetFrameCells() {
+  FrameStartTime = FrameCounter = FrameSkipTicks = QuitRequested = SyncMode = RefreshRate = 0;
+  WindowScale = 1.0;
+}
+
+int ElapsedMs(int32_t start, int32_t now) {
+  return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start));
+}
+
+int SyncModeForRate(int rate) {
+  if (rate >= 120) return 0;
+  if (rate >= 61) return 1;
+  if (rate >= 59) return 2;
+  if (rate >= 29) return 3;
+  if (rate >= 24) return 4;
+  return 5;
+}
+
+void DetectRefreshRate() { ApplyRefreshRate(get_refresh_rate()); }
+
+void ApplyRefreshRate(int r) {
+  SysVar[16] = r;
+  RefreshRate = r < 20 ? 20 : r;
+  SyncMode = SyncModeForRate(RefreshRate);
+}
+
+bool RunFrame() {
+  FrameStartTime = get_now_ms();
+  FrameCalls.game_step();
+  if (FrameCalls.process_messages() == -1) return false;
+  int d = ElapsedMs(FrameStartTime, get_now_ms());
+  FrameSkipTicks = d / 16;
+  if (FrameSkipTicks > 10) FrameSkipTicks = 0;
+  switch (SyncMode) {
+    case 0:
+    case 5: {
+      FrameCalls.present();
+      int e = ElapsedMs(FrameStartTime, get_now_ms());
+      if (e > 1 && e < 16) {
+        FrameCalls.sleep(e);
+      } else if (e > 16) {
+        // The whole frame's lateness, counted once: e already includes the game step's d.
+        FrameSkipTicks = e / 16;
+        if (FrameSkipTicks > 20) FrameSkipTicks = 0;
+      }
+      break;
+    }
+    case 1:
+    case 2:
+      FrameCalls.present();
+      break;
+    case 3:
+    case 4: {
+      FrameSkipTicks = 0;
+      FrameCalls.game_step();
+      if (SyncMode == 4 && (FrameCounter & 3) == 3) FrameCalls.game_step();
+      int e = ElapsedMs(FrameStartTime, get_now_ms());
+      FrameSkipTicks = e / 16;
+      if (FrameSkipTicks > 0) --FrameSkipTicks;
+      if (FrameSkipTicks > 20) FrameSkipTicks = 0;
+      FrameCalls.present();
+      break;
+    }
+    default:
+      FrameCalls.present();
+      break;
+  }
+  ++FrameCounter;
+  return true;
+}
+
+void RunFrameLoop() {
+  while (QuitRequested == 0)
+    if (!RunFrame()) break;
+}
+
+void RunExitSequence() {
+  // Each step is guarded on its own, so that the system save file is written whatever happened
+  // before it.
+  try {
+    SaveLogFiles();
+  } catch (...) {
+  }
+  try {
+    if (ScreenMode == 1) {
+      SetScreenMode(0);
+      WriteGameRegistryInt("CFG_SCR", 1);
+    }
+  } catch (...) {
+  }
+  try {
+    FrameCalls.save_system_file();
+  } catch (...) {
+  }
+  // The desktop's panels need no restoring here.
+  try {
+    kit_end();
+  } catch (...) {
+  }
+}
+
+namespace {
+
+// Shows an error that escaped the engine (there is no class library's box: a message box of the
+// kit's host would need a running window, so the text goes to standard error).
+void report_escaped_error(const char* what) {
+  std::fprintf(stderr, "varo: %s\n", what && *what ? what : "unexpected error");
+}
+
+// Kit set-up before boot, each call once, in the engine's order.
+void set_up_kit() {
+  set_log_output_enabled(0);
+  set_archive_extension("VRO");
+  set_graphics_mode(EngineConfig.ScreenWidth, EngineConfig.ScreenHeight, 32, 60);
+  set_draw_target(-2);
+  if (EngineConfig.WindowResizePolicy == 1)
+    set_window_resizable(0, 1);
+  else
+    set_window_resizable(1, 1);
+  set_gdi_dialog_mode(1);
+  set_auto_menu_display(0);
+  set_window_icon_id(165);
+  WindowScale = 1.0;
+  int wx = 0, wy = 0, ww = 0, wh = 0;
+  if (EngineConfig.WindowResizePolicy == 0 && get_work_area(&wx, &wy, &ww, &wh) == 0 && wh > 0 &&
+      wh < EngineConfig.ScreenHeight + 64) {
+    WindowScale = static_cast<double>(wh) / static_cast<double>(EngineConfig.ScreenHeight + 64);
+    set_window_extend_rate(WindowScale, -1.0);
+  }
+  ChangeWindowMode(1);
+  set_always_run(1);
+  set_main_window_text(EngineConfig.WindowTitle);
+}
+
+}  // namespace
+
+int EngineMain() {
+  int lock = create_instance_lock("VARO_EXEC");
+  if (lock < 0) return 0;
+  if (LoadSettings()) {
+    release_instance_lock(lock);
+    return 0;
+  }
+  int status = BootKitFailed;
+  try {
+    set_up_kit();
+    BuildWindowMenu(1);
+    status = BootEngine();
+    if (status != BootKitFailed) {
+      set_graphics_restore_callback(OnGraphicsRestore);
+      DetectRefreshRate();
+      RunFrameLoop();
+    }
+  } catch (const std::exception& e) {
+    report_escaped_error(e.what());
+  } catch (...) {
+    report_escaped_error("");
+  }
+  // A failed kit start has read nothing: writing the system file would overwrite the player's.
+  if (status != BootKitFailed || BootSystemFileRead) RunExitSequence();
+  release_instance_lock(lock);
+  return 0;
+}

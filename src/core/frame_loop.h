@@ -1,0 +1,52 @@
+#pragma once
+// The frame loop: frame cells, pacing modes chosen from the refresh rate, and the engine's
+// entry sequence (single instance, settings, kit set-up, boot, loop, exit).
+#include <cstdint>
+
+extern int32_t FrameStartTime;
+extern int32_t FrameCounter;
+extern int32_t FrameSkipTicks;
+extern int32_t QuitRequested;
+extern int32_t SyncMode;
+extern int32_t RefreshRate;
+extern double WindowScale;
+
+// Milliseconds from start to now of the wrapping millisecond counter.
+int ElapsedMs(int32_t start, int32_t now);
+
+// Pacing mode of a refresh rate (already raised to at least 20).
+int SyncModeForRate(int rate);
+// Asks the kit for the window's refresh rate: S16 keeps it as reported, RefreshRate is at
+// least 20, SyncMode follows the table.
+void DetectRefreshRate();
+// The same for a given reported rate.
+void ApplyRefreshRate(int reported);
+
+// What one pass of the loop calls. Tests replace them; the defaults are the engine's own.
+struct FrameLoopCalls {
+  void (*game_step)();
+  int (*process_messages)();
+  int (*present)();
+  void (*sleep)(int ms);
+  int (*save_system_file)();  // SaveGame for slot 0
+};
+extern FrameLoopCalls FrameCalls;
+void ResetFrameLoopCalls();
+// Presents through FrameCalls (blocking frames use it as well).
+int FramePresent();
+
+// One pass of the loop; false when the window was closed (nothing presented then).
+bool RunFrame();
+// Runs frames until QuitRequested or the window closes.
+void RunFrameLoop();
+// Resets the frame cells (the state at program start).
+void ResetFrameCells();
+
+// Result of the boot sequence.
+enum BootStatus { BootOk = 0, BootQuit = 1, BootKitFailed = 2 };
+
+// The whole program: returns the process exit status (always 0, as the engine's entry point).
+int EngineMain();
+// The exit steps after the loop: logs, leaving exclusive full screen, the system save file,
+// kit end. Each step runs even when an earlier one failed.
+void RunExitSequence();

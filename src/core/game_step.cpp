@@ -1,0 +1,253 @@
+#include "core/game_step.h"
+
+#include "core/frame_loop.h"
+#include "core/input_dispatch.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+#include "script/script_vars.h"
+#include "core/unit_pending.h"
+#include "graphics/message_layout.h"
+#include "graphics/text_page.h"
+#include "graphics/text_renderers.h"
+#include "graphics/text_window.h"
+#include "extras/extras.h"
+#include "graphics/scene_objects.h"
+#include "platform/clock.h"
+#include "platform/kit.h"
+#include "screens/screens.h"
+#include "sound/sound.h"
+
+int32_t GameMode = 0;
+int32_t SystemScreenId = 0;
+int32_t WaitState = 0;
+int32_t ScreenEffectState = 0;
+int32_t ConfirmKind = 0;
+int32_t PopupMenuType = 0;
+int32_t EffectObjectWait = 0;
+int32_t RunOnCount = 0;
+int32_t YieldRequest = 0;
+int32_t TextClickWait = 0;
+int32_t SleepTimer = 0;
+int32_t PreviousSystemScreenId = 0;
+int32_t BlockingFrameActive = 0;
+int (*RunInstructionCall)(int context) = RunScriptInstruction;
+
+namespace {
+
+// Upper bound of instructions per frame: with a clock that does not move while the interpreter
+// runs (the headless host's), a script that never waits would otherwise hold the frame forever.
+constexpr int kMaxInstructionsPerFrame = 200000;
+
+void StepStaffRollMode() {
+  if (StaffRollWantsLine()) RunScriptInstruction(0);
+  StepStaffRoll();
+}
+
+void StepBattleMode() {
+  StepManpu();
+  StepBattle();
+}
+
+}  // namespace
+
+ScreenOperations SystemScreenOperations[8] = {
+    {},
+    {},
+    {StepBacklogHoldScroll, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {},
+    {StepConfigClickGuard, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {},
+    {StepTitleOverlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {},
+};
+
+ScreenOperations GameModeOperations[11] = {
+    {},
+    {StepScriptPlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {StepManpu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {},
+    {StepBattleMode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {StepViewerScroll, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {},
+    {StepStaffRollMode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {},
+    {},
+    {},
+};
+
+void ResetModeWords() {
+  GameMode = SystemScreenId = WaitState = ScreenEffectState = ConfirmKind = PopupMenuType = 0;
+  EffectObjectWait = RunOnCount = YieldRequest = TextClickWait = SleepTimer = 0;
+  PreviousSystemScreenId = BlockingFrameActive = 0;
+}
+
+void RunInterpreterLoop() {
+  for (int count = 0; count < kMaxInstructionsPerFrame; ++count) {
+    // A command that ended script play (a nesting error, a choice, the viewer) ends the loop.
+    if (GameMode != 1) return;
+    int c = RunInstructionCall(0);
+    if (RunOnCount > 0) {
+      --RunOnCount;
+      YieldRequest = 0;
+      continue;
+    }
+    if (SysVar[29] > 0) {
+      --SysVar[29];
+      YieldRequest = 0;
+      continue;
+    }
+    if (YieldRequest) {
+      YieldRequest = 0;
+      RunOnCount = 0;
+      return;
+    }
+    if (ScreenEffectState) return;
+    if (c == 1) return;
+    if (c != 0) continue;
+    if (ElapsedMs(FrameStartTime, get_now_ms()) > 12) return;
+  }
+}
+
+void StepScriptPlay() {
+  if (SkipActive) {
+    if (WaitState == 1) {
+      ClearTextPage();
+      WaitState = 0;
+    } else if (WaitState == 2) {
+      WaitState = 0;
+    }
+  }
+  switch (WaitState) {
+    case 0:
+      RunInterpreterLoop();
+      break;
+    case 1:
+    case 2:
+      if (TypingState == 0 && AutoWait != 0 && AutoCounter != 0) {
+        --AutoCounter;
+        // Auto mode waits for the voice to end.
+        if (AutoCounter == 0 && IsVoicePlaying()) AutoCounter = 1;
+        if (AutoCounter == 0) {
+          if (WaitState == 1) ClearTextPage();
+          WaitState = 0;
+        }
+      }
+      break;
+    case 3:
+      if (!IsVoicePlaying()) WaitState = 0;
+      break;
+    case 4:
+      if (!IsSEPlaying()) WaitState = 0;
+      break;
+    case 5:
+      if (!IsVoicePlaying() && !IsSEPlaying()) WaitState = 0;
+      break;
+    case 7:
+      if (SysVar[152] == 0) WaitState = 0;
+      break;
+    default:
+      break;
+  }
+  RunDueSyncCommands();
+  StepManpu();
+}
+
+void GameStep() {
+  UpdateSound();
+  if (ProcessInput()) {
+    ComposeFrame();
+    return;
+  }
+  if (SleepTimer != 0) {
+    int64_t left = static_cast<int64_t>(SleepTimer) - 16 - 16 * static_cast<int64_t>(FrameSkipTicks);
+    SleepTimer = left < 0 ? 0 : static_cast<int32_t>(left);
+    ComposeFrame();
+    return;
+  }
+  if (ScreenEffectState != 0 || ConfirmKind != 0) {
+    ComposeFrame();
+    return;
+  }
+  if (SystemScreenId == 0 && PreviousSystemScreenId != 0) UpdateQuickButtonHover();
+  PreviousSystemScreenId = SystemScreenId;
+  switch (SystemScreenId) {
+    case 1:
+    case 3:
+    case 5:
+      break;
+    case 2:
+    case 4:
+    case 6:
+      if (SystemScreenOperations[SystemScreenId].step) SystemScreenOperations[SystemScreenId].step();
+      break;
+    default:
+      if (GameMode >= 0 && GameMode <= 10 && GameModeOperations[GameMode].step) GameModeOperations[GameMode].step();
+      break;
+  }
+  ComposeFrame();
+}
+
+int RunBlockingFrame() {
+  FrameStartTime = get_now_ms();
+  BlockingFrameActive = 1;
+  ProcessInput();
+  BlockingFrameActive = 0;
+  UpdateSound();
+  ComposeFrame();
+  int d = ElapsedMs(FrameStartTime, get_now_ms());
+  FrameSkipTicks = d < 16 ? 0 : d / 16;
+  if (FrameSkipTicks > 8) FrameSkipTicks = 0;
+  FramePresent();
+  return FrameSkipTicks;
+}
+
+void ResetScene() {
+  ClosePopupMenu();
+  SetWindowStyle(0);
+  switch (SystemScreenId) {
+    case 1: SystemScreenId = 0; break;
+    case 2: CloseBacklogScreen(); break;
+    case 3: LeaveWheelReplay(); break;
+    case 4: CloseConfigScreen(1); break;
+    case 5: CloseSaveLoadScreen(); break;
+    case 6: CloseTitleOverlay(); break;
+    default: break;
+  }
+  ReleaseBackground();
+  ReleaseZoomAndOverlay();
+  StopManpu(-1);
+  DeleteFreeSprite(-1);
+  RunOnCount = 0;
+  DeleteObject(-1);
+  SetFace("");
+  StopVoice();
+  StopSE();
+  PlayLoopVoice("");
+  PlayBGM(0);
+  StopLoopSE(255);
+  StopCachedSounds();
+  ChoiceCancelTarget = 0;
+  SysVar[26] = SysVar[15] = SysVar[20] = SysVar[14] = 0;
+  SysVar[803] = -1;
+  SetWindowStyle(0);
+  if (SysVar[1] == 2) {
+    CloseViewer();
+    SysVar[1] = 0;
+  }
+  switch (GameMode) {
+    case 2: EndTextChoices(); GameMode = 1; break;
+    case 3: EndMapChoice(); GameMode = 1; break;
+    case 4: EndBattle(); GameMode = 1; break;
+    case 5: CloseViewer(); GameMode = 1; break;
+    case 7: AbortStaffRoll(); break;
+    case 9: CloseSeltree(); break;
+    default: break;
+  }
+  WaitState = 0;
+  ClearTextPage();
+}
+
+void ReleaseSceneResources(int) {
+  LoadImageCached("");
+  ReleaseLoopVoices();
+}

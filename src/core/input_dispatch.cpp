@@ -1,0 +1,458 @@
+// Input polling and event dispatch (see input_dispatch.h).
+#include "core/input_dispatch.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/input_pending.h"
+#include "graphics/message_layout.h"
+#include "graphics/text_page.h"
+#include "graphics/text_pending.h"
+#include "graphics/text_window.h"
+#include "platform/kit.h"
+#include "platform/sjis.h"
+
+int32_t MouseButtons = 0;
+int32_t MouseX = 0, MouseY = 0;
+int32_t RawMouseX = 0, RawMouseY = 0;
+int32_t MouseWheel = 0;
+int32_t ShiftHeld = 0, CtrlHeld = 0;
+uint8_t KeyStateBuffers[2][256];
+int32_t KeyBufferIndex = 0;
+int32_t StandardSizeItemShown = 0;
+
+namespace {
+
+struct MenuTexts {
+  std::string save, load, config, quit, game_end, replay_end, to_title, standard_size, maximise;
+  MenuTexts()
+      : save(utf8_to_sjis("セーブ")),
+        load(utf8_to_sjis("ロード")),
+        config(utf8_to_sjis("設定")),
+        quit(utf8_to_sjis("終了")),
+        game_end(utf8_to_sjis("ゲーム終了")),
+        replay_end(utf8_to_sjis("回想終了")),
+        to_title(utf8_to_sjis("タイトルへ戻る")),
+        standard_size(utf8_to_sjis("標準サイズ")),
+        maximise(utf8_to_sjis("最大化")) {}
+};
+const MenuTexts& menu_texts() {
+  static MenuTexts t;
+  return t;
+}
+
+template <typename F, typename... A>
+void call(const F& f, A... a) {
+  if (f) f(a...);
+}
+template <typename F, typename... A>
+bool ask(const F& f, A... a) {
+  return f ? f(a...) : false;
+}
+
+void stop_voice() { call(input_hooks().stop_voice); }
+
+// The script named by a dropped file: its name without folder and extension.
+std::string script_name_of(const std::string& path) {
+  size_t cut = 0;
+  for (size_t i = 0; i < path.size(); i = sjis_next(path, i))
+    if (sjis_char_len(path, i) == 1 && (path[i] == '\\' || path[i] == '/')) cut = i + 1;
+  std::string name = path.substr(cut);
+  size_t dot = sjis_rfind(name, '.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+bool poll_dropped_files() {
+  if (get_dropped_file_count() <= 0) return false;
+  std::string path;
+  if (take_dropped_file(path) == 0) {
+    std::string name = script_name_of(path);
+    if (!name.empty()) {
+      call(input_hooks().reset_scene);
+      text_game_mode() = 1;
+      input_cells().BlockDepth = 0;
+      input_cells().CallDepth = 0;
+      call(input_hooks().run_script, name);
+      call(input_hooks().setup_sprite_positions);
+    }
+  }
+  clear_dropped_files();
+  return true;
+}
+
+// Returns 1 consumed, 0 go on.
+bool poll_menu() {
+  InputCells& cells = input_cells();
+  InputHooks& h = input_hooks();
+  const MenuTexts& m = menu_texts();
+  if (cells.ScreenMode != 0) return false;
+  if (text_effect_object_wait() != 0 || cells.MovieGraph != -1 || cells.JpegMoviePlaying) {
+    // Thrown away; the end and title items stay pending until the movie is over.
+    for (const std::string* t : {&m.save, &m.load, &m.config, &m.quit, &m.standard_size, &m.maximise})
+      menu_item_selected(*t);
+    return false;
+  }
+  if (menu_item_selected(m.save)) {
+    call(h.open_save_load_screen, 0);
+    return true;
+  }
+  if (menu_item_selected(m.load)) {
+    call(h.open_save_load_screen, 1);
+    MouseButtons = 0;
+    return true;
+  }
+  if (menu_item_selected(m.config)) {
+    call(h.open_config_screen);
+    return true;
+  }
+  if (menu_item_selected(m.quit) || menu_item_selected(m.game_end)) {
+    call(h.open_confirm_panel, 2);
+    return true;
+  }
+  if (menu_item_selected(m.replay_end)) {
+    call(h.open_confirm_panel, 8);
+    return true;
+  }
+  if (menu_item_selected(m.to_title)) {
+    if (text_game_mode() == 7) {
+      call(h.reset_scene);
+      text_sys(1) = 0;
+      call(h.set_title_background);
+      call(h.run_script, std::string("stitle"));
+    } else {
+      call(h.open_confirm_panel, 3);
+    }
+    return true;
+  }
+  if (menu_item_selected(m.standard_size)) {
+    if (cells.JpegMoviePlaying) return true;
+    delete_menu_item(m.standard_size);
+    cells.WindowScale = 1.0;
+    StandardSizeItemShown = 0;
+    set_window_extend_rate(1.0, -1.0);
+  }
+  if (menu_item_selected(m.maximise)) {
+    if (cells.JpegMoviePlaying) return true;
+    call(h.set_screen_mode, 2);
+    return true;
+  }
+  return false;
+}
+
+void poll_window_size() {
+  InputCells& cells = input_cells();
+  double r = get_window_extend_rate();
+  if (r == cells.WindowScale) return;
+  if (cells.ScreenMode == 2) call(input_hooks().leave_pseudo_full_screen);
+  int policy = text_config().WindowResizePolicy;
+  if (policy == 1 || (policy == 2 && r < 1.0)) {
+    set_window_extend_rate(cells.WindowScale, -1.0);
+    return;
+  }
+  if (r != 1.0 && StandardSizeItemShown == 0) {
+    add_menu_item(menu_texts().standard_size);
+    StandardSizeItemShown = 1;
+  }
+  cells.WindowScale = r;
+}
+
+bool inside_game_area() {
+  return MouseX >= 0 && MouseY >= 0 && MouseX < text_config().ScreenWidth && MouseY < text_config().ScreenHeight;
+}
+
+// The click of the current wait state.
+bool wait_state_click(int pressed) {
+  if (!(pressed & 1)) return false;
+  int32_t& ws = text_wait_state();
+  switch (ws) {
+    case 0:
+      ShowAllGlyphsIfTyping();
+      return true;
+    case 1:
+      if (TypingState != 0) {
+        ShowAllGlyphs();
+      } else {
+        ClearTextPage();
+        ws = 0;
+      }
+      return true;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+      ws = 0;
+      return true;
+    case 7:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool refused(int flag) { return flag >= 0 && flag < 6 && text_config().ShortcutKeyDisable[flag] != 0; }
+
+}  // namespace
+
+bool OnMouseDown(int pressed) {
+  InputCells& cells = input_cells();
+  InputHooks& h = input_hooks();
+  int mode = text_game_mode();
+  if (mode >= 1 && mode <= 5 && cells.ChoiceCancelTarget == 0 && ask(h.right_click_or_menu_click, pressed))
+    return true;
+  if (MouseY < 0) return false;
+  if (cells.ConfirmKind != 0) {
+    call(h.confirm_panel_click);
+    return true;
+  }
+  if (cells.SleepTimer > 0 && text_sys(3) == 0) cells.SleepTimer = 0;
+  if ((pressed & 1) && text_g(63) == 0) stop_voice();
+  if (text_click_wait() == 1) text_click_wait() = 2;
+  int screen = text_system_screen_id();
+  if (screen >= 1 && screen <= 7) {
+    ask(h.screen_mouse_down, screen, pressed);
+    return true;
+  }
+  if (text_sys(20) != 0) return false;
+  if (cells.ScreenEffectState == 1) {
+    call(h.end_movie_by_click);
+    return false;
+  }
+  if (cells.ScreenEffectState == 2) {
+    text_sys(19) = 1;
+    cells.ScreenEffectState = 0;
+    text_sys(11) = 0;
+    call(h.cut_transition);
+    return true;
+  }
+  if (text_effect_object_wait() == 2 && (pressed & 1)) {
+    call(h.finish_manpu_waits);
+    return true;
+  }
+  if (mode == 1) {
+    FinishCurrentGlyph();
+    if (MouseX >= text_config().ScreenWidth || MouseY >= text_config().ScreenHeight) return false;
+    if (SkipActive || SkipRequest) {
+      SkipActive = SkipRequest = 0;
+      text_sys(8) = 0;
+      call(h.update_quick_button_hover);
+      return true;
+    }
+    if (AutoWait != 0) {
+      AutoWait = 0;
+      call(h.update_quick_button_hover);
+      return true;
+    }
+    if (ask(h.quick_button_click, pressed)) return true;
+    return wait_state_click(pressed);
+  }
+  if (mode == 0) return wait_state_click(pressed);
+  return ask(h.mode_mouse_down, mode, pressed);
+}
+
+bool OnMouseUp(int released) {
+  int screen = text_system_screen_id();
+  if (screen != 0) return ask(input_hooks().screen_mouse_up, screen, released);
+  return ask(input_hooks().mode_mouse_up, static_cast<int>(text_game_mode()), released);
+}
+
+void OnMouseMove() {
+  int screen = text_system_screen_id();
+  if (screen != 0)
+    call(input_hooks().screen_mouse_move, screen);
+  else
+    call(input_hooks().mode_mouse_move, static_cast<int>(text_game_mode()));
+}
+
+bool OnMouseWheel() {
+  InputCells& cells = input_cells();
+  InputHooks& h = input_hooks();
+  if (cells.JpegMoviePlaying) return false;
+  if (cells.ConfirmKind != 0) return true;
+  int mode = text_game_mode();
+  if (mode == 5) {
+    call(h.viewer_wheel);
+    return true;
+  }
+  if (text_sys(1) == 0) return false;
+  int screen = text_system_screen_id();
+  if (screen != 0) {
+    if (screen == 1 || screen == 4 || screen == 5) return false;
+    ask(h.screen_wheel, screen);
+    return true;
+  }
+  if (mode >= 1 && mode <= 3 && inside_game_area()) {
+    if (MouseWheel < 0) {
+      if (text_g(63) == 0) stop_voice();
+      int32_t& ws = text_wait_state();
+      if (ws == 1) {
+        if (TypingState != 0) {
+          ShowAllGlyphs();
+        } else {
+          ClearTextPage();
+          ws = 0;
+        }
+      } else if (ws == 2) {
+        ws = 0;
+      }
+      return true;
+    }
+    if (MouseWheel > 0 && TypingState == 0) {
+      ShowAllGlyphsIfTyping();
+      if (text_g(56) == 0)
+        call(h.enter_wheel_replay);
+      else
+        call(h.open_backlog_screen);
+      return true;
+    }
+    return false;
+  }
+  if (mode == 4) {
+    call(h.battle_wheel);
+    return true;
+  }
+  return false;
+}
+
+bool OnKeyDown(int code) {
+  InputCells& cells = input_cells();
+  InputHooks& h = input_hooks();
+  if (cells.ConfirmKind == 1) return true;
+  bool title = text_sys(1) == 0;
+  switch (code) {
+    case 1:
+      return OnMouseDown(2);
+    case 14:
+      if (title) return false;
+      call(h.run_quick_button_action, 3);
+      return true;
+    case 17:
+      if (refused(0)) return false;
+      call(h.set_screen_mode, cells.ScreenMode == 2 ? 0 : 2);
+      return true;
+    case 19:
+      if (refused(3) || title) return false;
+      call(h.run_quick_button_action, 10);
+      return true;
+    case 28:
+    case 156:
+      return OnMouseDown(1);
+    case 29:
+    case 157:
+      stop_voice();
+      SkipActive = 1;
+      ForcedSkip = 1;
+      text_sys(8) = 1;
+      return true;
+    case 30:
+      if (refused(2) || title) return false;
+      call(h.run_quick_button_action, 4);
+      return true;
+    case 31:
+      if (refused(1) || text_sys(1) != 1) return false;
+      call(h.run_quick_button_action, 5);
+      return true;
+    case 38:
+      if (refused(1)) return false;
+      call(h.run_quick_button_action, 6);
+      return true;
+    case 57:
+      if (title) return false;
+      if (text_system_screen_id() == 1) {
+        call(h.update_menu_item_states, 0);
+        ShowTextWindow(500);
+        text_system_screen_id() = 0;
+      } else if (text_sys(14)) {
+        call(h.run_quick_button_action, 2);
+      }
+      return true;
+    case 200:
+    case 208:
+      if (refused(4) || title) return false;
+      MouseWheel = code == 200 ? 2 : -2;
+      return OnMouseWheel();
+    case 201:
+      if (refused(5) || title) return false;
+      if (text_system_screen_id() == 3) {
+        MouseWheel = 2;
+        call(h.wheel_replay_wheel);
+      } else if (text_game_mode() >= 1 && text_game_mode() <= 3) {
+        call(h.enter_wheel_replay);
+      }
+      return true;
+    case 209:
+      if (refused(5) || title) return false;
+      if (text_system_screen_id() == 3) {
+        MouseWheel = -2;
+        call(h.wheel_replay_wheel);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool OnKeyUp(int code) {
+  if (code == 29 || code == 157) {
+    SkipActive = 0;
+    ForcedSkip = 0;
+    text_sys(8) = 0;
+    return true;
+  }
+  return false;
+}
+
+bool ProcessInput() {
+  if (poll_dropped_files()) return true;
+  if (!is_window_active()) return false;
+  if (poll_menu()) return true;
+  poll_window_size();
+
+  int x = 0, y = 0;
+  get_mouse_position(&x, &y);
+  RawMouseX = x;
+  RawMouseY = y;
+  x -= text_screen_offset_x();
+  y -= text_screen_offset_y();
+  if (x != MouseX || y != MouseY || (input_cells().FrameCounter & 7) == 0) {
+    MouseX = x;
+    MouseY = y;
+    OnMouseMove();
+  }
+
+  int b = get_mouse_buttons();
+  text_sys(5) = b;
+  int old = MouseButtons;
+  MouseButtons = b;
+  if (b != old) {
+    int pressed = (b ^ old) & b;
+    int released = (b ^ old) & old;
+    if (pressed && OnMouseDown(pressed)) {
+      // A release in the same poll is kept for the next poll instead of being lost.
+      MouseButtons |= released;
+      return true;
+    }
+    if (released && OnMouseUp(released)) return true;
+  }
+
+  MouseWheel = get_mouse_wheel(1);
+  if (MouseWheel != 0 && OnMouseWheel()) return true;
+
+  int prev = KeyBufferIndex;
+  KeyBufferIndex ^= 1;
+  uint8_t* now = KeyStateBuffers[KeyBufferIndex];
+  const uint8_t* before = KeyStateBuffers[prev];
+  get_all_key_states(now);
+  ShiftHeld = (now[42] || now[54]) ? 1 : 0;
+  CtrlHeld = (now[29] || now[157]) ? 1 : 0;
+  for (int code = 0; code < 256; ++code) {
+    if ((now[code] != 0) == (before[code] != 0)) continue;
+    bool consumed = now[code] ? OnKeyDown(code) : OnKeyUp(code);
+    if (consumed) {
+      // Later changes of this poll are delivered by the next one.
+      std::memcpy(now + code + 1, before + code + 1, static_cast<size_t>(255 - code));
+      return true;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,11 @@
+// Temporary stand-ins (see input_pending.h).
+#include "core/input_pending.h"
+
+InputCells& input_cells() {
+  static InputCells c;
+  return c;
+}
+InputHooks& input_hooks() {
+  static InputHooks h;
+  return h;
+}

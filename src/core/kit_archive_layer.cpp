@@ -1,0 +1,408 @@
+// The kit-path file layer over the kit-format archives and plain files.
+#include "core/kit_archive_layer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+#include "core/kit_archive.h"
+#include "platform/files.h"
+#include "platform/image_decode.h"
+#include "platform/kit.h"
+#include "platform/sjis.h"
+
+namespace {
+
+struct FolderArchiveSlot {
+  bool used = false;
+  int refs = 0;
+  ArchiveContext ctx;
+  std::string path;  // archive path relative to the game folder, upper-cased
+};
+
+struct FolderCache {
+  std::string prefix;        // normalised folder prefix (absolute)
+  std::string archive_path;  // relative archive path
+  int slot = -1;
+};
+
+struct DataFileRecord {
+  int kind = 0;  // 1 archive member, 0 plain file
+  int os_file = -1;
+  int archive_slot = -1;
+  ArchiveMemberStream member;
+};
+
+struct ArchiveLayerState {
+  bool initialised = false;
+  std::mutex lock;
+  std::string extension;  // set by SetFolderArchiveExtension; empty = not set
+  FolderArchiveSlot archives[kMaxFolderArchives];
+  int open_archives = 0;
+  int archive_opens = 0;
+  FolderCache cache;
+  std::unique_ptr<DataFileRecord> files[kMaxDataFiles];
+  int open_files = 0;
+};
+
+ArchiveLayerState& layer() {
+  static ArchiveLayerState* state = new ArchiveLayerState();  // lives for the whole run
+  return *state;
+}
+
+bool is_sep(char c) { return c == '\\' || c == '/'; }
+
+// Splits at "\" and "/", never at a trail byte.
+std::vector<std::string> components(std::string_view path) {
+  std::vector<std::string> out;
+  std::string cur;
+  size_t i = 0;
+  while (i < path.size()) {
+    const size_t len = sjis_char_len(path, i);
+    if (len == 1 && is_sep(path[i])) {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur.append(path.substr(i, len));
+    }
+    i += len;
+  }
+  out.push_back(cur);
+  return out;
+}
+
+// The game folder in normalised form, without a trailing separator ("" for the root).
+std::string game_folder_key() {
+  std::string cur = sjis_upper(get_current_folder());
+  while (!cur.empty() && is_sep(cur.back())) cur.pop_back();
+  std::replace(cur.begin(), cur.end(), '/', '\\');
+  return cur;
+}
+
+// The part of a normalised path below the game folder, or false when it is not below it.
+bool below_game_folder(const std::string& normalised, std::string& rel) {
+  const std::string base = game_folder_key() + "\\";
+  if (normalised.size() <= base.size() || normalised.compare(0, base.size(), base) != 0) return false;
+  rel = normalised.substr(base.size());
+  return true;
+}
+
+std::string to_archive_code_page(const ArchiveContext& ctx, const std::string& sjis) {
+  if (ctx.code_page == 65001) return sjis_to_utf8(sjis);
+  return sjis;
+}
+
+DataFileRecord* record_of(uint32_t handle) {
+  if ((handle & 0xF0000000u) != kDataFileHandleTag) return nullptr;
+  const uint32_t slot = handle & 0x0FFFFFFFu;
+  if (slot >= static_cast<uint32_t>(kMaxDataFiles)) return nullptr;
+  return layer().files[slot].get();
+}
+
+int picture_reader(const std::string& kit_path, std::vector<uint8_t>& out) {
+  return ReadWholeDataFile(kit_path, out);
+}
+
+void ensure_initialised() {
+  if (!layer().initialised) InitArchiveLayer();
+}
+
+}  // namespace
+
+int InitArchiveLayer() {
+  ArchiveLayerState& s = layer();
+  if (s.initialised) return -1;
+  CloseUnusedFolderArchives();
+  s.initialised = true;
+  set_picture_file_reader(picture_reader);
+  return 0;
+}
+
+int EndArchiveLayer() {
+  ArchiveLayerState& s = layer();
+  if (!s.initialised) return -1;
+  CloseUnusedFolderArchives();
+  s.cache = FolderCache();
+  s.initialised = false;
+  set_picture_file_reader(nullptr);
+  return 0;
+}
+
+void SetFolderArchiveExtension(std::string_view ext) {
+  layer().extension = (ext.empty() || ext.size() > 63) ? std::string() : std::string(ext);
+}
+
+std::string GetFolderArchiveExtension() {
+  if (!layer().extension.empty()) return layer().extension;
+  const std::string& kit = get_archive_extension();
+  if (!kit.empty() && kit.size() <= 63) return kit;
+  return "DXA";
+}
+
+std::string NormalizeArchiveLookupPath(std::string_view path) {
+  std::string head;  // "" (from the root) or a drive "X:"
+  std::vector<std::string> parts;
+  size_t start = 0;
+  if (path.size() >= 2 && is_sep(path[0]) && is_sep(path[1])) {
+    start = 2;  // network form: a leading backslash, then the components
+  } else if (!path.empty() && is_sep(path[0])) {
+    start = 1;  // from the root
+  } else if (path.size() >= 2 && path[1] == ':' && static_cast<uint8_t>(path[0]) < 0x80) {
+    head.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(path[0]))));
+    head.push_back(':');
+    start = 2;
+  } else {
+    for (std::string& c : components(game_folder_key()))
+      if (!c.empty()) parts.push_back(std::move(c));
+  }
+  for (const std::string& comp : components(path.substr(start))) {
+    if (comp.empty() || comp == ".") continue;
+    if (comp == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(sjis_upper(comp));
+  }
+  std::string out = head;
+  for (const std::string& p : parts) {
+    out += "\\";
+    out += p;
+  }
+  return out;
+}
+
+int OpenFolderArchiveCached(const std::string& archive_path, int hint) {
+  ArchiveLayerState& s = layer();
+  if (hint >= 0 && hint < kMaxFolderArchives && s.archives[hint].used && s.archives[hint].path == archive_path) {
+    ++s.archives[hint].refs;
+    return hint;
+  }
+  int empty = -1;
+  int seen = 0;
+  for (int i = 0; i < kMaxFolderArchives && seen < s.open_archives; ++i) {
+    if (!s.archives[i].used) {
+      empty = i;
+      continue;
+    }
+    ++seen;
+    if (s.archives[i].path == archive_path) {
+      ++s.archives[i].refs;
+      return i;
+    }
+  }
+  if (s.open_archives >= kMaxFolderArchives) {
+    CloseUnusedFolderArchives();
+    if (s.open_archives >= kMaxFolderArchives) return -1;
+    empty = -1;
+  }
+  if (empty < 0) {
+    for (int i = 0; i < kMaxFolderArchives; ++i)
+      if (!s.archives[i].used) {
+        empty = i;
+        break;
+      }
+  }
+  if (empty < 0) return -1;
+  FolderArchiveSlot& slot = s.archives[empty];
+  if (!file_exists(archive_path, PATH_FROM_DATA)) return -1;
+  ++s.archive_opens;
+  if (OpenArchiveFile(slot.ctx, archive_path) != 0) return -1;
+  slot.used = true;
+  slot.refs = 1;
+  slot.path = archive_path;
+  ++s.open_archives;
+  return empty;
+}
+
+int ReleaseFolderArchive(int slot) {
+  ArchiveLayerState& s = layer();
+  if (slot < 0 || slot >= kMaxFolderArchives || !s.archives[slot].used || s.archives[slot].refs <= 0) return -1;
+  --s.archives[slot].refs;
+  return 0;
+}
+
+void CloseUnusedFolderArchives() {
+  ArchiveLayerState& s = layer();
+  for (int i = 0; i < kMaxFolderArchives && s.open_archives > 0; ++i) {
+    FolderArchiveSlot& a = s.archives[i];
+    if (a.used && a.refs < 1) {
+      CloseArchive(a.ctx);
+      a = FolderArchiveSlot();
+      --s.open_archives;
+    }
+  }
+}
+
+int CountOpenFolderArchives() { return layer().open_archives; }
+int CountFolderArchiveOpens() { return layer().archive_opens; }
+int GetFolderArchiveRefCount(int slot) {
+  if (slot < 0 || slot >= kMaxFolderArchives || !layer().archives[slot].used) return -1;
+  return layer().archives[slot].refs;
+}
+
+int ResolveFolderArchivePath(std::string_view path, std::string& member_path) {
+  ArchiveLayerState& s = layer();
+  member_path.clear();
+  const std::string n = NormalizeArchiveLookupPath(path);
+  std::string rel;
+  if (!below_game_folder(n, rel)) return -1;
+  FolderCache& c = s.cache;
+  if (!c.prefix.empty() && n.size() > c.prefix.size() + 1 && n.compare(0, c.prefix.size(), c.prefix) == 0 &&
+      n[c.prefix.size()] == '\\') {
+    const int slot = OpenFolderArchiveCached(c.archive_path, c.slot);
+    if (slot < 0) return -1;
+    c.slot = slot;
+    member_path = to_archive_code_page(s.archives[slot].ctx, n.substr(c.prefix.size() + 1));
+    return slot;
+  }
+  // Leading folders below the game folder, shortest first; the file name is never tried.
+  const std::string ext = GetFolderArchiveExtension();
+  size_t pos = 0;
+  while (true) {
+    size_t sep = std::string::npos;
+    for (size_t i = pos; i < rel.size(); i += sjis_char_len(rel, i)) {
+      if (rel[i] == '\\') {
+        sep = i;
+        break;
+      }
+    }
+    if (sep == std::string::npos) return -1;
+    const std::string prefix = rel.substr(0, sep);
+    const std::string archive = prefix + "." + ext;
+    const int slot = OpenFolderArchiveCached(archive, -1);
+    if (slot >= 0) {
+      c.prefix = n.substr(0, n.size() - rel.size()) + prefix;
+      c.archive_path = archive;
+      c.slot = slot;
+      member_path = to_archive_code_page(s.archives[slot].ctx, rel.substr(sep + 1));
+      return slot;
+    }
+    pos = sep + 1;
+  }
+}
+
+uint32_t OpenDataFile(std::string_view path) {
+  ensure_initialised();
+  ArchiveLayerState& s = layer();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.open_files >= kMaxDataFiles) return 0;
+  int slot = -1;
+  for (int i = 0; i < kMaxDataFiles; ++i)
+    if (!s.files[i]) {
+      slot = i;
+      break;
+    }
+  if (slot < 0) return 0;
+  // Paths that leave the game folder are refused.
+  std::string rel;
+  if (!below_game_folder(NormalizeArchiveLookupPath(path), rel)) return 0;
+  auto rec = std::make_unique<DataFileRecord>();
+  std::string member;
+  const int archive = ResolveFolderArchivePath(path, member);
+  bool opened = false;
+  if (archive >= 0) {
+    if (OpenArchiveMember(rec->member, s.archives[archive].ctx, member) == 0) {
+      rec->kind = 1;
+      rec->archive_slot = archive;
+      opened = true;
+    } else {
+      ReleaseFolderArchive(archive);
+    }
+  }
+  if (!opened) {
+    rec->os_file = file_open_read(rel, PATH_FROM_DATA);
+    if (rec->os_file < 0) return 0;
+    rec->kind = 0;
+  }
+  s.files[slot] = std::move(rec);
+  ++s.open_files;
+  return static_cast<uint32_t>(slot) | kDataFileHandleTag;
+}
+
+int CloseDataFile(uint32_t handle) {
+  ArchiveLayerState& s = layer();
+  std::lock_guard<std::mutex> guard(s.lock);
+  DataFileRecord* r = record_of(handle);
+  if (!r) return -1;
+  if (r->kind == 1) {
+    CloseArchiveMember(r->member);
+    ReleaseFolderArchive(r->archive_slot);
+  } else {
+    file_close(r->os_file);
+  }
+  s.files[handle & 0x0FFFFFFFu].reset();
+  --s.open_files;
+  return 0;
+}
+
+int64_t TellDataFile(uint32_t handle) {
+  DataFileRecord* r = record_of(handle);
+  if (!r) return -1;
+  return r->kind == 1 ? TellArchiveMember(r->member) : file_tell(r->os_file);
+}
+
+int SeekDataFile(uint32_t handle, int64_t offset, int origin) {
+  DataFileRecord* r = record_of(handle);
+  if (!r) return -1;
+  if (r->kind == 1) return SeekArchiveMember(r->member, offset, origin);
+  return file_seek(r->os_file, offset, origin);
+}
+
+int64_t ReadDataFile(void* buffer, size_t item_size, size_t item_count, uint32_t handle) {
+  DataFileRecord* r = record_of(handle);
+  if (!r) return -1;
+  if (item_size == 0 || item_count == 0) return 0;
+  if (item_count > INT64_MAX / item_size) item_count = INT64_MAX / item_size;
+  const uint64_t bytes = static_cast<uint64_t>(item_size) * item_count;
+  int64_t got;
+  if (r->kind == 1) {
+    got = ReadArchiveMember(r->member, buffer, bytes);
+  } else {
+    const int64_t before = file_tell(r->os_file);
+    got = file_read(r->os_file, buffer, static_cast<int64_t>(bytes));
+    // Whole items only, as a buffered item read leaves the position after them.
+    if (got > 0 && got % static_cast<int64_t>(item_size) != 0 && before >= 0)
+      file_seek(r->os_file, before + got / static_cast<int64_t>(item_size) * static_cast<int64_t>(item_size), 0);
+  }
+  if (got < 0) return -1;
+  return got / static_cast<int64_t>(item_size);
+}
+
+int IsDataFileAtEnd(uint32_t handle) {
+  DataFileRecord* r = record_of(handle);
+  if (!r) return -1;
+  if (r->kind == 1) return IsArchiveMemberAtEnd(r->member);
+  return file_eof(r->os_file) == 1 ? -1 : 0;
+}
+
+int IsDataFileIdle(uint32_t handle) { return record_of(handle) ? 1 : -1; }
+
+int IsDataFileInArchive(uint32_t handle) {
+  DataFileRecord* r = record_of(handle);
+  return r ? (r->kind == 1 ? 1 : 0) : -1;
+}
+
+int ReadWholeDataFile(std::string_view path, std::vector<uint8_t>& out, uint64_t max_bytes) {
+  out.clear();
+  const uint32_t h = OpenDataFile(path);
+  if (h == 0) return -1;
+  uint8_t buf[65536];
+  int result = 0;
+  for (;;) {
+    const int64_t n = ReadDataFile(buf, 1, sizeof buf, h);
+    if (n < 0) {
+      result = -1;
+      break;
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<uint64_t>(n) > max_bytes) {
+      result = -1;
+      break;
+    }
+    out.insert(out.end(), buf, buf + n);
+  }
+  CloseDataFile(h);
+  if (result != 0) out.clear();
+  return result;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The file layer every kit-path file goes through (pictures, sounds, movies, JPEG frames).
+//
+// A path such as "vr_cv\A01.ogg" is looked up first in an archive named after a leading folder
+// ("VR_CV.VRO", with the extension set by set_archive_extension), then as a plain file. Only
+// folders inside the game folder (the current folder) are tried as archives, and a path that
+// leaves the game folder is refused. Plain files are matched without regard to letter case
+// (platform path resolver).
+//
+// Open archives are kept in a table with reference counts; they stay open at count 0 until
+// CloseUnusedFolderArchives. A one-entry cache remembers the last archive folder. File handles
+// are slot | 0xF0000000; 0 means failure.
+//
+// Open and close take the layer's lock; a handle is used by one thread at a time.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr int kMaxFolderArchives = 4096;
+inline constexpr int kMaxDataFiles = 32768;
+inline constexpr uint32_t kDataFileHandleTag = 0xF0000000u;
+
+// 0, or -1 when already initialised. Installs this layer as the platform's picture reader
+// (load_soft_image and load_graph then read through it).
+int InitArchiveLayer();
+// 0, or -1 when not initialised: closes unused archives and clears the flag.
+int EndArchiveLayer();
+// Stores the archive extension (at most 63 characters; empty or longer means "DXA").
+void SetFolderArchiveExtension(std::string_view ext);
+// The extension in use: the one set here, else the kit's (set_archive_extension), else "DXA".
+std::string GetFolderArchiveExtension();
+
+// Absolute, "\"-separated, ASCII upper-cased form of a path, from the current folder.
+// "." is dropped, ".." removes a component, empty components are skipped.
+std::string NormalizeArchiveLookupPath(std::string_view path);
+// Finds the archive for a path: its open-archive slot (or -1) and the member path inside it.
+// Only folders below the game folder are tried; a bare file name is never looked up in one.
+int ResolveFolderArchivePath(std::string_view path, std::string& member_path);
+// Opens (or finds) the archive of this path (relative to the game folder), count + 1.
+// The slot, or -1.
+int OpenFolderArchiveCached(const std::string& archive_path, int hint_slot);
+// Count - 1 (the archive stays open). -1 for an empty slot or a count already 0.
+int ReleaseFolderArchive(int slot);
+// Closes every archive whose count is below 1.
+void CloseUnusedFolderArchives();
+// Number of archives currently open (for tests and diagnostics), and opens done so far.
+int CountOpenFolderArchives();
+int CountFolderArchiveOpens();
+// Reference count of an open slot, -1 for an empty one.
+int GetFolderArchiveRefCount(int slot);
+
+uint32_t OpenDataFile(std::string_view path);
+int CloseDataFile(uint32_t handle);
+int64_t TellDataFile(uint32_t handle);
+int SeekDataFile(uint32_t handle, int64_t offset, int origin);
+// Whole items read; 0 for an item size of 0; -1 for a bad handle.
+int64_t ReadDataFile(void* buffer, size_t item_size, size_t item_count, uint32_t handle);
+int IsDataFileAtEnd(uint32_t handle);
+int IsDataFileIdle(uint32_t handle);
+// 1 when the handle's file lies in an archive, 0 for a plain file, -1 for a bad handle.
+int IsDataFileInArchive(uint32_t handle);
+
+// Reads a whole file through this layer (at most max_bytes). 0 done, -1 missing or too large.
+int ReadWholeDataFile(std::string_view path, std::vector<uint8_t>& out,
+                      uint64_t max_bytes = 256ull * 1024 * 1024);

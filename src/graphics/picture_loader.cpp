@@ -1,0 +1,128 @@
+// Picture lookup and loading by name.
+#include "graphics/picture_loader.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/engine_archive.h"
+#include "core/kit_archive_layer.h"
+#include "graphics/sprite_definitions.h"
+#include "graphics/sprite_variants.h"
+#include "graphics/vro_image.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+#include "platform/soft_image.h"
+#include "platform/string_list.h"
+
+namespace {
+
+// Names from scripts and save files never leave the game folder.
+bool usable_name(const std::string& name) { return !name.empty() && is_confined_path(name); }
+
+int soft_image_from_pixels(int w, int h, const std::vector<uint8_t>& px) {
+  const int img = make_soft_image_argb(w, h);
+  if (img < 0) return -1;
+  uint8_t* dst = get_soft_image_pixels(img);
+  const int pitch = get_soft_image_pitch(img);
+  if (!dst || pitch < w * 4) {
+    delete_soft_image(img);
+    return -1;
+  }
+  for (int y = 0; y < h; ++y)
+    std::memcpy(dst + static_cast<size_t>(y) * pitch, px.data() + static_cast<size_t>(y) * w * 4,
+                static_cast<size_t>(w) * 4);
+  return img;
+}
+
+int load_from_picture_archive(const ArchiveSlot& slot, int index) {
+  if (index < 0 || index >= static_cast<int>(slot.offsets.size())) return -1;
+  const int f = file_open_read(slot.path);
+  if (f < 0) return -1;
+  const int64_t size = file_size(f);
+  const int64_t offset = slot.offsets[index];
+  int result = -1;
+  if (size >= 0 && offset >= 0 && offset <= size && file_seek(f, offset, 0) == 0)
+    result = DecodeVroImage(f, size - offset);  // bounded by the end of the file
+  file_close(f);
+  return result;
+}
+
+}  // namespace
+
+int DecodeVroImage(int file, int64_t limit) {
+  if (limit < static_cast<int64_t>(kVroHeaderSize)) return -1;
+  uint8_t head[kVroHeaderSize];
+  if (file_read(file, head, sizeof head) != static_cast<int64_t>(sizeof head)) return -1;
+  VroImageHeader h;
+  if (!ParseVroImageHeader(head, sizeof head, h)) return -1;
+  if (h.packed_size > static_cast<uint64_t>(limit) - kVroHeaderSize) return -1;
+  std::vector<uint8_t> data(kVroHeaderSize + h.packed_size);
+  std::memcpy(data.data(), head, kVroHeaderSize);
+  if (h.packed_size > 0 &&
+      file_read(file, data.data() + kVroHeaderSize, h.packed_size) != static_cast<int64_t>(h.packed_size))
+    return -1;
+  int w, hgt;
+  std::vector<uint8_t> px;
+  if (!DecodeVroImagePixels(data.data(), data.size(), w, hgt, px)) return -1;
+  return soft_image_from_pixels(w, hgt, px);
+}
+
+int LoadPngAsSoftImage(const std::string& kit_path) {
+  InitArchiveLayer();  // the picture reader of the platform reads through the kit-path layer
+  return load_soft_image(kit_path);
+}
+
+int LoadImageByName(const std::string& name) {
+  const std::string up = sjis_upper(name);
+  if (!usable_name(up)) return -1;
+  for (int i = 9; i >= 0; --i) {
+    if (!KitArchivePresence[1][i]) continue;
+    const int s = LoadPngAsSoftImage(PictureArchiveFolders[i] + up + ".png");
+    if (s != -1) return s;
+  }
+  for (int i = 9; i >= 0; --i) {
+    const ArchiveSlot& slot = GraphicArchiveTable[i];
+    if (!slot.present) continue;
+    const int index = FindArchiveMember(slot, up);
+    if (index < 0) continue;
+    // The first archive holding the name decides, whatever its decoder answers.
+    return load_from_picture_archive(slot, index);
+  }
+  return -1;
+}
+
+int LoadImageByNameFlagged(const std::string& name) { return LoadImageByName(name); }
+
+int ImageExists(const std::string& name) {
+  if (name.empty()) return 0;
+  if (name[0] == '#' && (string_list_index_of(SpriteDefinitions, name) >= 0 ||
+                         string_list_index_of(BgDefinitions, name) >= 0))
+    return 1;
+  const std::string up = sjis_upper(name);
+  int chars = 0;
+  for (size_t i = 0; i < up.size(); i = sjis_next(up, i)) ++chars;
+  if (chars == 4 && up[0] == 'S') return 1;
+  if (!usable_name(up)) return 0;
+  for (int i = 9; i >= 0; --i) {
+    if (!KitArchivePresence[1][i]) continue;
+    const int s = LoadPngAsSoftImage(PictureArchiveFolders[i] + up + ".png");
+    if (s != -1) {
+      delete_soft_image(s);
+      return 1;
+    }
+  }
+  for (int i = 9; i >= 0; --i)
+    if (GraphicArchiveTable[i].present && FindArchiveMember(GraphicArchiveTable[i], up) >= 0) return 1;
+  return 0;
+}
+
+int SaveSoftImageAsBmp(const std::string& file, int image) {
+  std::string os;
+  if (!resolve_path(file, os)) return -1;
+  return save_soft_image_as_bmp(os, image);
+}
+
+std::string MapPictureName(int /*kind*/, const std::string& name) {
+  if (name.empty()) return name;
+  return ApplySpriteVariant(sjis_upper(name));
+}

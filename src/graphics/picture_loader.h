@@ -1,0 +1,25 @@
+#pragma once
+// Pictures by name: PNG files in the kit-format picture folders ("vr_pg\NAME.png", archive or
+// plain folder, read through the kit-path file layer) first, then engine-format members of the
+// picture archives ("vr_gra*.vro"), higher numbers first.
+#include <cstdint>
+#include <string>
+
+// A new ARGB soft image of the picture, or -1 when no picture of that name exists (or the name
+// would leave the game folder).
+int LoadImageByName(const std::string& name);
+int LoadImageByNameFlagged(const std::string& name);
+// Loads a PNG (or JPEG/BMP) by kit path into a new ARGB soft image; -1 when it cannot be loaded.
+int LoadPngAsSoftImage(const std::string& kit_path);
+// 1 when a picture of that name can be shown: a defined "#NAME", any four-character name
+// beginning with "S" (a colour), a PNG that loads, or an archive member. Else 0.
+int ImageExists(const std::string& name);
+// Writes a soft image as a 32-bit BMP (developer build). 0 or -1.
+int SaveSoftImageAsBmp(const std::string& file, int image);
+// Decodes an engine-format picture from an open file (platform handle) positioned at its first
+// byte, reading at most limit bytes. A new ARGB soft image, or -1.
+int DecodeVroImage(int file, int64_t limit);
+
+// The picture-name hook: the name upper-cased and passed through the sprite variants; "" stays
+// "". The kind (1 background, 2 sprites, 3 face) is not used.
+std::string MapPictureName(int kind, const std::string& name);

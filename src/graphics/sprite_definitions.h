@@ -1,0 +1,28 @@
+#pragma once
+// Sprite and background definitions: the expander that turns the definition files "_sprset"
+// (mode 0) and "_bgset" (mode 1) into the definition lists, and the sprite-variant groups.
+//
+// A definition is a name line "#NAME" followed by its picture lines ("file" or "file,x,y"): the
+// first is the base picture, the rest are layers, up to the next line beginning with "#".
+#include <string>
+#include <vector>
+
+#include "platform/string_list.h"
+
+inline constexpr int kMaxSpriteVariantGroups = 300;
+
+extern StringList SpriteDefinitions;
+extern StringList BgDefinitions;
+
+// The variant groups: keys (the PREFIX names in the order met over both files) and one word
+// list per group (the body names of the blocks expanded under that key).
+struct SpriteVariantListsState {
+  bool created = false;
+  StringList keys;
+  std::vector<StringList> words;
+};
+extern SpriteVariantListsState SpriteVariantLists;
+
+// Expands lines[1..] (line 0 is not read). Mode 0 creates the group list and fills
+// SpriteDefinitions; mode 1 fills BgDefinitions (each replaced as a whole).
+void ExpandSpriteDefinitions(const StringList& lines, int mode);

@@ -1,0 +1,352 @@
+// Message drawing, typewriter reveal, page end and backlog (see text_page.h).
+#include "graphics/text_page.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "graphics/glyph_atlas.h"
+#include "graphics/message_layout.h"
+#include "graphics/text_pending.h"
+#include "graphics/text_window.h"
+#include "platform/sjis.h"
+
+std::vector<std::string> BacklogTextList;
+std::vector<std::string> BacklogSceneList;
+std::vector<std::string> BacklogVoiceList;
+std::vector<std::string> BacklogSpriteList;
+int32_t VoiceHoldCounter = 0;
+
+void QuickButtonPageHook();
+
+namespace {
+
+bool voice_playing() { return text_hooks().is_voice_playing && text_hooks().is_voice_playing(); }
+bool se_playing() { return text_hooks().is_se_playing && text_hooks().is_se_playing(); }
+
+// Runs a queued action; true when it waits.
+bool run_queued(GlyphEntry& e) {
+  if (e.command < 1 || e.command > InlineActionQueue.count) return false;
+  const InlineAction& a = InlineActionQueue.entries[e.command];
+  TextHooks& h = text_hooks();
+  switch (a.kind) {
+    case 1:
+      text_sprite_name(a.first) = a.text;
+      if (h.set_sprites) h.set_sprites(a.second);
+      return false;
+    case 2:
+      if (!SkipActive) {
+        int r = h.play_voice ? h.play_voice(a.text) : 1;
+        if (r != 0) VoiceHoldCounter = 1000;
+      }
+      return false;
+    case 3:
+      if (h.play_cached_sound) h.play_cached_sound(a.text);
+      return false;
+    case 4:
+      if (h.set_face) h.set_face(a.text, a.first);
+      return false;
+    case 5:
+      if (h.set_background) h.set_background(a.text, a.first);
+      return false;
+    case 8:
+      ShowNamePlate(a.text, -1);
+      return false;
+    case 9:
+      if (h.start_manpu) h.start_manpu(a.text, a.first, 0);
+      e.command = 107;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Runs the command of entry i; true when it waits.
+bool run_command(int i) {
+  GlyphEntry& e = GlyphList.entries[i];
+  switch (e.command) {
+    case 100:
+      if (VoiceHoldCounter > 0) {
+        VoiceHoldCounter -= 16;
+        if (VoiceHoldCounter > 0) return true;
+        VoiceHoldCounter = 0;
+        return false;
+      }
+      return voice_playing() || se_playing();
+    case 101:
+      return voice_playing();
+    case 102:
+      return se_playing();
+    case 103:
+      if (text_hooks().stop_se) text_hooks().stop_se();
+      return false;
+    case 104:
+      GlyphList.first_drawn = i + 1;
+      NamePlateState = 0;
+      return false;
+    case 105: {
+      int32_t& w = text_click_wait();
+      if (w == 0) {
+        w = 1;
+        return true;
+      }
+      if (w == 1) return true;
+      w = 0;
+      return false;
+    }
+    case 106:
+    case 108:
+      return false;
+    case 107:
+      return text_effect_object_wait() != 0;
+    default:
+      return run_queued(e);
+  }
+}
+
+void draw_glyph_entry(const GlyphEntry& e, int c, int alpha) {
+  int graph = e.kind == 0 ? e.graph : (e.kind >= 2 && e.kind <= 84 ? HiraganaGraphs[e.kind - 2] : -1);
+  if (graph < 0) return;
+  text_set_draw_brightness((e.colour >> 16) & 0xFF, (e.colour >> 8) & 0xFF, e.colour & 0xFF);
+  text_set_blend_mode(1, alpha * (255 - c) / 255);
+  int x = text_screen_offset_x() + text_sys(184) + text_sys(186) + e.x;
+  int y;
+  if (TypewriterState.compressed && e.line != 0)
+    y = text_screen_offset_y() + text_sys(185) + text_sys(187) + (e.line - 1) * (text_sys(193) - 8) + 4;
+  else
+    y = text_screen_offset_y() + text_sys(185) + text_sys(187) + e.y;
+  int effect = e.effect != 0 ? e.effect : text_sys(23);
+  int w = FontMetrics.cell_width, h = FontMetrics.cell_height;
+  switch (effect) {
+    case 0:
+      text_draw_graph(x, y, graph);
+      break;
+    case 1:
+      text_draw_graph_part(x, y + c * h / 255, 0, 0, w, h - c * h / 255, graph);
+      break;
+    case 2:
+      text_draw_graph_part(x, y, c * w / 255, 0, w - c * w / 255, h, graph);
+      break;
+    case 3:
+    case 4:
+    case 5:
+    case 6: {
+      int s = effect == 3 ? 255 - c : 255 + (effect - 3) * c;
+      int hw = (s * w / 255) / 2, hh = (s * h / 255) / 2;
+      text_draw_graph_stretched(x + w / 2 - hw, y + h / 2 - hh, x + w / 2 + hw, y + h / 2 + hh, graph);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void erase_all(std::string& s, const std::string& what) {
+  for (size_t p; (p = s.find(what)) != std::string::npos;) s.erase(p, what.size());
+}
+
+}  // namespace
+
+void DrawMessageGlyphs(int alpha) {
+  if (TypewriterState.fade_step == 0) TypewriterState.fade_step = 100;
+  bool active = false, waiting = false;
+  for (int i = GlyphList.first_drawn; i < GlyphList.count; ++i) {
+    GlyphEntry& e = GlyphList.entries[i];
+    if (e.kind == 1) {
+      if (e.timer == 0) continue;
+      active = true;
+      if (i != 0 && GlyphList.entries[i - 1].timer != 0) break;
+      e.timer -= 16;
+      if (e.timer >= 0) break;
+      e.timer = 0;
+      if (run_command(i)) {
+        waiting = true;
+        e.timer = 1;
+      }
+      break;
+    }
+    int c = 0;
+    if (e.timer > 0) {
+      int t = e.timer - TypewriterState.fade_step;
+      if (t <= 0) {
+        e.timer = 0;
+      } else {
+        e.timer = t;
+        active = true;
+        c = std::min(t, 255);
+        if (t > 200 && t <= 255) TypewriterState.fade_step = e.fade_step;
+      }
+    }
+    draw_glyph_entry(e, c, alpha);
+  }
+  text_set_draw_brightness(255, 255, 255);
+  if (!active && !waiting) TypingState = 0;
+}
+
+void FinishCurrentGlyph() {
+  for (int i = GlyphList.first_drawn; i < GlyphList.count; ++i) {
+    GlyphEntry& e = GlyphList.entries[i];
+    if (e.kind == 1 && e.timer > 0) {
+      e.timer = 1;
+      return;
+    }
+  }
+}
+
+void ShowAllGlyphs() {
+  if (TypingState == 0) return;
+  for (int i = 0; i < GlyphList.count; ++i) {
+    GlyphEntry& e = GlyphList.entries[i];
+    // A new page inside the message still takes effect when typing is skipped.
+    if (e.kind == 1 && e.timer != 0 && e.command == 104 && i >= GlyphList.first_drawn) {
+      GlyphList.first_drawn = i + 1;
+      NamePlateState = 0;
+    }
+    e.timer = 0;
+  }
+}
+
+void ShowAllGlyphsIfTyping() {
+  if (TypingState == 1) ShowAllGlyphs();
+}
+
+std::string BacklogTextOfPage(const std::vector<std::string>& lines, std::string& voices) {
+  std::string text;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (k == 0) {
+      text = lines[0];
+    } else if (!lines[k].empty()) {
+      text += '\n';
+      text += lines[k];
+    }
+  }
+  // Lower-case voice tags: the name goes to the voice field.
+  for (;;) {
+    size_t at = std::string::npos;
+    for (size_t i = 0; i < text.size(); i = sjis_next(text, i))
+      if (text.compare(i, 4, "[cv ") == 0) {
+        at = i;
+        break;
+      }
+    if (at == std::string::npos) break;
+    size_t end = sjis_find(text, ']', at + 4);
+    std::string name = text.substr(at + 4, end == std::string::npos ? std::string::npos : end - at - 4);
+    text.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    if (!voices.empty()) voices += ',';
+    voices += name;
+  }
+  erase_all(text, "\n\n");
+  while (text.find("\n\n") != std::string::npos) erase_all(text, "\n\n");
+  // Line-break escapes and tags, walking characters.
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    size_t len = sjis_char_len(text, i);
+    if (len == 1 && text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == 'N')) {
+      i += 2;
+      continue;
+    }
+    out.append(text, i, len);
+    i += len;
+  }
+  std::string clean;
+  for (size_t i = 0; i < out.size();) {
+    size_t len = sjis_char_len(out, i);
+    if (len == 1 && out[i] == '[') {
+      size_t end = sjis_find(out, ']', i + 1);
+      if (end != std::string::npos) {
+        i = end + 1;
+        continue;
+      }
+    }
+    clean.append(out, i, len);
+    i += len;
+  }
+  return clean;
+}
+
+void ClearTextPage() {
+  FreeGlyphEntries(true);
+  TypewriterState.cumulative_delay = (text_speed() > 254 || SkipActive) ? 0 : 255;
+  InlineActionQueue.count = 0;
+  GlyphList.count = 0;
+  GlyphList.first_drawn = 0;
+  TextCursor = {};
+  TagSpeed = 0;
+  TypewriterState.effect = 0;
+  text_click_wait() = 0;
+  TypewriterState.compressed = 0;
+  VoiceHoldCounter = 0;
+  QuickButtonPageHook();
+  if (text_sys(1) != 0 && text_game_mode() != 4 && !PageLines.empty()) {
+    std::string text = BacklogTextOfPage(PageLines, PageVoiceNames);
+    if (!text.empty()) {
+      std::string scene = text_bg_name();
+      if (text_sys(150) != 0) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, ",%d,%d,%d", text_sys(151), text_sys(157), text_sys(158));
+        scene += buf;
+      }
+      std::string sprites;
+      int count = text_sprite_count();
+      if (count != 0) {
+        int n = count == -1 ? 1 : std::min(count, 40);
+        for (int k = 0; k < n; ++k) {
+          if (k) sprites += ',';
+          sprites += text_sprite_name(k);
+        }
+        sprites += ',' + std::to_string(PageScriptLine);
+      }
+      BacklogTextList.push_back(text);
+      BacklogSceneList.push_back(scene);
+      BacklogVoiceList.push_back(PageSpeakerName + "," + PageVoiceNames);
+      BacklogSpriteList.push_back(sprites);
+    }
+  }
+  PageLines.clear();
+  PageSpeakerName.clear();
+  PageVoiceNames.clear();
+  if (BacklogTextList.size() > static_cast<size_t>(BacklogMax)) {
+    for (auto* list : {&BacklogTextList, &BacklogSceneList, &BacklogVoiceList, &BacklogSpriteList})
+      list->erase(list->begin(), list->begin() + std::min<size_t>(BacklogTrim, list->size()));
+  }
+  if (text_config().NamePlateTextOnly) {
+    if (NamePlateState == 1) {
+      NamePlateState = 0;
+      SpeakerName.clear();
+    }
+  } else {
+    if (NamePlateState == 1 && text_sys(40) == 1) {
+      NamePlateState = 0;
+      SpeakerName.clear();
+    }
+    if (NamePlateState == 1) NamePlateState = 2;
+  }
+}
+
+void ShowTextPageInstant(int colour, const std::vector<std::string>& lines) {
+  FreeGlyphEntries(false);
+  GlyphList.count = 0;
+  GlyphList.first_drawn = 0;
+  TextCursor = {};
+  TagSpeed = 0;
+  TypewriterState.effect = 0;
+  TypewriterState.cumulative_delay = 0;
+  uint32_t saved = TextColour;
+  TextColour = colour == -1 ? 0xFFFFFFFFu : static_cast<uint32_t>(colour);
+  for (const std::string& s : lines) {
+    if (TextCursor.line >= text_sys(191)) break;
+    if (LayoutTextPass(s, 0, true)) {
+      TextCursor.column = text_config().TextIndentMode ? 2 : 0;
+      TextCursor.line += 1;
+    } else {
+      TypingState = 0;
+    }
+  }
+  TextColour = saved;
+  // The actions of a page shown again are not performed again; a new page inside it is.
+  for (int i = 0; i < GlyphList.count; ++i) {
+    GlyphEntry& e = GlyphList.entries[i];
+    if (e.kind != 1) continue;
+    if (e.command == 104) GlyphList.first_drawn = i + 1;
+    e.timer = 0;
+  }
+}

@@ -1,0 +1,285 @@
+// The text window, its parts, styles, fade and name plate (see text_window.h).
+#include "graphics/text_window.h"
+
+#include <cstdio>
+
+#include "graphics/message_layout.h"
+#include "graphics/text_page.h"
+#include "graphics/text_pending.h"
+#include "graphics/text_renderers.h"
+
+WindowImagesRecord WindowImages;
+int WindowGraph = -1;
+int WindowExtraGraphs[2] = {-1, -1};
+int NamePlateGraphs[2] = {-1, -1};
+SizeRecord WindowImageSize;
+PitchRecord TextPitch;
+std::string WindowImageName;
+WindowFadeRecord WindowFade;
+int AppliedWindowStyle = -1;
+int QuickButtonType = 0;
+
+// Quick-button bar hook (the quick-button unit).
+void QuickButtonPageHook();
+
+namespace {
+
+constexpr int S_WindowShown = 14;
+constexpr int S_TextWindowStyle = 803;
+std::string g_applied_image_name;
+
+const char* const kBacklogParts[BacklogPartCount] = {
+    "sys_bl_bar", "sys_bl_cur", "sys_bl_up1", "sys_bl_up2", "sys_bl_down1", "sys_bl_down2",
+    "sys_bl_vr1", "sys_bl_vr2", "sys_bl_end1", "sys_bl_end2", "sys_bl_line"};
+
+void replace_image(int& slot, int image) {
+  if (slot != image) text_delete_soft_image(slot);
+  slot = image;
+}
+
+void remake_window_graph() {
+  text_delete_graph(WindowGraph);
+  WindowGraph = text_make_graph(WindowImages.window);
+}
+
+void apply_layout(const TextLayoutFields& l, bool position) {
+  if (position) {
+    text_sys(184) = l.window_x;
+    text_sys(185) = l.window_y;
+  }
+  text_sys(186) = l.text_x;
+  text_sys(187) = l.text_y;
+  text_sys(188) = l.area_w;
+  text_sys(189) = l.area_h;
+  text_sys(190) = l.chars;
+  text_sys(191) = l.lines;
+  text_sys(192) = l.pitch_x;
+  text_sys(193) = l.pitch_y;
+}
+
+void derive_grid(TextLayoutFields& l) {
+  // A layout without a pitch keeps its own counts.
+  if (l.pitch_x <= 0 || l.pitch_y <= 0) return;
+  l.chars = l.area_w / l.pitch_x - 1;
+  l.lines = (l.area_h - 10) / l.pitch_y;
+}
+
+void tint(int image) {
+  if (!text_g(49)) return;
+  int w, h;
+  uint32_t* px = text_soft_image_pixels(image, &w, &h);
+  if (!px) return;
+  uint32_t rgb = static_cast<uint32_t>(text_g(48) & 0xFF) << 16 | static_cast<uint32_t>(text_g(47) & 0xFF) << 8 |
+                 static_cast<uint32_t>(text_g(46) & 0xFF);
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) px[i] = (px[i] & 0xFF000000u) | rgb;
+}
+
+}  // namespace
+
+void LoadWindowImage(int remake) {
+  if (AppliedWindowStyle == 2 && !WindowImageName.empty()) {
+    // Style 2 keeps its own picture.
+    replace_image(WindowImages.window, text_load_image_by_name(WindowImageName));
+  } else {
+    replace_image(WindowImages.window, text_load_image_by_name("sys_tw"));
+    tint(WindowImages.window);
+  }
+  if (remake) remake_window_graph();
+}
+
+int BuildFrameImage(int w, int h) {
+  int img = text_make_soft_image(w, h);
+  int W = 0, H = 0;
+  if (img < 0 || !text_soft_image_pixels(WindowImages.parts, &W, &H)) return img;
+  // Pieces of a third of the source; a source under 3 pixels has none.
+  int tw = W / 3, th = H / 3;
+  if (tw <= 0 || th <= 0) return img;
+  int src = WindowImages.parts;
+  for (int y = th; y < h - th; y += th)
+    for (int x = tw; x < w - tw; x += tw) text_blit(src, tw, th, 2 * tw, 2 * th, img, x, y);
+  for (int x = tw; x < w - tw; x += tw) {
+    text_blit(src, tw, 0, 2 * tw, th, img, x, 0);
+    text_blit(src, tw, H - th, 2 * tw, H, img, x, h - th);
+  }
+  for (int y = th; y < h - th; y += th) {
+    text_blit(src, 0, th, tw, 2 * th, img, 0, y);
+    text_blit(src, W - tw, th, W, 2 * th, img, w - tw, y);
+  }
+  text_blit(src, 0, 0, tw, th, img, 0, 0);
+  text_blit(src, W - tw, 0, W, th, img, w - tw, 0);
+  text_blit(src, 0, H - th, tw, H, img, 0, h - th);
+  text_blit(src, W - tw, H - th, W, H, img, w - tw, h - th);
+  return img;
+}
+
+void LoadWindowParts() {
+  char name[32];
+  for (int i = 0; i < QuickButtonCount; ++i) {
+    const char* suffix[3] = {"A", "B", "C"};
+    for (int k = 0; k < 3; ++k) {
+      replace_image(WindowImages.quick_button[i][k], -1);
+      if (k == 1 && QuickButtonType != 0) continue;
+      std::snprintf(name, sizeof name, "SYS_QB%02d%s", i + 1, suffix[k]);
+      WindowImages.quick_button[i][k] = text_load_image_by_name(name);
+    }
+    WindowImages.quick_button_state[i] = WindowImages.quick_button[i][0] >= 0 ? 0 : -1;
+  }
+  replace_image(WindowImages.quick_button_overlay[0], -1);
+  replace_image(WindowImages.quick_button_overlay[1], -1);
+  if (QuickButtonType == 1) {
+    WindowImages.quick_button_overlay[0] = text_load_image_by_name("SYS_QB_ON");
+    WindowImages.quick_button_overlay[1] = text_load_image_by_name("SYS_QB_ON2");
+  }
+  int parts = text_load_image_by_name("win_parts");
+  int pw = 0, ph = 0;
+  if (parts >= 0 && text_soft_image_pixels(parts, &pw, &ph) && (pw < 3 || ph < 3)) {
+    // Too small to cut into thirds: the grey stand-in takes its place.
+    text_delete_soft_image(parts);
+    parts = -1;
+  }
+  if (parts < 0) {
+    parts = text_make_soft_image(48, 48);
+    int w, h;
+    uint32_t* px = text_soft_image_pixels(parts, &w, &h);
+    if (px)
+      for (int i = 0; i < w * h; ++i) px[i] = 0x80404040u;
+  }
+  replace_image(WindowImages.parts, parts);
+  replace_image(WindowImages.window, -1);
+  replace_image(WindowImages.window2, -1);
+  replace_image(WindowImages.click_wait, -1);
+  if (text_config().ClickWaitFrames != 0) WindowImages.click_wait = text_load_image_by_name("sys_clickw");
+  replace_image(WindowImages.name_plate, text_load_image_by_name("sys_np"));
+  for (int i = 0; i < BacklogPartCount; ++i)
+    replace_image(WindowImages.backlog[i], text_load_image_by_name(kBacklogParts[i]));
+  int sel = text_load_image_by_name("sys_sel");
+  if (sel < 0) sel = BuildFrameImage(500, 40);
+  replace_image(WindowImages.choice_frame, sel);
+  replace_image(WindowImages.choice_hover, text_load_image_by_name("sys_sel2"));
+  replace_image(WindowImages.name_text,
+                text_make_soft_image(text_config().NamePlateImageW, text_config().NamePlateImageH));
+  WindowImages.name_text_width = 0;
+  text_sys(S_TextWindowStyle) = -1;
+  AppliedWindowStyle = -1;
+  SetWindowStyle(0);
+  ClearTextPage();
+}
+
+void SetWindowStyle(int style) {
+  bool forced = text_sys(S_TextWindowStyle) == -1;
+  bool new_picture = style == 2 && WindowImageName != g_applied_image_name;
+  if (style == AppliedWindowStyle && !forced && !new_picture) {
+    text_sys(S_TextWindowStyle) = style;
+    return;
+  }
+  AppliedWindowStyle = style;
+  text_sys(S_TextWindowStyle) = style;
+  TextConfigFields& cfg = text_config();
+  if (cfg.DeriveTextGrid) {
+    derive_grid(cfg.TextWindowLayout);
+    derive_grid(cfg.FullScreenTextLayout);
+  }
+  if (style == 0) {
+    const TextLayoutFields& l = cfg.TextWindowLayout;
+    apply_layout(l, true);
+    text_sys(194) = cfg.NamePlateOffsetX;
+    text_sys(195) = cfg.NamePlateOffsetY;
+    WindowImageSize = {l.image_w, l.image_h};
+    LoadWindowImage(0);
+    replace_image(WindowImages.window2, -1);
+    if (text_image_exists("sys_tw2")) WindowImages.window2 = text_load_image_by_name("sys_tw2");
+    if (text_image_exists("sys_tw_face"))
+      replace_image(WindowImages.window_face, text_load_image_by_name("sys_tw_face"));
+    int w, h;
+    if (text_soft_image_pixels(WindowImages.window, &w, &h)) WindowImageSize = {w, h};
+    TextPitch = {l.pitch_x, l.pitch_y};
+  } else if (style == 1) {
+    const TextLayoutFields& l = cfg.FullScreenTextLayout;
+    text_sys(184) = 0;
+    text_sys(185) = 0;
+    apply_layout(l, false);
+    TextPitch = {l.pitch_x, l.pitch_y};
+  } else if (style == 2) {
+    const TextLayoutFields& l = cfg.TextWindowLayout;
+    text_sys(192) = l.pitch_x;
+    text_sys(193) = l.pitch_y;
+    TextPitch = {l.pitch_x, l.pitch_y};
+    replace_image(WindowImages.window, text_load_image_by_name(WindowImageName));
+    g_applied_image_name = WindowImageName;
+    int w = 0, h = 0;
+    if (text_soft_image_pixels(WindowImages.window, &w, &h)) WindowImageSize = {w, h};
+  }
+  if (style == 0 || style == 2) remake_window_graph();
+  QuickButtonPageHook();
+}
+
+void ShowTextWindow(int duration) {
+  if (text_sys(S_WindowShown)) return;
+  int frames = duration / 60;
+  if (frames < 2 || SkipActive) {
+    text_sys(S_WindowShown) = 1;
+    WindowFade.level = 0xFFFF;
+    WindowFade.frames = 0;
+    WindowFade.step = 0;
+    WindowFade.target = 0xFFFF;
+    return;
+  }
+  WindowFade.frames = frames;
+  WindowFade.step = (0xFFFF - WindowFade.level) / frames;
+  WindowFade.target = 0xFFFF;
+}
+
+void HideTextWindow(int duration) {
+  if (text_sys(S_WindowShown) == 0 && WindowFade.frames == 0) return;
+  int frames = duration / 60;
+  text_sys(S_WindowShown) = 0;
+  if (frames < 2 || SkipActive) {
+    WindowFade.level = 0;
+    WindowFade.frames = 0;
+    WindowFade.step = 0;
+    WindowFade.target = 0;
+    return;
+  }
+  WindowFade.frames = frames;
+  WindowFade.step = -WindowFade.level / frames;
+  WindowFade.target = 0;
+}
+
+void MarkTextWindowShown() {
+  text_sys(S_WindowShown) = 1;
+  WindowFade.level = 0xFFFF;
+  WindowFade.frames = 0;
+  WindowFade.target = 0xFFFF;
+}
+
+void StepWindowFade() {
+  if (WindowFade.frames <= 0) return;
+  WindowFade.level += WindowFade.step;
+  if (--WindowFade.frames == 0) {
+    WindowFade.level = WindowFade.target;
+    if (WindowFade.target == 0xFFFF) text_sys(S_WindowShown) = 1;
+  }
+}
+
+void ShowNamePlate(const std::string& name, int colour) {
+  if (name.empty()) {
+    SpeakerName.clear();
+    NamePlateState = 0;
+    return;
+  }
+  int w = 0, h = 0;
+  uint32_t* px = text_soft_image_pixels(WindowImages.name_text, &w, &h);
+  if (px) {
+    for (int i = 0; i < w * h; ++i) px[i] = 0;
+    int pitch = text_config().TextWindowLayout.pitch_x;
+    int x = 0;
+    if (text_config().NamePlateCentred)
+      x = w / 2 - static_cast<int>(name.size()) * pitch / 4 - pitch / 2;
+    DrawColorTextToSoftImage(name, x, 0, pitch, WindowImages.name_text,
+                             colour == -1 ? 0xFFFFFFFFu : static_cast<uint32_t>(colour));
+  }
+  NamePlateState = 1;
+  SpeakerName = name;
+  text_delete_graph(NamePlateGraphs[1]);
+  NamePlateGraphs[1] = text_make_graph(WindowImages.name_text);
+}

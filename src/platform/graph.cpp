@@ -1,0 +1,578 @@
+// Graphs and the draw operations of the software compositor. The pixel rules are written in
+// graph.h; the row loops are in compositor_kernels_*.cpp.
+#include "platform/graph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/compositor_internal.h"
+#include "platform/font.h"
+#include "platform/image_decode.h"
+#include "platform/image_store.h"
+#include "platform/kit.h"
+
+namespace {
+
+struct Graph {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // B G R A bytes, pitch width * 4
+  std::vector<uint8_t> levels;   // rule graphs only: one level per pixel
+};
+
+// Graph handles count up from 1, one per graph, never reused (also not after
+// delete_all_graphs); soft-image handles start above this range.
+constexpr int kLastGraphHandle = 0x3fffffff;
+int g_next_graph = 1;
+std::unordered_map<int, std::unique_ptr<Graph>> g_graphs;
+
+struct DrawState {
+  int param = 255;
+  int bright[3] = {255, 255, 255};  // b, g, r
+} g_state;
+
+// Scratch rows reused by every draw.
+std::vector<uint32_t> g_row;
+std::vector<uint16_t> g_vrow;
+std::vector<int32_t> g_index;
+std::vector<uint16_t> g_weight;
+std::vector<uint8_t> g_levels;
+
+Graph* find_graph(int graph) {
+  if (graph < 1 || graph > kLastGraphHandle) return nullptr;
+  auto it = g_graphs.find(graph);
+  return it == g_graphs.end() ? nullptr : it->second.get();
+}
+
+int add_graph(std::unique_ptr<Graph> g) {
+  if (g_next_graph > kLastGraphHandle) return -1;  // every handle used once: none left
+  int handle = g_next_graph++;
+  g_graphs.emplace(handle, std::move(g));
+  return handle;
+}
+
+std::unique_ptr<Graph> new_graph(int w, int h) {
+  if (!image_size_ok(w, h)) return nullptr;
+  auto g = std::make_unique<Graph>();
+  g->width = w;
+  g->height = h;
+  g->pixels.assign(size_t(w) * size_t(h), 0);
+  return g;
+}
+
+BlendRowParams blend_params(int trans) {
+  BlendRowParams p;
+  p.param = g_state.param;
+  p.trans = trans ? 1 : 0;
+  for (int c = 0; c < 3; ++c) p.bright[c] = g_state.bright[c];
+  p.has_bright = g_state.bright[0] != 255 || g_state.bright[1] != 255 || g_state.bright[2] != 255;
+  return p;
+}
+
+uint32_t* scratch_row(int n) {
+  if (int(g_row.size()) < n) g_row.resize(size_t(n));
+  return g_row.data();
+}
+
+// Clips a w x h rectangle drawn at (x, y) from (sx, sy) against the back buffer. false when
+// nothing is left.
+bool clip_to_back_buffer(int64_t& x, int64_t& y, int64_t& sx, int64_t& sy, int64_t& w, int64_t& h) {
+  int bw, bh;
+  compositor_size(&bw, &bh);
+  if (x < 0) { sx -= x; w += x; x = 0; }
+  if (y < 0) { sy -= y; h += y; y = 0; }
+  if (x + w > bw) w = bw - x;
+  if (y + h > bh) h = bh - y;
+  return w > 0 && h > 0;
+}
+
+// One source coordinate of the bilinear sampler: the 16.16 position u (texel space, centre
+// already subtracted) clamped to the picture: the first texel, the weight of the next one.
+inline void clamp_coord(int64_t u, int size, int32_t* i0, uint16_t* weight) {
+  if (u < 0) {
+    *i0 = 0;
+    *weight = 0;
+    return;
+  }
+  int64_t i = u >> 16;
+  if (i >= size - 1) {
+    *i0 = size - 1;
+    *weight = 0;
+    return;
+  }
+  *i0 = int32_t(i);
+  *weight = uint16_t((u >> 8) & 255);
+}
+
+// 16.16 source position of destination pixel k of n spanning a picture side of size s
+// (texel-centre mapping): floor(((k + 0.5) * s / n - 0.5) * 65536).
+inline int64_t stretch_coord(int64_t k, int64_t n, int64_t s) {
+  return ((2 * k + 1) * s * 65536) / (2 * n) - 32768;
+}
+
+// A bilinear sample at the 16.16 position (u, v): the formula of the stretched draw.
+uint32_t sample_bilinear(const Graph& g, int64_t u, int64_t v) {
+  int32_t i0, j0;
+  uint16_t fx, fy;
+  clamp_coord(u, g.width, &i0, &fx);
+  clamp_coord(v, g.height, &j0, &fy);
+  int i1 = std::min(i0 + 1, g.width - 1), j1 = std::min(j0 + 1, g.height - 1);
+  const uint32_t* r0 = g.pixels.data() + size_t(j0) * g.width;
+  const uint32_t* r1 = g.pixels.data() + size_t(j1) * g.width;
+  uint32_t out = 0;
+  for (int c = 0; c < 4; ++c) {
+    int sh = 8 * c;
+    uint32_t vl = ((((r0[i0] >> sh) & 255) * (256u - fy)) + (((r1[i0] >> sh) & 255) * fy)) >> 1;
+    uint32_t vr = ((((r0[i1] >> sh) & 255) * (256u - fy)) + (((r1[i1] >> sh) & 255) * fy)) >> 1;
+    out |= ((vl * (256u - fx) + vr * fx + 16384) >> 15) << sh;
+  }
+  return out;
+}
+
+int64_t to_fixed(double u) {
+  double f = std::floor(u * 65536.0);
+  if (f < -1e15) return int64_t(-1e15);
+  if (f > 1e15) return int64_t(1e15);
+  return int64_t(f);
+}
+
+// Draws per-pixel mapped pictures (rotated and quad draws): for every pixel of the box
+// [x0, x1) x [y0, y1) (already clipped) map(X, Y, &u, &v) tells whether the pixel is covered and
+// where it samples; covered runs are blended row by row.
+template <typename Map>
+void draw_mapped(const Graph& g, int x0, int y0, int x1, int y1, int trans, Map map) {
+  if (x1 <= x0 || y1 <= y0) return;
+  BlendRowParams p = blend_params(trans);
+  const CompositorKernels& k = compositor_kernels();
+  int bw, bh;
+  compositor_size(&bw, &bh);
+  uint32_t* row = scratch_row(x1 - x0);
+  uint32_t* back = nullptr;
+  for (int y = y0; y < y1; ++y) {
+    int run_start = -1;
+    for (int x = x0; x <= x1; ++x) {
+      double u = 0, v = 0;
+      bool in = x < x1 && map(x, y, &u, &v);
+      if (in) {
+        if (run_start < 0) run_start = x;
+        row[x - x0] = sample_bilinear(g, to_fixed(u), to_fixed(v));
+      } else if (run_start >= 0) {
+        if (!back) back = compositor_target(false);
+        k.blend_row(back + size_t(y) * bw + run_start, row + (run_start - x0), x - run_start, p);
+        run_start = -1;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// ---- graphs ----------------------------------------------------------------------------------
+
+int make_graph(int w, int h) {
+  auto g = new_graph(w, h);
+  return g ? add_graph(std::move(g)) : -1;
+}
+
+int make_graph_from_soft_image(int image) {
+  SoftImageData* img = soft_image_data(image);
+  if (!img) return -1;
+  auto g = new_graph(img->width, img->height);
+  if (!g) return -1;
+  size_t n = size_t(img->width) * img->height;
+  if (img->format == kSoftImagePalette) {
+    for (size_t i = 0; i < n; ++i) g->pixels[i] = img->palette[img->pixels[i]];
+  } else {
+    std::memcpy(g->pixels.data(), img->pixels.data(), n * 4);
+    if (img->format == kSoftImageXrgb)
+      for (size_t i = 0; i < n; ++i) g->pixels[i] |= 0xff000000u;
+  }
+  return add_graph(std::move(g));
+}
+
+int make_rule_graph_from_soft_image(int image) {
+  SoftImageData* img = soft_image_data(image);
+  if (!img) return -1;
+  auto g = new_graph(img->width, img->height);
+  if (!g) return -1;
+  size_t n = size_t(img->width) * img->height;
+  g->levels.resize(n);
+  auto grey = [](uint32_t c) {
+    return uint8_t((((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3);
+  };
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t c;
+    if (img->format == kSoftImagePalette)
+      c = img->palette[img->pixels[i]];
+    else
+      std::memcpy(&c, img->pixels.data() + i * 4, 4);
+    uint8_t level = grey(c);
+    g->levels[i] = level;
+    g->pixels[i] = 0xff000000u | (uint32_t(level) << 16) | (uint32_t(level) << 8) | level;
+  }
+  return add_graph(std::move(g));
+}
+
+int load_graph_from_memory(const void* data, size_t size) {
+  DecodedImage pic;
+  if (!decode_image(data, size, &pic)) return -1;
+  auto g = new_graph(pic.width, pic.height);
+  if (!g) return -1;
+  std::memcpy(g->pixels.data(), pic.bgra.data(), pic.bgra.size());
+  return add_graph(std::move(g));
+}
+
+int load_graph(const std::string& kit_path) {
+  std::vector<uint8_t> bytes;
+  if (read_picture_file(kit_path, bytes) != 0) return -1;
+  return load_graph_from_memory(bytes.data(), bytes.size());
+}
+
+int delete_graph(int graph) {
+  if (!find_graph(graph)) return -1;
+  g_graphs.erase(graph);
+  return 0;
+}
+
+int delete_all_graphs() {
+  g_graphs.clear();
+  return 0;
+}
+
+int get_graph_size(int graph, int* w, int* h) {
+  Graph* g = find_graph(graph);
+  if (w) *w = g ? g->width : 0;
+  if (h) *h = g ? g->height : 0;
+  return g ? 0 : -1;
+}
+
+uint8_t* get_graph_pixels(int graph) {
+  Graph* g = find_graph(graph);
+  return g ? reinterpret_cast<uint8_t*>(g->pixels.data()) : nullptr;
+}
+
+int is_graph_valid(int graph) { return find_graph(graph) ? 1 : 0; }
+
+// ---- draw state ------------------------------------------------------------------------------
+
+int set_blend_mode(int mode, int param) {
+  if (mode != 1) return -1;
+  g_state.param = std::clamp(param, 0, 255);
+  return 0;
+}
+
+int get_blend_param() { return g_state.param; }
+
+int set_draw_brightness(int r, int g, int b) {
+  g_state.bright[0] = std::clamp(b, 0, 255);
+  g_state.bright[1] = std::clamp(g, 0, 255);
+  g_state.bright[2] = std::clamp(r, 0, 255);
+  return 0;
+}
+
+int set_texture_filter(int) { return 0; }
+
+// ---- draws -----------------------------------------------------------------------------------
+
+int clear_draw_target() {
+  if (kit_graphics_lost()) return -1;
+  int bw, bh;
+  compositor_size(&bw, &bh);
+  uint32_t* back = compositor_target(true);
+  compositor_kernels().fill_row(back, bw * bh, 0xff000000u);
+  return 0;
+}
+
+int draw_graph_part(int x, int y, int sx, int sy, int w, int h, int graph, int trans) {
+  if (kit_graphics_lost()) return -1;
+  Graph* g = find_graph(graph);
+  if (!g) return -1;
+  if (w < 1 || h < 1 || g_state.param == 0) return 0;
+  int64_t X = x, Y = y, SX = sx, SY = sy, W = w, H = h;
+  // Clip the part to the graph.
+  if (SX < 0) { X -= SX; W += SX; SX = 0; }
+  if (SY < 0) { Y -= SY; H += SY; SY = 0; }
+  if (SX + W > g->width) W = g->width - SX;
+  if (SY + H > g->height) H = g->height - SY;
+  if (W <= 0 || H <= 0) return 0;
+  if (!clip_to_back_buffer(X, Y, SX, SY, W, H)) return 0;
+  int bw, bh;
+  compositor_size(&bw, &bh);
+  BlendRowParams p = blend_params(trans);
+  const CompositorKernels& k = compositor_kernels();
+  uint32_t* back = compositor_target(false);
+  for (int64_t r = 0; r < H; ++r)
+    k.blend_row(back + size_t(Y + r) * bw + X, g->pixels.data() + size_t(SY + r) * g->width + SX,
+                int(W), p);
+  return 0;
+}
+
+int draw_graph(int x, int y, int graph, int trans) {
+  Graph* g = find_graph(graph);
+  if (!g) return -1;
+  return draw_graph_part(x, y, 0, 0, g->width, g->height, graph, trans);
+}
+
+int draw_graph_stretched(int x1, int y1, int x2, int y2, int graph, int trans) {
+  if (kit_graphics_lost()) return -1;
+  Graph* g = find_graph(graph);
+  if (!g) return -1;
+  int64_t W = int64_t(x2) - x1, H = int64_t(y2) - y1;
+  if (W <= 0 || H <= 0 || g_state.param == 0) return 0;
+  if (W == g->width && H == g->height) return draw_graph_part(x1, y1, 0, 0, g->width, g->height, graph, trans);
+  int bw, bh;
+  compositor_size(&bw, &bh);
+  int64_t vx0 = std::max<int64_t>(x1, 0), vx1 = std::min<int64_t>(x2, bw);
+  int64_t vy0 = std::max<int64_t>(y1, 0), vy1 = std::min<int64_t>(y2, bh);
+  if (vx1 <= vx0 || vy1 <= vy0) return 0;
+  int n = int(vx1 - vx0);
+  // Column table over the visible columns.
+  g_index.resize(size_t(n));
+  g_weight.resize(size_t(n));
+  for (int i = 0; i < n; ++i)
+    clamp_coord(stretch_coord(vx0 + i - x1, W, g->width), g->width, &g_index[i], &g_weight[i]);
+  int lo = g_index[0], hi_needed = g_index[n - 1] + 1;  // indices grow with the column
+  int hi = std::min(hi_needed, g->width - 1);
+  int span = hi - lo + 1;
+  for (int i = 0; i < n; ++i) g_index[i] -= lo;
+  g_vrow.resize(size_t(span + 1) * 4 + 8);
+  uint32_t* row = scratch_row(n);
+  BlendRowParams p = blend_params(trans);
+  const CompositorKernels& k = compositor_kernels();
+  uint32_t* back = compositor_target(false);
+  int32_t last_j = -1;
+  uint16_t last_fy = 0;
+  for (int64_t Y = vy0; Y < vy1; ++Y) {
+    int32_t j0;
+    uint16_t fy;
+    clamp_coord(stretch_coord(Y - y1, H, g->height), g->height, &j0, &fy);
+    if (j0 != last_j || fy != last_fy) {
+      int j1 = std::min(j0 + 1, g->height - 1);
+      k.lerp_rows(g_vrow.data(), g->pixels.data() + size_t(j0) * g->width + lo,
+                  g->pixels.data() + size_t(j1) * g->width + lo, span, fy);
+      if (hi < hi_needed)  // the right edge: the next texel repeats the last one (weight 0)
+        std::memcpy(g_vrow.data() + size_t(span) * 4, g_vrow.data() + size_t(span - 1) * 4, 8);
+      last_j = j0;
+      last_fy = fy;
+    }
+    k.lerp_cols(row, g_vrow.data(), g_index.data(), g_weight.data(), n);
+    k.blend_row(back + size_t(Y) * bw + vx0, row, n, p);
+  }
+  return 0;
+}
+
+int draw_graph_rotated(int cx, int cy, double scale, double angle, int graph, int trans) {
+  if (kit_graphics_lost()) return -1;
+  Graph* g = find_graph(graph);
+  if (!g) return -1;
+  if (!(scale > 0) || !std::isfinite(scale) || !std::isfinite(angle) || g_state.param == 0) return 0;
+  double c = std::cos(angle), s = std::sin(angle);
+  double hw = g->width / 2.0, hh = g->height / 2.0;
+  double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
+  for (int corner = 0; corner < 4; ++corner) {
+    double dx = ((corner & 1) ? hw : -hw) * scale, dy = ((corner & 2) ? hh : -hh) * scale;
+    double X = cx + dx * c - dy * s, Y = cy + dx * s + dy * c;
+    minx = std::min(minx, X);
+    maxx = std::max(maxx, X);
+    miny = std::min(miny, Y);
+    maxy = std::max(maxy, Y);
+  }
+  int bw, bh;
+  compositor_size(&bw, &bh);
+  int x0 = int(std::max(0.0, std::floor(minx) - 1)), x1 = int(std::min<double>(bw, std::ceil(maxx) + 1));
+  int y0 = int(std::max(0.0, std::floor(miny) - 1)), y1 = int(std::min<double>(bh, std::ceil(maxy) + 1));
+  const double w = g->width, h = g->height;
+  draw_mapped(*g, x0, y0, x1, y1, trans, [&](int X, int Y, double* u, double* v) {
+    double dx = X + 0.5 - cx, dy = Y + 0.5 - cy;
+    double sx = (dx * c + dy * s) / scale + hw;
+    double sy = (-dx * s + dy * c) / scale + hh;
+    if (!(sx >= 0 && sx < w && sy >= 0 && sy < h)) return false;
+    *u = sx - 0.5;
+    *v = sy - 0.5;
+    return true;
+  });
+  return 0;
+}
+
+int draw_graph_quad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int graph,
+                    int trans) {
+  if (kit_graphics_lost()) return -1;
+  Graph* g = find_graph(graph);
+  if (!g) return -1;
+  if (g_state.param == 0) return 0;
+  struct Pt { double x, y; };
+  const Pt P[4] = {{double(x1), double(y1)}, {double(x2), double(y2)}, {double(x3), double(y3)},
+                   {double(x4), double(y4)}};
+  const double w = g->width, h = g->height;
+  const Pt T[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+  // Triangle A: top-left, top-right, bottom-left; triangle B: top-right, bottom-right, bottom-left.
+  const int tri[2][3] = {{0, 1, 3}, {1, 2, 3}};
+  auto cross = [](Pt a, Pt b, Pt q) { return (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x); };
+  double area[2];
+  for (int t = 0; t < 2; ++t) area[t] = cross(P[tri[t][0]], P[tri[t][1]], P[tri[t][2]]);
+  double minx = P[0].x, maxx = P[0].x, miny = P[0].y, maxy = P[0].y;
+  for (const Pt& q : P) {
+    minx = std::min(minx, q.x);
+    maxx = std::max(maxx, q.x);
+    miny = std::min(miny, q.y);
+    maxy = std::max(maxy, q.y);
+  }
+  int bw, bh;
+  compositor_size(&bw, &bh);
+  int X0 = int(std::max(0.0, minx)), X1 = int(std::min<double>(bw, maxx + 1));
+  int Y0 = int(std::max(0.0, miny)), Y1 = int(std::min<double>(bh, maxy + 1));
+  draw_mapped(*g, X0, Y0, X1, Y1, trans, [&](int X, int Y, double* u, double* v) {
+    Pt q{X + 0.5, Y + 0.5};
+    for (int t = 0; t < 2; ++t) {
+      if (area[t] == 0) continue;
+      const Pt &a = P[tri[t][0]], &b = P[tri[t][1]], &c = P[tri[t][2]];
+      // Edge values, signed so that the inside is positive whatever the corner order.
+      double ea = cross(b, c, q) / area[t];  // weight of a (zero on edge b-c)
+      double eb = cross(c, a, q) / area[t];
+      double ec = cross(a, b, q) / area[t];
+      if (ea < 0 || eb < 0 || ec < 0) continue;
+      if (t == 0 && ea == 0) continue;  // the shared diagonal belongs to triangle B
+      const Pt &ta = T[tri[t][0]], &tb = T[tri[t][1]], &tc = T[tri[t][2]];
+      *u = ea * ta.x + eb * tb.x + ec * tc.x - 0.5;
+      *v = ea * ta.y + eb * tb.y + ec * tc.y - 0.5;
+      return true;
+    }
+    return false;
+  });
+  return 0;
+}
+
+int draw_graph_with_rule(int x, int y, int graph, int rule_graph, int border, int range, int trans) {
+  if (kit_graphics_lost()) return -1;
+  Graph* g = find_graph(graph);
+  Graph* r = find_graph(rule_graph);
+  if (!g || !r) return -1;
+  if (g_state.param == 0) return 0;
+  if (r->levels.empty()) {  // a plain graph as rule: its grey levels
+    r->levels.resize(r->pixels.size());
+    for (size_t i = 0; i < r->pixels.size(); ++i) {
+      uint32_t c = r->pixels[i];
+      r->levels[i] = uint8_t((((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3);
+    }
+  }
+  RuleRowParams rp;
+  rp.border = std::clamp(border, 0, 255);
+  rp.hard = range <= 1;
+  rp.f = range <= 64 ? 4 : (range <= 128 ? 2 : 1);
+  int64_t X = x, Y = y, SX = 0, SY = 0, W = g->width, H = g->height;
+  if (!clip_to_back_buffer(X, Y, SX, SY, W, H)) return 0;
+  int bw, bh;
+  compositor_size(&bw, &bh);
+  bool same = r->width == g->width && r->height == g->height;
+  if (!same) {
+    g_index.resize(size_t(W));
+    for (int64_t i = 0; i < W; ++i) g_index[i] = int32_t((SX + i) * r->width / g->width);
+    g_levels.resize(size_t(W));
+  }
+  BlendRowParams p = blend_params(trans);
+  const CompositorKernels& k = compositor_kernels();
+  uint32_t* back = compositor_target(false);
+  for (int64_t row = 0; row < H; ++row) {
+    int64_t sy = SY + row;
+    const uint8_t* lv;
+    if (same) {
+      lv = r->levels.data() + size_t(sy) * r->width + SX;
+    } else {
+      const uint8_t* rrow = r->levels.data() + size_t(sy * r->height / g->height) * r->width;
+      for (int64_t i = 0; i < W; ++i) g_levels[i] = rrow[g_index[i]];
+      lv = g_levels.data();
+    }
+    k.rule_row(back + size_t(Y + row) * bw + X, g->pixels.data() + size_t(sy) * g->width + SX, lv,
+               int(W), p, rp);
+  }
+  return 0;
+}
+
+int draw_box(int x1, int y1, int x2, int y2, uint32_t colour, int filled) {
+  if (kit_graphics_lost()) return -1;
+  if (g_state.param == 0) return 0;
+  int bw, bh;
+  compositor_size(&bw, &bh);
+  int64_t ax = std::min(x1, x2), bx = std::max(x1, x2), ay = std::min(y1, y2), by = std::max(y1, y2);
+  if (bx <= ax || by <= ay) return 0;
+  uint32_t value = 0xff000000u | (colour & 0xffffffu);
+  BlendRowParams p;
+  p.param = g_state.param;
+  p.trans = 0;
+  const CompositorKernels& k = compositor_kernels();
+  // One horizontal span of the box, clipped.
+  auto span = [&](int64_t y, int64_t from, int64_t to) {
+    if (y < 0 || y >= bh) return;
+    from = std::max<int64_t>(from, 0);
+    to = std::min<int64_t>(to, bw);
+    if (to <= from) return;
+    uint32_t* dst = compositor_target(false) + size_t(y) * bw + from;
+    int n = int(to - from);
+    if (p.param == 255) {
+      k.fill_row(dst, n, value);
+    } else {
+      uint32_t* src = scratch_row(n);
+      k.fill_row(src, n, value);
+      k.blend_row(dst, src, n, p);
+    }
+  };
+  if (filled) {
+    for (int64_t y = std::max<int64_t>(ay, 0); y < std::min<int64_t>(by, bh); ++y) span(y, ax, bx);
+  } else {
+    span(ay, ax, bx);
+    if (by - 1 > ay) span(by - 1, ax, bx);
+    for (int64_t y = std::max<int64_t>(ay + 1, 0); y < std::min<int64_t>(by - 1, bh); ++y) {
+      span(y, ax, ax + 1);
+      if (bx - 1 > ax) span(y, bx - 1, bx);
+    }
+  }
+  return 0;
+}
+
+int draw_text(int x, int y, const std::string& text_sjis, uint32_t colour) {
+  if (kit_graphics_lost()) return -1;
+  if (text_sjis.empty()) return 0;
+  int bw, bh;
+  compositor_size(&bw, &bh);
+  draw_default_font_text(compositor_target(false), bw, bh, bw, x, y, text_sjis, colour & 0xffffffu);
+  return 0;
+}
+
+// ---- capture -----------------------------------------------------------------------------------
+
+namespace {
+// Copies the clipped rectangle of the last composed frame into a 32-bit store of w x h.
+bool capture_into(int x1, int y1, int x2, int y2, uint32_t* out, int w, int h) {
+  if (kit_graphics_lost()) return false;
+  if (x2 <= x1 || y2 <= y1) return false;
+  int bw, bh;
+  compositor_size(&bw, &bh);
+  int64_t X = x1, Y = y1, SX = 0, SY = 0;
+  int64_t W = std::min<int64_t>(int64_t(x2) - x1, w), H = std::min<int64_t>(int64_t(y2) - y1, h);
+  // The rectangle clipped to the back buffer lands where it would without clipping.
+  if (!clip_to_back_buffer(X, Y, SX, SY, W, H)) return true;
+  const uint32_t* src = compositor_capture_source();
+  for (int64_t r = 0; r < H; ++r) {
+    const uint32_t* s = src + size_t(Y + r) * bw + X;
+    uint32_t* d = out + size_t(SY + r) * w + SX;
+    for (int64_t i = 0; i < W; ++i) d[i] = s[i] | 0xff000000u;
+  }
+  return true;
+}
+}  // namespace
+
+int capture_screen_to_graph(int x1, int y1, int x2, int y2, int graph) {
+  Graph* g = find_graph(graph);
+  if (!g) return -1;
+  return capture_into(x1, y1, x2, y2, g->pixels.data(), g->width, g->height) ? 0 : -1;
+}
+
+int capture_screen_to_soft_image(int x1, int y1, int x2, int y2, int image) {
+  SoftImageData* img = soft_image_data(image);
+  if (!img || img->format == kSoftImagePalette) return -1;
+  return capture_into(x1, y1, x2, y2, reinterpret_cast<uint32_t*>(img->pixels.data()), img->width,
+                      img->height)
+             ? 0
+             : -1;
+}

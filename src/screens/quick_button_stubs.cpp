@@ -1,0 +1,2 @@
+// Quick-button bar hooks: nothing to do until the quick-button unit is built.
+void QuickButtonPageHook() {}

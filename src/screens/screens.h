@@ -1,0 +1,26 @@
+#pragma once
+// System screens: the operations the engine core calls. Until the screens unit is built they
+// exist and do nothing (see screens_stubs.cpp).
+#include <string>
+
+// Saving and loading: slot 0 is the system file "save00.sav". 0 done, 1 failed.
+int SaveGame(int slot);
+int LoadGame(int slot);
+// Window menu bar with its items (1 = the normal set).
+void BuildWindowMenu(int kind);
+// Reads "_sys_mes" and "_system".
+void LoadSystemDefinitions();
+// The blocking message screen: shows the text and waits for a key.
+void ShowMessageAndWait(const std::string& text);
+// Screen operations used by the game step and the scene reset.
+void UpdateQuickButtonHover();
+void StepBacklogHoldScroll();
+void StepConfigClickGuard();
+void ClosePopupMenu();
+void CloseBacklogScreen();
+void LeaveWheelReplay();
+void CloseConfigScreen(int cancel);
+void CloseSaveLoadScreen();
+void EndTextChoices();
+void EndMapChoice();
+void CloseSeltree();

@@ -1,0 +1,199 @@
+#include "script/script_context.h"
+
+#include <cstring>
+
+#include "script/script_cells.h"
+#include "script/script_interp.h"
+#include "script/script_pending.h"
+#include "core/engine_archive.h"
+#include "platform/sjis.h"
+#include "script/script_vars.h"
+
+uint8_t ScriptCode[kScriptContextCount][kScriptCodeCapacity];
+int32_t ScriptCodeSize[kScriptContextCount];
+std::vector<std::string> ScriptStrings[kScriptContextCount];
+std::vector<std::string> ScriptLabelNames[kScriptContextCount];
+int32_t ScriptLabelOffsets[kScriptContextCount][kScriptLabelCapacity];
+int32_t ScriptOffset[kScriptContextCount];
+std::string ScriptNames[kScriptContextCount];
+int32_t ScriptLine[kScriptContextCount];
+
+int32_t CurrentOffset;
+int32_t CallDepth;
+std::string CallStackNames[kCallStackDepth];
+int32_t CallReturnOffsets[kCallStackDepth];
+int32_t CallBlockDepths[kCallStackDepth + 1];
+int32_t ReadTextBase;
+std::vector<std::string> ScriptSequenceLog;
+
+namespace {
+
+const std::string kEmpty;
+
+// Reads n zero-terminated strings from [p, end); false when one runs past the end.
+bool read_strings(const uint8_t*& p, const uint8_t* end, int n, std::vector<std::string>& out) {
+  out.clear();
+  out.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const void* z = std::memchr(p, 0, static_cast<size_t>(end - p));
+    if (z == nullptr) return false;
+    const uint8_t* q = static_cast<const uint8_t*>(z);
+    out.emplace_back(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
+    p = q + 1;
+  }
+  return true;
+}
+
+// "script " + name + " is missing"
+std::string missing_script_message(const std::string& name) {
+  return std::string("\x83\x58\x83\x4e\x83\x8a\x83\x76\x83\x67") + name + "\x82\xaa\x82\xc8\x82\xa2";
+}
+// "script(%s) is missing"
+std::string missing_script_message2(const std::string& name) {
+  return std::string("\x83\x58\x83\x4e\x83\x8a\x83\x76\x83\x67(") + name + ")\x82\xaa\x82\xc8\x82\xa2";
+}
+// "label:" + label
+std::string missing_label_message(const std::string& label) {
+  return std::string("\x83\x89\x83\x78\x83\x8b:") + label;
+}
+
+}  // namespace
+
+int LoadCompiledImage(int context, const uint8_t* data, size_t size) {
+  if (context < 0 || context >= kScriptContextCount) return 1;
+  CompiledScriptHeader h;
+  if (!ReadCompiledScriptHeader(data, size, h)) return 1;
+  const uint64_t total = static_cast<uint64_t>(h.body_size) + kCompiledHeaderSize;
+  if (total > size) return 1;
+  if (h.code_size < 1 || h.code_size > static_cast<uint32_t>(kScriptCodeCapacity)) return 1;
+  if (h.label_count > kScriptLabelCapacity) return 1;
+  const uint64_t tables = static_cast<uint64_t>(h.code_size) + 2ull * h.label_count;
+  if (tables > h.body_size) return 1;
+  const uint8_t* code = data + kCompiledHeaderSize;
+  const uint8_t* labels = code + h.code_size;
+  const uint8_t* end = data + total;
+  int32_t offsets[kScriptLabelCapacity];
+  for (int i = 0; i < h.label_count; ++i) {
+    offsets[i] = ReadLe16(labels + 2 * i);
+    if (offsets[i] >= static_cast<int32_t>(h.code_size)) return 1;
+  }
+  const uint8_t* p = labels + 2 * h.label_count;
+  std::vector<std::string> strings, names;
+  if (!read_strings(p, end, h.string_count, strings)) return 1;
+  if (!read_strings(p, end, h.label_count, names)) return 1;
+
+  std::memcpy(ScriptCode[context], code, h.code_size);
+  ScriptCodeSize[context] = static_cast<int32_t>(h.code_size);
+  ScriptStrings[context] = std::move(strings);
+  ScriptLabelNames[context] = std::move(names);
+  std::memset(ScriptLabelOffsets[context], 0, sizeof(ScriptLabelOffsets[context]));
+  for (int i = 0; i < h.label_count; ++i) ScriptLabelOffsets[context][i] = offsets[i];
+  return 0;
+}
+
+int FindScriptLabel(int context, const std::string& label) {
+  if (context < 0 || context >= kScriptContextCount) return -1;
+  const auto& names = ScriptLabelNames[context];
+  for (size_t i = 0; i < names.size() && i < static_cast<size_t>(kScriptLabelCapacity); ++i)
+    if (sjis_equal_nocase(names[i], label)) return static_cast<int>(i);
+  return -1;
+}
+
+const std::string& ScriptString(int context, int n) {
+  if (context < 0 || context >= kScriptContextCount) return kEmpty;
+  if (n < 0 || static_cast<size_t>(n) >= ScriptStrings[context].size()) return kEmpty;
+  return ScriptStrings[context][static_cast<size_t>(n)];
+}
+
+int LoadScript(const std::string& name, int context) {
+  if (context < 0 || context >= kScriptContextCount) return 1;
+  std::string upper = sjis_upper(name);
+  if (ReadScriptFromArchives(upper, context) != 0) {
+    ReportScriptError(1, missing_script_message(upper));
+    return 1;
+  }
+  ScriptOffset[context] = 0;
+  ScriptNames[context] = upper;
+  if (context == 0) {
+    std::string line;
+    for (int i = 0; i < CallDepth && i < kCallStackDepth; ++i) line += CallStackNames[i] + "\x81\xa8";
+    line += name;
+    ScriptSequenceLog.push_back(line);
+  }
+  return 0;
+}
+
+int RunScript(const std::string& target_in, int push) {
+  std::string target = sjis_upper(target_in);
+  SysVar[S_NegativeFilter] = 0;
+  SysVar[S_ColourToneFilter] = 0;
+  SysVar[S_ForcedAutoWait] = 0;
+  if (push) {
+    // The call stack holds ten levels; a deeper call is refused like a missing script.
+    if (CallDepth < 0 || CallDepth >= kCallStackDepth) return 1;
+    CallStackNames[CallDepth] = ScriptNames[0];
+    CallReturnOffsets[CallDepth] = ScriptOffset[0];
+    CallDepth += 1;
+    CallBlockDepths[CallDepth] = BlockDepth;
+    SysVar[S_CallDepth] = CallDepth;
+  } else {
+    BlockDepth = 0;
+    CallDepth = 0;
+  }
+  std::string name = target, label;
+  bool has_label = false;
+  size_t colon = target.find(':');
+  if (colon != std::string::npos) {
+    name = target.substr(0, colon);
+    label = target.substr(colon + 1);
+    has_label = true;
+  }
+  auto undo = [&]() {
+    if (push) {
+      CallDepth -= 1;
+      SysVar[S_CallDepth] = CallDepth;
+    }
+    ReportScriptError(1, missing_script_message2(name));
+    return 1;
+  };
+  int label_index = -1;
+  if (name.empty() || LoadScript(name, 0) != 0) return undo();
+  if (has_label && !label.empty()) {
+    label_index = FindScriptLabel(0, label);
+    // A label the script does not define is refused like a missing script.
+    if (label_index < 0) {
+      ReportScriptError(1, missing_label_message(label));
+      return undo();
+    }
+  }
+  ScriptOffset[0] = label_index >= 0 ? ScriptLabelOffsets[0][label_index] : 0;
+  WaitState = 0;
+  return 0;
+}
+
+int JumpToLabel(const std::string& label) {
+  int i = FindScriptLabel(0, label);
+  if (i < 0) {
+    ReportScriptError(1, missing_label_message(label));
+    return 1;
+  }
+  ScriptOffset[0] = ScriptLabelOffsets[0][i];
+  return 0;
+}
+
+void SeekMainScriptToLine(int line) {
+  int32_t pos = 0;
+  const int32_t size = ScriptCodeSize[0];
+  while (pos + kRecordHeaderSize + 1 <= size) {
+    int16_t src = static_cast<int16_t>(ReadLe16(&ScriptCode[0][pos]));
+    if (src >= line) break;
+    int len = ScriptCode[0][pos + 2];
+    if (len == 0) {
+      pos = size;
+      break;
+    }
+    pos += kRecordHeaderSize + len;
+  }
+  if (pos > size) pos = size;
+  ScriptOffset[0] = pos;
+}

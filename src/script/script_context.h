@@ -1,0 +1,57 @@
+#pragma once
+// The four script contexts, the call stack of the main script and the operations that load a
+// compiled script, start the main script at a label, jump to a label and re-find a position.
+// Context 0 runs the story, context 1 holds definition files and the CALL2 sub-script,
+// context 2 is never loaded, context 3 holds map-choice conditions.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "script/script_format.h"
+
+constexpr int kScriptContextCount = 4;
+constexpr int kCallStackDepth = 10;
+
+extern uint8_t ScriptCode[kScriptContextCount][kScriptCodeCapacity];
+extern int32_t ScriptCodeSize[kScriptContextCount];
+extern std::vector<std::string> ScriptStrings[kScriptContextCount];
+extern std::vector<std::string> ScriptLabelNames[kScriptContextCount];
+extern int32_t ScriptLabelOffsets[kScriptContextCount][kScriptLabelCapacity];
+extern int32_t ScriptOffset[kScriptContextCount];
+extern std::string ScriptNames[kScriptContextCount];
+extern int32_t ScriptLine[kScriptContextCount];
+
+// The working program counter while one instruction or expression runs.
+extern int32_t CurrentOffset;
+// Call stack of the main script: names and return offsets at levels 0..9 (the level before the
+// call), block depths at levels 1..10 (the level after it).
+extern int32_t CallDepth;
+extern std::string CallStackNames[kCallStackDepth];
+extern int32_t CallReturnOffsets[kCallStackDepth];
+extern int32_t CallBlockDepths[kCallStackDepth + 1];
+// Bit offset of the loaded context-0 script in ReadTextBits (negative: lines not tracked).
+extern int32_t ReadTextBase;
+// Lines written for the sequence log by context-0 loads ("A→B"), oldest first.
+extern std::vector<std::string> ScriptSequenceLog;
+
+// Checks a whole compiled image (header, code size, label count and offsets, string table and
+// label names inside the image) and, only when it is sound, fills the context from it. The
+// context's previous contents stay when the image is refused. Returns 0 loaded, 1 refused.
+int LoadCompiledImage(int context, const uint8_t* data, size_t size);
+
+// Loads a compiled script by name from the script archives into a context. 0 loaded, 1 missing.
+int LoadScript(const std::string& name, int context);
+// Starts the main script at "NAME" or "NAME:LABEL" as a jump (push 0) or a call (push 1).
+// 0 started, 1 missing (a failed call is undone; a jump still resets the call stack).
+int RunScript(const std::string& target, int push);
+// Moves the main script to a label. 0 found, 1 not found (position unchanged).
+int JumpToLabel(const std::string& label);
+// Moves the main script to the first record whose source line is at least line.
+void SeekMainScriptToLine(int line);
+
+// Position of a label in a context's label names (first match, letters compared without
+// regard to case); -1 when absent.
+int FindScriptLabel(int context, const std::string& label);
+// String n of a context's table; the empty string when n is outside the table.
+const std::string& ScriptString(int context, int n);

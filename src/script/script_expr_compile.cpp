@@ -1,0 +1,160 @@
+// The expression tokeniser, shared by the script compiler and the run-time condition test.
+#include <cstring>
+
+#include "script/script_expr.h"
+#include "script/script_format.h"
+#include "script/script_interp.h"
+#include "platform/sjis.h"
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Index base and exclusive upper bound of the variable letters; Q runs from 1.
+bool variable_family(char letter, int& base, int& low, int& limit) {
+  low = 0;
+  switch (letter) {
+    case 'V': base = 0; limit = 10000; return true;
+    case 'B': base = 10000; limit = 30000; return true;
+    case 'F': base = 40000; limit = 10000; return true;
+    case 'E': base = 50000; limit = 1000; return true;
+    case 'D': base = 51000; limit = 1000; return true;
+    case 'R': base = 52000; limit = 1000; return true;
+    case 'S': base = 53000; limit = 1000; return true;
+    case 'L': base = 54000; limit = 100; return true;
+    case 'G': base = 55000; limit = 100; return true;
+    // Q1900 would be index 57000, which reads as an error: the usable range ends at Q1899.
+    case 'Q': base = 55100; low = 1; limit = 1900; return true;
+    default: return false;
+  }
+}
+
+struct TokenWriter {
+  std::vector<uint8_t>& out;
+  size_t budget;  // bytes left for tokens, the end token excluded
+  bool put(std::initializer_list<uint8_t> bytes) {
+    if (bytes.size() > budget) {
+      budget = 0;
+      return false;
+    }
+    out.insert(out.end(), bytes);
+    budget -= bytes.size();
+    return true;
+  }
+};
+
+void put_number(TokenWriter& w, uint32_t u) {
+  int32_t v = static_cast<int32_t>(u);
+  if (v >= 0 && v <= 255) {
+    w.put({TOK_NUM8, static_cast<uint8_t>(v)});
+  } else if (v >= -32768 && v <= 32767) {
+    uint16_t s = static_cast<uint16_t>(v);
+    w.put({TOK_NUM16, static_cast<uint8_t>(s & 0xFF), static_cast<uint8_t>(s >> 8)});
+  } else {
+    w.put({TOK_NUM32, static_cast<uint8_t>(u & 0xFF), static_cast<uint8_t>((u >> 8) & 0xFF),
+           static_cast<uint8_t>((u >> 16) & 0xFF), static_cast<uint8_t>(u >> 24)});
+  }
+}
+
+void report(std::vector<std::string>* errors, const std::string& message) {
+  if (errors)
+    errors->push_back(message);
+  else
+    ReportScriptError(2, message);
+}
+
+}  // namespace
+
+size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
+                         std::vector<std::string>* errors, size_t max_bytes) {
+  std::string text = sjis_upper(text_in);
+  size_t cut = text.find(";;");
+  size_t cut2 = text.find("//");
+  if (cut2 < cut) cut = cut2;
+  if (cut != std::string::npos) text.resize(cut);
+  if (max_bytes == 0) return 0;
+  TokenWriter w{out, max_bytes - 1};
+
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    char c = text[i];
+    unsigned char uc = static_cast<unsigned char>(c);
+    if (c == '@' || c == '!' || c == ')') break;
+    if (sjis_is_lead(uc)) {
+      i += 2;
+      continue;
+    }
+    if (c == '$') {
+      size_t j = i + 1;
+      uint32_t value = 0;
+      while (j < n && hex_value(text[j]) >= 0) value = value * 16u + static_cast<uint32_t>(hex_value(text[j++]));
+      if (j > i + 1) put_number(w, value);
+      i = j;
+      continue;
+    }
+    if (is_digit(c)) {
+      uint32_t value = 0;
+      while (i < n && is_digit(text[i])) value = value * 10u + static_cast<uint32_t>(text[i++] - '0');
+      put_number(w, value);
+      continue;
+    }
+    char next = i + 1 < n ? text[i + 1] : '\0';
+    uint8_t op = 0;
+    int width = 1;
+    switch (c) {
+      case '+': op = TOK_ADD; break;
+      case '-': op = TOK_SUB; break;
+      case '*': op = TOK_MUL; break;
+      case '/': op = TOK_DIV; break;
+      case '%': op = TOK_MOD; break;
+      case '=':
+        if (next == '<') { op = TOK_LE; width = 2; }
+        else if (next == '>') { op = TOK_GE; width = 2; }
+        else op = TOK_EQ;
+        break;
+      case '<':
+        if (next == '=') { op = TOK_LE; width = 2; }
+        else if (next == '>') { op = TOK_NE; width = 2; }
+        else op = TOK_LT;
+        break;
+      case '>':
+        if (next == '=') { op = TOK_GE; width = 2; }
+        else op = TOK_GT;
+        break;
+      case '&': op = TOK_AND; width = next == '&' ? 2 : 1; break;
+      case '|': op = TOK_OR; width = next == '|' ? 2 : 1; break;
+      case '[': op = TOK_BRACKET_OPEN; break;
+      case ']': op = TOK_BRACKET_CLOSE; break;
+      default: break;
+    }
+    if (op != 0) {
+      w.put({op});
+      i += static_cast<size_t>(width);
+      continue;
+    }
+    int base = 0, low = 0, limit = 0;
+    if (variable_family(c, base, low, limit) && i + 1 < n && is_digit(text[i + 1])) {
+      size_t j = i + 1;
+      int number = 0;
+      while (j < n && j < i + 6 && is_digit(text[j])) number = number * 10 + (text[j++] - '0');
+      if (number < low || number >= limit) {
+        // "variable out of range "
+        report(errors, std::string("\x95\xCF\x90\x94\x94\xCD\x88\xCD\x8A\x4F ") + c + std::to_string(number));
+      } else {
+        int index = base + number;
+        w.put({static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(index & 0xFF)});
+      }
+      i = j;
+      continue;
+    }
+    ++i;  // blanks, "(" and anything that names nothing
+  }
+  out.push_back(TOK_END);
+  return i;
+}

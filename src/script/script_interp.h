@@ -1,0 +1,54 @@
+#pragma once
+// The interpreter: runs one instruction of a script context per call, with blocks, choices,
+// calls, waits and the commands that hand their operands to other units.
+#include <cstdint>
+#include <string>
+
+constexpr int kMaxBlockDepth = 10;
+constexpr int kMaxChoiceItems = 30;
+
+// 0 normal; 1 skip the next instruction or block; 2 a block was just skipped.
+extern int32_t IfSkipState;
+extern int32_t BlockDepth;
+extern int32_t BlockBreakTargets[kMaxBlockDepth];
+extern std::string ChoiceTexts[kMaxBlockDepth][kMaxChoiceItems];
+extern int32_t ChoiceTargets[kMaxBlockDepth][kMaxChoiceItems];
+extern int32_t ChoiceCounts[kMaxBlockDepth];
+extern int32_t ChoiceEnabled[kMaxChoiceItems];
+extern int32_t ChoiceCancelTarget;
+extern std::string SubScriptName;
+// Set by the slot loader; cleared by the normal end of the next instruction.
+extern int32_t JustLoaded;
+// Title mode set by TITLEMODE; the save-menu readiness set by SAVECTRL.
+extern int32_t TitleMode;
+extern int32_t ScriptMenuReady;
+// Name field chosen by SETNAME for the name-entry panel.
+extern int32_t NameEntryField;
+// Always 0: no unit starts a wait on it; kept as a refusal condition of the interpreter.
+extern int32_t MovieWaitFlag;
+// The chapter title set by TITLE, the voice name of the last CV.
+extern std::string ChapterTitle;
+extern std::string LastVoiceName;
+extern std::string LoopVoiceName;
+extern std::string SaveThumbName;
+
+// Set while an instruction ran into a record, operand or jump target outside its context's
+// code; the instruction then ends the script (or the sub-script).
+extern bool ScriptCodeFault;
+
+// The common error reporter: script errors are neither shown nor logged. The count and the
+// last message are kept for tests only.
+void ReportScriptError(int kind, const std::string& message);
+extern int32_t ScriptErrorCount;
+extern std::string LastScriptError;
+
+// SubScriptActive lives in the cell S852.
+int32_t SubScriptActive();
+void SetSubScriptActive(int32_t v);
+
+// Runs one instruction of the context (1 while a sub-script runs). Returns 1 when no further
+// instruction should run in this frame, 0 when the game step may run the next one.
+int RunScriptInstruction(int context);
+
+// The developer build command: does nothing in the engine.
+void RunDeveloperBuild(int n);

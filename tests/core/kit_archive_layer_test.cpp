@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/kit_archive_layer.h"
+#include "kit_archive_writer.h"
+#include "platform/files.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A game folder made the current folder, with helpers to add archives and plain files.
+struct Game {
+  std::string dir;
+  Game() {
+    dir = testsupport::make_temp_dir("kitlayer");
+    EXPECT_EQ(set_current_folder(dir), 0);
+    SetFolderArchiveExtension("VRO");
+  }
+  void archive(const std::string& rel, const std::vector<vtool::KitArchiveMember>& members) {
+    std::string bytes;
+    vtool::KitArchiveOptions o;
+    o.compress = true;
+    ASSERT_TRUE(vtool::write_kit_archive(members, o, bytes));
+    fs::create_directories(fs::path(dir + "/" + rel).parent_path());
+    ASSERT_TRUE(testsupport::write_file(dir + "/" + rel, bytes));
+  }
+  void plain(const std::string& rel, const std::string& data) {
+    fs::create_directories(fs::path(dir + "/" + rel).parent_path());
+    ASSERT_TRUE(testsupport::write_file(dir + "/" + rel, data));
+  }
+};
+
+// Opens, reads everything, closes; where tells 1 archive, 0 plain, -1 not opened.
+std::string read_all(const std::string& path, int* where) {
+  const uint32_t h = OpenDataFile(path);
+  if (h == 0) {
+    *where = -1;
+    return {};
+  }
+  *where = IsDataFileInArchive(h);
+  std::string out;
+  char buf[100];
+  int64_t n;
+  while ((n = ReadDataFile(buf, 1, sizeof buf, h)) > 0) out.append(buf, static_cast<size_t>(n));
+  EXPECT_EQ(CloseDataFile(h), 0);
+  return out;
+}
+
+}  // namespace
+
+TEST(KitArchiveLayer, ArchiveFirstThenPlainFile) {
+  Game g;
+  g.archive("vr_cv.vro", {{"A01.OGG", "voice in archive"}, {"sub\\B.OGG", "deeper member"}});
+  g.plain("vr_cv/A01.ogg", "voice on disk");
+  g.plain("vr_cv/C01.ogg", "only on disk");
+  g.plain("vr_se/S.ogg", "no archive");
+  // A deeper archive holds a member the folder archive lacks: only the plain file counts.
+  g.archive("vr_cv/sub2.vro", {{"D.OGG", "deeper archive"}});
+  g.plain("vr_cv/sub2/D.ogg", "plain deeper");
+  struct Case { const char* path; int where; const char* data; };
+  const Case cases[] = {
+      {"vr_cv\\A01.ogg", 1, "voice in archive"},
+      {"VR_CV/sub\\b.ogg", 1, "deeper member"},
+      {"vr_cv\\C01.ogg", 0, "only on disk"},
+      {"vr_se\\S.ogg", 0, "no archive"},
+      {"vr_se\\missing.ogg", -1, ""},
+      {"vr_cv\\missing.ogg", -1, ""},
+      {"vr_cv\\sub2\\D.ogg", 0, "plain deeper"},
+  };
+  for (const Case& c : cases) {
+    int where = 9;
+    EXPECT_EQ(read_all(c.path, &where), c.data) << c.path;
+    EXPECT_EQ(where, c.where) << c.path;
+  }
+}
+
+TEST(KitArchiveLayer, AnArchiveThatDoesNotOpenFallsBackToThePlainFolder) {
+  Game g;
+  g.plain("vr_pg.vro", "");  // an empty placeholder
+  g.plain("vr_pg/BG.png", "picture");
+  int where;
+  EXPECT_EQ(read_all("vr_pg\\BG.png", &where), "picture");
+  EXPECT_EQ(where, 0);
+}
+
+TEST(KitArchiveLayer, NormalisedPaths) {
+  Game g;
+  const std::string base = NormalizeArchiveLookupPath("");
+  ASSERT_FALSE(base.empty());
+  EXPECT_EQ(base[0], '\\');
+  struct Case { const char* in; std::string out; };
+  const Case cases[] = {
+      {"vr_cv\\a01.ogg", base + "\\VR_CV\\A01.OGG"},
+      {"vr_cv/x/../A.ogg", base + "\\VR_CV\\A.OGG"},
+      {"./vr_cv//./a", base + "\\VR_CV\\A"},
+      {"\\abs\\Path", "\\ABS\\PATH"},
+      {"\\\\server\\share\\f", "\\SERVER\\SHARE\\F"},
+      {"c:\\x\\..\\..\\y", "C:\\Y"},
+      {"\x83\x5c\\a", base + "\\\x83\x5c\\A"},  // a trail byte "\" is not a separator
+      {"\x83\x5c\\..\\b", base + "\\B"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormalizeArchiveLookupPath(c.in), c.out) << c.in;
+}
+
+TEST(KitArchiveLayer, PathsOutsideTheGameFolderAreRefused) {
+  Game g;
+  g.plain("inside.txt", "in");
+  const fs::path parent = fs::path(g.dir).parent_path();
+  const std::string outside_name = "outside-" + fs::path(g.dir).filename().string() + ".txt";
+  ASSERT_TRUE(testsupport::write_file((parent / outside_name).string(), "secret"));
+  // An archive named after the game folder itself, in its parent: never tried.
+  std::string bytes;
+  ASSERT_TRUE(vtool::write_kit_archive({{"INSIDE.TXT", "from the parent"}}, {}, bytes));
+  const std::string parent_archive = (parent / (fs::path(g.dir).filename().string() + ".VRO")).string();
+  ASSERT_TRUE(testsupport::write_file(parent_archive, bytes));
+  int where;
+  EXPECT_EQ(read_all("inside.txt", &where), "in");  // a bare name never looks into an archive
+  EXPECT_EQ(where, 0);
+  EXPECT_EQ(OpenDataFile("..\\" + outside_name), 0u);
+  EXPECT_EQ(OpenDataFile((parent / outside_name).string()), 0u);
+  EXPECT_EQ(OpenDataFile("x\\..\\..\\" + outside_name), 0u);
+  fs::remove(parent / outside_name);
+  fs::remove(parent_archive);
+}
+
+TEST(KitArchiveLayer, CacheAndReferenceCounts) {
+  Game g;
+  g.archive("vr_cv.vro", {{"A.OGG", "a"}, {"B.OGG", "b"}});
+  g.archive("vr_se.vro", {{"S.OGG", "s"}});
+  const uint32_t a = OpenDataFile("vr_cv\\A.OGG");
+  const uint32_t b = OpenDataFile("vr_cv\\B.OGG");
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  EXPECT_EQ(a & 0xF0000000u, 0xF0000000u);
+  EXPECT_EQ(CountFolderArchiveOpens(), 1);  // two files, one archive open
+  EXPECT_EQ(CountOpenFolderArchives(), 1);
+  const uint32_t s = OpenDataFile("vr_se\\S.OGG");  // another folder replaces the cache
+  ASSERT_NE(s, 0u);
+  EXPECT_EQ(CountFolderArchiveOpens(), 2);
+  CloseDataFile(a);
+  CloseDataFile(b);
+  CloseDataFile(s);
+  EXPECT_EQ(CountOpenFolderArchives(), 2);  // count 0, still open
+  const uint32_t a2 = OpenDataFile("vr_cv\\A.OGG");
+  EXPECT_EQ(CountFolderArchiveOpens(), 2);  // found among the open archives
+  CloseDataFile(a2);
+  CloseUnusedFolderArchives();
+  EXPECT_EQ(CountOpenFolderArchives(), 0);
+  EXPECT_EQ(CloseDataFile(a2), -1);
+}
+
+TEST(KitArchiveLayer, ReadWholeItemsAndBadHandles) {
+  Game g;
+  g.archive("vr_x.vro", {{"TEN", "0123456789"}});
+  g.plain("vr_y/TEN", "0123456789");
+  for (const char* path : {"vr_x\\TEN", "vr_y\\ten"}) {
+    SCOPED_TRACE(path);
+    const uint32_t h = OpenDataFile(path);
+    ASSERT_NE(h, 0u);
+    char buf[32];
+    EXPECT_EQ(ReadDataFile(buf, 3, 10, h), 3);
+    EXPECT_EQ(ReadDataFile(buf, 0, 10, h), 0);
+    EXPECT_EQ(SeekDataFile(h, 2, 0), 0);
+    EXPECT_EQ(TellDataFile(h), 2);
+    EXPECT_EQ(ReadDataFile(buf, 4, 1, h), 1);
+    EXPECT_EQ(std::string(buf, 4), "2345");
+    EXPECT_EQ(IsDataFileIdle(h), 1);
+    CloseDataFile(h);
+  }
+  for (uint32_t bad : {0u, 5u, 0xF0000000u | 77u, 0xFFFFFFFFu}) {
+    char buf[4];
+    EXPECT_EQ(ReadDataFile(buf, 1, 4, bad), -1);
+    EXPECT_EQ(TellDataFile(bad), -1);
+    EXPECT_EQ(SeekDataFile(bad, 0, 0), -1);
+    EXPECT_EQ(IsDataFileAtEnd(bad), -1);
+    EXPECT_EQ(CloseDataFile(bad), -1);
+  }
+}
+
+TEST(KitArchiveLayer, LetterCaseOnDiskDoesNotMatter) {
+  Game g;
+  g.archive("Vr_Cv.vro", {{"Mixed.Ogg", "archived"}});
+  g.plain("Vr_Pg/Mixed.PNG", "plain");
+  int where;
+  EXPECT_EQ(read_all("vr_cv\\MIXED.OGG", &where), "archived");
+  EXPECT_EQ(where, 1);
+  EXPECT_EQ(read_all("VR_PG\\mixed.png", &where), "plain");
+  EXPECT_EQ(where, 0);
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(ReadWholeDataFile("vr_cv\\mixed.ogg", bytes), 0);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "archived");
+  EXPECT_EQ(ReadWholeDataFile("vr_cv\\mixed.ogg", bytes, 3), -1);
+}

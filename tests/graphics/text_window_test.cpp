@@ -1,0 +1,342 @@
+// The text window: frames from "win_parts", styles and geometry, tint, fade and name plate;
+// and the UI text renderers.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "graphics/glyph_atlas.h"
+#include "graphics/message_layout.h"
+#include "graphics/text_page.h"
+#include "graphics/text_pending.h"
+#include "graphics/text_renderers.h"
+#include "graphics/text_window.h"
+#include "platform/font.h"
+#include "platform/sjis.h"
+
+namespace {
+
+std::string J(const char* utf8) { return utf8_to_sjis(utf8); }
+
+int g_parts_side = 24;
+int g_named_w = 300;
+
+// Pictures by name: a "win_parts" whose nine 8 x 8 pieces each have their own colour, a window
+// picture with a soft alpha edge, a named style-2 picture.
+int picture(const std::string& name) {
+  if (name == "win_parts") {
+    int s = g_parts_side;
+    int im = text_make_soft_image(s, s);
+    uint32_t* px = text_soft_image_pixels(im, nullptr, nullptr);
+    int t = s / 3 > 0 ? s / 3 : 1;
+    for (int y = 0; y < s; ++y)
+      for (int x = 0; x < s; ++x) px[y * s + x] = 0xFF000000u | static_cast<uint32_t>((y / t) * 3 + (x / t) + 1);
+    return im;
+  }
+  if (name == "sys_tw") {
+    int im = text_make_soft_image(100, 50);
+    uint32_t* px = text_soft_image_pixels(im, nullptr, nullptr);
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 100; ++x) px[y * 100 + x] = static_cast<uint32_t>(x * 2) << 24 | 0x123456u;
+    return im;
+  }
+  if (name == "named") return text_make_soft_image(g_named_w, 40);
+  return -1;
+}
+
+uint32_t pixel(int image, int x, int y) {
+  int w, h;
+  uint32_t* px = text_soft_image_pixels(image, &w, &h);
+  return px[y * w + x];
+}
+
+struct WindowTest : ::testing::Test {
+  void SetUp() override {
+    text_set_image_source(picture);
+    TextConfigFields& c = text_config();
+    c.TextWindowLayout = {24, 30, 20, 3, 640, 150, 10, 400, 600, 120, 20, 15};
+    c.FullScreenTextLayout = {26, 34, 28, 15, 800, 600, 0, 0, 780, 560, 10, 10};
+    c.NamePlateOffsetX = 5;
+    c.NamePlateOffsetY = -30;
+    c.NamePlateImageW = 200;
+    c.NamePlateImageH = 40;
+    c.MessageFontBaseSize = 24;
+    ComputeFontMetrics();
+  }
+  void TearDown() override { text_set_image_source(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(WindowTest, FrameIsTiledFromThirdsOfTheParts) {
+  LoadWindowParts();
+  int frame = BuildFrameImage(500, 40);
+  struct Case { int x, y; uint32_t piece; } cases[] = {
+      {0, 0, 1},     {7, 7, 1},     {8, 0, 2},     {250, 3, 2},   {499, 0, 3},  {492, 7, 3},
+      {0, 8, 4},     {8, 8, 5},     {250, 20, 5},  {499, 20, 6},  {0, 39, 7},   {250, 39, 8},
+      {499, 39, 9},  {491, 20, 5},  {492, 20, 6},  {250, 32, 8},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pixel(frame, c.x, c.y) & 0xFF, c.piece) << c.x << "," << c.y;
+  // The choice frame was built the same way when "sys_sel" is missing.
+  EXPECT_EQ(pixel(WindowImages.choice_frame, 499, 39) & 0xFF, 9u);
+}
+
+TEST_F(WindowTest, TinyPartsFallBackToGreyAndTerminate) {
+  g_parts_side = 2;
+  LoadWindowParts();
+  EXPECT_EQ(pixel(WindowImages.parts, 0, 0), 0x80404040u);
+  int frame = BuildFrameImage(60, 30);
+  EXPECT_GE(frame, 0);
+  g_parts_side = 24;
+}
+
+TEST_F(WindowTest, StylesSetTheGeometry) {
+  LoadWindowParts();
+  struct Case { int style; int s184, s186, s188, s190, s191, s192, s193; int pitch_x; } cases[] = {
+      {0, 10, 20, 600, 20, 3, 24, 30, 24},
+      {1, 0, 10, 780, 28, 15, 26, 34, 26},
+  };
+  for (const Case& c : cases) {
+    SetWindowStyle(c.style);
+    EXPECT_EQ(text_sys(184), c.s184);
+    EXPECT_EQ(text_sys(186), c.s186);
+    EXPECT_EQ(text_sys(188), c.s188);
+    EXPECT_EQ(text_sys(190), c.s190);
+    EXPECT_EQ(text_sys(191), c.s191);
+    EXPECT_EQ(text_sys(192), c.s192);
+    EXPECT_EQ(text_sys(193), c.s193);
+    EXPECT_EQ(TextPitch.x, c.pitch_x);
+    EXPECT_EQ(text_sys(803), c.style);
+  }
+  SetWindowStyle(0);
+  EXPECT_EQ(text_sys(194), 5);
+  EXPECT_EQ(WindowImageSize.w, 100);  // the picture's own size
+  EXPECT_GE(WindowGraph, 0);
+
+  // Style 2 shows the named picture; a new name applies even though the style is the same,
+  // and a cleared S803 does not stop a style change.
+  WindowImageName = "named";
+  SetWindowStyle(2);
+  EXPECT_EQ(WindowImageSize.w, 300);
+  g_named_w = 320;
+  WindowImageName = "named2";
+  text_set_image_source([](const std::string& n) { return picture(n == "named2" ? "named" : n); });
+  SetWindowStyle(2);
+  EXPECT_EQ(WindowImageSize.w, 320);
+  text_sys(803) = 0;
+  SetWindowStyle(0);
+  EXPECT_EQ(WindowImageSize.w, 100);
+  g_named_w = 300;
+
+  // The derived grid, and a layout without a pitch keeps its counts.
+  text_config().DeriveTextGrid = 1;
+  text_sys(803) = -1;
+  SetWindowStyle(0);
+  EXPECT_EQ(text_sys(190), 600 / 24 - 1);
+  EXPECT_EQ(text_sys(191), (120 - 10) / 30);
+  text_config().TextWindowLayout.pitch_x = 0;
+  text_config().TextWindowLayout.chars = 7;
+  text_sys(803) = -1;
+  SetWindowStyle(0);
+  EXPECT_EQ(text_sys(190), 7);
+  text_config().DeriveTextGrid = 0;
+}
+
+TEST_F(WindowTest, TintKeepsAlphaAndTakesOneColour) {
+  text_g(49) = 1;
+  text_g(46) = 0x11;  // blue
+  text_g(47) = 0x22;  // green
+  text_g(48) = 0x33;  // red
+  LoadWindowImage(1);
+  EXPECT_EQ(pixel(WindowImages.window, 10, 3), 20u << 24 | 0x332211u);
+  EXPECT_EQ(pixel(WindowImages.window, 99, 49), 198u << 24 | 0x332211u);
+  text_g(49) = 0;
+  LoadWindowImage(0);
+  EXPECT_EQ(pixel(WindowImages.window, 10, 3), 20u << 24 | 0x123456u);
+}
+
+TEST_F(WindowTest, FadeTiming) {
+  text_sys(14) = 0;
+  WindowFade = {};
+  ShowTextWindow(100);  // one frame: at once
+  EXPECT_EQ(text_sys(14), 1);
+  EXPECT_EQ(WindowFade.level, 0xFFFF);
+  HideTextWindow(600);
+  EXPECT_EQ(text_sys(14), 0);
+  EXPECT_EQ(WindowFade.frames, 10);
+  for (int i = 0; i < 10; ++i) StepWindowFade();
+  EXPECT_EQ(WindowFade.level, 0);
+  HideTextWindow(600);  // already hidden: nothing
+  EXPECT_EQ(WindowFade.frames, 0);
+  ShowTextWindow(600);
+  EXPECT_EQ(text_sys(14), 0);
+  for (int i = 0; i < 9; ++i) StepWindowFade();
+  EXPECT_EQ(text_sys(14), 0);
+  StepWindowFade();
+  EXPECT_EQ(text_sys(14), 1);
+  EXPECT_EQ(WindowFade.level, 0xFFFF);
+  SkipActive = 1;
+  HideTextWindow(600);
+  EXPECT_EQ(WindowFade.level, 0);
+  SkipActive = 0;
+  // Text speed 255 marks the window shown at full level, so a later hide fades from there.
+  text_speed() = 255;
+  PendingMessage = "a";
+  LayoutMessage();
+  EXPECT_EQ(WindowFade.level, 0xFFFF);
+  text_speed() = 180;
+}
+
+TEST_F(WindowTest, NamePlate) {
+  LoadWindowParts();
+  int before = NamePlateGraphs[1];
+  ShowNamePlate("", -1);
+  EXPECT_EQ(NamePlateState, 0);
+  EXPECT_EQ(NamePlateGraphs[1], before);
+  ShowNamePlate(J("太郎"), -1);
+  EXPECT_EQ(NamePlateState, 1);
+  EXPECT_EQ(SpeakerName, J("太郎"));
+  EXPECT_GE(NamePlateGraphs[1], 0);
+  // Without a name image nothing is drawn but the state still follows.
+  text_config().NamePlateImageW = 0;
+  LoadWindowParts();
+  ShowNamePlate(J("花子"), -1);
+  EXPECT_EQ(SpeakerName, J("花子"));
+}
+
+namespace {
+
+int fake_create(const std::string&, int, bool) { return 0; }
+void fake_destroy(int) {}
+int fake_ascent(int) { return 20; }
+// Every glyph is a full 5 x 5 box at level 64.
+int fake_glyph(int, int code, GlyphBoxMetrics* m, uint8_t* buf, int size) {
+  if (code == 0x20 || code == 0x8140) {
+    *m = GlyphBoxMetrics{0, 0, 0, 0, 16};
+    return 0;
+  }
+  *m = GlyphBoxMetrics{5, 5, 0, 15, 16};
+  if (buf && size >= 40) {
+    std::fill(buf, buf + 40, 0);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 5; ++x) buf[y * 8 + x] = 64;
+  }
+  return 40;
+}
+int fake_advance(int, int) { return 16; }
+const FontBackend kFake = {fake_create, fake_destroy, fake_ascent, fake_glyph, fake_advance};
+
+struct RendererTest : ::testing::Test {
+  void SetUp() override {
+    set_font_backend(&kFake);
+    text_config().MessageFontBaseSize = 24;
+    ComputeFontMetrics();
+    ChooseFontName("");
+    FontAtlas.assign(static_cast<size_t>(GlyphCellCount) * FontMetrics.bytes_per_cell, 0);
+    for (int c : {0x82A0, 0x82A2, int('a'), int('b')}) RasterizeGlyph(c, 0);
+  }
+  void TearDown() override { set_font_backend(nullptr); }
+  // Columns (x) where the image has lit pixels on row y.
+  static std::vector<int> lit_columns(int image, int y) {
+    int w, h;
+    uint32_t* px = text_soft_image_pixels(image, &w, &h);
+    std::vector<int> xs;
+    for (int x = 0; x < w; ++x)
+      if (px[y * w + x] & 0xFFFFFF) xs.push_back(x);
+    return xs;
+  }
+};
+
+}  // namespace
+
+TEST_F(RendererTest, CentredTextSkipsTagsAndTakesTheirColour) {
+  int img = text_make_soft_image(100, 50);
+  DrawCenteredTextToSoftImage(J("[CF00]ああ"), 0, 20, 0xFFFFFFFFu, img);
+  std::vector<int> xs = lit_columns(img, 11);
+  ASSERT_FALSE(xs.empty());
+  EXPECT_EQ(xs.front(), (100 - 40) / 2);  // width of the two kana only
+  uint32_t p = pixel(img, xs.front(), 11);
+  EXPECT_EQ(p & 0xFFFFFF, 0xF00000u);
+  // A short colour tag leaves the colour as it was.
+  int img2 = text_make_soft_image(100, 50);
+  DrawCenteredTextToSoftImage(J("[C]あ"), 0, 20, 0xFF00FF00u, img2);
+  EXPECT_EQ(pixel(img2, lit_columns(img2, 11).front(), 11) & 0xFFFFFF, 0x00FF00u);
+  // Too wide: nothing.
+  int img3 = text_make_soft_image(30, 50);
+  DrawCenteredTextToSoftImage(J("ああああ"), 0, 20, 0xFFFFFFFFu, img3);
+  EXPECT_TRUE(lit_columns(img3, 11).empty());
+}
+
+TEST_F(RendererTest, StopRules) {
+  // Atlas drawer: pitch 20 -> 10 px per column; width 45 stops after x + (column + 1) * 10 >= 45.
+  int img = text_make_soft_image(45, 50);
+  DrawColorTextToSoftImage(J("あいあい"), 0, 0, 20, img, 0xFFFFFFFFu);
+  std::vector<int> xs = lit_columns(img, 11);
+  ASSERT_FALSE(xs.empty());
+  EXPECT_EQ(xs.front(), 0);
+  EXPECT_LT(xs.back(), 25);  // two characters (x 0 and 20), the third never starts
+
+  // Small text: max width 100 -> 10 bytes.
+  SmallGlyphCache.assign(static_cast<size_t>(GlyphCellCount) * 256, 0);
+  for (int c = 0x20; c <= 0x7E; ++c) std::fill_n(SmallGlyphCache.begin() + GlyphCellIndex(c) * 256, 256, 200);
+  int small = text_make_soft_image(400, 16);
+  DrawSmallTextToSoftImage("abcdefghijklmnop", 0, 0, 100, 0xFFFFFFFFu, small);
+  xs = lit_columns(small, 0);
+  EXPECT_EQ(xs.back(), 9 * 8 + 15);  // the tenth byte at x 72, its cell 16 wide
+  EXPECT_EQ(pixel(small, 5, 5), 0xC8C8C8C8u);
+
+  // Large text: a full-width blank leaves a gap of two columns.
+  int large = text_make_soft_image(200, 60);
+  DrawLargeTextToSoftImage(J("あ　あ"), 0, 0, 20, 30, 0x00FFFFFFu, large);
+  int w, h;
+  uint32_t* px = text_soft_image_pixels(large, &w, &h);
+  int lit_first = 0, lit_gap = 0, lit_third = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 200; ++x) {
+      if (!(px[y * w + x] & 0xFFFFFF)) continue;
+      if (x < 20) ++lit_first;
+      else if (x < 40) ++lit_gap;
+      else if (x < 60) ++lit_third;
+      EXPECT_EQ(px[y * w + x] >> 24, 0xFFu);  // opaque colour
+    }
+  EXPECT_GT(lit_first, 0);
+  EXPECT_EQ(lit_gap, 0);
+  EXPECT_GT(lit_third, 0);
+}
+
+TEST_F(RendererTest, SmallGlyphsAreWrittenNotBlended) {
+  SmallGlyphCache.assign(static_cast<size_t>(GlyphCellCount) * 256, 0);
+  int cell = GlyphCellIndex('a');
+  SmallGlyphCache[cell * 256 + 0] = 0x80;
+  int img = text_make_soft_image(20, 20);
+  uint32_t* px = text_soft_image_pixels(img, nullptr, nullptr);
+  px[0] = 0x11111111u;
+  px[1] = 0x22222222u;
+  DrawGlyph('a', 0xFF00FF00u, 0, 0, img);
+  EXPECT_EQ(px[0], 0x80008000u);
+  EXPECT_EQ(px[1], 0x22222222u);  // zero coverage leaves the pixel
+  DrawGlyph(0x1F, 0xFFFFFFFFu, 0, 0, img);
+  DrawGlyph('a', 0xFFFFFFFFu, -5, -5, img);
+  DrawGlyph('a', 0xFFFFFFFFu, 0, 0, -1);
+}
+
+TEST(RendererRealFont, SmallCacheAndSizedTextRender) {
+  BuildSmallGlyphCache();
+  int lit = 0;
+  const uint8_t* a = SmallGlyphCache.data() + GlyphCellIndex(0x82A0) * 256;
+  for (int i = 0; i < 256; ++i) lit += a[i] != 0;
+  EXPECT_GT(lit, 20);
+  text_config().MessageFontBaseSize = 24;
+  ComputeFontMetrics();
+  ChooseFontName("");
+  int img = text_make_soft_image(200, 60);
+  DrawSizedTextToSoftImage(utf8_to_sjis("あい"), 0, 0, 0xFFFFFFFFu, img, 30);
+  int w, h;
+  uint32_t* px = text_soft_image_pixels(img, &w, &h);
+  int left = 0, right = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (px[y * w + x]) (x < 40 ? left : right)++;
+  EXPECT_GT(left, 0);
+  EXPECT_GT(right, 0);
+}

@@ -1,0 +1,262 @@
+// The engine programs end to end: varo-headless on game folders made by our tools, and varo in a
+// window of a private virtual X server.
+#include <gtest/gtest.h>
+// Xlib after gtest: its macros (None, Bool, Status) would clash with gtest's names.
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config_writer.h"
+#include "engine_archive_writer.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kHeadless = std::string(VARO_BINARY_DIR) + "/src/varo-headless";
+const std::string kVaro = std::string(VARO_BINARY_DIR) + "/src/varo";
+
+std::string empty_script() {
+  std::string s(17, '\0');
+  s[0] = 1;
+  s[4] = 1;
+  return s;
+}
+
+// A game folder made by the tools' writers: settings file and a script archive with "_start".
+std::string make_game(bool with_config = true, bool with_start = true) {
+  std::string dir = testsupport::make_temp_dir("game");
+  std::string bytes, error;
+  if (with_config) {
+    EXPECT_TRUE(vtool::BuildConfigFile("GameName = itest\nWindowTitle = varo itest", bytes, error)) << error;
+    EXPECT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  }
+  std::vector<vtool::ArchiveMemberInput> ms = {{with_start ? "_START" : "OTHER", empty_script(), 0}};
+  EXPECT_TRUE(vtool::BuildEngineArchive(ms, vtool::ArchiveLayout(), bytes, error)) << error;
+  EXPECT_TRUE(testsupport::write_file(dir + "/vr_scr.vro", bytes));
+  return dir;
+}
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+RunResult run_in(const std::string& dir, const std::string& args) {
+  RunResult r;
+  std::string out = dir + "/.stdout", err = dir + "/.stderr";
+  std::string cmd = "cd '" + dir + "' && '" + kHeadless + "' " + args + " >'" + out + "' 2>'" + err + "'";
+  int rc = std::system(cmd.c_str());
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  testsupport::read_file(out, r.out);
+  testsupport::read_file(err, r.err);
+  return r;
+}
+
+int count_lines(const std::string& s) {
+  int n = 0;
+  for (char c : s) n += c == '\n';
+  return n;
+}
+
+TEST(EngineHeadless, RunsFramesAndHashesDeterministically) {
+  std::string game = make_game();
+  RunResult a = run_in(game, "--frames 120 --hash");
+  RunResult b = run_in(game, "--frames 120 --hash");
+  EXPECT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(count_lines(a.out), 120);
+  EXPECT_EQ(a.out.rfind("frame 1 ", 0), 0u);
+  EXPECT_NE(a.out.find("\nframe 120 "), std::string::npos);
+  EXPECT_EQ(a.out, b.out);
+  struct stat st;
+  EXPECT_EQ(stat((game + "/save").c_str(), &st), 0);
+}
+
+TEST(EngineHeadless, BadOptionsEndWithStatusTwo) {
+  std::string game = make_game();
+  for (const char* args : {"--frames", "--frames 0", "--bogus", "--display 12", "--date 2026-13-01",
+                           "--shot 5", "--refresh x"}) {
+    SCOPED_TRACE(args);
+    RunResult r = run_in(game, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("varo-headless:"), std::string::npos);
+  }
+}
+
+TEST(EngineHeadless, MissingSettingsFileEndsSilently) {
+  std::string game = make_game(false);
+  RunResult r = run_in(game, "--frames 10 --hash");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  struct stat st;
+  EXPECT_NE(stat((game + "/save").c_str(), &st), 0);  // no boot ran
+}
+
+TEST(EngineHeadless, MissingStartScriptEndsWithoutFrames) {
+  std::string game = make_game(true, false);
+  RunResult r = run_in(game, "--frames 10 --hash");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("frame 10 "), std::string::npos);
+}
+
+TEST(EngineHeadless, DumpsVariablesAndWritesShots) {
+  std::string game = make_game();
+  RunResult r = run_in(game, "--frames 5 --refresh 75 --dump-vars vars.txt --shot 3:three.png");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string vars;
+  ASSERT_TRUE(testsupport::read_file(game + "/vars.txt", vars));
+  EXPECT_NE(vars.find("S16 75\n"), std::string::npos) << vars;
+  std::string png;
+  ASSERT_TRUE(testsupport::read_file(game + "/three.png", png));
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+TEST(EngineHeadless, SettingsGoToTheGivenFile) {
+  std::string game = make_game();
+  std::string settings = game + "/mine.ini";
+  ASSERT_TRUE(testsupport::write_file(settings, "[Software\\itest\\varo itest]\nMOVIE_TYPE=2\n"));
+  RunResult r = run_in(game, "--frames 3 --dump-vars vars.txt --settings mine.ini");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string vars;
+  ASSERT_TRUE(testsupport::read_file(game + "/vars.txt", vars));
+  EXPECT_NE(vars.find("G52 2\n"), std::string::npos) << vars;
+}
+
+// ---- varo in a window of a private virtual X server
+
+class PrivateX {
+ public:
+  bool start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                          nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    int rc = posix_spawnp(&pid_, "Xvfb", &fa, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (rc != 0) {
+      close(fds[0]);
+      pid_ = -1;
+      return false;
+    }
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return false;
+    display_ = ":" + number;
+    return true;
+  }
+  ~PrivateX() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW).
+bool send_close(const std::string& display, unsigned long window) {
+  void* lib = dlopen("libX11.so.6", RTLD_NOW);
+  if (!lib) return false;
+  auto open = reinterpret_cast<Display* (*)(const char*)>(dlsym(lib, "XOpenDisplay"));
+  auto intern = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(lib, "XInternAtom"));
+  auto send = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(lib, "XSendEvent"));
+  auto flush = reinterpret_cast<int (*)(Display*)>(dlsym(lib, "XFlush"));
+  auto closed = reinterpret_cast<int (*)(Display*)>(dlsym(lib, "XCloseDisplay"));
+  if (!open || !intern || !send || !flush || !closed) return false;
+  Display* d = open(display.c_str());
+  if (!d) return false;
+  XEvent ev = {};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window;
+  ev.xclient.message_type = intern(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(intern(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  send(d, window, False, NoEventMask, &ev);
+  flush(d);
+  closed(d);
+  return true;
+}
+
+std::string capture(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  return out;
+}
+
+TEST(EngineWindow, OpensAWindowAndClosesCleanly) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  PrivateX x;
+  if (!x.start()) GTEST_SKIP() << "no Xvfb";
+  std::string game = make_game();
+  std::string lock_dir = testsupport::make_temp_dir("lock");
+  std::string env_display = "DISPLAY=" + x.display();
+  std::string env_settings = "VARO_SETTINGS_FILE=" + game + "/registry.ini";
+  std::string env_lock = "VARO_LOCK_DIR=" + lock_dir;
+  std::vector<std::string> env_strings = {env_display, env_settings, env_lock};
+  for (char** e = environ; *e; ++e) {
+    std::string s = *e;
+    if (s.rfind("DISPLAY=", 0) && s.rfind("VARO_SETTINGS_FILE=", 0) && s.rfind("VARO_LOCK_DIR=", 0))
+      env_strings.push_back(s);
+  }
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, game.c_str());
+  pid_t pid = -1;
+  const char* argv[] = {kVaro.c_str(), nullptr};
+  ASSERT_EQ(posix_spawn(&pid, kVaro.c_str(), &fa, nullptr, const_cast<char**>(argv), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&fa);
+
+  std::string window;
+  for (int i = 0; i < 100 && window.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    window = capture("DISPLAY=" + x.display() + " xdotool search --name 'varo itest' 2>/dev/null | head -1");
+  }
+  ASSERT_FALSE(window.empty()) << "no window appeared";
+  EXPECT_TRUE(send_close(x.display(), std::stoul(window)));
+  int status = -1;
+  pid_t done = 0;
+  for (int i = 0; i < 100 && done == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    done = waitpid(pid, &status, WNOHANG);
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "varo did not end after the window was closed";
+  }
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The SIMD builds of the compositor give the same bytes as the scalar reference.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/compositor.h"
+#include "platform/compositor_kernels.h"
+#include "platform/graph.h"
+#include "tests/platform/draw_test_util.h"
+
+using namespace drawtest;
+
+namespace {
+std::vector<uint32_t> random_pixels(std::mt19937& rng, size_t n) {
+  std::vector<uint32_t> v(n);
+  for (auto& p : v) {
+    p = rng();
+    int kind = int(rng() % 4);  // plenty of fully transparent and fully opaque texels
+    if (kind == 0) p &= 0x00ffffffu;
+    if (kind == 1) p |= 0xff000000u;
+  }
+  return v;
+}
+
+BlendRowParams random_params(std::mt19937& rng) {
+  BlendRowParams p;
+  static const int params[] = {1, 128, 200, 254, 255, 255};
+  p.param = (rng() % 3) ? params[rng() % 6] : int(1 + rng() % 255);
+  p.trans = int(rng() % 2);
+  p.has_bright = rng() % 2;
+  for (int c = 0; c < 3; ++c) p.bright[c] = p.has_bright ? int(rng() % 256) : 255;
+  if (p.has_bright && p.bright[0] == 255 && p.bright[1] == 255 && p.bright[2] == 255) p.bright[0] = 7;
+  return p;
+}
+}  // namespace
+
+TEST(CompositorSimd, KernelsMatchTheScalarReference) {
+  const CompositorKernels* builds[] = {&kSse2Kernels, &kAvx2Kernels};
+  int best = compositor_best_simd_level();
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 3000; ++round) {
+    int n = int(rng() % 70);
+    auto src = random_pixels(rng, size_t(n) + 1);
+    auto dst = random_pixels(rng, size_t(n) + 1);
+    for (auto& d : dst) d |= 0xff000000u;
+    std::vector<uint8_t> levels(size_t(n) + 8);
+    for (auto& l : levels) l = uint8_t(rng());
+    BlendRowParams p = random_params(rng);
+    RuleRowParams r;
+    r.border = int(rng() % 256);
+    r.hard = rng() % 2;
+    r.f = 1 << (rng() % 3);
+    int wy = int(rng() % 256);
+    std::vector<int32_t> index(static_cast<size_t>(n));
+    std::vector<uint16_t> weight(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      index[i] = int32_t(rng() % uint32_t(n + 1));
+      weight[i] = uint16_t(rng() % 256);
+    }
+    // Reference results.
+    auto ref_blend = dst;
+    kScalarKernels.blend_row(ref_blend.data(), src.data(), n, p);
+    auto ref_rule = dst;
+    kScalarKernels.rule_row(ref_rule.data(), src.data(), levels.data(), n, p, r);
+    std::vector<uint16_t> ref_v(size_t(n + 1) * 4 + 8);
+    kScalarKernels.lerp_rows(ref_v.data(), src.data(), dst.data(), n + 1, wy);
+    std::vector<uint32_t> ref_cols(static_cast<size_t>(n));
+    kScalarKernels.lerp_cols(ref_cols.data(), ref_v.data(), index.data(), weight.data(), n);
+    for (int b = 0; b < best && b < 2; ++b) {
+      const CompositorKernels& k = *builds[b];
+      auto out = dst;
+      k.blend_row(out.data(), src.data(), n, p);
+      ASSERT_EQ(out, ref_blend) << "blend, build " << b << " round " << round;
+      out = dst;
+      k.rule_row(out.data(), src.data(), levels.data(), n, p, r);
+      ASSERT_EQ(out, ref_rule) << "rule, build " << b << " round " << round;
+      std::vector<uint16_t> v(ref_v.size());
+      k.lerp_rows(v.data(), src.data(), dst.data(), n + 1, wy);
+      ASSERT_EQ(v, ref_v) << "rows, build " << b << " round " << round;
+      std::vector<uint32_t> cols(static_cast<size_t>(n));
+      k.lerp_cols(cols.data(), ref_v.data(), index.data(), weight.data(), n);
+      ASSERT_EQ(cols, ref_cols) << "cols, build " << b << " round " << round;
+      std::vector<uint32_t> fill(static_cast<size_t>(n)), ref_fill(static_cast<size_t>(n));
+      k.fill_row(fill.data(), n, p.bright[0] * 77u);
+      kScalarKernels.fill_row(ref_fill.data(), n, p.bright[0] * 77u);
+      ASSERT_EQ(fill, ref_fill);
+    }
+  }
+}
+
+// Whole draws with random pictures, opacities, brightness and positions (clipped at every edge)
+// compose the same frame at every SIMD level.
+TEST(CompositorSimd, WholeFramesAreByteIdentical) {
+  int best = compositor_best_simd_level();
+  std::vector<std::vector<uint8_t>> frames;
+  for (int level = 0; level <= best; ++level) {
+    ASSERT_EQ(compositor_set_simd_level(level), level);
+    ASSERT_EQ(compositor_set_back_buffer_size(97, 61), 0);
+    std::mt19937 rng(777);
+    clear_draw_target();
+    for (int step = 0; step < 400; ++step) {
+      int w = 1 + int(rng() % 50), h = 1 + int(rng() % 40);
+      int g = graph_with(w, h, random_pixels(rng, size_t(w) * h));
+      int rule_w = (rng() % 2) ? w : 1 + int(rng() % 30);
+      int rule = graph_with(rule_w, h, random_pixels(rng, size_t(rule_w) * h));
+      int x = int(rng() % 140) - 40, y = int(rng() % 100) - 30;
+      set_blend_mode(1, (rng() % 4) ? int(rng() % 256) : 255);
+      if (rng() % 3 == 0)
+        set_draw_brightness(int(rng() % 256), int(rng() % 256), int(rng() % 256));
+      else
+        set_draw_brightness(255, 255, 255);
+      int trans = int(rng() % 2);
+      switch (rng() % 6) {
+        case 0: draw_graph(x, y, g, trans); break;
+        case 1: draw_graph_part(x, y, int(rng() % 8) - 2, int(rng() % 8) - 2, int(rng() % 40), int(rng() % 40), g, trans); break;
+        case 2: draw_graph_stretched(x, y, x + 1 + int(rng() % 120), y + 1 + int(rng() % 90), g, trans); break;
+        case 3: draw_graph_with_rule(x, y, g, rule, int(rng() % 256), (rng() % 2) ? 1 : int(rng() % 300), trans); break;
+        case 4: draw_box(x, y, x + int(rng() % 60), y + int(rng() % 60), rng(), int(rng() % 2)); break;
+        case 5: draw_graph_rotated(x + 20, y + 20, 0.3 + (rng() % 30) / 10.0, (rng() % 628) / 100.0, g, trans); break;
+      }
+      delete_graph(g);
+      delete_graph(rule);
+    }
+    frames.push_back(back_copy());
+  }
+  for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i], frames[0]) << "level " << i;
+}

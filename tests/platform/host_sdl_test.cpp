@@ -1,0 +1,367 @@
+// The kit in the SDL2 host, on a private virtual X server: the window shows the picture (read back
+// from the screen with Xlib), the menu strip sits above it, real pointer and key events arrive in
+// the engine's codes, and a close request from the window system ends the pump.
+// gtest first: Xlib's macros (None, Bool, Status) would break its templates.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/compositor.h"
+#include "platform/host_internal.h"
+#include "platform/kit.h"
+
+extern char** environ;
+
+namespace {
+
+// A virtual X server of our own, so that no other test's window lies over ours.
+class PrivateX {
+ public:
+  bool start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                          "-nolisten", "tcp", "-noreset", nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    int rc = posix_spawnp(&pid_, "Xvfb", &fa, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (rc != 0) {
+      close(fds[0]);
+      pid_ = -1;
+      return false;
+    }
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return false;
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+    return true;
+  }
+  ~PrivateX() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The few Xlib functions the tests use, loaded at run time.
+struct Xlib {
+  void* lib = nullptr;
+  Display* (*open)(const char*) = nullptr;
+  int (*close)(Display*) = nullptr;
+  XImage* (*get_image)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+  int (*sync)(Display*, Bool) = nullptr;
+  Atom (*intern_atom)(Display*, const char*, Bool) = nullptr;
+  Status (*send_event)(Display*, Window, Bool, long, XEvent*) = nullptr;
+  Display* dpy = nullptr;
+
+  bool load() {
+    lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
+    open = reinterpret_cast<decltype(open)>(dlsym(lib, "XOpenDisplay"));
+    close = reinterpret_cast<decltype(close)>(dlsym(lib, "XCloseDisplay"));
+    get_image = reinterpret_cast<decltype(get_image)>(dlsym(lib, "XGetImage"));
+    sync = reinterpret_cast<decltype(sync)>(dlsym(lib, "XSync"));
+    intern_atom = reinterpret_cast<decltype(intern_atom)>(dlsym(lib, "XInternAtom"));
+    send_event = reinterpret_cast<decltype(send_event)>(dlsym(lib, "XSendEvent"));
+    if (!open || !close || !get_image || !sync || !intern_atom || !send_event) return false;
+    dpy = open(nullptr);
+    return dpy != nullptr;
+  }
+  ~Xlib() {
+    if (dpy) close(dpy);
+    if (lib) dlclose(lib);
+  }
+  // A screenshot of a screen rectangle as 0xRRGGBB values.
+  std::vector<uint32_t> grab(int x, int y, int w, int h) {
+    std::vector<uint32_t> out;
+    sync(dpy, False);
+    XImage* img = get_image(dpy, DefaultRootWindow(dpy), x, y, w, h, AllPlanes, ZPixmap);
+    if (!img) return out;
+    out.resize(static_cast<size_t>(w) * h);
+    for (int yy = 0; yy < h; ++yy)
+      for (int xx = 0; xx < w; ++xx) out[yy * w + xx] = static_cast<uint32_t>(XGetPixel(img, xx, yy)) & 0xFFFFFF;
+    XDestroyImage(img);
+    return out;
+  }
+};
+
+void fill_rect(int x0, int y0, int x1, int y1, uint32_t rgb) {
+  BackBufferView v = get_back_buffer();
+  for (int y = y0; y < y1 && y < v.height; ++y)
+    for (int x = x0; x < x1 && x < v.width; ++x) {
+      uint8_t* p = v.pixels + y * v.pitch + x * 4;
+      p[0] = rgb & 0xFF;
+      p[1] = (rgb >> 8) & 0xFF;
+      p[2] = (rgb >> 16) & 0xFF;
+      p[3] = 255;
+    }
+}
+
+// Presents and pumps for a while (the window system needs a moment to map and draw).
+void settle(int frames) {
+  for (int i = 0; i < frames; ++i) {
+    process_messages();
+    present_frame();
+  }
+}
+
+bool near_colour(uint32_t a, uint32_t b) {
+  for (int sh = 0; sh < 24; sh += 8) {
+    int d = static_cast<int>((a >> sh) & 0xFF) - static_cast<int>((b >> sh) & 0xFF);
+    if (d < -8 || d > 8) return false;
+  }
+  return true;
+}
+
+class HostSdl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x_.start()) GTEST_SKIP() << "no Xvfb";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_TRUE(xlib_.load());
+    kit_select_host(KitHost::sdl);
+  }
+  void TearDown() override { kit_end(); }
+
+  void window_origin(int* x, int* y) {
+    SDL_Window* w = static_cast<SDL_Window*>(host::sdl_window());
+    ASSERT_NE(w, nullptr);
+    SDL_GetWindowPosition(w, x, y);
+  }
+
+  PrivateX x_;
+  Xlib xlib_;
+};
+
+TEST_F(HostSdl, WindowShowsThePresentedPicture) {
+  set_main_window_text("\x83\x65\x83\x58\x83\x67");  // テスト
+  ASSERT_EQ(set_graphics_mode(320, 240, 32, 60), 0);
+  set_window_position(40, 30);
+  ASSERT_EQ(kit_init(), 0);
+  SDL_Window* win = static_cast<SDL_Window*>(host::sdl_window());
+  EXPECT_STREQ(SDL_GetWindowTitle(win), "\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88");
+  fill_rect(0, 0, 160, 240, 0xFF0000);
+  fill_rect(160, 0, 320, 240, 0x0000FF);
+  fill_rect(100, 60, 140, 100, 0x00FF00);
+  settle(20);
+  int ox = 0, oy = 0;
+  window_origin(&ox, &oy);
+  std::vector<uint32_t> shot = xlib_.grab(ox, oy, 320, 240);
+  ASSERT_EQ(shot.size(), 320u * 240u);
+  EXPECT_TRUE(near_colour(shot[10 * 320 + 10], 0xFF0000)) << std::hex << shot[10 * 320 + 10];
+  EXPECT_TRUE(near_colour(shot[200 * 320 + 300], 0x0000FF)) << std::hex << shot[200 * 320 + 300];
+  EXPECT_TRUE(near_colour(shot[80 * 320 + 120], 0x00FF00)) << std::hex << shot[80 * 320 + 120];
+  EXPECT_TRUE(near_colour(shot[239 * 320 + 0], 0xFF0000));
+
+  // Twice the size: the picture is scaled into the larger client area.
+  ASSERT_EQ(set_window_extend_rate(2.0, -1.0), 0);
+  settle(20);
+  int cw = 0, ch = 0;
+  SDL_GetWindowSize(win, &cw, &ch);
+  EXPECT_EQ(cw, 640);
+  EXPECT_EQ(ch, 480);
+  EXPECT_EQ(get_window_extend_rate(), 2.0);
+  window_origin(&ox, &oy);
+  shot = xlib_.grab(ox, oy, 640, 480);
+  EXPECT_TRUE(near_colour(shot[160 * 640 + 240], 0x00FF00)) << std::hex << shot[160 * 640 + 240];
+  EXPECT_TRUE(near_colour(shot[400 * 640 + 600], 0x0000FF));
+
+  // A menu item brings the strip above the picture.
+  set_window_extend_rate(1.0, -1.0);
+  add_menu_item("\x83\x5a\x81\x5b\x83\x75");  // セーブ
+  settle(20);
+  SDL_GetWindowSize(win, &cw, &ch);
+  EXPECT_EQ(ch, 240 + host::kMenuStripHeight);
+  window_origin(&ox, &oy);
+  shot = xlib_.grab(ox, oy, 320, 240 + host::kMenuStripHeight);
+  EXPECT_TRUE(near_colour(shot[2 * 320 + 300], 0xF0F0F0)) << std::hex << shot[2 * 320 + 300];
+  EXPECT_TRUE(near_colour(shot[(host::kMenuStripHeight + 80) * 320 + 120], 0x00FF00));
+  bool text = false;
+  for (int y = 0; y < host::kMenuStripHeight; ++y)
+    for (int x = 0; x < 60; ++x)
+      if ((shot[y * 320 + x] & 0xFF) < 0x60) text = true;
+  EXPECT_TRUE(text);
+}
+
+TEST_F(HostSdl, PresentsNoFasterThanTheDisplay) {
+  ASSERT_EQ(set_graphics_mode(64, 48, 32, 60), 0);
+  ASSERT_EQ(kit_init(), 0);
+  int rate = get_refresh_rate();
+  ASSERT_GT(rate, 0);
+  present_frame();
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) present_frame();
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  // Ten presents take at least ten refresh periods (less a little for timer rounding).
+  EXPECT_GE(ms, 10 * 1000.0 / rate - 2.0);
+}
+
+TEST_F(HostSdl, PointerKeysAndCloseArriveFromTheWindowSystem) {
+  ASSERT_EQ(set_graphics_mode(320, 240, 32, 60), 0);
+  set_window_position(50, 50);
+  ASSERT_EQ(kit_init(), 0);
+  add_menu_item("\x83\x5a\x81\x5b\x83\x75");
+  settle(10);
+  int ox = 0, oy = 0;
+  window_origin(&ox, &oy);
+  std::string cmd = "DISPLAY=" + x_.display() + " xdotool mousemove " + std::to_string(ox + 100) + " " +
+                    std::to_string(oy + host::kMenuStripHeight + 70) + " click 1 keydown shift keyup shift";
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  bool saw_button = false, saw_shift = false;
+  for (int i = 0; i < 60 && !(saw_button && saw_shift); ++i) {
+    settle(1);
+    if (get_mouse_buttons() & 1) saw_button = true;
+    if (is_key_down(42)) saw_shift = true;
+  }
+  int x = 0, y = 0;
+  get_mouse_position(&x, &y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 70);
+  EXPECT_TRUE(saw_button);  // pressed and released between polls, still seen
+  EXPECT_TRUE(saw_shift);
+
+  // The pointer over the strip reports a negative y; a click there chooses the item.
+  cmd = "DISPLAY=" + x_.display() + " xdotool mousemove " + std::to_string(ox + 10) + " " +
+        std::to_string(oy + 5) + " click 1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  bool chosen = false;
+  for (int i = 0; i < 60 && !chosen; ++i) {
+    settle(1);
+    chosen = menu_item_selected("\x83\x5a\x81\x5b\x83\x75") != 0;
+  }
+  EXPECT_TRUE(chosen);
+  get_mouse_position(&x, &y);
+  EXPECT_LT(y, 0);
+
+  // The window manager's close request.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  SDL_Window* win = static_cast<SDL_Window*>(host::sdl_window());
+  ASSERT_TRUE(SDL_GetWindowWMInfo(win, &info));
+  XEvent ev;
+  std::memset(&ev, 0, sizeof ev);
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = info.info.x11.window;
+  ev.xclient.message_type = xlib_.intern_atom(xlib_.dpy, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(xlib_.intern_atom(xlib_.dpy, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  xlib_.send_event(xlib_.dpy, info.info.x11.window, False, NoEventMask, &ev);
+  xlib_.sync(xlib_.dpy, False);
+  int r = 0;
+  for (int i = 0; i < 100 && r == 0; ++i) {
+    r = process_messages();
+    if (r == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(wait_any_input(), -1);
+}
+
+TEST_F(HostSdl, FullScreenModesLetterboxThePicture) {
+  // Exclusive full screen: a 16:9 picture on the 4:3 virtual display gets bars above and below.
+  ASSERT_EQ(set_graphics_mode(640, 360, 32, 60), 0);
+  ASSERT_EQ(kit_init(), 0);
+  add_menu_item("\x83\x5a\x81\x5b\x83\x75");
+  fill_rect(0, 0, 640, 360, 0xFF0000);
+  fill_rect(0, 0, 2, 2, 0x00FF00);
+  ASSERT_EQ(change_window_mode(0), 0);
+  EXPECT_EQ(get_menu_strip_height(), 0);  // no strip in full screen
+  settle(20);
+  int dw = 0, dh = 0;
+  get_display_size(&dw, &dh);
+  ASSERT_EQ(dw, 1024);
+  ASSERT_EQ(dh, 768);
+  std::vector<uint32_t> shot = xlib_.grab(0, 0, 1024, 768);
+  EXPECT_TRUE(near_colour(shot[10 * 1024 + 512], 0x000000)) << std::hex << shot[10 * 1024 + 512];
+  EXPECT_TRUE(near_colour(shot[384 * 1024 + 512], 0xFF0000)) << std::hex << shot[384 * 1024 + 512];
+  EXPECT_TRUE(near_colour(shot[760 * 1024 + 512], 0x000000));
+  // The picture is 1024 x 576 from y = 96: its top-left pixel is there.
+  EXPECT_TRUE(near_colour(shot[97 * 1024 + 1], 0x00FF00)) << std::hex << shot[97 * 1024 + 1];
+  // The pointer maps into the back buffer through the bars.
+  set_mouse_position(320, 180);
+  settle(2);
+  int x = 0, y = 0;
+  get_mouse_position(&x, &y);
+  EXPECT_EQ(x, 320);
+  EXPECT_EQ(y, 180);
+
+  // Back to the window: the strip returns, the window has its size again.
+  ASSERT_EQ(change_window_mode(1), 0);
+  settle(10);
+  EXPECT_EQ(get_menu_strip_height(), host::kMenuStripHeight);
+  int cw = 0, ch = 0;
+  SDL_GetWindowSize(static_cast<SDL_Window*>(host::sdl_window()), &cw, &ch);
+  EXPECT_EQ(cw, 640);
+  EXPECT_EQ(ch, 360 + host::kMenuStripHeight);
+
+  // Pseudo full screen: borderless at (0, 0), scaled to the desktop: 640 x 480 x 1.6 = 1024 x 768.
+  clear_menu();
+  ASSERT_EQ(set_graphics_mode(640, 480, 32, 60), 0);
+  fill_rect(0, 0, 640, 480, 0x0000FF);
+  set_window_style_mode(2);
+  set_window_position(0, 0);
+  set_window_extend_rate(768.0 / 480.0, -1.0);
+  settle(20);
+  SDL_GetWindowSize(static_cast<SDL_Window*>(host::sdl_window()), &cw, &ch);
+  EXPECT_EQ(cw, 1024);
+  EXPECT_EQ(ch, 768);
+  shot = xlib_.grab(0, 0, 1024, 768);
+  EXPECT_TRUE(near_colour(shot[0], 0x0000FF)) << std::hex << shot[0];
+  EXPECT_TRUE(near_colour(shot[767 * 1024 + 1023], 0x0000FF));
+  EXPECT_EQ(get_window_extend_rate(), 768.0 / 480.0);
+}
+
+TEST_F(HostSdl, PlayerResizeChangesTheExtendRate) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  ASSERT_EQ(set_graphics_mode(320, 240, 32, 60), 0);
+  set_window_position(10, 10);
+  ASSERT_EQ(kit_init(), 0);
+  settle(5);
+  EXPECT_EQ(get_window_extend_rate(), 1.0);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(host::sdl_window()), &info));
+  std::string cmd = "DISPLAY=" + x_.display() + " xdotool windowsize " +
+                    std::to_string(info.info.x11.window) + " 800 480";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  double rate = 1.0;
+  for (int i = 0; i < 100 && rate == 1.0; ++i) {
+    settle(1);
+    rate = get_window_extend_rate();
+  }
+  EXPECT_DOUBLE_EQ(rate, 2.0);  // min(800 / 320, 480 / 240)
+  // The picture is 640 x 480, centred: bars of 80 pixels at the sides.
+  host::Rect r = host::picture_rect();
+  EXPECT_EQ(r.x, 80);
+  EXPECT_EQ(r.w, 640);
+}
+
+}  // namespace

@@ -1,0 +1,467 @@
+// The script compiler: keyword operand layouts, line kinds, blocks and choices, data files,
+// definitions and the errors that keep a file from being written.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "script/script_fixtures.h"
+#include "script_tool.h"
+#include "support/test_support.h"
+
+using scriptfix::compile;
+using scriptfix::parse;
+using scriptfix::records;
+
+namespace {
+
+std::vector<uint8_t> hex(const std::string& s) {
+  std::vector<uint8_t> out;
+  std::istringstream in(s);
+  std::string b;
+  while (in >> b) out.push_back(static_cast<uint8_t>(std::stoul(b, nullptr, 16)));
+  return out;
+}
+
+std::string dump(const std::vector<uint8_t>& v) {
+  std::string s;
+  char buf[4];
+  for (uint8_t b : v) {
+    std::snprintf(buf, sizeof buf, "%02x ", b);
+    s += buf;
+  }
+  return s;
+}
+
+struct KeywordRow {
+  const char* line;
+  const char* body;                   // opcode and operands, hex
+  std::vector<std::string> strings;   // the string table
+};
+
+}  // namespace
+
+TEST(ScriptCompiler, KeywordOperandLayouts) {
+  const KeywordRow rows[] = {
+      {"@BG pic,2", "10 02 00 00", {"PIC"}},
+      {"@GRA pic", "10 01 00 00", {"PIC"}},
+      {"@BGKEEP pic,0", "11 00 00 00", {"PIC"}},
+      {"@SPR a,b,3", "12 03 02 00 00 01 00", {"A", "B"}},
+      {"@SPR a,,c", "12 01 03 00 00 ff ff 01 00", {"A", "C"}},
+      {"@CLRS 5", "13 05", {}},
+      {"@CLRB", "13 01", {}},
+      {"@CV v01:x", "14 00 00", {"V01:X"}},
+      {"@SE boom", "15 00 00", {"BOOM"}},
+      {"@SELOOP rain,3", "16 00 00 03", {"RAIN"}},
+      {"@SEOFF 2", "17 02", {}},
+      {"@SEOFF", "17 ff", {}},
+      {"@XFADE x", "18", {}},
+      {"@MUSIC -30", "19 e2 ff", {}},
+      {"@JMP ep01:l2", "1a 00 00 00", {"EP01:L2"}},
+      {"@CHAIN ep02", "1a 01 00 00", {"EP02"}},
+      {"@CALL sub", "1b 00 00", {"SUB"}},
+      {"@CALL2 sub", "6c 00 00", {"SUB"}},
+      {"@GO top", "1c 00 00", {"TOP"}},
+      {"@ELSE", "1e", {}},
+      {"@END", "1f", {}},
+      {"@RETURN", "1f", {}},
+      {"@STOP", "20", {}},
+      {"@SHAKE 1,20,300", "23 01 14 00 2c 01", {}},
+      {"@WIN_OPEN 300", "24 2c 01", {}},
+      {"@WIN_CLOSE 100", "25 64 00", {}},
+      {"@SLEEP 500", "26 f4 01", {}},
+      {"@UNTIL CV", "27 01", {}},
+      {"@UNTIL SE", "27 02", {}},
+      {"@UNTIL BGZ", "27 03", {}},
+      {"@UNTIL", "27 00", {}},
+      {"@GAMEINIT", "28", {}},
+      {"@LOOP", "29 00 00 f5 00 00 ff", {}},
+      {"@LOOP V1<3", "29 00 01 f9 eb 03 ff", {}},
+      {"@BRING 1,2", "2b 01 02 01 02", {}},
+      {"@BRING FAST,3", "2b 00 01 03", {}},
+      {"@BRING SLOW", "2b 02 00", {}},
+      {"@TITLE chapter one", "2c 00 00", {"CHAPTERONE"}},
+      {"@SAVECTRL 2", "2d 02", {}},
+      {"@MASK rule1", "2e 00 00", {"RULE1"}},
+      {"@MAP field", "2f 00 00", {"FIELD"}},
+      {"@DBG_MODE 1", "30 01", {}},
+      {"@GAMECLR", "31", {}},
+      {"@EXITGAME", "32", {}},
+      {"@LOAD 3", "33 03", {}},
+      {"@SETNAME who,2", "35 00 00 02", {"WHO"}},
+      {"@CONFIG", "36", {}},
+      {"@VIEWER 4", "37 04", {}},
+      {"@OVR s0008,2", "38 02 00 00", {"S0008"}},
+      {"@WATCH ON", "39 ff", {}},
+      {"@WATCH OFF", "39 fe", {}},
+      {"@WATCH 2,V5", "39 02 05 00", {}},
+      {"@OBJ_SET 3,star,10,-2,1", "3b 03 00 00 0a 00 fe ff 01", {"STAR"}},
+      {"@OBJ_DEL -1", "3c ff", {}},
+      {"@OBJ_DEL 4", "3c 04", {}},
+      {"@OBJ_IN 1,30,2,3,4", "3d 00 01 1e 00 02 00 03 00 04 00", {}},
+      {"@OBJ_OUT 1,30", "3d 01 01 1e 00 00 00 00 00 00 00", {}},
+      {"@OBJ_MOV 2,5,6,7,8", "3d 02 02 05 00 06 00 07 00 08 00", {}},
+      {"@ANIM op", "41 00 00", {"OP"}},
+      {"@MAINTENANCE 3", "42 03", {}},
+      {"@BREAK", "43", {}},
+      {"@MAKE_MASK 7", "44 07", {}},
+      {"@TW_SET 1", "45 01", {}},
+      {"@WEB www.Example.com/Page", "46 00 00", {"www.Example.com/Page"}},
+      {"@FACE f01,0", "47 00 00 00", {"F01"}},
+      {"@FACE f01", "47 01 00 00", {"F01"}},
+      {"@FACE", "47 01 ff ff", {}},
+      {"@VSYNC", "48", {}},
+      {"@OBJ 1,V2,3", "49 03 3d d7 02 00 3f d7", {}},
+      {"@OBJ 1,V2,3,S4", "49 04 3d d7 02 00 3f d7 0c cf", {}},
+      {"@SPECIAL 9", "4a 09", {}},
+      {"@SCROLL pic,1", "4b 00 00 01 01", {"PIC"}},
+      {"@SCROLL pic,2,3", "4b 00 00 02 03", {"PIC"}},
+      {"@ROLLMODE 1,400,2,30", "4c 01 90 01 02 00 1e", {}},
+      {"@ROLLMODE 0", "4c 00 00 00 00 00 28", {}},
+      {"@GRA_ENTRY cg01", "4d 00 00", {"CG01"}},
+      {"@GAME", "4e", {}},
+      {"@UPDATE 1000", "4f 89", {}},
+      {"@IN_SPR 1,20,30", "50 01 14 00 1e 00 00 00", {}},
+      {"@OUT_SPR 1,20", "51 01 14 00 00 00 00 00", {}},
+      {"@MOV_SPR 2,5,6,7", "52 02 05 00 06 00 07 00", {}},
+      {"@CLICK", "53", {}},
+      {"@CLS", "54", {}},
+      {"@POS_SPR 1,2,3,4", "55 01 02 00 03 00 04 00", {}},
+      {"@MFADE 30,rule", "56 1e 00 00 00", {"RULE"}},
+      {"@CHAR 2,girl,5,6", "57 02 00 00 05 00 06 00", {"GIRL"}},
+      {"@DEL_CHAR -1", "58 ff", {}},
+      {"@MEMCLR", "59", {}},
+      {"@MULTI snd", "5a 00 00", {"SND"}},
+      {"@CHG_TW win,1,2,3,4,5,6,7,8,9,10", "5b 00 00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 09 00 0a 00", {"WIN"}},
+      {"@TW_MODE 2", "5c 02", {}},
+      {"@TRANS_SPR 1,128", "5d 01 80", {}},
+      {"@ZOOM_SPR 1,200,5", "5e 01 c8 00 05 00", {}},
+      {"@DICT 3", "5f 03 00", {}},
+      {"@SAVE_THMB th", "60 00 00", {"TH"}},
+      {"@LPSEFO 500,2", "61 f4 01 02", {}},
+      {"@BGZOOM 512,30,1,2", "63 00 02 1e 00 01 00 02 00", {}},
+      {"@LPSEFI rain,500,1", "64 00 00 f4 01 01", {"RAIN"}},
+      {"@LPSEXF rain,500", "65 00 00 f4 01", {"RAIN"}},
+      {"@READFLAG 1,10,70000", "66 01 0a 00 00 00 70 11 01 00", {}},
+      {"@SEENFLAG 1,cg1,cg9", "67 01 00 00 01 00", {"CG1", "CG9"}},
+      {"@SET_SPR X,,200", "68 00 02 ff 7f c8 00", {}},
+      {"@SET_SPR Y,1,2", "68 01 02 01 00 02 00", {}},
+      {"@SET_SPR A,255", "68 02 01 ff 00", {}},
+      {"@SET_SPR R", "68 03", {}},
+      {"@SET_SPR 100,200", "68 00 02 64 00 c8 00", {}},
+      {"@BG_ANIM !wave,2", "69 00 00 02 00", {"WAVE"}},
+      {"@BG_ANIM wave", "69 00 00 01 01", {"WAVE"}},
+      {"@BGCV off", "6a 00 00", {"OFF"}},
+      {"@EXIT_KAISO", "6b", {}},
+      {"@MANPU sweat,2", "6d 00 00 02", {"SWEAT"}},
+      {"@OBJECT star,1", "6d 00 00 01", {"STAR"}},
+      {"@SELTREE a:b", "6e 00 00", {"A:B"}},
+      {"@FLAGSET F,1,5,1", "6f 01 01 00 05 00 01 00", {}},
+      {"@FLAGSET V,1,2,$ffff", "6f 02 01 00 02 00 ff ff", {}},
+      {"@FLAGSET X,1,1,1", "6f 00 01 00 01 00 01 00", {}},
+      {"@FLAGSET2 S,10,1,-1,0", "70 03 03 00 0a 00 01 00 ff ff 00 00", {}},
+      {"@FULLOPEN", "71", {}},
+      {"@TITLEMODE 1", "73 01", {}},
+      {"@TITLE X", "2c 00 00", {"X"}},
+      {"@SYNC 100,T,face,2,3", "74 64 00 01 00 00 02 00 03 00", {"FACE"}},
+      {"@SYNC 100,B,bg,5", "74 64 00 02 00 00 05 00", {"BG"}},
+      {"@SYNC 100,S,se", "74 64 00 03 00 00", {"SE"}},
+      {"@SYNC 100,M,m,4", "74 64 00 04 00 00 04 00", {"M"}},
+      {"@SYNC 100,F,f", "74 64 00 05 00 00", {"F"}},
+      {"@SYNC 100,W", "74 64 00 06", {}},
+      {"@SYNC 0,T,face", "74 00 00 00", {}},
+      {"@SYNC 100", "74 64 00 00", {}},
+      {"@SYNC 100,Z,x", "74 64 00 00", {}},
+      {"*BG pic", "10 01 00 00", {"PIC"}},
+      {"@bg  pic , 3 ", "10 03 00 00", {"PIC"}},
+      {"@NOSUCH thing", "0e 00 00", {"NOSUCH THING"}},
+  };
+  for (const auto& row : rows) {
+    auto out = compile(std::string(row.line) + "\n");
+    auto im = parse(out.image);
+    auto recs = records(im);
+    ASSERT_GE(recs.size(), 2u) << row.line;
+    EXPECT_EQ(dump(recs[0].body), dump(hex(row.body))) << row.line;
+    EXPECT_EQ(im.strings, row.strings) << row.line;
+    // Every script ends with the END record and the byte 0.
+    EXPECT_EQ(recs.back().body, hex("1f")) << row.line;
+    EXPECT_EQ(im.code.back(), 0) << row.line;
+  }
+}
+
+TEST(ScriptCompiler, TransitionEncoding) {
+  const std::pair<const char*, int> rows[] = {{"1000", 137}, {"30000", 255}, {"128", 128}, {"129", 128},
+                                              {"0", 0},      {"", 1},        {"-5", 0}};
+  for (const auto& [field, expected] : rows) {
+    auto recs = records(parse(compile(std::string("@CLRS ") + field + "\n").image));
+    EXPECT_EQ(recs[0].body[1], expected) << field;
+  }
+}
+
+TEST(ScriptCompiler, UnknownCommandIsReportedAndKept) {
+  auto out = compile("@FOO 1\n");
+  ASSERT_EQ(out.errors.size(), 1u);
+  EXPECT_FALSE(out.failed());
+  EXPECT_EQ(out.errors[0].line, 0);
+  EXPECT_EQ(out.errors[0].message.rfind("Syntax: ", 0), 0u);
+}
+
+TEST(ScriptCompiler, BgWithoutNameIsAParameterError) {
+  auto out = compile("@BG ,1\n");
+  ASSERT_EQ(out.errors.size(), 1u);
+  auto recs = records(parse(out.image));
+  EXPECT_EQ(dump(recs[0].body), dump(hex("00")));
+}
+
+TEST(ScriptCompiler, LineKindsAndPageWaits) {
+  // text, page wait, text ending "\" (no wait), a "\" line, "=" line, "!" line, label, comment,
+  // empty line, speaker lines and END.
+  auto out = compile(
+      "Hello\n"
+      "World\\\n"
+      "\\\n"
+      "=\n"
+      "!V3=V1+V2\n"
+      ":Top\n"
+      "#note\n"
+      "\n"
+      ">$2\n"
+      ">＄１\n"
+      ">Ann\n"
+      "Bye￥\n"
+      "// gone\n"
+      "; dropped\n");
+  EXPECT_TRUE(out.errors.empty());
+  auto im = parse(out.image);
+  auto recs = records(im);
+  std::vector<std::pair<int, std::string>> expect = {
+      {0, "01 00 00"}, {1, "04"},    {1, "01 01 00"},  {2, "04"},
+      {3, "05"},       {4, "06 00 03 f5 00 01 ee 00 02 ff"},
+      {5, "07 00"},    {6, "02 02 00"},    {7, "03"},     {8, "0c 02"},
+      {9, "0c 01"},    {10, "0d 03 00"},   {11, "01 04 00"}, {12, "03"},
+      {13, "02 ff ff"}, {14, "1f"}};
+  ASSERT_EQ(recs.size(), expect.size());
+  for (size_t i = 0; i < expect.size(); ++i) {
+    EXPECT_EQ(recs[i].line, expect[i].first) << i;
+    EXPECT_EQ(dump(recs[i].body), dump(hex(expect[i].second))) << i;
+  }
+  EXPECT_EQ(im.strings, (std::vector<std::string>{"Hello", "World", "#NOTE", "Ann", "Bye"}));
+  ASSERT_EQ(im.labels, std::vector<std::string>{"Top"});
+  EXPECT_EQ(im.label_offsets[0], recs[7].offset);
+  EXPECT_EQ(im.line_count, 14);
+}
+
+TEST(ScriptCompiler, AutoWaitModes) {
+  vtool::CompileOptions opt;
+  opt.auto_wait_from_page_length = 1;
+  auto recs = records(parse(compile("A\n\nB\n", opt).image));
+  // The page wait after a text line becomes a no-op record.
+  EXPECT_EQ(dump(recs[1].body), dump(hex("00")));
+  EXPECT_EQ(dump(recs[2].body), dump(hex("03")));
+  opt.auto_wait_from_page_length = 2;
+  recs = records(parse(compile("A\n\nB\n", opt).image));
+  EXPECT_EQ(dump(recs[1].body), dump(hex("00")));
+  EXPECT_EQ(dump(recs[2].body), dump(hex("04")));
+}
+
+TEST(ScriptCompiler, StringsAreKeptOnceAndCaseKeptTextsStayApart) {
+  auto im = parse(compile("@SE yes\nYES\nYes\n@SE YES\nYes\n").image);
+  EXPECT_EQ(im.strings, (std::vector<std::string>{"YES", "Yes"}));
+}
+
+TEST(ScriptCompiler, IfWithCommandOrExpressionOnTheSameLine) {
+  auto recs = records(parse(compile("@IF V1=1 @BG pic,0\n@IF (V1>2) !V2=3\n@IF V1=1\n").image));
+  ASSERT_GE(recs.size(), 6u);
+  EXPECT_EQ(dump(recs[0].body), dump(hex("1d 00 01 f5 eb 01 ff")));
+  EXPECT_EQ(dump(recs[1].body), dump(hex("10 00 00 00")));
+  EXPECT_EQ(recs[1].line, 0);
+  EXPECT_EQ(dump(recs[2].body), dump(hex("1d 00 01 f7 eb 02 ff")));
+  EXPECT_EQ(dump(recs[3].body), dump(hex("06 00 02 f5 eb 03 ff")));
+  EXPECT_EQ(recs[3].line, 1);
+  EXPECT_EQ(dump(recs[4].body), dump(hex("1d 00 01 f5 eb 01 ff")));
+  EXPECT_EQ(recs[5].line, 3);  // the END
+}
+
+TEST(ScriptCompiler, BlocksLoopsAndTheirTargets) {
+  auto im = parse(compile(
+      "@IF V1=1\n"  // 0
+      "{\n"         // 1
+      "!V2=1\n"     // 2
+      "}\n"         // 3
+      "@ELSE\n"     // 4
+      "{\n"         // 5
+      "}\n"         // 6
+      "@LOOP V3<3\n"  // 7
+      "{\n"           // 8
+      "!V3=V3+1\n"    // 9
+      "}\n").image);  // 10
+  auto recs = records(im);
+  // 0 IF, 1 "{", 2 "!", 3 "}", 4 ELSE, 5 "{", 6 "}", 7 LOOP, 8 "{", 9 "!", 10 "}", 11 END
+  ASSERT_EQ(recs.size(), 12u);
+  auto u16 = [](const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); };
+  EXPECT_EQ(recs[1].body[0], 8);
+  EXPECT_EQ(recs[1].body[1], BLOCK_IF);
+  EXPECT_EQ(u16(recs[1].body, 2), recs[4].offset);  // just after the "}"
+  EXPECT_EQ(recs[3].body[1], BLOCK_IF);
+  EXPECT_EQ(u16(recs[3].body, 2), recs[2].offset);  // just after the "{"
+  EXPECT_EQ(recs[5].body[1], BLOCK_IF);
+  EXPECT_EQ(u16(recs[5].body, 2), recs[7].offset);
+  EXPECT_EQ(recs[8].body[1], BLOCK_LOOP);
+  EXPECT_EQ(u16(recs[8].body, 2), recs[11].offset);
+  EXPECT_EQ(recs[10].body[1], BLOCK_LOOP);
+  EXPECT_EQ(u16(recs[10].body, 2), recs[7].offset);  // back to the LOOP
+}
+
+TEST(ScriptCompiler, ChoiceHeadersAndItemFixups) {
+  auto im = parse(compile(
+      "Pick one\n"         // 0
+      "@SELECT V5\n"       // 1
+      "{\n"                // 2
+      "<Red\n"             // 3
+      "Text\n"             // 4
+      "<(V1=1)Blue\n"      // 5
+      "@IF V1=1\n"         // 6
+      "{\n"                // 7
+      "<inner\n"           // 8 (belongs to the inner block)
+      "}\n"                // 9
+      "●Green\n"           // 10
+      "}\n").image);       // 11
+  auto recs = records(im);
+  // 0 text, 1 no-op (page wait before SELECT), 2 SELECT, 3 "{", 4 item, 5 text, 6 page wait,
+  // 7 item, 8 IF, 9 "{", 10 item, 11 "}", 12 item, 13 "}", 14 END
+  ASSERT_EQ(recs.size(), 15u);
+  EXPECT_EQ(dump(recs[1].body), dump(hex("00")));
+  const auto& sel = recs[2].body;
+  ASSERT_EQ(sel[0], OP_SELECT);
+  EXPECT_EQ(sel[1] | (sel[2] << 8), 5);
+  ASSERT_EQ(sel[3], 3);
+  auto off = [&](int i) { return sel[4 + 2 * i] | (sel[5 + 2 * i] << 8); };
+  EXPECT_EQ(off(0), recs[4].offset);
+  EXPECT_EQ(off(1), recs[7].offset);
+  EXPECT_EQ(off(2), recs[12].offset);
+  EXPECT_EQ(off(3), recs[13].offset);
+  EXPECT_EQ(recs[3].body[1], BLOCK_CHOICE);
+  EXPECT_EQ(dump(recs[7].body), dump(hex("0a 03 00 00 01 f5 eb 01 ff")));
+  EXPECT_EQ(dump(recs[4].body), dump(hex("0a 01 00 00 00 f5 00 00 ff")));
+  EXPECT_EQ(im.strings, (std::vector<std::string>{"Pick one", "Red", "Text", "Blue", "inner", "Green"}));
+}
+
+TEST(ScriptCompiler, OtherChoiceHeaders) {
+  auto recs = records(parse(compile("@CJMP\n{\n<a\n}\n@CJMP V2\n{\n}\n@SWITCH\n{\n<(V1=1)x\n}\n@CLICKMAP map1\n{\n}\n").image));
+  EXPECT_EQ(dump(std::vector<uint8_t>(recs[0].body.begin(), recs[0].body.begin() + 4)), dump(hex("34 0e cf 01")));
+  EXPECT_EQ(dump(std::vector<uint8_t>(recs[4].body.begin(), recs[4].body.begin() + 4)), dump(hex("34 02 00 00")));
+  EXPECT_EQ(recs[7].body[0], OP_SWITCH);
+  EXPECT_EQ(recs[7].body[1], 1);
+  EXPECT_EQ(recs[11].body[0], OP_CLICKMAP);
+  EXPECT_EQ(recs[11].body[3], 0);
+}
+
+TEST(ScriptCompiler, DataFiles) {
+  auto out = compile(
+      "#RULE_SPR\n"
+      "#girl\tsmile // comment\n"
+      "; dropped line\n"
+      "girl_a\n"
+      "girl_a\n"
+      "\n"
+      "#RULE_ETC2\n"
+      "Keep Case;;cut\n"
+      "#RULE_DIC\n"
+      "\n"
+      "word\n");
+  EXPECT_TRUE(out.errors.empty());
+  auto im = parse(out.image);
+  EXPECT_EQ(im.code, std::vector<uint8_t>{0});
+  EXPECT_TRUE(im.labels.empty());
+  EXPECT_EQ(im.strings, (std::vector<std::string>{"#RULE_SPR", "#GIRLSMILE ", "GIRL_A", "GIRL_A", "#RULE_ETC2",
+                                                  "Keep Case", "#RULE_DIC", "", "WORD"}));
+}
+
+TEST(ScriptCompiler, DefinitionsAndSpeakerBrackets) {
+  const std::string defs = "first line is ignored\n#HERO\tAlan\n#PIC bg_room\n";
+  auto im = parse(compile("#LOC\tlocal\n#HERO and #HERO went to #LOC\n@BG #PIC\n", {}, defs).image);
+  EXPECT_EQ(im.strings[1], "Alan and #HERO went to local");
+  EXPECT_EQ(im.strings[2], "BG_ROOM");
+
+  vtool::CompileOptions one;
+  one.speaker_bracket_mode = 1;
+  auto im1 = parse(compile("【Ann】ignored\n", one).image);
+  auto r1 = records(im1);
+  EXPECT_EQ(r1[0].body[0], OP_SPEAKER_NAME);
+  EXPECT_EQ(im1.strings[0], "Ann");
+  vtool::CompileOptions two;
+  two.speaker_bracket_mode = 2;
+  auto im2 = parse(compile("【Ann】\n", two).image);
+  EXPECT_EQ(records(im2)[0].body[0], OP_SPEAKER_NAME);
+  EXPECT_EQ(im2.strings[0], utf8_to_sjis("【Ann】"));
+  auto im0 = parse(compile("【Ann】\n").image);
+  EXPECT_EQ(records(im0)[0].body[0], OP_TEXT);
+}
+
+TEST(ScriptCompiler, ErrorsThatKeepTheFileFromBeingWritten) {
+  std::string nine, ten;
+  for (int i = 0; i < 9; ++i) nine += "{\n";
+  for (int i = 0; i < 9; ++i) nine += "}\n";
+  for (int i = 0; i < 10; ++i) ten += "{\n";
+  for (int i = 0; i < 10; ++i) ten += "}\n";
+  std::string labels256, labels257;
+  for (int i = 0; i < 256; ++i) labels256 += ":L" + std::to_string(i) + "\n";
+  labels257 = labels256 + ":L256\n";
+  std::string long_record = "!V1=1";
+  for (int i = 0; i < 100; ++i) long_record += "+1";
+  long_record += "\n";
+  std::string flag124 = "@FLAGSET2 V,1", flag125;
+  for (int i = 0; i < 124; ++i) flag124 += ",1";
+  flag125 = flag124 + ",1\n";
+  flag124 += "\n";
+  std::string items31 = "@SELECT\n{\n";
+  for (int i = 0; i < 31; ++i) items31 += "<i" + std::to_string(i) + "\n";
+  items31 += "}\n";
+  std::string big;
+  for (int i = 0; i < 10000; ++i) big += "!V1=1\n";
+  struct Row {
+    std::string source;
+    bool failed;
+    size_t errors;
+  } rows[] = {
+      {nine, false, 0},  {ten, true, 2},  {"}\n", true, 1},  {"{\n", true, 1},
+      {":A\n:a\n", false, 1},  {labels256, false, 0},  {labels257, true, 1},  {long_record, true, 1},
+      {flag124, false, 0},  {flag125, true, 1},  {items31, true, 1},  {big, true, 1},
+      {"!V10000=1\n", false, 1},  {"@SELECT\n{\n<a\n", true, 2},
+  };
+  for (const auto& row : rows) {
+    auto out = compile(row.source);
+    EXPECT_EQ(out.failed(), row.failed) << row.source.substr(0, 40);
+    EXPECT_EQ(out.errors.size(), row.errors) << row.source.substr(0, 40);
+  }
+  // A duplicate label keeps its first offset.
+  auto im = parse(compile(":A\n!V1=1\n:a\n").image);
+  ASSERT_EQ(im.labels.size(), 1u);
+  EXPECT_EQ(im.label_offsets[0], 5);
+}
+
+TEST(ScriptCompiler, OutputIsDeterministic) {
+  const std::string src = "Hello\n@SELECT V1\n{\n<a\n<b\n}\n:L\n@IF V1=2 @GO L\n";
+  EXPECT_EQ(compile(src).image, compile(src).image);
+}
+
+TEST(ScriptCompileFile, WritesBesideTheSourceAndSkipsWhenNewer) {
+  std::string dir = testsupport::make_temp_dir("scc");
+  std::string src = dir + "/EP01.S";
+  ASSERT_TRUE(testsupport::write_file(src, "Hello\n"));
+  vtool::ScriptCompiler c;
+  std::vector<vtool::CompileError> errors;
+  EXPECT_EQ(vtool::CompiledPathFor(src), dir + "/EP01.CMP");
+  EXPECT_EQ(vtool::CompileScriptFile(c, src, vtool::CompiledPathFor(src), 1, false, &errors), 0);
+  std::string first;
+  ASSERT_TRUE(testsupport::read_file(dir + "/EP01.CMP", first));
+  // Mode 1 leaves a newer output alone; mode 2 compiles again.
+  EXPECT_EQ(vtool::CompileScriptFile(c, src, vtool::CompiledPathFor(src), 1, false, &errors), 1);
+  EXPECT_EQ(vtool::CompileScriptFile(c, src, vtool::CompiledPathFor(src), 2, false, &errors), 0);
+  // A corrupt result is not written.
+  std::string bad = dir + "/BAD.S";
+  ASSERT_TRUE(testsupport::write_file(bad, "{\n"));
+  EXPECT_EQ(vtool::CompileScriptFile(c, bad, vtool::CompiledPathFor(bad), 2, false, &errors), 1);
+  std::string none;
+  EXPECT_FALSE(testsupport::read_file(dir + "/BAD.CMP", none));
+}

@@ -1,0 +1,1049 @@
+#include "script_compiler.h"
+
+#include <cstring>
+
+#include "core/arg_fields.h"
+#include "script/script_expr.h"
+#include "script/script_format.h"
+#include "platform/sjis.h"
+#include "script/script_vars.h"
+
+namespace vtool {
+
+namespace {
+
+inline bool is_lead(unsigned char c) { return sjis_is_lead(c); }
+inline std::string upper(const std::string& s) { return sjis_upper(s); }
+
+// Compiler messages (Shift-JIS).
+const char kMsgDuplicateLabel[] = "\x8f\x64\x95\xa1\x92\xe8\x8b\x60";                  // duplicate definition
+const char kMsgTooManyLabels[] = "\x83\x89\x83\x78\x83\x8b\x90\x94\x82\xaa" "256" "\x92\xb4";  // labels over 256
+const char kMsgNestTooDeep[] =
+    "\x83\x75\x83\x8d\x83\x62\x83\x4e\x83\x6c\x83\x58\x83\x67\x82\xaa" "10" "\x92\x69\x82\xf0\x92\xb4\x82\xa6\x82\xbd\x81\x42";
+const char kMsgBadBlock[] = "\x83\x75\x83\x8d\x83\x62\x83\x4e { } \x82\xaa\x82\xa8\x82\xa9\x82\xb5\x82\xa2\x81\x42";
+const char kMsgCommandTooLong[] = "\x83\x52\x83\x7d\x83\x93\x83\x68\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xe9";
+const char kMsgBadParameter[] = "\x83\x70\x83\x89\x83\x81\x81\x5b\x83\x5e\x95\x73\x90\xb3";
+const char kMsgSyntax[] = "Syntax: ";
+const char kMsgCodeTooLong[] = "code over 60000 bytes";
+const char kMsgTooManyStrings[] = "more than 32767 strings";
+const char kMsgTooManyItems[] = "more than 30 choice items";
+const char kMsgTooManyValues[] = "FLAGSET2 with more than 124 values";
+const char kMsgTooManySprites[] = "SPR with more than 5 sprite names";
+const char kMsgBadVariable[] = "\x95\xcf\x90\x94\x94\xcd\x88\xcd\x8a\x4f ";  // variable out of range
+const char kMsgUnclosedChoice[] = "choice block without its closing }";
+
+const char* const kDataMarkers[] = {"#RULE_SPR2", "#RULE_BG2", "#RULE_SPR", "#RULE_BG", "#RULE_MAP_OLD",
+                                    "#RULE_ETC", "#RULE_ETC2", "#RULE_VIEWER", "#RULE_DIC"};
+
+const std::string kBullet = "\x81\x9c";        // ●
+const std::string kBracketOpen = "\x81\x79";   // 【
+const std::string kBracketClose = "\x81\x7a";  // 】
+const std::string kYen = "\x81\x8f";           // ￥
+const std::string kWideDollar = "\x81\x90";    // ＄
+
+constexpr int kMaxNestDepth = 9;
+constexpr int kMaxItems = 30;
+constexpr int kMaxFlagset2Values = 124;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string trim_front(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && is_blank(s[i])) ++i;
+  return s.substr(i);
+}
+std::string trim_both(const std::string& s) {
+  std::string t = trim_front(s);
+  while (!t.empty() && is_blank(t.back())) t.pop_back();
+  return t;
+}
+std::string remove_chars(const std::string& s, bool blanks_too) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (is_lead(c) && i + 1 < s.size()) {
+      out += s[i];
+      out += s[++i];
+      continue;
+    }
+    if (c == '\t' || (blanks_too && c == ' ')) continue;
+    out += s[i];
+  }
+  return out;
+}
+// Finds a single-byte needle at a character boundary at or after from.
+size_t find_char(const std::string& s, const std::string& needle, size_t from = 0) {
+  for (size_t i = from; i < s.size(); ++i) {
+    if (s.compare(i, needle.size(), needle) == 0) return i;
+    if (is_lead(static_cast<unsigned char>(s[i]))) ++i;
+  }
+  return std::string::npos;
+}
+// Cuts a ";;" or "//" comment that begins at or after from.
+std::string cut_comment(const std::string& s, size_t from) {
+  size_t a = find_char(s, ";;", from);
+  size_t b = find_char(s, "//", from);
+  size_t c = a < b ? a : b;
+  return c == std::string::npos ? s : s.substr(0, c);
+}
+bool starts_with(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+// Splits a definition line "#NAME<sep>value": the separator is a tab, or the first blank when
+// the line holds no tab.
+bool split_definition(const std::string& line, std::string& name, std::string& value) {
+  size_t sep = line.find('\t');
+  if (sep == std::string::npos) sep = line.find(' ');
+  if (sep == std::string::npos || sep == 0) return false;
+  name = line.substr(0, sep);
+  value = line.substr(sep + 1);
+  return true;
+}
+
+void substitute(std::string& line, const std::vector<std::pair<std::string, std::string>>& defs) {
+  for (const auto& d : defs) {
+    if (d.first.empty()) continue;
+    size_t at = line.find(d.first);
+    if (at != std::string::npos) line.replace(at, d.first.size(), d.second);
+  }
+}
+
+bool is_data_marker(const std::string& line) {
+  std::string t = trim_both(line);
+  for (const char* m : kDataMarkers)
+    if (t == m) return true;
+  return false;
+}
+
+// The transition operand: the number, default 1; above 128 stored as n / 100 + 127, at most 255.
+uint8_t encode_transition(const std::string& field) {
+  if (field.empty()) return 1;
+  int32_t n = ParseInt(field);
+  if (n < 0) return 0;
+  if (n > 128) {
+    int32_t v = n / 100 + 127;
+    return static_cast<uint8_t>(v > 255 ? 255 : v);
+  }
+  return static_cast<uint8_t>(n);
+}
+
+bool begins_with_digit(const std::string& s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
+
+struct Fixup {
+  int line;
+  size_t pos;
+};
+
+class FileCompiler {
+ public:
+  FileCompiler(const CompileOptions& options, const std::vector<std::pair<std::string, std::string>>& globals)
+      : opt_(options), globals_(globals) {}
+
+  CompileOutput run(const std::string& source);
+
+ private:
+  // ---- output ----
+  void error(const std::string& message, bool fatal = false) { out_.errors.push_back({line_, message, fatal}); }
+  void put8(uint8_t v) {
+    if (code_.size() >= static_cast<size_t>(kScriptCodeCapacity)) {
+      if (!overflow_) error(kMsgCodeTooLong, true);
+      overflow_ = true;
+      return;
+    }
+    code_.push_back(v);
+  }
+  void put16(int32_t v) {
+    put8(static_cast<uint8_t>(v & 0xFF));
+    put8(static_cast<uint8_t>((v >> 8) & 0xFF));
+  }
+  void put32(int32_t v) {
+    put16(v & 0xFFFF);
+    put16(static_cast<int32_t>(static_cast<uint32_t>(v) >> 16));
+  }
+  void patch16(size_t pos, int32_t v) {
+    if (pos + 1 >= code_.size()) return;
+    code_[pos] = static_cast<uint8_t>(v & 0xFF);
+    code_[pos + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+  }
+  size_t begin_record(uint8_t opcode) {
+    size_t start = code_.size();
+    put16(line_);
+    put8(0);
+    put8(opcode);
+    record_start_ = start;
+    return start;
+  }
+  void end_record() {
+    if (record_start_ + 3 >= code_.size()) return;
+    size_t len = code_.size() - (record_start_ + 3);
+    if (len > static_cast<size_t>(kRecordMaxLength)) error(kMsgCommandTooLong, true);
+    code_[record_start_ + 2] = static_cast<uint8_t>(len & 0xFF);
+  }
+  void set_opcode(uint8_t opcode) {
+    if (record_start_ + 3 < code_.size()) code_[record_start_ + 3] = opcode;
+  }
+  void record(uint8_t opcode) {
+    begin_record(opcode);
+    end_record();
+  }
+
+  void emit_string(const std::string& text, bool keep_case);
+  void emit_expression(const std::string& text);
+  void emit_always_true() {
+    for (uint8_t b : std::initializer_list<uint8_t>{0, 0, TOK_EQ, 0, 0, TOK_END}) put8(b);
+  }
+  int parse_variable_ref(const std::string& text);
+
+  // ---- lines ----
+  void compile_data_line(const std::string& raw);
+  void compile_script_line(const std::string& raw);
+  void compile_label(const std::string& name);
+  void compile_item(const std::string& rest);
+  void compile_speaker(const std::string& rest);
+  void compile_text(std::string text);
+  void compile_choice_header(const std::string& line, const std::string& word);
+  void compile_command(const std::string& line);
+  void compile_keyword(int keyword, const std::string& body);
+
+  const CompileOptions& opt_;
+  const std::vector<std::pair<std::string, std::string>>& globals_;
+  std::vector<std::pair<std::string, std::string>> locals_;
+  CompileOutput out_;
+  std::vector<uint8_t> code_;
+  std::vector<std::string> strings_;
+  std::vector<std::string> label_names_;
+  std::vector<int32_t> label_offsets_;
+  std::vector<std::string> lines_;
+  std::vector<Fixup> fixups_;
+  int line_ = 0;
+  size_t record_start_ = 0;
+  bool overflow_ = false;
+  bool strings_overflow_ = false;
+  bool data_mode_ = false;
+  bool data_keep_case_ = false;
+  bool data_dic_ = false;
+  bool prev_was_text_ = false;
+  bool prev_wants_wait_ = false;
+  long page_wait_record_ = -1;  // the page wait written before this line, or -1
+  int depth_ = 0;
+  uint8_t block_kind_[kMaxNestDepth + 1] = {};
+  size_t block_end_placeholder_[kMaxNestDepth + 1] = {};
+  size_t block_after_open_[kMaxNestDepth + 1] = {};
+  size_t loop_start_[kMaxNestDepth + 1] = {};
+};
+
+void FileCompiler::emit_string(const std::string& text, bool keep_case) {
+  if (text.empty()) {
+    put16(-1);
+    return;
+  }
+  std::string s = keep_case ? text : upper(text);
+  // Texts are kept once each; texts that keep their case are told apart by their case.
+  for (size_t i = 0; i < strings_.size(); ++i)
+    if (strings_[i] == s) {
+      put16(static_cast<int32_t>(i));
+      return;
+    }
+  if (strings_.size() >= 32767) {
+    if (!strings_overflow_) error(kMsgTooManyStrings, true);
+    strings_overflow_ = true;
+    put16(-1);
+    return;
+  }
+  strings_.push_back(s);
+  put16(static_cast<int32_t>(strings_.size() - 1));
+}
+
+void FileCompiler::emit_expression(const std::string& text) {
+  std::vector<uint8_t> tokens;
+  std::vector<std::string> messages;
+  CompileExpression(text, tokens, &messages, 4096);
+  for (const auto& m : messages) error(m);
+  for (uint8_t b : tokens) put8(b);
+}
+
+int FileCompiler::parse_variable_ref(const std::string& text_in) {
+  std::string text = upper(text_in);
+  if (text.empty()) return kNoVariable;
+  char c = text[0];
+  bool digits_only = true;
+  size_t from = (c >= 'A' && c <= 'Z') ? 1 : 0;
+  if (from == 1 && text.size() == 1) digits_only = false;
+  for (size_t i = from; i < text.size(); ++i)
+    if (!(text[i] >= '0' && text[i] <= '9')) digits_only = false;
+  if (from == 0 && c == '-') digits_only = false;
+  if (!digits_only || text.size() - from > 6) {
+    error(std::string(kMsgBadVariable) + text);
+    return kNoVariable;
+  }
+  int n = std::stoi(text.substr(from));
+  int base = 0, limit = 0;
+  switch (from == 0 ? '#' : c) {
+    case '#': base = kVarQBase; limit = 10000; break;
+    case 'V': base = kVarVBase; limit = kVarVCount; break;
+    case 'B': base = kVarBBase; limit = kVarBCount; break;
+    case 'F': base = kFlagFBase; limit = kFlagFCount; break;
+    case 'E': base = kFlagEBase; limit = kFlagECount; break;
+    case 'D': base = kVarDBase; limit = kVarDCount; break;
+    case 'R': base = kVarRBase; limit = kVarRCount; break;
+    case 'S': base = kSysVarBase; limit = kSysVarCount; break;
+    case 'L': base = kVarLBase; limit = 100; break;
+    case 'G': base = kVarGBase; limit = kVarGCount; break;
+    default: error(std::string(kMsgBadVariable) + text); return kNoVariable;
+  }
+  if (n >= limit) {
+    error(std::string(kMsgBadVariable) + text);
+    return kNoVariable;
+  }
+  return base + n;
+}
+
+CompileOutput FileCompiler::run(const std::string& source) {
+  lines_ = SplitSourceLines(source);
+  out_.line_count = static_cast<int>(lines_.size());
+  bool is_data = !lines_.empty() && starts_with(lines_[0], "#RULE");
+  if (!is_data) lines_.push_back("@end");
+
+  for (int n = 0; n < static_cast<int>(lines_.size()); ++n) {
+    line_ = n;
+    const std::string& raw = lines_[static_cast<size_t>(n)];
+    if (!data_mode_ && is_data_marker(raw)) data_mode_ = true;
+    if (data_mode_)
+      compile_data_line(raw);
+    else
+      compile_script_line(raw);
+  }
+  line_ = out_.line_count > 0 ? out_.line_count - 1 : 0;
+  if (depth_ != 0) error(kMsgBadBlock, true);
+  put8(0);
+
+  // Header and tables.
+  std::string body;
+  body.append(reinterpret_cast<const char*>(code_.data()), code_.size());
+  for (int32_t off : label_offsets_) {
+    body += static_cast<char>(off & 0xFF);
+    body += static_cast<char>((off >> 8) & 0xFF);
+  }
+  for (const auto& s : strings_) {
+    body += s;
+    body += '\0';
+  }
+  for (const auto& s : label_names_) {
+    body += s;
+    body += '\0';
+  }
+  std::string header(16, '\0');
+  auto put_le = [&header](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) header[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put_le(0, static_cast<uint32_t>(body.size()), 4);
+  put_le(4, static_cast<uint32_t>(code_.size()), 4);
+  put_le(8, static_cast<uint32_t>(strings_.size()), 2);
+  put_le(10, static_cast<uint32_t>(label_names_.size()), 2);
+  put_le(12, static_cast<uint32_t>(out_.line_count), 2);
+  out_.image = header + body;
+  return out_;
+}
+
+void FileCompiler::compile_data_line(const std::string& raw) {
+  std::string t = trim_both(raw);
+  if (is_data_marker(t)) {
+    data_keep_case_ = t == "#RULE_ETC2";
+    data_dic_ = t == "#RULE_DIC";
+    strings_.push_back(t);
+    return;
+  }
+  if (raw.empty() && data_dic_) {
+    strings_.push_back(std::string());
+    return;
+  }
+  if (starts_with(raw, ";")) return;
+  std::string s = remove_chars(raw, false);
+  s = cut_comment(s, 0);
+  if (s.empty()) return;
+  if (!data_keep_case_) s = upper(s);
+  if (strings_.size() >= 65535) {
+    if (!strings_overflow_) error(kMsgTooManyStrings, true);
+    strings_overflow_ = true;
+    return;
+  }
+  strings_.push_back(s);
+}
+
+void FileCompiler::compile_script_line(const std::string& raw) {
+  std::string line = raw;
+  substitute(line, globals_);
+  substitute(line, locals_);
+
+  page_wait_record_ = -1;
+  if (prev_wants_wait_) {
+    page_wait_record_ = static_cast<long>(begin_record(opt_.auto_wait_from_page_length ? OP_NOP : OP_PAGE_WAIT));
+    end_record();
+  }
+  bool after_text = prev_was_text_;
+  prev_wants_wait_ = false;
+  prev_was_text_ = false;
+
+  for (const auto& f : fixups_)
+    if (f.line == line_) patch16(f.pos, static_cast<int32_t>(code_.size()));
+
+  line = trim_front(line);
+  if (starts_with(line, "//")) line.clear();
+  if (line.empty()) {
+    record(opt_.auto_wait_from_page_length == 2 && after_text ? OP_PAGE_WAIT : OP_EMPTY_LINE);
+    return;
+  }
+  line = cut_comment(line, 1);
+  if (starts_with(line, kBullet)) line = "<" + line.substr(kBullet.size());
+  if (line.empty()) {
+    record(OP_EMPTY_LINE);
+    return;
+  }
+  if (starts_with(line, kBracketOpen)) {
+    if (opt_.speaker_bracket_mode == 1) {
+      std::string rest = line.substr(kBracketOpen.size());
+      size_t close = find_char(rest, kBracketClose);
+      if (close != std::string::npos) rest = rest.substr(0, close);
+      line = ">" + rest;
+    } else if (opt_.speaker_bracket_mode == 2) {
+      line = ">" + line;
+    }
+  }
+
+  const char first = line[0];
+  const std::string rest = line.substr(1);
+  switch (first) {
+    case '!':
+      begin_record(OP_EXPRESSION);
+      emit_expression(rest);
+      end_record();
+      return;
+    case '#': {
+      begin_record(OP_COMMENT);
+      emit_string(line, false);
+      end_record();
+      std::string name, value;
+      if (split_definition(line, name, value)) locals_.emplace_back(name, value);
+      return;
+    }
+    case '*':
+    case '@': {
+      std::string word = upper(rest);
+      for (const char* h : {"SELECT", "CLICKMAP", "SWITCH", "CJMP"})
+        if (starts_with(word, h)) {
+          compile_choice_header(line, h);
+          return;
+        }
+      compile_command(line);
+      return;
+    }
+    case '/':
+    case ';':
+      begin_record(OP_COMMENT);
+      put16(-1);
+      end_record();
+      return;
+    case ':':
+      compile_label(rest);
+      return;
+    case '<':
+      compile_item(rest);
+      return;
+    case '=':
+      record(OP_CLICK_WAIT);
+      return;
+    case '\\':
+      record(OP_PAGE_WAIT);
+      return;
+    case '>':
+      compile_speaker(rest);
+      return;
+    case '{':
+      if (depth_ < kMaxNestDepth) {
+        begin_record(OP_BLOCK_OPEN);
+        put8(block_kind_[depth_]);
+        block_end_placeholder_[depth_] = code_.size();
+        put16(0);
+        end_record();
+        block_after_open_[depth_] = code_.size();
+        ++depth_;
+        block_kind_[depth_] = 0;
+      } else {
+        error(std::string(kMsgNestTooDeep) + line, true);
+        record(OP_NOP);
+      }
+      return;
+    case '}':
+      if (depth_ > 0) {
+        --depth_;
+        begin_record(OP_BLOCK_CLOSE);
+        put8(block_kind_[depth_]);
+        put16(static_cast<int32_t>(block_kind_[depth_] == BLOCK_LOOP ? loop_start_[depth_] : block_after_open_[depth_]));
+        end_record();
+        patch16(block_end_placeholder_[depth_], static_cast<int32_t>(code_.size()));
+      } else {
+        error(std::string(kMsgBadBlock) + line, true);
+        record(OP_NOP);
+      }
+      return;
+    default:
+      compile_text(line);
+      return;
+  }
+}
+
+void FileCompiler::compile_label(const std::string& name) {
+  int existing = -1;
+  for (size_t i = 0; i < label_names_.size(); ++i)
+    if (sjis_equal_nocase(label_names_[i], name)) {
+      existing = static_cast<int>(i);
+      break;
+    }
+  begin_record(OP_LABEL);
+  int number = existing;
+  if (existing >= 0) {
+    error(std::string(kMsgDuplicateLabel) + name);
+  } else {
+    if (label_names_.size() >= static_cast<size_t>(kScriptLabelCapacity)) error(std::string(kMsgTooManyLabels) + name, true);
+    number = static_cast<int>(label_names_.size());
+    label_names_.push_back(name);
+    label_offsets_.push_back(0);
+  }
+  put8(static_cast<uint8_t>(number & 0xFF));
+  end_record();
+  if (existing < 0) label_offsets_.back() = static_cast<int32_t>(code_.size());
+}
+
+void FileCompiler::compile_item(const std::string& rest) {
+  begin_record(OP_CHOICE_ITEM);
+  if (starts_with(rest, "(")) {
+    size_t close = find_char(rest, ")");
+    std::string cond = close == std::string::npos ? rest.substr(1) : rest.substr(1, close - 1);
+    std::string text = close == std::string::npos ? std::string() : rest.substr(close + 1);
+    emit_string(text, true);
+    emit_expression(cond);
+  } else {
+    emit_string(rest, true);
+    emit_always_true();
+  }
+  end_record();
+}
+
+void FileCompiler::compile_speaker(const std::string& rest) {
+  for (int d = 0; d < 4; ++d) {
+    std::string narrow = "$" + std::to_string(d);
+    std::string wide = kWideDollar + std::string{'\x82', static_cast<char>(0x4F + d)};
+    if (rest == narrow || rest == wide) {
+      begin_record(OP_SPEAKER_PLAYER);
+      put8(static_cast<uint8_t>(d));
+      end_record();
+      return;
+    }
+  }
+  begin_record(OP_SPEAKER_NAME);
+  emit_string(rest, true);
+  end_record();
+}
+
+void FileCompiler::compile_text(std::string text) {
+  // A line ending in a single-byte "\" or in "￥" asks for no page wait.
+  bool wait = true;
+  size_t last = std::string::npos;
+  for (size_t i = 0; i < text.size(); ++i) {
+    last = i;
+    if (is_lead(static_cast<unsigned char>(text[i]))) ++i;
+  }
+  if (last != std::string::npos) {
+    if (text.size() - last == 1 && text[last] == '\\') {
+      text.erase(last);
+      wait = false;
+    } else if (text.compare(last, std::string::npos, kYen) == 0) {
+      text.erase(last);
+      wait = false;
+    }
+  }
+  begin_record(OP_TEXT);
+  emit_string(text, true);
+  end_record();
+  prev_was_text_ = true;
+  prev_wants_wait_ = wait;
+}
+
+void FileCompiler::compile_choice_header(const std::string& line, const std::string& word) {
+  auto argument = [&](size_t skip) { return line.size() > skip ? upper(remove_chars(line.substr(skip), true)) : std::string(); };
+  if (word == "CJMP") {
+    std::string v = argument(6);
+    begin_record(OP_CJMP);
+    put16(parse_variable_ref(v.empty() ? "S6" : v));
+  } else if (word == "SELECT") {
+    if (page_wait_record_ >= 0) code_[static_cast<size_t>(page_wait_record_) + 3] = OP_NOP;
+    begin_record(OP_SELECT);
+    put16(parse_variable_ref(argument(8)));
+  } else if (word == "SWITCH") {
+    begin_record(OP_SWITCH);
+  } else {
+    begin_record(OP_CLICKMAP);
+    emit_string(argument(10), false);
+  }
+  block_kind_[depth_] = BLOCK_CHOICE;
+
+  // Scan ahead for the items one level down and the closing "}".
+  std::vector<int> item_lines;
+  int close_line = -1;
+  int level = 0;
+  for (size_t j = static_cast<size_t>(line_) + 1; j < lines_.size(); ++j) {
+    std::string s = trim_front(remove_chars(lines_[j], false));
+    if (s.empty() || starts_with(s, "//")) continue;
+    if (starts_with(s, kBullet)) s = "<" + s.substr(kBullet.size());
+    if (s[0] == '{') {
+      ++level;
+    } else if (s[0] == '}') {
+      --level;
+      if (level <= 0) {
+        close_line = static_cast<int>(j);
+        break;
+      }
+    } else if (s[0] == '<' && level == 1) {
+      item_lines.push_back(static_cast<int>(j));
+    }
+  }
+  if (close_line < 0) error(kMsgUnclosedChoice, true);
+  if (item_lines.size() > static_cast<size_t>(kMaxItems)) error(kMsgTooManyItems, true);
+  put8(static_cast<uint8_t>(item_lines.size() & 0xFF));
+  for (int l : item_lines) {
+    fixups_.push_back({l, code_.size()});
+    put16(0);
+  }
+  if (close_line >= 0) fixups_.push_back({close_line, code_.size()});
+  put16(0);
+  end_record();
+}
+
+void FileCompiler::compile_command(const std::string& line) {
+  std::string body = remove_chars(cut_comment(line.substr(1), 0), false);
+  std::string upper_body = upper(body);
+  int k = FindCommandKeyword(upper_body);
+  if (CommandKeywordTable[k].opcode == OP_UNKNOWN_COMMAND || CommandKeywordTable[k].opcode == OP_CJMP) {
+    error(std::string(kMsgSyntax) + line);
+    begin_record(OP_UNKNOWN_COMMAND);
+    emit_string(body, false);
+    end_record();
+    return;
+  }
+  compile_keyword(k, body);
+}
+
+void FileCompiler::compile_keyword(int k, const std::string& body) {
+  const CommandKeyword& kw = CommandKeywordTable[k];
+  const size_t klen = std::strlen(kw.text);
+  const std::string args_case = remove_chars(body.substr(klen < body.size() ? klen : body.size()), true);
+  const std::string args = upper(args_case);
+  auto f = [&](int n) { return GetParam(args, n); };
+  auto fi = [&](int n) { return ParseInt(f(n)); };
+  auto whole = [&]() { return args; };
+
+  const size_t start = begin_record(kw.opcode);
+  switch (kw.opcode) {
+    case OP_BG:
+    case OP_BGKEEP:
+    case OP_OVR:
+      if (kw.opcode != OP_OVR && f(0).empty()) {
+        error(kMsgBadParameter);
+        set_opcode(OP_NOP);
+        break;
+      }
+      put8(encode_transition(f(1)));
+      emit_string(f(0), false);
+      break;
+    case OP_SPR: {
+      uint8_t transition = 1;
+      std::vector<std::string> names;
+      for (int i = 0; i < 6; ++i) {
+        std::string fld = GetParamOrEol(args, i);
+        if (fld == "_EOL_") break;
+        if (begins_with_digit(fld))
+          transition = encode_transition(fld);
+        else
+          names.push_back(fld);
+      }
+      if (names.size() > 5) {
+        error(kMsgTooManySprites);
+        names.resize(5);
+      }
+      put8(transition);
+      put8(static_cast<uint8_t>(names.size()));
+      for (const auto& n : names) emit_string(n, false);
+      break;
+    }
+    case OP_CLRS:
+    case OP_UPDATE:
+      put8(encode_transition(f(0)));
+      break;
+    case OP_CV:
+    case OP_TITLE:
+    case OP_MASK:
+    case OP_MAP:
+    case OP_GRA_ENTRY:
+    case OP_BGCV:
+    case OP_CALL2:
+    case OP_SELTREE:
+    case OP_CALL:
+    case OP_GO:
+      emit_string(whole(), false);
+      break;
+    case OP_JMP:
+      put8(kw.sub_code);
+      emit_string(whole(), false);
+      break;
+    case OP_SE:
+    case OP_ANIM:
+    case OP_MULTI:
+    case OP_SAVE_THMB:
+      emit_string(f(0), false);
+      break;
+    case OP_SELOOP:
+      emit_string(f(0), false);
+      put8(static_cast<uint8_t>(fi(1)));
+      break;
+    case OP_SEOFF:
+      put8(f(0).empty() ? 255 : static_cast<uint8_t>(fi(0)));
+      break;
+    case OP_MUSIC:
+    case OP_WIN_OPEN:
+    case OP_WIN_CLOSE:
+    case OP_SLEEP:
+    case OP_DICT:
+      put16(fi(0));
+      break;
+    case OP_IF: {
+      // The condition runs up to "@", "!" or ")"; a command after "@" or an expression after "!"
+      // becomes a second record on the same line.
+      std::string raw_args = body.substr(klen < body.size() ? klen : body.size());
+      std::vector<uint8_t> tokens;
+      std::vector<std::string> messages;
+      size_t stop = CompileExpression(raw_args, tokens, &messages, 4096);
+      for (const auto& m : messages) error(m);
+      for (uint8_t b : tokens) put8(b);
+      end_record();
+      block_kind_[depth_] = BLOCK_IF;
+      std::string tail = stop < raw_args.size() ? raw_args.substr(stop) : std::string();
+      size_t at = find_char(tail, "@");
+      if (at != std::string::npos) {
+        compile_command(tail.substr(at));
+      } else {
+        size_t bang = find_char(tail, "!");
+        if (bang != std::string::npos) {
+          begin_record(OP_EXPRESSION);
+          emit_expression(tail.substr(bang + 1));
+          end_record();
+        }
+      }
+      return;
+    }
+    case OP_ELSE:
+      block_kind_[depth_] = BLOCK_IF;
+      break;
+    case OP_LOOP:
+      block_kind_[depth_] = BLOCK_LOOP;
+      loop_start_[depth_] = start;
+      if (args.empty())
+        emit_always_true();
+      else
+        emit_expression(args);
+      break;
+    case OP_SHAKE:
+      put8(static_cast<uint8_t>(fi(0)));
+      put16(fi(1));
+      put16(fi(2));
+      break;
+    case OP_UNTIL:
+      put8(args == "CV" ? 1 : args == "SE" ? 2 : args == "BGZ" ? 3 : 0);
+      break;
+    case OP_BRING: {
+      uint8_t mode = 1;
+      std::vector<uint8_t> steps;
+      for (int i = 0; i < 4; ++i) {
+        std::string fld = GetParamOrEol(args, i);
+        if (fld == "_EOL_") break;
+        if (fld == "FAST")
+          mode = 0;
+        else if (fld == "SLOW")
+          mode = 2;
+        else
+          steps.push_back(static_cast<uint8_t>(ParseInt(fld)));
+      }
+      put8(mode);
+      put8(static_cast<uint8_t>(steps.size()));
+      for (uint8_t s : steps) put8(s);
+      break;
+    }
+    case OP_SAVECTRL:
+    case OP_DBG_MODE:
+    case OP_LOAD:
+    case OP_VIEWER:
+    case OP_SPECIAL:
+    case OP_TW_MODE:
+    case OP_TITLEMODE:
+      put8(static_cast<uint8_t>(fi(0)));
+      break;
+    case OP_MAINTENANCE:
+    case OP_MAKE_MASK:
+    case OP_TW_SET:
+      put8(static_cast<uint8_t>(ParseInt(args)));
+      break;
+    case OP_SETNAME:
+      emit_string(f(0), false);
+      put8(static_cast<uint8_t>(fi(1)));
+      break;
+    case OP_WATCH:
+      if (args == "ON") {
+        put8(255);
+      } else if (args == "OFF") {
+        put8(254);
+      } else {
+        put8(static_cast<uint8_t>(fi(0)));
+        put16(parse_variable_ref(f(1)));
+      }
+      break;
+    case OP_OBJ_SET:
+      put8(static_cast<uint8_t>(fi(0)));
+      emit_string(f(1), false);
+      put16(fi(2));
+      put16(fi(3));
+      put8(static_cast<uint8_t>(fi(4)));
+      break;
+    case OP_OBJ_DEL:
+    case OP_DEL_CHAR: {
+      int32_t v = fi(0);
+      put8(v < 0 ? 255 : static_cast<uint8_t>(v));
+      break;
+    }
+    case OP_OBJ_ANIM:
+      put8(kw.sub_code);
+      put8(static_cast<uint8_t>(fi(0)));
+      for (int i = 1; i <= 4; ++i) put16(fi(i));
+      break;
+    case OP_WEB:
+      emit_string(args_case, true);
+      break;
+    case OP_FACE: {
+      std::string f1 = f(1);
+      put8(begins_with_digit(f1) ? static_cast<uint8_t>(ParseInt(f1)) : 1);
+      emit_string(f(0), false);
+      break;
+    }
+    case OP_OBJ: {
+      std::vector<int> vars;
+      for (int i = 0; i < 6; ++i) {
+        std::string fld = GetParamOrEol(args, i);
+        if (i >= 3 && (fld == "_EOL_" || fld.empty())) break;
+        vars.push_back(parse_variable_ref(fld == "_EOL_" ? std::string() : fld));
+      }
+      put8(static_cast<uint8_t>(vars.size()));
+      for (int v : vars) put16(v);
+      break;
+    }
+    case OP_SCROLL:
+      emit_string(f(0), false);
+      put8(static_cast<uint8_t>(fi(1)));
+      put8(f(2).empty() ? 1 : static_cast<uint8_t>(fi(2)));
+      break;
+    case OP_ROLLMODE: {
+      put8(static_cast<uint8_t>(fi(0)));
+      put16(fi(1));
+      put16(fi(2));
+      // The line height is the fourth field (40 when 0).
+      int32_t h = fi(3);
+      put8(h == 0 ? 40 : static_cast<uint8_t>(h));
+      break;
+    }
+    case OP_IN_SPR:
+    case OP_OUT_SPR:
+    case OP_MOV_SPR:
+    case OP_POS_SPR:
+      put8(static_cast<uint8_t>(fi(0)));
+      put16(fi(1));
+      put16(fi(2));
+      put16(fi(3));
+      break;
+    case OP_MFADE:
+      put16(fi(0));
+      emit_string(f(1), false);
+      break;
+    case OP_CHAR:
+      put8(static_cast<uint8_t>(fi(0)));
+      emit_string(f(1), false);
+      put16(fi(2));
+      put16(fi(3));
+      break;
+    case OP_CHG_TW:
+      emit_string(f(0), false);
+      for (int i = 1; i <= 10; ++i) put16(fi(i));
+      break;
+    case OP_TRANS_SPR:
+      put8(static_cast<uint8_t>(fi(0)));
+      put8(static_cast<uint8_t>(fi(1)));
+      break;
+    case OP_ZOOM_SPR:
+      put8(static_cast<uint8_t>(fi(0)));
+      put16(fi(1));
+      put16(fi(2));
+      break;
+    case OP_LPSEFO:
+      put16(fi(0));
+      put8(static_cast<uint8_t>(fi(1)));
+      break;
+    case OP_BGZOOM:
+      for (int i = 0; i < 4; ++i) put16(fi(i));
+      break;
+    case OP_LPSEFI:
+      emit_string(f(0), false);
+      put16(fi(1));
+      put8(static_cast<uint8_t>(fi(2)));
+      break;
+    case OP_LPSEXF:
+      emit_string(f(0), false);
+      put16(fi(1));
+      break;
+    case OP_READFLAG:
+      put8(static_cast<uint8_t>(fi(0)));
+      put32(fi(1));
+      put32(fi(2));
+      break;
+    case OP_SEENFLAG:
+      put8(static_cast<uint8_t>(fi(0)));
+      emit_string(f(1), false);
+      emit_string(f(2), false);
+      break;
+    case OP_SET_SPR: {
+      std::string f0 = f(0);
+      int kind = 0, first = 0;
+      if (f0 == "X") { kind = 0; first = 1; }
+      else if (f0 == "Y") { kind = 1; first = 1; }
+      else if (f0 == "A") { kind = 2; first = 1; }
+      else if (f0 == "R") { kind = 3; }
+      put8(static_cast<uint8_t>(kind));
+      if (kind == 3) break;
+      std::vector<int32_t> values;
+      for (int i = first; i < first + 5; ++i) {
+        std::string fld = GetParamOrEol(args, i);
+        if (fld == "_EOL_") break;
+        values.push_back(fld.empty() ? 0x7FFF : ParseInt(fld));
+      }
+      put8(static_cast<uint8_t>(values.size()));
+      for (int32_t v : values) put16(v);
+      break;
+    }
+    case OP_BG_ANIM: {
+      std::string name = f(0);
+      bool once = starts_with(args, "!");
+      if (starts_with(name, "!")) name = name.substr(1);
+      emit_string(name, false);
+      put8(encode_transition(f(1)));
+      put8(once ? 0 : 1);
+      break;
+    }
+    case OP_MANPU:
+      emit_string(f(0), false);
+      put8(static_cast<uint8_t>(fi(1)));
+      break;
+    case OP_FLAGSET:
+    case OP_FLAGSET2: {
+      std::string f0 = f(0);
+      char letter = f0.empty() ? '\0' : f0[0];
+      uint8_t kind = letter == 'F' ? 1 : letter == 'V' ? 2 : letter == 'S' ? 3 : 0;
+      put8(kind);
+      if (kw.opcode == OP_FLAGSET) {
+        put16(fi(1));
+        put16(fi(2));
+        put16(fi(3));
+        break;
+      }
+      std::vector<int32_t> values;
+      for (int i = 2;; ++i) {
+        std::string fld = GetParamOrEol(args, i);
+        if (fld == "_EOL_" || fld.empty()) break;
+        values.push_back(ParseInt(fld));
+      }
+      if (values.size() > static_cast<size_t>(kMaxFlagset2Values)) {
+        error(kMsgTooManyValues, true);
+        values.resize(kMaxFlagset2Values);
+      }
+      put8(static_cast<uint8_t>(values.size()));
+      put8(0);
+      put16(fi(1));
+      for (int32_t v : values) put16(v);
+      break;
+    }
+    case OP_SYNC: {
+      int32_t time = fi(0);
+      put16(time);
+      std::string f1 = f(1);
+      char letter = f1.empty() ? '\0' : f1[0];
+      uint8_t type = 0;
+      if (time != 0) {
+        switch (letter) {
+          case 'T': type = 1; break;
+          case 'B': type = 2; break;
+          case 'S': type = 3; break;
+          case 'M': type = 4; break;
+          case 'F': type = 5; break;
+          case 'W': type = 6; break;
+          default: type = 0; break;
+        }
+      }
+      put8(type);
+      if (type >= 1 && type <= 5) emit_string(f(2), false);
+      if (type == 1) {
+        put16(fi(3));
+        put16(fi(4));
+      } else if (type == 2 || type == 4) {
+        put16(fi(3));
+      }
+      break;
+    }
+    default:
+      // XFADE, END/RETURN, STOP, GAMEINIT, GAMECLR, EXITGAME, CONFIG, BREAK, VSYNC, GAME, CLICK,
+      // CLS, MEMCLR, EXIT_KAISO, FULLOPEN: no operands.
+      break;
+  }
+  end_record();
+}
+
+}  // namespace
+
+std::vector<std::string> SplitSourceLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    size_t end = nl == std::string::npos ? text.size() : nl;
+    std::string l = text.substr(start, end - start);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::string CompiledPathFor(const std::string& source_path) {
+  if (source_path.empty()) return "CMP";
+  return source_path.substr(0, source_path.size() - 1) + "CMP";
+}
+
+void ScriptCompiler::SetGlobalDefinitions(const std::string& def_source) {
+  global_defs_.clear();
+  std::vector<std::string> lines = SplitSourceLines(def_source);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (!starts_with(lines[i], "#")) continue;
+    std::string name, value;
+    if (split_definition(lines[i], name, value)) global_defs_.emplace_back(name, value);
+  }
+}
+
+CompileOutput ScriptCompiler::CompileScriptSource(const std::string& source) {
+  FileCompiler fc(options, global_defs_);
+  return fc.run(source);
+}
+
+}  // namespace vtool
