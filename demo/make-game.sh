@@ -7,7 +7,8 @@ set -euo pipefail
 TOOL=$1 PICGEN=$2 SRC=$3 WORK=$4 GAME=$5
 
 mkdir -p "$WORK" "$GAME"
-have() { "$TOOL" 2>&1 | grep -q "varo-tool $1 "; }
+USAGE=$("$TOOL" 2>&1 || true)
+have() { grep -q "varo-tool $1 " <<<"$USAGE"; }
 note() { echo "demo: $*"; }
 
 # Pictures drawn by our generator.
