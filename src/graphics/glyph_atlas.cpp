@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/engine_config.h"
 #include "graphics/text_pending.h"
 #include "platform/font.h"
 #include "platform/files.h"
@@ -113,7 +114,7 @@ void BuildFontNameList() {
 }
 
 void ComputeFontMetrics() {
-  int size = text_config().MessageFontBaseSize + FontSettings.adj;
+  int size = EngineConfig.MessageFontBaseSize + FontSettings.adj;
   size = std::clamp(size, MessageFontSizeMin, MessageFontSizeMax);
   FontMetrics.size = size;
   FontMetrics.cell_width = size + 12;
@@ -126,8 +127,8 @@ void ChooseFontName(const std::string& registry_name) {
     FontName = registry_name.substr(0, FontAtlasNameSize);
     return;
   }
-  FontName = text_config().MessageFontKind == 0 ? MinchoFaceName() : GothicFaceName();
-  if (text_config().PreferMeiryo &&
+  FontName = EngineConfig.MessageFontKind == 0 ? MinchoFaceName() : GothicFaceName();
+  if (EngineConfig.PreferMeiryo &&
       std::find(FontNameList.begin(), FontNameList.end(), MeiryoFaceName()) != FontNameList.end())
     FontName = MeiryoFaceName();
 }
@@ -238,7 +239,7 @@ void RasterizeGlyph(int code, int size) {
   }
   if (!gaiji_px) yoff -= lift;
 
-  if (text_config().HeartGlyph && code == heart_code && bw > 0 && bh > 0 && !gaiji_px) {
+  if (EngineConfig.HeartGlyph && code == heart_code && bw > 0 && bh > 0 && !gaiji_px) {
     canvas_set_brush(0);
     canvas_fill_rect(0, 0, GlyphCanvasSize, GlyphCanvasSize);
     canvas_draw_bitmap(0, 0, heart_bitmap_pixels(), HeartBitmapSize, HeartBitmapSize);

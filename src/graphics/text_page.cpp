@@ -6,9 +6,11 @@
 
 #include "graphics/glyph_atlas.h"
 #include "graphics/message_layout.h"
+#include "core/engine_config.h"
 #include "graphics/text_pending.h"
 #include "graphics/text_window.h"
 #include "platform/sjis.h"
+#include "sound/sound.h"
 
 std::vector<std::string> BacklogTextList;
 std::vector<std::string> BacklogSceneList;
@@ -20,8 +22,10 @@ void QuickButtonPageHook();
 
 namespace {
 
-bool voice_playing() { return text_hooks().is_voice_playing && text_hooks().is_voice_playing(); }
-bool se_playing() { return text_hooks().is_se_playing && text_hooks().is_se_playing(); }
+bool voice_playing() {
+  return text_hooks().is_voice_playing ? text_hooks().is_voice_playing() : IsVoicePlaying() != 0;
+}
+bool se_playing() { return text_hooks().is_se_playing ? text_hooks().is_se_playing() : IsSEPlaying() != 0; }
 
 // Runs a queued action; true when it waits.
 bool run_queued(GlyphEntry& e) {
@@ -77,7 +81,10 @@ bool run_command(int i) {
     case 102:
       return se_playing();
     case 103:
-      if (text_hooks().stop_se) text_hooks().stop_se();
+      if (text_hooks().stop_se)
+        text_hooks().stop_se();
+      else
+        StopSE();
       return false;
     case 104:
       GlyphList.first_drawn = i + 1;
@@ -308,7 +315,7 @@ void ClearTextPage() {
     for (auto* list : {&BacklogTextList, &BacklogSceneList, &BacklogVoiceList, &BacklogSpriteList})
       list->erase(list->begin(), list->begin() + std::min<size_t>(BacklogTrim, list->size()));
   }
-  if (text_config().NamePlateTextOnly) {
+  if (EngineConfig.NamePlateTextOnly) {
     if (NamePlateState == 1) {
       NamePlateState = 0;
       SpeakerName.clear();
@@ -335,7 +342,7 @@ void ShowTextPageInstant(int colour, const std::vector<std::string>& lines) {
   for (const std::string& s : lines) {
     if (TextCursor.line >= text_sys(191)) break;
     if (LayoutTextPass(s, 0, true)) {
-      TextCursor.column = text_config().TextIndentMode ? 2 : 0;
+      TextCursor.column = EngineConfig.TextIndentMode ? 2 : 0;
       TextCursor.line += 1;
     } else {
       TypingState = 0;

@@ -6,27 +6,28 @@
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#pragma GCC push_options
-#pragma GCC target("avx2")
 #include <immintrin.h>
+
+// Every function here is compiled for AVX2 (GCC and clang alike).
+#define VARO_AVX2 __attribute__((target("avx2")))
 
 namespace {
 
-inline __m256i div255_epu16(__m256i x) {
+VARO_AVX2 inline __m256i div255_epu16(__m256i x) {
   __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
   return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
 }
-inline __m256i div255_epu32(__m256i x) {
+VARO_AVX2 inline __m256i div255_epu32(__m256i x) {
   __m256i t = _mm256_add_epi32(x, _mm256_set1_epi32(128));
   return _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8);
 }
 
-inline __m256i texel_alpha8(__m256i s, int trans, int param) {
+VARO_AVX2 inline __m256i texel_alpha8(__m256i s, int trans, int param) {
   if (!trans) return _mm256_set1_epi32(param);
   return div255_epu32(_mm256_mullo_epi16(_mm256_srli_epi32(s, 24), _mm256_set1_epi32(param)));
 }
 
-inline __m256i blend8(__m256i d, __m256i s, __m256i a32, bool has_bright, __m256i bright) {
+VARO_AVX2 inline __m256i blend8(__m256i d, __m256i s, __m256i a32, bool has_bright, __m256i bright) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i v255 = _mm256_set1_epi16(255);
   __m256i a16 = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
@@ -45,13 +46,13 @@ inline __m256i blend8(__m256i d, __m256i s, __m256i a32, bool has_bright, __m256
   return _mm256_or_si256(_mm256_packus_epi16(olo, ohi), _mm256_set1_epi32(int(0xff000000u)));
 }
 
-inline __m256i bright_vector(const int* b) {
+VARO_AVX2 inline __m256i bright_vector(const int* b) {
   return _mm256_set_epi16(255, short(b[2]), short(b[1]), short(b[0]), 255, short(b[2]), short(b[1]),
                           short(b[0]), 255, short(b[2]), short(b[1]), short(b[0]), 255, short(b[2]),
                           short(b[1]), short(b[0]));
 }
 
-__attribute__((target("avx2"))) void blend_row_avx2(uint32_t* dst, const uint32_t* src, int n,
+VARO_AVX2 void blend_row_avx2(uint32_t* dst, const uint32_t* src, int n,
                                                     const BlendRowParams& p) {
   const __m256i alpha_ff = _mm256_set1_epi32(int(0xff000000u));
   int i = 0;
@@ -83,7 +84,7 @@ __attribute__((target("avx2"))) void blend_row_avx2(uint32_t* dst, const uint32_
   kSse2Kernels.blend_row(dst + i, src + i, n - i, p);
 }
 
-__attribute__((target("avx2"))) void rule_row_avx2(uint32_t* dst, const uint32_t* src,
+VARO_AVX2 void rule_row_avx2(uint32_t* dst, const uint32_t* src,
                                                    const uint8_t* levels, int n,
                                                    const BlendRowParams& p, const RuleRowParams& r) {
   const __m256i zero = _mm256_setzero_si256();
@@ -113,7 +114,7 @@ __attribute__((target("avx2"))) void rule_row_avx2(uint32_t* dst, const uint32_t
   kSse2Kernels.rule_row(dst + i, src + i, levels + i, n - i, p, r);
 }
 
-__attribute__((target("avx2"))) void lerp_rows_avx2(uint16_t* out, const uint32_t* top,
+VARO_AVX2 void lerp_rows_avx2(uint16_t* out, const uint32_t* top,
                                                     const uint32_t* bottom, int n, int wy) {
   const __m256i w0 = _mm256_set1_epi16(short(256 - wy)), w1 = _mm256_set1_epi16(short(wy));
   int i = 0;
@@ -131,20 +132,19 @@ __attribute__((target("avx2"))) void lerp_rows_avx2(uint16_t* out, const uint32_
   kSse2Kernels.lerp_rows(out + 4 * size_t(i), top + i, bottom + i, n - i, wy);
 }
 
-__attribute__((target("avx2"))) void fill_row_avx2(uint32_t* dst, int n, uint32_t value) {
+VARO_AVX2 void fill_row_avx2(uint32_t* dst, int n, uint32_t value) {
   const __m256i v = _mm256_set1_epi32(int(value));
   int i = 0;
   for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
   kSse2Kernels.fill_row(dst + i, n - i, value);
 }
 
-void lerp_cols_avx2(uint32_t* out, const uint16_t* v, const int32_t* index, const uint16_t* weight,
+VARO_AVX2 void lerp_cols_avx2(uint32_t* out, const uint16_t* v, const int32_t* index, const uint16_t* weight,
                     int n) {
   kSse2Kernels.lerp_cols(out, v, index, weight, n);
 }
 
 }  // namespace
-#pragma GCC pop_options
 
 const CompositorKernels kAvx2Kernels = {blend_row_avx2, rule_row_avx2, lerp_rows_avx2,
                                         lerp_cols_avx2, fill_row_avx2};

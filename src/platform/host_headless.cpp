@@ -172,8 +172,7 @@ class HeadlessBackend : public Backend {
   int init() override {
     Headless& h = hl();
     if (h.fail_init) return -1;
-    set_clock(&h.clock);
-    h.clock.us = 0;
+    if (get_clock() != &h.clock) set_clock(&h.clock);
     restart_now_ms();
     h.frames = 0;
     h.next_event = 0;
@@ -184,9 +183,8 @@ class HeadlessBackend : public Backend {
     apply_window();
     return 0;
   }
-  void end() override {
-    if (get_clock() == &hl().clock) set_clock(nullptr);
-  }
+  // The fake clock stays: the exit sequence after kit_end still reads the date.
+  void end() override {}
   void pump() override {
     Headless& h = hl();
     if (h.skip_ahead && h.next_event < h.events.size()) {
@@ -482,6 +480,12 @@ int write_png(const std::string& path, const uint8_t* px, int w, int h, size_t p
 Backend& headless_backend() {
   static HeadlessBackend b;
   return b;
+}
+
+void use_headless_clock(bool on) {
+  ClockInterface* fake = &hl().clock;
+  if (on && get_clock() != fake) set_clock(fake);
+  if (!on && get_clock() == fake) set_clock(nullptr);
 }
 
 }  // namespace host

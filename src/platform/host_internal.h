@@ -110,6 +110,8 @@ struct Backend {
 
 Backend& sdl_backend();
 Backend& headless_backend();
+// Installs (or removes) the headless host's fake clock as the platform clock.
+void use_headless_clock(bool on);
 Backend& backend();
 
 // --- Events fed by the hosts ---------------------------------------------------------------
@@ -176,6 +178,9 @@ const uint32_t* window_icon_pixels(int* w, int* h);
 
 // The SDL host's window (an SDL_Window*), null when none; for tests that look at the real window.
 void* sdl_window();
+
+// Key codes of the modifier keys (Shift, Ctrl, Alt) the window system has down now (SDL host).
+std::vector<int> sdl_held_modifier_keys(void* sdl_window);
 
 // Real-time milliseconds (monotonic), for the SDL host's pacing.
 int64_t monotonic_us();

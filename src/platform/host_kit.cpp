@@ -142,11 +142,20 @@ void on_focus(bool focused) {
 
 void on_close() { g_state.closed = true; }
 
-void on_drop(const std::string& utf8_path) { g_state.drops.push_back(utf8_path); }
+// Nobody may read drops or typed text for a long time; the oldest are forgotten past these.
+constexpr size_t kMaxDrops = 256;
+constexpr size_t kMaxTextInput = 1024;
+
+void on_drop(const std::string& utf8_path) {
+  g_state.drops.push_back(utf8_path);
+  if (g_state.drops.size() > kMaxDrops) g_state.drops.erase(g_state.drops.begin());
+}
 
 void on_text(const std::string& utf8_text) {
   std::string sjis;
-  if (utf8_to_sjis(utf8_text, sjis) && !sjis.empty()) g_state.text_input.push_back(sjis);
+  if (!utf8_to_sjis(utf8_text, sjis) || sjis.empty()) return;
+  g_state.text_input.push_back(sjis);
+  if (g_state.text_input.size() > kMaxTextInput) g_state.text_input.pop_front();
 }
 
 void note_requested_size(int w, int h) {
@@ -226,7 +235,9 @@ using namespace host;
 // --- Life cycle ------------------------------------------------------------------------------
 
 void kit_select_host(KitHost h) {
-  if (!g_state.running) g_host = h;
+  if (g_state.running) return;
+  g_host = h;
+  use_headless_clock(h == KitHost::headless);
 }
 KitHost kit_current_host() { return g_host; }
 

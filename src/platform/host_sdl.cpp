@@ -59,8 +59,14 @@ class SdlBackend : public Backend {
     cover_fallback_ = false;
     if (!s.windowed) change_window_mode(0);
     // Keys held when the window appears (Left Shift at start-up) come as events once it has the
-    // focus; read what is there already.
+    // focus: give the window system a moment to map the window and hand the focus over.
+    for (int i = 0; i < 40; ++i) {
+      pump();
+      if (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) break;
+      SDL_Delay(5);
+    }
     pump();
+    take_held_modifiers();
     return 0;
   }
 
@@ -287,6 +293,12 @@ class SdlBackend : public Backend {
     note_requested_size(bounds.w, bounds.h);
   }
 
+  void take_held_modifiers() {
+    KitState& s = state();
+    for (int code : sdl_held_modifier_keys(window_))
+      if (!s.keys_held[code]) on_key(code, true);
+  }
+
   void set_closest_display_mode(int w, int h) {
     SDL_DisplayMode want{};
     want.w = w;
@@ -301,7 +313,10 @@ class SdlBackend : public Backend {
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE: on_close(); break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED: on_focus(true); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            on_focus(true);
+            take_held_modifiers();
+            break;
           case SDL_WINDOWEVENT_FOCUS_LOST: on_focus(false); break;
           case SDL_WINDOWEVENT_SIZE_CHANGED: on_client_size(e.window.data1, e.window.data2); break;
           default: break;

@@ -18,7 +18,9 @@
 // ---------------------------------------------------------------------------------------------
 enum class KitHost { sdl, headless };
 
-// Chooses the host before kit_init (default: sdl). varo-headless and the tests pick headless.
+// Chooses the host before kit_init (default: sdl). varo-headless and the tests pick headless;
+// choosing headless installs its fake clock (clock.h) at once, so that everything the engine does
+// before kit_init (the random seed from the date) is already on the fake clock.
 void kit_select_host(KitHost host);
 KitHost kit_current_host();
 
@@ -192,7 +194,8 @@ void headless_fail_set_graphics_mode(int count, int depth = 0);
 void headless_fail_change_window_mode(int count, int windowed_arg, int result = -1);
 void headless_fail_kit_init(int fail);
 
-// Fake clock: starts at 0 ms at kit_init, advances only on sleep, on present_frame (to the next
+// Fake clock (installed by kit_select_host(KitHost::headless) and kept after kit_end): get_now_ms
+// restarts at 0 at kit_init; the clock advances only on sleep, on present_frame (to the next
 // refresh period boundary, at least one period after the last present), by query_step_ms on every
 // get_now_ms and by headless_advance_ms. The date is the start date plus the elapsed time.
 void headless_set_start_date(int year, int month, int day, int hour, int minute, int second);
@@ -209,7 +212,8 @@ int64_t headless_now_ms();
 //   key NAME down|up | press NAME                          (NAME an SDL scancode name: Return,
 //                                                         Escape, Space, Left Ctrl, Left Shift, S)
 //   text UTF8 | drop PATH | menu TEXT                      (UTF-8, converted to Shift-JIS)
-//   focus on|off | close | resize W H                      (resize: a player resize of the client)
+//   focus on|off | close | resize W H                      (the player resizes the window: W x H
+//                                                         is the client area below the strip)
 // X, Y are game-area pixels: the game origin (see headless_set_game_origin_source) is added.
 // Returns 0, or the 1-based number of the first bad line (nothing is taken then); *error gets a
 // message.
@@ -225,8 +229,9 @@ int headless_frames_presented();
 
 // The frame last presented (a copy taken at present_frame), B G R A bytes, pitch width x 4.
 const std::vector<uint8_t>& headless_presented_pixels(int* width, int* height);
-// 64-bit FNV-1a hash of the last presented frame (width, height, then its pixels with the alpha
-// byte of every pixel included); 0 before the first present.
+// 64-bit hash of the last presented frame; 0 before the first present. FNV-1a over 64-bit words
+// (offset basis 0xcbf29ce484222325, prime 0x100000001b3): the width, the height, then every row's
+// bytes (B G R A) as little-endian 8-byte words, a row's last bytes one by one.
 uint64_t headless_frame_hash();
 // Same hash over the back buffer as it is now.
 uint64_t headless_back_buffer_hash();

@@ -123,5 +123,8 @@ TEST(CompositorSimd, WholeFramesAreByteIdentical) {
     }
     frames.push_back(back_copy());
   }
+  size_t lit = 0;
+  for (size_t i = 0; i < frames[0].size(); i += 4) lit += (frames[0][i] | frames[0][i + 1] | frames[0][i + 2]) != 0;
+  EXPECT_GT(lit, frames[0].size() / 8);  // the draws did cover the frame
   for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i], frames[0]) << "level " << i;
 }

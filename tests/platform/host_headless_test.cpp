@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/compositor.h"
+#include "platform/graph.h"
 #include "platform/host_internal.h"
 #include "platform/kit.h"
 #include "support/test_support.h"
@@ -563,6 +564,28 @@ TEST(HostHeadless, LostDeviceRunsTheRestoreCallback) {
   EXPECT_EQ(g_restores, 2);
   present_frame();
   EXPECT_EQ(g_restores, 2);
+}
+
+// The composer's probe: a 1 x 1 graph drawn at opacity 0 answers -1 while the device is lost;
+// at the next pump every graph is gone and the engine rebuilds them in the callback.
+int g_rebuilt_graph = -1;
+void rebuild_graphs() { g_rebuilt_graph = make_graph(1, 1); }
+
+TEST(HostHeadless, LostDeviceWithTheCompositor) {
+  start(64, 48);
+  set_graphics_restore_callback(rebuild_graphs);
+  int probe = make_graph(1, 1);
+  ASSERT_GE(probe, 0);
+  set_blend_mode(1, 0);
+  EXPECT_EQ(draw_graph(0, 0, probe, 1), 0);
+  headless_simulate_device_loss();
+  EXPECT_EQ(draw_graph(0, 0, probe, 1), -1);
+  EXPECT_EQ(is_graph_valid(probe), 1);  // still there until the pump
+  EXPECT_EQ(process_messages(), 0);
+  EXPECT_EQ(is_graph_valid(probe), 0);
+  ASSERT_GE(g_rebuilt_graph, 0);
+  EXPECT_NE(g_rebuilt_graph, probe);
+  EXPECT_EQ(draw_graph(0, 0, g_rebuilt_graph, 1), 0);
 }
 
 std::vector<uint64_t> g_hashes;

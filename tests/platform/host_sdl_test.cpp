@@ -248,6 +248,20 @@ TEST_F(HostSdl, PointerKeysAndCloseArriveFromTheWindowSystem) {
   EXPECT_TRUE(saw_button);  // pressed and released between polls, still seen
   EXPECT_TRUE(saw_shift);
 
+  // The wheel: away from the player is positive.
+  cmd = "DISPLAY=" + x_.display() + " xdotool click 4 click 4 click 5";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  int wheel = 0;
+  for (int i = 0; i < 60 && wheel == 0; ++i) {
+    settle(1);
+    wheel += get_mouse_wheel(1);
+  }
+  for (int i = 0; i < 5; ++i) {
+    settle(1);
+    wheel += get_mouse_wheel(1);
+  }
+  EXPECT_EQ(wheel, 1);
+
   // The pointer over the strip reports a negative y; a click there chooses the item.
   cmd = "DISPLAY=" + x_.display() + " xdotool mousemove " + std::to_string(ox + 10) + " " +
         std::to_string(oy + 5) + " click 1";
@@ -362,6 +376,21 @@ TEST_F(HostSdl, PlayerResizeChangesTheExtendRate) {
   host::Rect r = host::picture_rect();
   EXPECT_EQ(r.x, 80);
   EXPECT_EQ(r.w, 640);
+}
+
+TEST_F(HostSdl, ShiftHeldBeforeTheWindowOpensIsReported) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  std::string cmd = "DISPLAY=" + x_.display() + " xdotool mousemove 100 100 keydown Shift_L";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(set_graphics_mode(320, 240, 32, 60), 0);
+  set_window_position(0, 0);
+  ASSERT_EQ(kit_init(), 0);
+  // Asked twice, as the start-up check does; either answer counts.
+  int held = is_key_down(42);
+  if (!held) held = is_key_down(42);
+  EXPECT_EQ(held, 1);
+  cmd = "DISPLAY=" + x_.display() + " xdotool keyup Shift_L";
+  std::system(cmd.c_str());
 }
 
 }  // namespace
