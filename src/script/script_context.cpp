@@ -4,7 +4,7 @@
 
 #include "script/script_cells.h"
 #include "script/script_interp.h"
-#include "script/script_pending.h"
+#include "core/game_step.h"
 #include "core/engine_archive.h"
 #include "platform/sjis.h"
 #include "script/script_vars.h"
@@ -17,6 +17,7 @@ int32_t ScriptLabelOffsets[kScriptContextCount][kScriptLabelCapacity];
 int32_t ScriptOffset[kScriptContextCount];
 std::string ScriptNames[kScriptContextCount];
 int32_t ScriptLine[kScriptContextCount];
+uint32_t ScriptLoadGeneration[kScriptContextCount];
 
 int32_t CurrentOffset;
 int32_t CallDepth;
@@ -88,6 +89,7 @@ int LoadCompiledImage(int context, const uint8_t* data, size_t size) {
   ScriptLabelNames[context] = std::move(names);
   std::memset(ScriptLabelOffsets[context], 0, sizeof(ScriptLabelOffsets[context]));
   for (int i = 0; i < h.label_count; ++i) ScriptLabelOffsets[context][i] = offsets[i];
+  ++ScriptLoadGeneration[context];
   return 0;
 }
 

@@ -1,0 +1,28 @@
+#include "graphics/graphics_stubs.h"
+
+void SetBackground(const std::string&, int) {}
+void SetOverlay(const std::string&, int) {}
+void ClearSprites(int) {}
+void SetSprites(int) {}
+std::string SpriteNames[kStandingSpriteSlots];
+int32_t SpriteCount;
+int32_t SpriteAlpha[kSpriteSlots];
+int32_t SpriteZoom[kSpriteSlots];
+void AnimateSprite(int, int, int, int, int) {}
+void SetSpritePosition(int, int, int) {}
+void SetFreeSprite(int, const std::string&, int, int) {}
+void SetObject(int, const std::string&, int, int, int) {}
+void AnimateObject(int, int, int, int, int, int) {}
+void SetFace(const std::string&, int) {}
+void StartTransition(int) {}
+void SetMaskImage(const std::string& name) { MaskImageName = name; }
+std::string MaskImageName;
+void MakeMask(int) {}
+void StartMaskFade(int, const std::string&) {}
+void StartBgZoom(int, int, int, int) {}
+int32_t BgMovieLoop;
+void StartBgAnimation(const std::string&) {}
+void ScrollPicture(const std::string&, int, int) {}
+ShakeStateRecord ShakeState;
+void StartAnim(const std::string&) {}
+void StartManpu(const std::string&, int, int) {}
