@@ -1,5 +1,7 @@
 #include "script/script_context.h"
 
+#include "core/debug_log.h"
+
 #include <cstring>
 
 #include "script/script_cells.h"
@@ -121,6 +123,7 @@ int LoadScript(const std::string& name, int context) {
     for (int i = 0; i < CallDepth && i < kCallStackDepth; ++i) line += CallStackNames[i] + "\x81\xa8";
     line += name;
     ScriptSequenceLog.push_back(line);
+    AddDebugLine(4, line);
   }
   return 0;
 }

@@ -134,6 +134,21 @@ TEST(EngineHeadless, SettingsGoToTheGivenFile) {
   EXPECT_NE(vars.find("G52 2\n"), std::string::npos) << vars;
 }
 
+TEST(EngineHeadless, LogsWhenSwitchedOn) {
+  std::string game = make_game();
+  ASSERT_TRUE(testsupport::write_file(game + "/mine.ini",
+                                      "[Software\\Tarnwick\\VARO]\nVR_LOG_INIT=1\nVR_LOG_ERR=1\nVR_LOG_SEQ=1\n"));
+  RunResult r = run_in(game, "--frames 3 --settings mine.ini");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string seq, err, init;
+  ASSERT_TRUE(testsupport::read_file(game + "/_LOG_SEQ.TXT", seq));
+  EXPECT_EQ(seq, "_start\r\n");
+  ASSERT_TRUE(testsupport::read_file(game + "/_LOG_ERR.TXT", err));
+  EXPECT_EQ(err, "");
+  ASSERT_TRUE(testsupport::read_file(game + "/起動ログ.txt", init));
+  EXPECT_EQ(init.substr(init.size() - 2), "\r\n");
+}
+
 // ---- varo in a window of a private virtual X server
 
 class PrivateX {
