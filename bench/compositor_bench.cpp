@@ -120,3 +120,24 @@ void BM_ComposeTypical720p(benchmark::State& state) {
 BENCHMARK(BM_ComposeTypical720p);
 
 }  // namespace
+
+namespace {
+// Effect objects: a 400 x 600 sprite turned and zoomed, and the same tilted as a quad.
+void BM_RotateSprite720p(benchmark::State& state) {
+  setup_screen();
+  int sprite = make_bench_graph(400, 600, 11, [](int x, int) { return x % 7 ? 255 : 128; });
+  double angle = 0.3;
+  for (auto _ : state) {
+    draw_graph_rotated(640, 360, 1.1, angle, sprite, 1);
+    angle += 0.01;
+  }
+}
+BENCHMARK(BM_RotateSprite720p);
+
+void BM_QuadSprite720p(benchmark::State& state) {
+  setup_screen();
+  int sprite = make_bench_graph(400, 600, 12, [](int x, int) { return x % 7 ? 255 : 128; });
+  for (auto _ : state) draw_graph_quad(450, 60, 850, 100, 830, 640, 470, 680, sprite, 1);
+}
+BENCHMARK(BM_QuadSprite720p);
+}  // namespace

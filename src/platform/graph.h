@@ -23,7 +23,8 @@
 //   8-bit weights (0..255): v = (top * (256 - fy) + bottom * fy) >> 1 per channel, then
 //   c = (v_left * (256 - fx) + v_right * fx + 16384) >> 15. Colour and alpha are interpolated
 //   alike (not premultiplied), then blended as above. A stretch to the picture's own size copies
-//   exactly.
+//   exactly. Rotated and quad draws take the position of the first covered pixel of each row and
+//   step it along the row by the map's change per pixel, rounded to 1/65536.
 // - Coverage: a destination pixel is drawn when its centre maps inside the picture (rotated) or
 //   lies inside the quad (quad: two triangles top-left/top-right/bottom-left and
 //   top-right/bottom-right/bottom-left; pixels on the shared diagonal belong to the second).

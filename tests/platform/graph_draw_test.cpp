@@ -453,3 +453,21 @@ TEST_F(Draw, TextInTheDefaultFont) {
   EXPECT_EQ(outside, 0);
   EXPECT_EQ(draw_text(-50, -50, text, 0xffffff), 0);  // clipped
 }
+
+// The rotated draw's sampler and the stretched draw's row loops compute the same bilinear
+// formula: at angle 0 and scales 2 and 4 they give the same bytes on a random picture.
+TEST_F(Draw, RotatedAndStretchedSampleAlike) {
+  ASSERT_EQ(compositor_set_back_buffer_size(64, 64), 0);
+  std::vector<uint32_t> px(6 * 4);
+  uint32_t seed = 99;
+  for (auto& p : px) p = (seed = seed * 1103515245u + 12345u);
+  int g = graph_with(6, 4, px);
+  for (int scale : {2, 4}) {
+    clear_draw_target();
+    draw_graph_stretched(30 - 3 * scale, 30 - 2 * scale, 30 + 3 * scale, 30 + 2 * scale, g, 1);
+    auto stretched = back_copy();
+    clear_draw_target();
+    draw_graph_rotated(30, 30, double(scale), 0.0, g, 1);
+    EXPECT_EQ(back_copy(), stretched) << scale;
+  }
+}
