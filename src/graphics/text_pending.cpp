@@ -9,6 +9,7 @@
 #include "core/display_modes.h"
 #include "core/engine_config.h"
 #include "core/game_step.h"
+#include "graphics/picture_loader.h"
 #include "platform/graph.h"
 #include "platform/settings_store.h"
 #include "platform/soft_image.h"
@@ -128,9 +129,12 @@ int text_get_param_int(const std::string& args, int n) { return GetParamInt(args
 namespace {
 int (*g_image_source)(const std::string&) = nullptr;
 }
-int text_load_image_by_name(const std::string& name) { return g_image_source ? g_image_source(name) : -1; }
+int text_load_image_by_name(const std::string& name) {
+  return g_image_source ? g_image_source(name) : LoadImageByName(name);
+}
 bool text_image_exists(const std::string& name) {
-  int im = text_load_image_by_name(name);
+  if (!g_image_source) return ImageExists(name) != 0;
+  int im = g_image_source(name);
   if (im < 0) return false;
   text_delete_soft_image(im);
   return true;
