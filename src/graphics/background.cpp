@@ -240,6 +240,8 @@ void SetBackground(const std::string& name, int transition) {
       const int k = GetBgPartGraph(l.file);
       if (k < 0) return;
       BgLayerParts.slots[i] = k;
+      BgLayerParts.x[i] = l.x;
+      BgLayerParts.y[i] = l.y;
       BgPartCache[k].x = l.x;
       BgPartCache[k].y = l.y;
     }
@@ -271,7 +273,7 @@ void SetBackground(const std::string& name, int transition) {
       BgLayerBuffers[0] = BgLayerBuffer{DuplicateSoftImage(ZoomBgImage.image), base_w, base_h, base_name};
       for (int i = 0; i < BgLayerParts.count; ++i) {
         const int k = BgLayerParts.slots[i];
-        if (k >= 0) BlendSoftImageNoClip(ZoomBgImage.image, BgPartCache[k].x, BgPartCache[k].y, BgPartCache[k].image);
+        if (k >= 0) BlendSoftImageNoClip(ZoomBgImage.image, BgLayerParts.x[i], BgLayerParts.y[i], BgPartCache[k].image);
       }
       make_zoom_graph();
       break;
@@ -359,7 +361,7 @@ void DrawBackground() {
         const int k = BgLayerParts.slots[i];
         if (k < 0 || k >= kBgPartCacheSlots) continue;
         GraphCacheSlot& slot = BgPartCache[k];
-        const int x = ox + slot.x + sx + bx, y = oy + slot.y + sy + by;
+        const int x = ox + BgLayerParts.x[i] + sx + bx, y = oy + BgLayerParts.y[i] + sy + by;
         if (draw_graph(x, y, slot.graph, 1) == -1 && !slot.name.empty()) {
           // Reload the part once.
           int w = 0, h = 0;

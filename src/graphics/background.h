@@ -13,6 +13,9 @@ extern int SolidBgImage;
 struct BgLayerPartsRecord {
   int count = 0;
   int slots[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};  // slots of BgPartCache, -1 none
+  // Each part's own position (a part used twice at different offsets keeps both).
+  int x[10] = {};
+  int y[10] = {};
 };
 extern BgLayerPartsRecord BgLayerParts;
 struct ZoomBgImageRecord {
