@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/engine_config.h"
+#include "graphics/message_layout.h"
 #include "graphics/text_pending.h"
 #include "platform/font.h"
 #include "platform/files.h"
@@ -433,6 +434,7 @@ void DrawLargeGlyphTo(int code, uint32_t colour, int x, int size, int soft_image
 
 void ResetGlyphGraphs(int mode) {
   if (mode == 0) {
+    ResetGlyphEntries();
     for (int i = 0; i < HiraganaCount; ++i) HiraganaImages[i] = HiraganaGraphs[i] = -1;
   }
   for (int i = 0; i < HiraganaCount; ++i) {

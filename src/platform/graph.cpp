@@ -61,6 +61,11 @@ std::unique_ptr<Graph> new_graph(int w, int h) {
   return g;
 }
 
+// Rule level of a pixel: (R + G + B) / 3.
+inline uint8_t grey_level(uint32_t c) {
+  return uint8_t((((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3);
+}
+
 BlendRowParams blend_params(int trans) {
   BlendRowParams p;
   p.param = g_state.param;
@@ -226,16 +231,13 @@ int make_rule_graph_from_soft_image(int image) {
   if (!g) return -1;
   size_t n = size_t(img->width) * img->height;
   g->levels.resize(n);
-  auto grey = [](uint32_t c) {
-    return uint8_t((((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3);
-  };
   for (size_t i = 0; i < n; ++i) {
     uint32_t c;
     if (img->format == kSoftImagePalette)
       c = img->palette[img->pixels[i]];
     else
       std::memcpy(&c, img->pixels.data() + i * 4, 4);
-    uint8_t level = grey(c);
+    uint8_t level = grey_level(c);
     g->levels[i] = level;
     g->pixels[i] = 0xff000000u | (uint32_t(level) << 16) | (uint32_t(level) << 8) | level;
   }
@@ -514,13 +516,8 @@ int draw_graph_with_rule(int x, int y, int graph, int rule_graph, int border, in
   Graph* r = find_graph(rule_graph);
   if (!g || !r) return -1;
   if (g_state.param == 0) return 0;
-  if (r->levels.empty()) {  // a plain graph as rule: its grey levels
-    r->levels.resize(r->pixels.size());
-    for (size_t i = 0; i < r->pixels.size(); ++i) {
-      uint32_t c = r->pixels[i];
-      r->levels[i] = uint8_t((((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3);
-    }
-  }
+  // A plain graph as rule: the grey levels of its pixels as they are now.
+  const bool plain = r->levels.empty();
   RuleRowParams rp;
   rp.border = std::clamp(border, 0, 255);
   rp.hard = range <= 1;
@@ -529,7 +526,7 @@ int draw_graph_with_rule(int x, int y, int graph, int rule_graph, int border, in
   if (!clip_to_back_buffer(X, Y, SX, SY, W, H)) return 0;
   int bw, bh;
   compositor_size(&bw, &bh);
-  bool same = r->width == g->width && r->height == g->height;
+  bool same = r->width == g->width && r->height == g->height && !plain;
   if (!same) {
     g_index.resize(size_t(W));
     for (int64_t i = 0; i < W; ++i) g_index[i] = int32_t((SX + i) * r->width / g->width);
@@ -544,8 +541,12 @@ int draw_graph_with_rule(int x, int y, int graph, int rule_graph, int border, in
     if (same) {
       lv = r->levels.data() + size_t(sy) * r->width + SX;
     } else {
-      const uint8_t* rrow = r->levels.data() + size_t(sy * r->height / g->height) * r->width;
-      for (int64_t i = 0; i < W; ++i) g_levels[i] = rrow[g_index[i]];
+      size_t rrow = size_t(sy * r->height / g->height) * r->width;
+      if (plain) {
+        for (int64_t i = 0; i < W; ++i) g_levels[i] = grey_level(r->pixels[rrow + g_index[i]]);
+      } else {
+        for (int64_t i = 0; i < W; ++i) g_levels[i] = r->levels[rrow + g_index[i]];
+      }
       lv = g_levels.data();
     }
     k.rule_row(back + size_t(Y + row) * bw + X, g->pixels.data() + size_t(sy) * g->width + SX, lv,

@@ -471,3 +471,16 @@ TEST_F(Draw, RotatedAndStretchedSampleAlike) {
     EXPECT_EQ(back_copy(), stretched) << scale;
   }
 }
+
+// A plain graph used as the rule is read as it is at every draw (a snapshot recaptured into it
+// counts at once).
+TEST_F(Draw, PlainGraphAsRuleFollowsItsPixels) {
+  int old_pic = solid_graph(2, 1, 0xffffffff);
+  int rule = solid_graph(2, 1, 0xff000000);  // level 0
+  clear_draw_target();
+  draw_graph_with_rule(0, 0, old_pic, rule, 100, 1, 0);
+  EXPECT_EQ(back_pixel(0, 0), 0xff000000u);
+  std::memset(get_graph_pixels(rule), 200, 8);  // level 200
+  draw_graph_with_rule(0, 0, old_pic, rule, 100, 1, 0);
+  EXPECT_EQ(back_pixel(1, 0), 0xffffffffu);
+}
