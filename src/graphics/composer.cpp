@@ -244,7 +244,7 @@ void DrawClickWaitIcon() {
   } else {
     return;
   }
-  const int fw = ClickWaitIcon.frame_width, fh = ClickWaitIcon.frame_height;
+  const int fw = ClickWaitIcon.frame_w, fh = ClickWaitIcon.frame_h;
   draw_graph_part(gx(x), gy(y), index * fw, 0, fw, fh, ClickWaitGraph, 1);
 }
 
