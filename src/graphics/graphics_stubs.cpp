@@ -1,7 +1,5 @@
 #include "graphics/graphics_stubs.h"
 
-void SetBackground(const std::string&, int) {}
-void SetOverlay(const std::string&, int) {}
 void ClearSprites(int) {}
 void SetSprites(int) {}
 std::string SpriteNames[kStandingSpriteSlots];
@@ -19,10 +17,5 @@ void SetMaskImage(const std::string& name) { MaskImageName = name; }
 std::string MaskImageName;
 void MakeMask(int) {}
 void StartMaskFade(int, const std::string&) {}
-void StartBgZoom(int, int, int, int) {}
-int32_t BgMovieLoop;
-void StartBgAnimation(const std::string&) {}
-void ScrollPicture(const std::string&, int, int) {}
-ShakeStateRecord ShakeState;
 void StartAnim(const std::string&) {}
 void StartManpu(const std::string&, int, int) {}

@@ -38,6 +38,7 @@ struct ShakeStateRecord {
   int32_t amplitude = 0;
   int32_t count = 0;
   int32_t divisor = 0;
+  int32_t sub_counter = 0;  // counts 0, 1, 2: the count falls every third frame
 };
 extern ShakeStateRecord ShakeState;
 // The ANIM command: a frame sequence, nothing or a movie file, by the movie type setting.

@@ -266,7 +266,7 @@ void ParseInlineTag(const std::string& tag) {
     queue_action(4, transition_or_default(text_get_param_int(args, 1)), 0, text_get_param(args, 0));
   } else if (name == "SPR") {
     int slot = text_get_param_int(args, 1);
-    if (slot >= 0 && slot < 40)
+    if (slot >= 0 && slot <= 4)
       queue_action(1, slot, transition_or_default(text_get_param_int(args, 2)), text_get_param(args, 0));
   } else if (name == "MANP") {
     int slot = text_get_param_int(args, 1);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "graphics/glyph_atlas.h"
+#include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "core/engine_config.h"
 #include "graphics/text_pending.h"
@@ -35,28 +36,48 @@ bool run_queued(GlyphEntry& e) {
   switch (a.kind) {
     case 1:
       text_sprite_name(a.first) = a.text;
-      if (h.set_sprites) h.set_sprites(a.second);
+      if (h.set_sprites)
+        h.set_sprites(a.second);
+      else
+        SetSprites(a.second);
       return false;
     case 2:
       if (!SkipActive) {
-        int r = h.play_voice ? h.play_voice(a.text) : 1;
+        // Without a report from the sound unit the voice counts as played.
+        int r = 0;
+        if (h.play_voice)
+          r = h.play_voice(a.text);
+        else
+          PlayVoice(a.text);
         if (r != 0) VoiceHoldCounter = 1000;
       }
       return false;
     case 3:
-      if (h.play_cached_sound) h.play_cached_sound(a.text);
+      if (h.play_cached_sound)
+        h.play_cached_sound(a.text);
+      else
+        PlayCachedSound(a.text);
       return false;
     case 4:
-      if (h.set_face) h.set_face(a.text, a.first);
+      if (h.set_face)
+        h.set_face(a.text, a.first);
+      else
+        SetFace(a.text, a.first);
       return false;
     case 5:
-      if (h.set_background) h.set_background(a.text, a.first);
+      if (h.set_background)
+        h.set_background(a.text, a.first);
+      else
+        SetBackground(a.text, a.first);
       return false;
     case 8:
       ShowNamePlate(a.text, -1);
       return false;
     case 9:
-      if (h.start_manpu) h.start_manpu(a.text, a.first, 0);
+      if (h.start_manpu)
+        h.start_manpu(a.text, a.first, 0);
+      else
+        StartManpu(a.text, a.first, 0);
       e.command = 107;
       return true;
     default:
@@ -295,7 +316,7 @@ void ClearTextPage() {
       std::string sprites;
       int count = text_sprite_count();
       if (count != 0) {
-        int n = count == -1 ? 1 : std::min(count, 40);
+        int n = count == -1 ? 1 : std::min(count, 5);
         for (int k = 0; k < n; ++k) {
           if (k) sprites += ',';
           sprites += text_sprite_name(k);

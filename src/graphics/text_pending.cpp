@@ -9,6 +9,7 @@
 #include "core/display_modes.h"
 #include "core/engine_config.h"
 #include "core/game_step.h"
+#include "graphics/graphics_stubs.h"
 #include "graphics/picture_loader.h"
 #include "platform/graph.h"
 #include "platform/settings_store.h"
@@ -82,9 +83,8 @@ int text_live_graph_count() { return static_cast<int>(g_live_graphs.size()); }
 int text_live_soft_image_count() { return static_cast<int>(g_live_images.size()); }
 
 namespace {
-int32_t g_text_speed = 180, g_sprite_count;
+int32_t g_text_speed = 180;
 std::string g_bg;
-std::string g_sprites[40];
 std::string g_dummy_string;
 int g_face_indent;
 }  // namespace
@@ -95,15 +95,15 @@ int32_t& text_wait_state() { return WaitState; }
 int32_t& text_click_wait() { return TextClickWait; }
 int32_t& text_effect_object_wait() { return EffectObjectWait; }
 int32_t& text_speed() { return g_text_speed; }
-int32_t& text_sprite_count() { return g_sprite_count; }
+int32_t& text_sprite_count() { return SpriteCount; }
 std::string& text_player_name(int n) {
   if (n < 0 || n > 3) return g_dummy_string = "";
   return EngineConfig.EngineConfigNames[n];
 }
 std::string& text_bg_name() { return g_bg; }
 std::string& text_sprite_name(int slot) {
-  if (slot < 0 || slot >= 40) return g_dummy_string = "";
-  return g_sprites[slot];
+  if (slot < 0 || slot >= kStandingSpriteSlots) return g_dummy_string = "";
+  return SpriteNames[slot];
 }
 int& text_face_indent_width() { return g_face_indent; }
 int32_t& text_screen_offset_x() { return ScreenOffsetX; }

@@ -10,6 +10,8 @@
 #include "graphics/text_renderers.h"
 
 WindowImagesRecord WindowImages;
+ClickWaitIconRecord ClickWaitIcon;
+int ClickWaitGraph = -1;
 int WindowGraph = -1;
 int WindowExtraGraphs[2] = {-1, -1};
 int NamePlateGraphs[2] = {-1, -1};
@@ -156,8 +158,20 @@ void LoadWindowParts() {
   replace_image(WindowImages.parts, parts);
   replace_image(WindowImages.window, -1);
   replace_image(WindowImages.window2, -1);
-  replace_image(WindowImages.click_wait, -1);
-  if (EngineConfig.ClickWaitIconConfig[1] != 0) WindowImages.click_wait = text_load_image_by_name("sys_clickw");
+  replace_image(ClickWaitIcon.image, -1);
+  text_delete_graph(ClickWaitGraph);
+  ClickWaitGraph = -1;
+  ClickWaitIcon.frame_w = ClickWaitIcon.frame_h = 0;
+  int frames = EngineConfig.ClickWaitIconConfig[1];
+  if (frames > 0) {
+    ClickWaitIcon.image = text_load_image_by_name("sys_clickw");
+    int w = 0, h = 0;
+    if (text_soft_image_pixels(ClickWaitIcon.image, &w, &h)) {
+      ClickWaitIcon.frame_w = w / frames;
+      ClickWaitIcon.frame_h = h;
+      ClickWaitGraph = text_make_graph(ClickWaitIcon.image);
+    }
+  }
   replace_image(WindowImages.name_plate, text_load_image_by_name("sys_np"));
   for (int i = 0; i < BacklogPartCount; ++i)
     replace_image(WindowImages.backlog[i], text_load_image_by_name(kBacklogParts[i]));

@@ -154,9 +154,9 @@ TEST_F(LayoutTest, TagsBecomeCommandsAndQueuedActions) {
   }
   EXPECT_EQ(commands(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 
-  // Slots outside the effect-object range add nothing.
+  // Slots outside the five sprite and effect-object slots add nothing.
   ClearTextPage();
-  layout("[MANP m1,5][MANP m1,-1][SPR a,99]");
+  layout("[MANP m1,5][MANP m1,-1][SPR a,5][SPR a,-1]");
   EXPECT_EQ(InlineActionQueue.count, 0);
 }
 

@@ -43,6 +43,7 @@ int picture(const std::string& name) {
     return im;
   }
   if (name == "named") return text_make_soft_image(g_named_w, 40);
+  if (name == "sys_clickw") return text_make_soft_image(64, 16);
   return -1;
 }
 
@@ -83,6 +84,18 @@ TEST_F(WindowTest, FrameIsTiledFromThirdsOfTheParts) {
   for (const Case& c : cases) EXPECT_EQ(pixel(frame, c.x, c.y) & 0xFF, c.piece) << c.x << "," << c.y;
   // The choice frame was built the same way when "sys_sel" is missing.
   EXPECT_EQ(pixel(WindowImages.choice_frame, 499, 39) & 0xFF, 9u);
+}
+
+TEST_F(WindowTest, ClickWaitStripIsCutByItsFrameCount) {
+  EngineConfig.ClickWaitIconConfig[1] = 0;
+  LoadWindowParts();
+  EXPECT_EQ(ClickWaitIcon.image, -1);
+  EXPECT_EQ(ClickWaitGraph, -1);
+  EngineConfig.ClickWaitIconConfig[1] = 4;
+  LoadWindowParts();
+  EXPECT_EQ(ClickWaitIcon.frame_w, 16);
+  EXPECT_EQ(ClickWaitIcon.frame_h, 16);
+  EXPECT_GE(ClickWaitGraph, 0);
 }
 
 TEST_F(WindowTest, TinyPartsFallBackToGreyAndTerminate) {
