@@ -351,14 +351,10 @@ void BuildFontAtlas() {
 }
 
 int LoadOrBuildFontAtlas() {
-  int used = 0;
-  if (LoadFontAtlasFile() == 0) {
-    used = 1;
-  } else {
-    BuildFontAtlas();
-  }
-  ResetGlyphGraphs(0);
-  return used;
+  LoadFontSettings();
+  if (LoadFontAtlasFile() == 0) return 1;
+  BuildFontAtlas();
+  return 0;
 }
 
 bool CopyAtlasCellToPixels(int code, uint32_t* pixels, int pitch) {

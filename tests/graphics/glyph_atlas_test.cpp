@@ -257,8 +257,7 @@ TEST_F(AtlasTest, AtlasFileIsUsedOnlyWhenItMatchesWhole) {
   for (const Case& c : cases) {
     ASSERT_TRUE(testsupport::write_file(FontAtlasFilePath, c.file));
     EngineConfig.MessageFontBaseSize = c.base_size;
-    ComputeFontMetrics();
-    FontName = c.name;
+    text_store_setting_string("FONT_NAME", c.name);
     FontAtlas.clear();
     g_glyph_calls = 0;
     EXPECT_EQ(LoadOrBuildFontAtlas(), c.expect_loaded) << c.what;
@@ -270,6 +269,19 @@ TEST_F(AtlasTest, AtlasFileIsUsedOnlyWhenItMatchesWhole) {
     ASSERT_TRUE(testsupport::read_file(FontAtlasFilePath, now));
     EXPECT_EQ(now.size(), 128u + static_cast<size_t>(GlyphCellCount) * FontMetrics.bytes_per_cell) << c.what;
   }
+}
+
+TEST_F(AtlasTest, WeightAndOffsetAloneDoNotRebuildAMatchingFile) {
+  EXPECT_EQ(LoadOrBuildFontAtlas(), 0);
+  text_store_setting_int("FONT_BOLD", 1);
+  text_store_setting_int("FONT_Y_ADJ", 3);
+  g_glyph_calls = 0;
+  EXPECT_EQ(LoadOrBuildFontAtlas(), 1);
+  EXPECT_EQ(g_glyph_calls, 0);
+  EXPECT_EQ(FontSettings.bold, 1);
+  EXPECT_EQ(FontSettings.y_adj, 3);
+  text_store_setting_int("FONT_ADJ", 2);  // the size is in the header: rebuilt
+  EXPECT_EQ(LoadOrBuildFontAtlas(), 0);
 }
 
 TEST_F(AtlasTest, UnwritableFileLeavesTheAtlasInMemoryAndNoFile) {
