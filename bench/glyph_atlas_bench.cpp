@@ -5,17 +5,21 @@
 #include <string>
 
 #include "graphics/glyph_atlas.h"
+#include "core/engine_config.h"
 #include "graphics/text_pending.h"
+#include "platform/settings_store.h"
 
 namespace {
 
 void SetUpAtlas(const char* file) {
-  text_config().MessageFontBaseSize = 24;
+  EngineConfig.MessageFontBaseSize = 24;
   FontSettings = {};
   ComputeFontMetrics();
   ChooseFontName("");
   const char* tmp = std::getenv("TMPDIR");
-  FontAtlasFilePath = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + file;
+  std::string base = std::string(tmp && *tmp ? tmp : "/tmp");
+  FontAtlasFilePath = base + "/" + file;
+  settings_set_file(base + "/varo_bench_registry.ini");
 }
 
 void BM_BuildGlyphAtlas(benchmark::State& state) {

@@ -27,6 +27,7 @@ const Command kCommands[] = {
      "build [--utf8] [--defs _DEF.S] [--tag-base N] -o vr_scr.vro SOURCE.S..."},
     {"kit-archive", vtool::RunKitArchiveCommand,
      "kit-archive [--version 1|4|5|6] [--compress] -o OUT.vro DIR"},
+    {"image", vtool::RunImageCommand, "image IN.png -o OUT"},
 };
 
 void usage() {

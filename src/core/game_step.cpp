@@ -6,6 +6,7 @@
 #include "script/script_interp.h"
 #include "script/script_vars.h"
 #include "core/unit_pending.h"
+#include "graphics/picture_cache.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
 #include "graphics/text_renderers.h"

@@ -4,9 +4,19 @@
 #include <cstring>
 #include <string>
 
+#include "core/display_modes.h"
+#include "core/engine_config.h"
+#include "core/frame_loop.h"
+#include "core/game_step.h"
 #include "core/input_pending.h"
+#include "core/new_game.h"
+#include "screens/screens.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+#include "sound/sound.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
+#include "core/engine_config.h"
 #include "graphics/text_pending.h"
 #include "graphics/text_window.h"
 #include "platform/kit.h"
@@ -50,7 +60,7 @@ bool ask(const F& f, A... a) {
   return f ? f(a...) : false;
 }
 
-void stop_voice() { call(input_hooks().stop_voice); }
+void stop_voice() { StopVoice(); }
 
 // The script named by a dropped file: its name without folder and extension.
 std::string script_name_of(const std::string& path) {
@@ -64,17 +74,19 @@ std::string script_name_of(const std::string& path) {
 }
 
 bool poll_dropped_files() {
-  if (get_dropped_file_count() <= 0) return false;
+  // Inside a blocking animation the script must not be replaced: the drop waits for the
+  // next main-loop frame.
+  if (BlockingFrameActive || get_dropped_file_count() <= 0) return false;
   std::string path;
   if (take_dropped_file(path) == 0) {
     std::string name = script_name_of(path);
     if (!name.empty()) {
-      call(input_hooks().reset_scene);
-      text_game_mode() = 1;
-      input_cells().BlockDepth = 0;
-      input_cells().CallDepth = 0;
-      call(input_hooks().run_script, name);
-      call(input_hooks().setup_sprite_positions);
+      ResetScene();
+      GameMode = 1;
+      BlockDepth = 0;
+      CallDepth = 0;
+      RunScript(name, 0);
+      SetupSpritePositions();
     }
   }
   clear_dropped_files();
@@ -86,7 +98,7 @@ bool poll_menu() {
   InputCells& cells = input_cells();
   InputHooks& h = input_hooks();
   const MenuTexts& m = menu_texts();
-  if (cells.ScreenMode != 0) return false;
+  if (ScreenMode != 0) return false;
   if (text_effect_object_wait() != 0 || cells.MovieGraph != -1 || cells.JpegMoviePlaying) {
     // Thrown away; the end and title items stay pending until the movie is over.
     for (const std::string* t : {&m.save, &m.load, &m.config, &m.quit, &m.standard_size, &m.maximise})
@@ -115,11 +127,11 @@ bool poll_menu() {
     return true;
   }
   if (menu_item_selected(m.to_title)) {
-    if (text_game_mode() == 7) {
-      call(h.reset_scene);
+    if (GameMode == 7) {
+      ResetScene();
       text_sys(1) = 0;
       call(h.set_title_background);
-      call(h.run_script, std::string("stitle"));
+      RunScript("stitle", 0);
     } else {
       call(h.open_confirm_panel, 3);
     }
@@ -128,37 +140,36 @@ bool poll_menu() {
   if (menu_item_selected(m.standard_size)) {
     if (cells.JpegMoviePlaying) return true;
     delete_menu_item(m.standard_size);
-    cells.WindowScale = 1.0;
+    WindowScale = 1.0;
     StandardSizeItemShown = 0;
     set_window_extend_rate(1.0, -1.0);
   }
   if (menu_item_selected(m.maximise)) {
     if (cells.JpegMoviePlaying) return true;
-    call(h.set_screen_mode, 2);
+    SetScreenMode(2);
     return true;
   }
   return false;
 }
 
 void poll_window_size() {
-  InputCells& cells = input_cells();
   double r = get_window_extend_rate();
-  if (r == cells.WindowScale) return;
-  if (cells.ScreenMode == 2) call(input_hooks().leave_pseudo_full_screen);
-  int policy = text_config().WindowResizePolicy;
+  if (r == WindowScale) return;
+  if (ScreenMode == 2) call(input_hooks().leave_pseudo_full_screen);
+  int policy = EngineConfig.WindowResizePolicy;
   if (policy == 1 || (policy == 2 && r < 1.0)) {
-    set_window_extend_rate(cells.WindowScale, -1.0);
+    set_window_extend_rate(WindowScale, -1.0);
     return;
   }
   if (r != 1.0 && StandardSizeItemShown == 0) {
     add_menu_item(menu_texts().standard_size);
     StandardSizeItemShown = 1;
   }
-  cells.WindowScale = r;
+  WindowScale = r;
 }
 
 bool inside_game_area() {
-  return MouseX >= 0 && MouseY >= 0 && MouseX < text_config().ScreenWidth && MouseY < text_config().ScreenHeight;
+  return MouseX >= 0 && MouseY >= 0 && MouseX < EngineConfig.ScreenWidth && MouseY < EngineConfig.ScreenHeight;
 }
 
 // The click of the current wait state.
@@ -190,37 +201,36 @@ bool wait_state_click(int pressed) {
   }
 }
 
-bool refused(int flag) { return flag >= 0 && flag < 6 && text_config().ShortcutKeyDisable[flag] != 0; }
+bool refused(int flag) { return flag >= 0 && flag < 6 && EngineConfig.ShortcutKeyDisable[flag] != 0; }
 
 }  // namespace
 
 bool OnMouseDown(int pressed) {
-  InputCells& cells = input_cells();
   InputHooks& h = input_hooks();
-  int mode = text_game_mode();
-  if (mode >= 1 && mode <= 5 && cells.ChoiceCancelTarget == 0 && ask(h.right_click_or_menu_click, pressed))
+  int mode = GameMode;
+  if (mode >= 1 && mode <= 5 && ChoiceCancelTarget == 0 && ask(h.right_click_or_menu_click, pressed))
     return true;
   if (MouseY < 0) return false;
-  if (cells.ConfirmKind != 0) {
+  if (ConfirmKind != 0) {
     call(h.confirm_panel_click);
     return true;
   }
-  if (cells.SleepTimer > 0 && text_sys(3) == 0) cells.SleepTimer = 0;
+  if (SleepTimer > 0 && text_sys(3) == 0) SleepTimer = 0;
   if ((pressed & 1) && text_g(63) == 0) stop_voice();
   if (text_click_wait() == 1) text_click_wait() = 2;
-  int screen = text_system_screen_id();
+  int screen = SystemScreenId;
   if (screen >= 1 && screen <= 7) {
-    ask(h.screen_mouse_down, screen, pressed);
+    if (SystemScreenOperations[screen].click) SystemScreenOperations[screen].click(pressed);
     return true;
   }
   if (text_sys(20) != 0) return false;
-  if (cells.ScreenEffectState == 1) {
+  if (ScreenEffectState == 1) {
     call(h.end_movie_by_click);
     return false;
   }
-  if (cells.ScreenEffectState == 2) {
+  if (ScreenEffectState == 2) {
     text_sys(19) = 1;
-    cells.ScreenEffectState = 0;
+    ScreenEffectState = 0;
     text_sys(11) = 0;
     call(h.cut_transition);
     return true;
@@ -231,44 +241,47 @@ bool OnMouseDown(int pressed) {
   }
   if (mode == 1) {
     FinishCurrentGlyph();
-    if (MouseX >= text_config().ScreenWidth || MouseY >= text_config().ScreenHeight) return false;
+    if (MouseX >= EngineConfig.ScreenWidth || MouseY >= EngineConfig.ScreenHeight) return false;
     if (SkipActive || SkipRequest) {
       SkipActive = SkipRequest = 0;
       text_sys(8) = 0;
-      call(h.update_quick_button_hover);
+      UpdateQuickButtonHover();
       return true;
     }
     if (AutoWait != 0) {
       AutoWait = 0;
-      call(h.update_quick_button_hover);
+      UpdateQuickButtonHover();
       return true;
     }
     if (ask(h.quick_button_click, pressed)) return true;
     return wait_state_click(pressed);
   }
   if (mode == 0) return wait_state_click(pressed);
-  return ask(h.mode_mouse_down, mode, pressed);
+  if (mode >= 0 && mode < 11 && GameModeOperations[mode].click) return GameModeOperations[mode].click(pressed) != 0;
+  return false;
 }
 
 bool OnMouseUp(int released) {
-  int screen = text_system_screen_id();
-  if (screen != 0) return ask(input_hooks().screen_mouse_up, screen, released);
-  return ask(input_hooks().mode_mouse_up, static_cast<int>(text_game_mode()), released);
+  int screen = SystemScreenId;
+  const ScreenOperations* ops = nullptr;
+  if (screen > 0 && screen < 8) ops = &SystemScreenOperations[screen];
+  else if (screen == 0 && GameMode >= 0 && GameMode < 11) ops = &GameModeOperations[GameMode];
+  return ops && ops->release ? ops->release(released) != 0 : false;
 }
 
 void OnMouseMove() {
-  int screen = text_system_screen_id();
-  if (screen != 0)
-    call(input_hooks().screen_mouse_move, screen);
-  else
-    call(input_hooks().mode_mouse_move, static_cast<int>(text_game_mode()));
+  int screen = SystemScreenId;
+  const ScreenOperations* ops = nullptr;
+  if (screen > 0 && screen < 8) ops = &SystemScreenOperations[screen];
+  else if (screen == 0 && GameMode >= 0 && GameMode < 11) ops = &GameModeOperations[GameMode];
+  if (ops && ops->hover) ops->hover();
 }
 
 bool OnMouseWheel() {
   InputCells& cells = input_cells();
   InputHooks& h = input_hooks();
   if (cells.JpegMoviePlaying) return false;
-  if (cells.ConfirmKind != 0) return true;
+  if (ConfirmKind != 0) return true;
   int mode = text_game_mode();
   if (mode == 5) {
     call(h.viewer_wheel);
@@ -278,7 +291,7 @@ bool OnMouseWheel() {
   int screen = text_system_screen_id();
   if (screen != 0) {
     if (screen == 1 || screen == 4 || screen == 5) return false;
-    ask(h.screen_wheel, screen);
+    if (screen < 8 && SystemScreenOperations[screen].wheel) SystemScreenOperations[screen].wheel(MouseWheel);
     return true;
   }
   if (mode >= 1 && mode <= 3 && inside_game_area()) {
@@ -315,9 +328,8 @@ bool OnMouseWheel() {
 }
 
 bool OnKeyDown(int code) {
-  InputCells& cells = input_cells();
   InputHooks& h = input_hooks();
-  if (cells.ConfirmKind == 1) return true;
+  if (ConfirmKind == 1) return true;
   bool title = text_sys(1) == 0;
   switch (code) {
     case 1:
@@ -328,7 +340,7 @@ bool OnKeyDown(int code) {
       return true;
     case 17:
       if (refused(0)) return false;
-      call(h.set_screen_mode, cells.ScreenMode == 2 ? 0 : 2);
+      SetScreenMode(ScreenMode == 2 ? 0 : 2);
       return true;
     case 19:
       if (refused(3) || title) return false;
@@ -414,7 +426,7 @@ bool ProcessInput() {
   RawMouseY = y;
   x -= text_screen_offset_x();
   y -= text_screen_offset_y();
-  if (x != MouseX || y != MouseY || (input_cells().FrameCounter & 7) == 0) {
+  if (x != MouseX || y != MouseY || (FrameCounter & 7) == 0) {
     MouseX = x;
     MouseY = y;
     OnMouseMove();

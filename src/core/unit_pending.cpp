@@ -5,7 +5,6 @@
 WEAK void ComposeFrame() {}
 WEAK void OnGraphicsRestore() {}
 WEAK void RestoreAllGraphics(int) {}
-WEAK int LoadImageCached(const std::string&) { return -1; }
 WEAK void ReleaseBackground() {}
 WEAK void ReleaseZoomAndOverlay() {}
 WEAK void RunDueSyncCommands() {}

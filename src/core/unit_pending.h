@@ -9,8 +9,6 @@ void ComposeFrame();
 // Graphics restore callback and rebuild of every graph (mode 0 at boot, 1 after a switch).
 void OnGraphicsRestore();
 void RestoreAllGraphics(int mode);
-// Picture cache: an empty name empties the cache.
-int LoadImageCached(const std::string& name);
 // Background, zoom and overlay of the scene.
 void ReleaseBackground();
 void ReleaseZoomAndOverlay();

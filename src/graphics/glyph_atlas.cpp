@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/engine_config.h"
+#include "graphics/message_layout.h"
 #include "graphics/text_pending.h"
 #include "platform/font.h"
 #include "platform/files.h"
@@ -113,7 +115,7 @@ void BuildFontNameList() {
 }
 
 void ComputeFontMetrics() {
-  int size = text_config().MessageFontBaseSize + FontSettings.adj;
+  int size = EngineConfig.MessageFontBaseSize + FontSettings.adj;
   size = std::clamp(size, MessageFontSizeMin, MessageFontSizeMax);
   FontMetrics.size = size;
   FontMetrics.cell_width = size + 12;
@@ -126,8 +128,8 @@ void ChooseFontName(const std::string& registry_name) {
     FontName = registry_name.substr(0, FontAtlasNameSize);
     return;
   }
-  FontName = text_config().MessageFontKind == 0 ? MinchoFaceName() : GothicFaceName();
-  if (text_config().PreferMeiryo &&
+  FontName = EngineConfig.MessageFontKind == 0 ? MinchoFaceName() : GothicFaceName();
+  if (EngineConfig.PreferMeiryo &&
       std::find(FontNameList.begin(), FontNameList.end(), MeiryoFaceName()) != FontNameList.end())
     FontName = MeiryoFaceName();
 }
@@ -238,7 +240,7 @@ void RasterizeGlyph(int code, int size) {
   }
   if (!gaiji_px) yoff -= lift;
 
-  if (text_config().HeartGlyph && code == heart_code && bw > 0 && bh > 0 && !gaiji_px) {
+  if (EngineConfig.HeartGlyph && code == heart_code && bw > 0 && bh > 0 && !gaiji_px) {
     canvas_set_brush(0);
     canvas_fill_rect(0, 0, GlyphCanvasSize, GlyphCanvasSize);
     canvas_draw_bitmap(0, 0, heart_bitmap_pixels(), HeartBitmapSize, HeartBitmapSize);
@@ -349,14 +351,10 @@ void BuildFontAtlas() {
 }
 
 int LoadOrBuildFontAtlas() {
-  int used = 0;
-  if (LoadFontAtlasFile() == 0) {
-    used = 1;
-  } else {
-    BuildFontAtlas();
-  }
-  ResetGlyphGraphs(0);
-  return used;
+  LoadFontSettings();
+  if (LoadFontAtlasFile() == 0) return 1;
+  BuildFontAtlas();
+  return 0;
 }
 
 bool CopyAtlasCellToPixels(int code, uint32_t* pixels, int pitch) {
@@ -432,6 +430,7 @@ void DrawLargeGlyphTo(int code, uint32_t colour, int x, int size, int soft_image
 
 void ResetGlyphGraphs(int mode) {
   if (mode == 0) {
+    ResetGlyphEntries();
     for (int i = 0; i < HiraganaCount; ++i) HiraganaImages[i] = HiraganaGraphs[i] = -1;
   }
   for (int i = 0; i < HiraganaCount; ++i) {

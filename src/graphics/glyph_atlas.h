@@ -63,8 +63,9 @@ void ComputeFontMetrics();
 // FontName: FONT_NAME, or the default face of the settings file.
 void ChooseFontName(const std::string& registry_name);
 
-// Boot: loads "_FONTSET.VRO" when it matches (header and full length) or builds the atlas,
-// then makes the hiragana graphs. Returns 1 when the file was used, 0 when the atlas was built.
+// Boot: reads the font settings (LoadFontSettings), then loads "_FONTSET.VRO" when it matches
+// (header and full length) or builds the atlas. Boot makes the hiragana graphs afterwards
+// (ResetGlyphGraphs(0)). Returns 1 when the file was used, 0 when the atlas was built.
 int LoadOrBuildFontAtlas();
 // 0 when the file matched and was read into FontAtlas; 1 otherwise (FontAtlas untouched).
 int LoadFontAtlasFile();

@@ -5,6 +5,7 @@
 
 #include "core/input_dispatch.h"
 #include "graphics/glyph_atlas.h"
+#include "core/engine_config.h"
 #include "graphics/text_pending.h"
 #include "graphics/text_window.h"
 #include "platform/sjis.h"
@@ -52,7 +53,7 @@ bool is_opening_bracket(int code) {
   return code == 0x8175 || code == 0x8177 || code == 0x8169 || code == 0x8179;  // 「 『 （ 【
 }
 
-int indent_mode() { return text_config().TextIndentMode ? 1 : 0; }
+int indent_mode() { return EngineConfig.TextIndentMode ? 1 : 0; }
 
 // The end of a tag that starts with "[" at pos: the next single-byte "]", searched from the
 // character after the one following "[". npos when there is none.
@@ -220,8 +221,8 @@ void AddLargeGlyph(int code, uint32_t colour, int x, int size, int y) {
 }
 
 void AddRubyGlyphs(const std::string& text) {
-  int base = text_config().RubyBaseSize ? text_config().RubyBaseSize : 10;
-  int lift = text_config().RubyLift ? text_config().RubyLift : 7;
+  int base = EngineConfig.RubyMetrics[0] ? EngineConfig.RubyMetrics[0] : 10;
+  int lift = EngineConfig.RubyMetrics[1] ? EngineConfig.RubyMetrics[1] : 7;
   int column = TextCursor.column;
   if (column == 0 && indent_mode()) column = 2;
   int x0 = column * text_sys(S_PitchX) / 2 + text_face_indent_width();
@@ -265,7 +266,7 @@ void ParseInlineTag(const std::string& tag) {
     queue_action(4, transition_or_default(text_get_param_int(args, 1)), 0, text_get_param(args, 0));
   } else if (name == "SPR") {
     int slot = text_get_param_int(args, 1);
-    if (slot >= 0 && slot < 40)
+    if (slot >= 0 && slot <= 4)
       queue_action(1, slot, transition_or_default(text_get_param_int(args, 2)), text_get_param(args, 0));
   } else if (name == "MANP") {
     int slot = text_get_param_int(args, 1);
@@ -411,7 +412,7 @@ bool LayoutTextPass(const std::string& text, int start, bool instant) {
     if (last) {
       if (instant) return true;
       int length = static_cast<int>(text.size()) + 1;
-      if (text_config().AutoWaitFromPageLength)
+      if (EngineConfig.AutoWaitFromPageLength)
         AutoTextLength += length;
       else
         SetAutoModeWait(length);
@@ -445,7 +446,7 @@ void LayoutMessage() {
     return;
   }
   std::string text = PageLines.back();
-  if (text_config().PreWrapMode == 1) {
+  if (EngineConfig.PreWrapMode == 1) {
     // The scan position counts in the raw message; the wrapped copy starts over only when the
     // message is laid out from its start.
     if (MessageScanPosition == 0) text = PreWrapMessage(text);

@@ -5,10 +5,13 @@
 #include <cstdio>
 
 #include "graphics/glyph_atlas.h"
+#include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
+#include "core/engine_config.h"
 #include "graphics/text_pending.h"
 #include "graphics/text_window.h"
 #include "platform/sjis.h"
+#include "sound/sound.h"
 
 std::vector<std::string> BacklogTextList;
 std::vector<std::string> BacklogSceneList;
@@ -20,8 +23,10 @@ void QuickButtonPageHook();
 
 namespace {
 
-bool voice_playing() { return text_hooks().is_voice_playing && text_hooks().is_voice_playing(); }
-bool se_playing() { return text_hooks().is_se_playing && text_hooks().is_se_playing(); }
+bool voice_playing() {
+  return text_hooks().is_voice_playing ? text_hooks().is_voice_playing() : IsVoicePlaying() != 0;
+}
+bool se_playing() { return text_hooks().is_se_playing ? text_hooks().is_se_playing() : IsSEPlaying() != 0; }
 
 // Runs a queued action; true when it waits.
 bool run_queued(GlyphEntry& e) {
@@ -31,28 +36,48 @@ bool run_queued(GlyphEntry& e) {
   switch (a.kind) {
     case 1:
       text_sprite_name(a.first) = a.text;
-      if (h.set_sprites) h.set_sprites(a.second);
+      if (h.set_sprites)
+        h.set_sprites(a.second);
+      else
+        SetSprites(a.second);
       return false;
     case 2:
       if (!SkipActive) {
-        int r = h.play_voice ? h.play_voice(a.text) : 1;
+        // Without a report from the sound unit the voice counts as played.
+        int r = 0;
+        if (h.play_voice)
+          r = h.play_voice(a.text);
+        else
+          PlayVoice(a.text);
         if (r != 0) VoiceHoldCounter = 1000;
       }
       return false;
     case 3:
-      if (h.play_cached_sound) h.play_cached_sound(a.text);
+      if (h.play_cached_sound)
+        h.play_cached_sound(a.text);
+      else
+        PlayCachedSound(a.text);
       return false;
     case 4:
-      if (h.set_face) h.set_face(a.text, a.first);
+      if (h.set_face)
+        h.set_face(a.text, a.first);
+      else
+        SetFace(a.text, a.first);
       return false;
     case 5:
-      if (h.set_background) h.set_background(a.text, a.first);
+      if (h.set_background)
+        h.set_background(a.text, a.first);
+      else
+        SetBackground(a.text, a.first);
       return false;
     case 8:
       ShowNamePlate(a.text, -1);
       return false;
     case 9:
-      if (h.start_manpu) h.start_manpu(a.text, a.first, 0);
+      if (h.start_manpu)
+        h.start_manpu(a.text, a.first, 0);
+      else
+        StartManpu(a.text, a.first, 0);
       e.command = 107;
       return true;
     default:
@@ -77,7 +102,10 @@ bool run_command(int i) {
     case 102:
       return se_playing();
     case 103:
-      if (text_hooks().stop_se) text_hooks().stop_se();
+      if (text_hooks().stop_se)
+        text_hooks().stop_se();
+      else
+        StopSE();
       return false;
     case 104:
       GlyphList.first_drawn = i + 1;
@@ -288,7 +316,7 @@ void ClearTextPage() {
       std::string sprites;
       int count = text_sprite_count();
       if (count != 0) {
-        int n = count == -1 ? 1 : std::min(count, 40);
+        int n = count == -1 ? 1 : std::min(count, 5);
         for (int k = 0; k < n; ++k) {
           if (k) sprites += ',';
           sprites += text_sprite_name(k);
@@ -308,7 +336,7 @@ void ClearTextPage() {
     for (auto* list : {&BacklogTextList, &BacklogSceneList, &BacklogVoiceList, &BacklogSpriteList})
       list->erase(list->begin(), list->begin() + std::min<size_t>(BacklogTrim, list->size()));
   }
-  if (text_config().NamePlateTextOnly) {
+  if (EngineConfig.NamePlateTextOnly) {
     if (NamePlateState == 1) {
       NamePlateState = 0;
       SpeakerName.clear();
@@ -335,7 +363,7 @@ void ShowTextPageInstant(int colour, const std::vector<std::string>& lines) {
   for (const std::string& s : lines) {
     if (TextCursor.line >= text_sys(191)) break;
     if (LayoutTextPass(s, 0, true)) {
-      TextCursor.column = text_config().TextIndentMode ? 2 : 0;
+      TextCursor.column = EngineConfig.TextIndentMode ? 2 : 0;
       TextCursor.line += 1;
     } else {
       TypingState = 0;

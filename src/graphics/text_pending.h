@@ -7,36 +7,6 @@
 #include <string>
 #include <vector>
 
-// ---- settings file ("_CONFIG.VRO") fields the text units read
-struct TextLayoutFields {
-  int pitch_x = 0, pitch_y = 0, chars = 0, lines = 0, image_w = 0, image_h = 0;
-  int window_x = 0, window_y = 0, area_w = 0, area_h = 0, text_x = 0, text_y = 0;
-};
-struct TextConfigFields {
-  int ScreenWidth = 800, ScreenHeight = 600;
-  TextLayoutFields TextWindowLayout;      // 528..550
-  TextLayoutFields FullScreenTextLayout;  // 560..582
-  int NamePlateOffsetX = 0, NamePlateOffsetY = 0;          // 596, 598
-  int NamePlateImageW = 0, NamePlateImageH = 0;            // 600, 602
-  int NamePlateTextOffsetX = 0, NamePlateTextOffsetY = 0;  // 604, 606
-  int WindowResizePolicy = 0;
-  int ShortcutKeyDisable[6] = {};
-  int MessageFontKind = 1;          // byte 516: 0 mincho, 1 gothic
-  int PreferMeiryo = 0;             // byte 517
-  int MessageFontBaseSize = 24;     // byte 518
-  int TextIndentMode = 0;           // byte 522
-  int DeriveTextGrid = 0;           // byte 523
-  int AutoWaitFromPageLength = 0;   // byte 524
-  int NamePlateCentred = 0;         // byte 525
-  int RubyBaseSize = 0;             // byte 584 (0 means 10)
-  int RubyLift = 0;                 // byte 585 (0 means 7)
-  int ClickWaitFrames = 0;          // byte 589
-  int NamePlateTextOnly = 0;        // byte 591
-  int HeartGlyph = 0;               // byte 612
-  int PreWrapMode = 0;              // byte 615
-};
-TextConfigFields& text_config();
-
 // ---- engine state cells S0..S999 and player settings G0..G99 (out-of-range reads give 0)
 int32_t& text_sys(int index);
 int32_t& text_g(int index);

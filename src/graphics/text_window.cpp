@@ -5,10 +5,13 @@
 
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
+#include "core/engine_config.h"
 #include "graphics/text_pending.h"
 #include "graphics/text_renderers.h"
 
 WindowImagesRecord WindowImages;
+ClickWaitIconRecord ClickWaitIcon;
+int ClickWaitGraph = -1;
 int WindowGraph = -1;
 int WindowExtraGraphs[2] = {-1, -1};
 int NamePlateGraphs[2] = {-1, -1};
@@ -42,7 +45,15 @@ void remake_window_graph() {
   WindowGraph = text_make_graph(WindowImages.window);
 }
 
-void apply_layout(const TextLayoutFields& l, bool position) {
+// The twelve values of a layout of the settings file.
+struct Layout {
+  int pitch_x, pitch_y, chars, lines, image_w, image_h, window_x, window_y, area_w, area_h, text_x, text_y;
+};
+Layout layout_of(const int32_t* a) {
+  return Layout{a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]};
+}
+
+void apply_layout(const Layout& l, bool position) {
   if (position) {
     text_sys(184) = l.window_x;
     text_sys(185) = l.window_y;
@@ -57,11 +68,11 @@ void apply_layout(const TextLayoutFields& l, bool position) {
   text_sys(193) = l.pitch_y;
 }
 
-void derive_grid(TextLayoutFields& l) {
+void derive_grid(int32_t* a) {
   // A layout without a pitch keeps its own counts.
-  if (l.pitch_x <= 0 || l.pitch_y <= 0) return;
-  l.chars = l.area_w / l.pitch_x - 1;
-  l.lines = (l.area_h - 10) / l.pitch_y;
+  if (a[0] <= 0 || a[1] <= 0) return;
+  a[2] = a[8] / a[0] - 1;
+  a[3] = (a[9] - 10) / a[1];
 }
 
 void tint(int image) {
@@ -147,8 +158,20 @@ void LoadWindowParts() {
   replace_image(WindowImages.parts, parts);
   replace_image(WindowImages.window, -1);
   replace_image(WindowImages.window2, -1);
-  replace_image(WindowImages.click_wait, -1);
-  if (text_config().ClickWaitFrames != 0) WindowImages.click_wait = text_load_image_by_name("sys_clickw");
+  replace_image(ClickWaitIcon.image, -1);
+  text_delete_graph(ClickWaitGraph);
+  ClickWaitGraph = -1;
+  ClickWaitIcon.frame_w = ClickWaitIcon.frame_h = 0;
+  int frames = EngineConfig.ClickWaitIconConfig[1];
+  if (frames > 0) {
+    ClickWaitIcon.image = text_load_image_by_name("sys_clickw");
+    int w = 0, h = 0;
+    if (text_soft_image_pixels(ClickWaitIcon.image, &w, &h)) {
+      ClickWaitIcon.frame_w = w / frames;
+      ClickWaitIcon.frame_h = h;
+      ClickWaitGraph = text_make_graph(ClickWaitIcon.image);
+    }
+  }
   replace_image(WindowImages.name_plate, text_load_image_by_name("sys_np"));
   for (int i = 0; i < BacklogPartCount; ++i)
     replace_image(WindowImages.backlog[i], text_load_image_by_name(kBacklogParts[i]));
@@ -157,7 +180,7 @@ void LoadWindowParts() {
   replace_image(WindowImages.choice_frame, sel);
   replace_image(WindowImages.choice_hover, text_load_image_by_name("sys_sel2"));
   replace_image(WindowImages.name_text,
-                text_make_soft_image(text_config().NamePlateImageW, text_config().NamePlateImageH));
+                text_make_soft_image(EngineConfig.NamePlateImageSize[0], EngineConfig.NamePlateImageSize[1]));
   WindowImages.name_text_width = 0;
   text_sys(S_TextWindowStyle) = -1;
   AppliedWindowStyle = -1;
@@ -174,16 +197,16 @@ void SetWindowStyle(int style) {
   }
   AppliedWindowStyle = style;
   text_sys(S_TextWindowStyle) = style;
-  TextConfigFields& cfg = text_config();
+  EngineConfigRecord& cfg = EngineConfig;
   if (cfg.DeriveTextGrid) {
     derive_grid(cfg.TextWindowLayout);
     derive_grid(cfg.FullScreenTextLayout);
   }
   if (style == 0) {
-    const TextLayoutFields& l = cfg.TextWindowLayout;
+    const Layout l = layout_of(cfg.TextWindowLayout);
     apply_layout(l, true);
-    text_sys(194) = cfg.NamePlateOffsetX;
-    text_sys(195) = cfg.NamePlateOffsetY;
+    text_sys(194) = cfg.NamePlateOffset[0];
+    text_sys(195) = cfg.NamePlateOffset[1];
     WindowImageSize = {l.image_w, l.image_h};
     LoadWindowImage(0);
     replace_image(WindowImages.window2, -1);
@@ -194,13 +217,13 @@ void SetWindowStyle(int style) {
     if (text_soft_image_pixels(WindowImages.window, &w, &h)) WindowImageSize = {w, h};
     TextPitch = {l.pitch_x, l.pitch_y};
   } else if (style == 1) {
-    const TextLayoutFields& l = cfg.FullScreenTextLayout;
+    const Layout l = layout_of(cfg.FullScreenTextLayout);
     text_sys(184) = 0;
     text_sys(185) = 0;
     apply_layout(l, false);
     TextPitch = {l.pitch_x, l.pitch_y};
   } else if (style == 2) {
-    const TextLayoutFields& l = cfg.TextWindowLayout;
+    const Layout l = layout_of(cfg.TextWindowLayout);
     text_sys(192) = l.pitch_x;
     text_sys(193) = l.pitch_y;
     TextPitch = {l.pitch_x, l.pitch_y};
@@ -271,9 +294,9 @@ void ShowNamePlate(const std::string& name, int colour) {
   uint32_t* px = text_soft_image_pixels(WindowImages.name_text, &w, &h);
   if (px) {
     for (int i = 0; i < w * h; ++i) px[i] = 0;
-    int pitch = text_config().TextWindowLayout.pitch_x;
+    int pitch = EngineConfig.TextWindowLayout[0];
     int x = 0;
-    if (text_config().NamePlateCentred)
+    if (EngineConfig.NamePlateCentred)
       x = w / 2 - static_cast<int>(name.size()) * pitch / 4 - pitch / 2;
     DrawColorTextToSoftImage(name, x, 0, pitch, WindowImages.name_text,
                              colour == -1 ? 0xFFFFFFFFu : static_cast<uint32_t>(colour));

@@ -18,7 +18,6 @@ struct WindowImagesRecord {
   int name_plate = -1;   // "sys_np"
   int name_text = -1;    // the speaker's name, drawn by ShowNamePlate
   int name_text_width = 0;
-  int click_wait = -1;   // "sys_clickw"
   int backlog[BacklogPartCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   int choice_frame = -1;  // "sys_sel" or a built frame
   int choice_hover = -1;  // "sys_sel2"
@@ -27,6 +26,13 @@ struct WindowImagesRecord {
   int quick_button_overlay[2] = {-1, -1};      // "SYS_QB_ON", "SYS_QB_ON2"
 };
 extern WindowImagesRecord WindowImages;
+// The click-wait animation strip "sys_clickw": frames side by side.
+struct ClickWaitIconRecord {
+  int frame_w = 0, frame_h = 0;
+  int image = -1;
+};
+extern ClickWaitIconRecord ClickWaitIcon;
+extern int ClickWaitGraph;
 extern int WindowGraph;
 extern int WindowExtraGraphs[2];
 extern int NamePlateGraphs[2];  // plate picture, name text

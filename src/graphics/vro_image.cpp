@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -137,7 +140,15 @@ bool DecodeVroRunLength(const uint8_t* in, size_t n, uint8_t* out, size_t d) {
     if (unit == 1) {
       std::memset(dst, value[0], count);
     } else {
-      for (size_t k = 0; k < count; ++k) std::memcpy(dst + k * unit, value, unit);
+      // One unit, then doubling copies of what is already written.
+      const size_t total = count * unit;
+      std::memcpy(dst, value, unit);
+      size_t done = unit;
+      while (done < total) {
+        const size_t n = std::min(done, total - done);
+        std::memcpy(dst + done, dst, n);
+        done += n;
+      }
     }
     op += count * unit;
   }
@@ -149,7 +160,24 @@ void DecodeVroDelta(uint8_t* data, size_t size) {
   size_t words = size / 4;
   uint32_t prev;
   std::memcpy(&prev, data, 4);
-  for (size_t k = 1; k < words; ++k) {
+  size_t k = 1;
+#if defined(__SSE2__)
+  // Prefix sums of four pixels at a time: add the block shifted by one and by two pixels,
+  // then the last pixel of the previous block.
+  if (words >= 5) {
+    __m128i carry = _mm_set1_epi32(static_cast<int>(prev));
+    for (; k + 4 <= words; k += 4) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k * 4));
+      x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+      x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
+      x = _mm_add_epi8(x, carry);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(data + k * 4), x);
+      carry = _mm_shuffle_epi32(x, 0xFF);
+    }
+    prev = static_cast<uint32_t>(_mm_cvtsi128_si32(carry));
+  }
+#endif
+  for (; k < words; ++k) {
     uint32_t cur;
     std::memcpy(&cur, data + k * 4, 4);
     // Four independent byte additions modulo 256 in one word.
@@ -165,13 +193,17 @@ namespace {
 bool decode_body(const VroImageHeader& h, const uint8_t* packed, size_t packed_size,
                  std::vector<uint8_t>& pixels) {
   const size_t d = static_cast<size_t>(h.width) * h.height * 4;
-  pixels.clear();
-  if (d == 0) return true;
+  if (d == 0) {
+    pixels.clear();
+    return true;
+  }
+  // Every byte of the output is written by the stages; a reused buffer is not cleared first.
   if (h.flags & kVroFlagRunLength) {
-    std::vector<uint8_t> stage(h.stage_size);
-    if (!DecodeVroLz(packed, packed_size, stage.data(), stage.size())) return false;
+    thread_local std::vector<uint8_t> stage;
+    if (stage.size() < h.stage_size) stage.resize(h.stage_size);
+    if (!DecodeVroLz(packed, packed_size, stage.data(), h.stage_size)) return false;
     pixels.resize(d);
-    if (!DecodeVroRunLength(stage.data(), stage.size(), pixels.data(), d)) return false;
+    if (!DecodeVroRunLength(stage.data(), h.stage_size, pixels.data(), d)) return false;
   } else {
     pixels.resize(d);
     if (!DecodeVroLz(packed, packed_size, pixels.data(), d)) return false;

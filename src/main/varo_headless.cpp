@@ -1,6 +1,9 @@
 // varo-headless: the engine in the headless host, driven by options, for tests, the demo's
 // checks and anyone who wants to see what a game does without a display. It runs the game in
 // the current folder exactly as varo does.
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +55,19 @@ std::string make_temp_folder() {
   std::string t = std::string(base && *base ? base : "/tmp") + "/varo-headless-XXXXXX";
   char* made = mkdtemp(t.data());
   return made ? std::string(made) : std::string();
+}
+
+// Removes the run's private folder (settings and lock files) at exit.
+void remove_temp_folder(const std::string& dir) {
+  if (dir.empty()) return;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") unlink((dir + "/" + name).c_str());
+    }
+    closedir(d);
+  }
+  rmdir(dir.c_str());
 }
 
 }  // namespace
@@ -142,6 +158,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "varo-headless: cannot write %s\n", dump_file.c_str());
     status = 1;
   }
+  remove_temp_folder(temp);
   std::fflush(stdout);
   return status;
 }

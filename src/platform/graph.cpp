@@ -61,6 +61,11 @@ std::unique_ptr<Graph> new_graph(int w, int h) {
   return g;
 }
 
+// Rule level of a pixel: (R + G + B) / 3.
+inline uint8_t grey_level(uint32_t c) {
+  return uint8_t((((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3);
+}
+
 BlendRowParams blend_params(int trans) {
   BlendRowParams p;
   p.param = g_state.param;
@@ -112,7 +117,7 @@ inline int64_t stretch_coord(int64_t k, int64_t n, int64_t s) {
 }
 
 // A bilinear sample at the 16.16 position (u, v): the formula of the stretched draw.
-uint32_t sample_bilinear(const Graph& g, int64_t u, int64_t v) {
+inline uint32_t sample_bilinear(const Graph& g, int64_t u, int64_t v) {
   int32_t i0, j0;
   uint16_t fx, fy;
   clamp_coord(u, g.width, &i0, &fx);
@@ -120,14 +125,21 @@ uint32_t sample_bilinear(const Graph& g, int64_t u, int64_t v) {
   int i1 = std::min(i0 + 1, g.width - 1), j1 = std::min(j0 + 1, g.height - 1);
   const uint32_t* r0 = g.pixels.data() + size_t(j0) * g.width;
   const uint32_t* r1 = g.pixels.data() + size_t(j1) * g.width;
-  uint32_t out = 0;
-  for (int c = 0; c < 4; ++c) {
-    int sh = 8 * c;
-    uint32_t vl = ((((r0[i0] >> sh) & 255) * (256u - fy)) + (((r1[i0] >> sh) & 255) * fy)) >> 1;
-    uint32_t vr = ((((r0[i1] >> sh) & 255) * (256u - fy)) + (((r1[i1] >> sh) & 255) * fy)) >> 1;
-    out |= ((vl * (256u - fx) + vr * fx + 16384) >> 15) << sh;
-  }
-  return out;
+  // The per-channel formula, all four channels at once in 16-bit fields, then two channels per
+  // 64-bit word in 32-bit fields (no field ever carries into the next).
+  auto spread = [](uint32_t p) {
+    uint64_t x = p;
+    x = (x | (x << 16)) & 0x0000ffff0000ffffull;
+    return (x | (x << 8)) & 0x00ff00ff00ff00ffull;
+  };
+  const uint64_t wy0 = 256u - fy, wy1 = fy, wx0 = 256u - fx, wx1 = fx;
+  const uint64_t vl = ((spread(r0[i0]) * wy0 + spread(r1[i0]) * wy1) >> 1) & 0x7fff7fff7fff7fffull;
+  const uint64_t vr = ((spread(r0[i1]) * wy0 + spread(r1[i1]) * wy1) >> 1) & 0x7fff7fff7fff7fffull;
+  constexpr uint64_t kEven = 0x0000ffff0000ffffull, kRound = 0x0000400000004000ull,
+                     kByte = 0x000000ff000000ffull;
+  const uint64_t c02 = (((vl & kEven) * wx0 + (vr & kEven) * wx1 + kRound) >> 15) & kByte;
+  const uint64_t c13 = ((((vl >> 16) & kEven) * wx0 + ((vr >> 16) & kEven) * wx1 + kRound) >> 15) & kByte;
+  return uint32_t(c02) | (uint32_t(c13) << 8) | (uint32_t(c02 >> 32) << 16) | (uint32_t(c13 >> 32) << 24);
 }
 
 int64_t to_fixed(double u) {
@@ -137,33 +149,63 @@ int64_t to_fixed(double u) {
   return int64_t(f);
 }
 
-// Draws per-pixel mapped pictures (rotated and quad draws): for every pixel of the box
-// [x0, x1) x [y0, y1) (already clipped) map(X, Y, &u, &v) tells whether the pixel is covered and
-// where it samples; covered runs are blended row by row.
-template <typename Map>
-void draw_mapped(const Graph& g, int x0, int y0, int x1, int y1, int trans, Map map) {
-  if (x1 <= x0 || y1 <= y0) return;
-  BlendRowParams p = blend_params(trans);
-  const CompositorKernels& k = compositor_kernels();
+// A per-pixel step in 16.16 fixed point, bounded so that a row of any length stays far from
+// overflowing (2^40 is a step of 16 million texels per pixel, far beyond any picture).
+int64_t step_fixed(double d) {
+  double f = d * 65536.0;
+  if (!(f > -1099511627776.0)) return -1099511627776;
+  if (!(f < 1099511627776.0)) return 1099511627776;
+  return std::llround(f);
+}
+
+// Samples n pixels of a row whose 16.16 source positions start at (u, v) and step by (du, dv).
+void sample_row(const Graph& g, int64_t u, int64_t v, int64_t du, int64_t dv, int n, uint32_t* out) {
+  for (int i = 0; i < n; ++i, u += du, v += dv) out[i] = sample_bilinear(g, u, v);
+}
+
+// Columns [xa, xb) of a row inside a convex region: a first guess from the region's linear
+// bounds, then corrected by the exact test inside(X), so that the result is the exact test's.
+template <typename Inside>
+bool find_span(int x0, int x1, double guess_lo, double guess_hi, Inside inside, int* xa, int* xb) {
+  if (!(guess_lo <= guess_hi)) return false;
+  double lo = std::max<double>(x0, std::floor(guess_lo)), hi = std::min<double>(x1, std::ceil(guess_hi) + 1);
+  if (hi <= lo) {
+    // The guess may miss a sliver by a rounding step: look at its neighbours.
+    lo = std::max<double>(x0, std::floor(guess_lo) - 1);
+    hi = std::min<double>(x1, lo + 3);
+    if (hi <= lo) return false;
+  }
+  int a = int(lo), b = int(hi);
+  while (a < b && !inside(a)) ++a;
+  if (a == b) return false;
+  while (a > x0 && inside(a - 1)) --a;
+  int e = a + 1;
+  // b is at most a few pixels past the end: walk back, then forward.
+  e = std::max(e, std::min(b, x1));
+  while (e > a + 1 && !inside(e - 1)) --e;
+  while (e < x1 && inside(e)) ++e;
+  *xa = a;
+  *xb = e;
+  return true;
+}
+
+// Bounds of X where lo <= f0 + fd * X <= hi (a guess; find_span makes it exact).
+void linear_bounds(double f0, double fd, double lo, double hi, double* xlo, double* xhi) {
+  if (fd == 0) {
+    if (f0 < lo || f0 > hi) { *xlo = 1; *xhi = 0; }
+    return;
+  }
+  double a = (lo - f0) / fd, b = (hi - f0) / fd;
+  if (a > b) std::swap(a, b);
+  *xlo = std::max(*xlo, a);
+  *xhi = std::min(*xhi, b);
+}
+
+// Blends a sampled run at columns [xa, xb) of row y.
+void blend_run(int y, int xa, int xb, const uint32_t* row, const BlendRowParams& p) {
   int bw, bh;
   compositor_size(&bw, &bh);
-  uint32_t* row = scratch_row(x1 - x0);
-  uint32_t* back = nullptr;
-  for (int y = y0; y < y1; ++y) {
-    int run_start = -1;
-    for (int x = x0; x <= x1; ++x) {
-      double u = 0, v = 0;
-      bool in = x < x1 && map(x, y, &u, &v);
-      if (in) {
-        if (run_start < 0) run_start = x;
-        row[x - x0] = sample_bilinear(g, to_fixed(u), to_fixed(v));
-      } else if (run_start >= 0) {
-        if (!back) back = compositor_target(false);
-        k.blend_row(back + size_t(y) * bw + run_start, row + (run_start - x0), x - run_start, p);
-        run_start = -1;
-      }
-    }
-  }
+  compositor_kernels().blend_row(compositor_target(false) + size_t(y) * bw + xa, row, xb - xa, p);
 }
 
 }  // namespace
@@ -198,16 +240,13 @@ int make_rule_graph_from_soft_image(int image) {
   if (!g) return -1;
   size_t n = size_t(img->width) * img->height;
   g->levels.resize(n);
-  auto grey = [](uint32_t c) {
-    return uint8_t((((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3);
-  };
   for (size_t i = 0; i < n; ++i) {
     uint32_t c;
     if (img->format == kSoftImagePalette)
       c = img->palette[img->pixels[i]];
     else
       std::memcpy(&c, img->pixels.data() + i * 4, 4);
-    uint8_t level = grey(c);
+    uint8_t level = grey_level(c);
     g->levels[i] = level;
     g->pixels[i] = 0xff000000u | (uint32_t(level) << 16) | (uint32_t(level) << 8) | level;
   }
@@ -366,7 +405,7 @@ int draw_graph_rotated(int cx, int cy, double scale, double angle, int graph, in
   if (kit_graphics_lost()) return -1;
   Graph* g = find_graph(graph);
   if (!g) return -1;
-  if (!(scale > 0) || !std::isfinite(scale) || !std::isfinite(angle) || g_state.param == 0) return 0;
+  if (!(scale >= 1e-6) || !std::isfinite(scale) || !std::isfinite(angle) || g_state.param == 0) return 0;
   double c = std::cos(angle), s = std::sin(angle);
   double hw = g->width / 2.0, hh = g->height / 2.0;
   double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
@@ -383,15 +422,27 @@ int draw_graph_rotated(int cx, int cy, double scale, double angle, int graph, in
   int x0 = int(std::max(0.0, std::floor(minx) - 1)), x1 = int(std::min<double>(bw, std::ceil(maxx) + 1));
   int y0 = int(std::max(0.0, std::floor(miny) - 1)), y1 = int(std::min<double>(bh, std::ceil(maxy) + 1));
   const double w = g->width, h = g->height;
-  draw_mapped(*g, x0, y0, x1, y1, trans, [&](int X, int Y, double* u, double* v) {
-    double dx = X + 0.5 - cx, dy = Y + 0.5 - cy;
-    double sx = (dx * c + dy * s) / scale + hw;
-    double sy = (-dx * s + dy * c) / scale + hh;
-    if (!(sx >= 0 && sx < w && sy >= 0 && sy < h)) return false;
-    *u = sx - 0.5;
-    *v = sy - 0.5;
-    return true;
-  });
+  // Source position of pixel X on row Y: sx = A X + B, sy = C X + D (the picture centre at
+  // (cx, cy), pixel centres at + 0.5).
+  const double A = c / scale, C = -s / scale;
+  const int64_t du = step_fixed(A), dv = step_fixed(C);
+  BlendRowParams p = blend_params(trans);
+  for (int Y = y0; Y < y1; ++Y) {
+    double dy = Y + 0.5 - cy;
+    double B = ((0.5 - cx) * c + dy * s) / scale + hw, D = (-(0.5 - cx) * s + dy * c) / scale + hh;
+    auto inside = [&](int X) {
+      double sx = A * X + B, sy = C * X + D;
+      return sx >= 0 && sx < w && sy >= 0 && sy < h;
+    };
+    double lo = -1e18, hi = 1e18;
+    linear_bounds(B, A, 0, w, &lo, &hi);
+    linear_bounds(D, C, 0, h, &lo, &hi);
+    int xa, xb;
+    if (!find_span(x0, x1, lo, hi, inside, &xa, &xb)) continue;
+    uint32_t* row = scratch_row(xb - xa);
+    sample_row(*g, to_fixed(A * xa + B - 0.5), to_fixed(C * xa + D - 0.5), du, dv, xb - xa, row);
+    blend_run(Y, xa, xb, row, p);
+  }
   return 0;
 }
 
@@ -422,24 +473,49 @@ int draw_graph_quad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int 
   compositor_size(&bw, &bh);
   int X0 = int(std::max(0.0, minx)), X1 = int(std::min<double>(bw, maxx + 1));
   int Y0 = int(std::max(0.0, miny)), Y1 = int(std::min<double>(bh, maxy + 1));
-  draw_mapped(*g, X0, Y0, X1, Y1, trans, [&](int X, int Y, double* u, double* v) {
-    Pt q{X + 0.5, Y + 0.5};
-    for (int t = 0; t < 2; ++t) {
-      if (area[t] == 0) continue;
-      const Pt &a = P[tri[t][0]], &b = P[tri[t][1]], &c = P[tri[t][2]];
-      // Edge values, signed so that the inside is positive whatever the corner order.
-      double ea = cross(b, c, q) / area[t];  // weight of a (zero on edge b-c)
-      double eb = cross(c, a, q) / area[t];
-      double ec = cross(a, b, q) / area[t];
-      if (ea < 0 || eb < 0 || ec < 0) continue;
-      if (t == 0 && ea == 0) continue;  // the shared diagonal belongs to triangle B
-      const Pt &ta = T[tri[t][0]], &tb = T[tri[t][1]], &tc = T[tri[t][2]];
-      *u = ea * ta.x + eb * tb.x + ec * tc.x - 0.5;
-      *v = ea * ta.y + eb * tb.y + ec * tc.y - 0.5;
-      return true;
+  BlendRowParams p = blend_params(trans);
+  for (int t = 0; t < 2; ++t) {
+    if (area[t] == 0) continue;
+    const Pt &a = P[tri[t][0]], &b = P[tri[t][1]], &c = P[tri[t][2]];
+    const Pt &ta = T[tri[t][0]], &tb = T[tri[t][1]], &tc = T[tri[t][2]];
+    const double sign = area[t] > 0 ? 1 : -1;
+    // Barycentric weights are linear along a row: weight = (k0 + k1 X) / area.
+    auto edge = [](Pt e0, Pt e1, double y, double* k0, double* k1) {
+      // cross(e0, e1, (X + 0.5, y)) = (e1.x - e0.x)(y - e0.y) - (e1.y - e0.y)(X + 0.5 - e0.x)
+      *k1 = -(e1.y - e0.y);
+      *k0 = (e1.x - e0.x) * (y - e0.y) - (e1.y - e0.y) * (0.5 - e0.x);
+    };
+    // The weights' change per pixel, and so the texture steps, are the same on every row.
+    double k1a = -(c.y - b.y), k1b = -(a.y - c.y), k1c = -(b.y - a.y);
+    double dudx = (k1a * ta.x + k1b * tb.x + k1c * tc.x) / area[t];
+    double dvdx = (k1a * ta.y + k1b * tb.y + k1c * tc.y) / area[t];
+    const int64_t du = step_fixed(dudx), dv = step_fixed(dvdx);
+    for (int Y = Y0; Y < Y1; ++Y) {
+      Pt q0{0, Y + 0.5};
+      double a0, a1, b0, b1, c0, c1;
+      edge(b, c, q0.y, &a0, &a1);
+      edge(c, a, q0.y, &b0, &b1);
+      edge(a, b, q0.y, &c0, &c1);
+      // Exact test with the numerators (pixel centres and corners are exact in doubles).
+      auto inside = [&](int X) {
+        Pt q{X + 0.5, q0.y};
+        double ea = cross(b, c, q) * sign, eb = cross(c, a, q) * sign, ec = cross(a, b, q) * sign;
+        if (ea < 0 || eb < 0 || ec < 0) return false;
+        return !(t == 0 && ea == 0);  // the shared diagonal belongs to triangle B
+      };
+      double lo = -1e18, hi = 1e18;
+      linear_bounds(a0 * sign, a1 * sign, 0, 1e300, &lo, &hi);
+      linear_bounds(b0 * sign, b1 * sign, 0, 1e300, &lo, &hi);
+      linear_bounds(c0 * sign, c1 * sign, 0, 1e300, &lo, &hi);
+      int xa, xb;
+      if (!find_span(X0, X1, lo, hi, inside, &xa, &xb)) continue;
+      double wa = (a0 + a1 * xa) / area[t], wb = (b0 + b1 * xa) / area[t], wc = (c0 + c1 * xa) / area[t];
+      double u = wa * ta.x + wb * tb.x + wc * tc.x - 0.5, v = wa * ta.y + wb * tb.y + wc * tc.y - 0.5;
+      uint32_t* row = scratch_row(xb - xa);
+      sample_row(*g, to_fixed(u), to_fixed(v), du, dv, xb - xa, row);
+      blend_run(Y, xa, xb, row, p);
     }
-    return false;
-  });
+  }
   return 0;
 }
 
@@ -449,13 +525,8 @@ int draw_graph_with_rule(int x, int y, int graph, int rule_graph, int border, in
   Graph* r = find_graph(rule_graph);
   if (!g || !r) return -1;
   if (g_state.param == 0) return 0;
-  if (r->levels.empty()) {  // a plain graph as rule: its grey levels
-    r->levels.resize(r->pixels.size());
-    for (size_t i = 0; i < r->pixels.size(); ++i) {
-      uint32_t c = r->pixels[i];
-      r->levels[i] = uint8_t((((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3);
-    }
-  }
+  // A plain graph as rule: the grey levels of its pixels as they are now.
+  const bool plain = r->levels.empty();
   RuleRowParams rp;
   rp.border = std::clamp(border, 0, 255);
   rp.hard = range <= 1;
@@ -464,7 +535,7 @@ int draw_graph_with_rule(int x, int y, int graph, int rule_graph, int border, in
   if (!clip_to_back_buffer(X, Y, SX, SY, W, H)) return 0;
   int bw, bh;
   compositor_size(&bw, &bh);
-  bool same = r->width == g->width && r->height == g->height;
+  bool same = r->width == g->width && r->height == g->height && !plain;
   if (!same) {
     g_index.resize(size_t(W));
     for (int64_t i = 0; i < W; ++i) g_index[i] = int32_t((SX + i) * r->width / g->width);
@@ -479,8 +550,12 @@ int draw_graph_with_rule(int x, int y, int graph, int rule_graph, int border, in
     if (same) {
       lv = r->levels.data() + size_t(sy) * r->width + SX;
     } else {
-      const uint8_t* rrow = r->levels.data() + size_t(sy * r->height / g->height) * r->width;
-      for (int64_t i = 0; i < W; ++i) g_levels[i] = rrow[g_index[i]];
+      size_t rrow = size_t(sy * r->height / g->height) * r->width;
+      if (plain) {
+        for (int64_t i = 0; i < W; ++i) g_levels[i] = grey_level(r->pixels[rrow + g_index[i]]);
+      } else {
+        for (int64_t i = 0; i < W; ++i) g_levels[i] = r->levels[rrow + g_index[i]];
+      }
       lv = g_levels.data();
     }
     k.rule_row(back + size_t(Y + row) * bw + X, g->pixels.data() + size_t(sy) * g->width + SX, lv,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/image_decode.h"
 #include "platform/image_store.h"
 
@@ -188,9 +189,6 @@ int save_soft_image_as_bmp(const std::string& utf8_path, int image) {
     const uint8_t* row = img->pixels.data() + size_t(y) * pitch;
     out.insert(out.end(), row, row + pitch);
   }
-  FILE* f = std::fopen(utf8_path.c_str(), "wb");
-  if (!f) return -1;
-  bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  ok = (std::fclose(f) == 0) && ok;
-  return ok ? 0 : -1;
+  // Replaced atomically: a failed write leaves the old file whole.
+  return write_os_file_atomic(utf8_path, out.data(), out.size()) == 0 ? 0 : -1;
 }

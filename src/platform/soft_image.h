@@ -56,5 +56,5 @@ int load_soft_image(const std::string& kit_path);
 // The same from bytes in memory.
 int load_soft_image_from_memory(const void* data, size_t size);
 // Writes an ARGB or XRGB image as a 32-bit uncompressed BMP (bottom-up rows, alpha kept) to a
-// plain file (UTF-8 path of the host system). 0 = written, -1 otherwise.
+// plain file (UTF-8 path of the host system), replaced atomically. 0 = written, -1 otherwise.
 int save_soft_image_as_bmp(const std::string& utf8_path, int image);

@@ -24,3 +24,15 @@ void CloseSaveLoadScreen();
 void EndTextChoices();
 void EndMapChoice();
 void CloseSeltree();
+// Operations the interpreter calls.
+void ShowTextChoices();
+void StartMapChoice(const std::string& map_name);
+void OpenConfirmPanel(const std::string& text, int kind);
+// Panel texts of the "_sys_mes" file by key ("EXIT", "CHANGE_NAME").
+std::string GetPanelMessage(const std::string& key);
+void OpenConfigScreen(int mode);
+void OpenSaveLoadScreen(int mode, int page);
+void SaveSystemFile();
+void OpenSeltree(const std::string& text);
+void UpdateMenuItemStates(int restriction);
+void CheckNoSaveFiles();

@@ -17,3 +17,13 @@ void CloseSaveLoadScreen() {}
 void EndTextChoices() {}
 void EndMapChoice() {}
 void CloseSeltree() {}
+void ShowTextChoices() {}
+void StartMapChoice(const std::string&) {}
+void OpenConfirmPanel(const std::string&, int) {}
+std::string GetPanelMessage(const std::string&) { return std::string(); }
+void OpenConfigScreen(int) {}
+void OpenSaveLoadScreen(int, int) {}
+void SaveSystemFile() {}
+void OpenSeltree(const std::string&) {}
+void UpdateMenuItemStates(int) {}
+void CheckNoSaveFiles() {}

@@ -1,10 +1,12 @@
 #include "script/script_context.h"
 
+#include "core/debug_log.h"
+
 #include <cstring>
 
 #include "script/script_cells.h"
 #include "script/script_interp.h"
-#include "script/script_pending.h"
+#include "core/game_step.h"
 #include "core/engine_archive.h"
 #include "platform/sjis.h"
 #include "script/script_vars.h"
@@ -17,6 +19,7 @@ int32_t ScriptLabelOffsets[kScriptContextCount][kScriptLabelCapacity];
 int32_t ScriptOffset[kScriptContextCount];
 std::string ScriptNames[kScriptContextCount];
 int32_t ScriptLine[kScriptContextCount];
+uint32_t ScriptLoadGeneration[kScriptContextCount];
 
 int32_t CurrentOffset;
 int32_t CallDepth;
@@ -88,6 +91,7 @@ int LoadCompiledImage(int context, const uint8_t* data, size_t size) {
   ScriptLabelNames[context] = std::move(names);
   std::memset(ScriptLabelOffsets[context], 0, sizeof(ScriptLabelOffsets[context]));
   for (int i = 0; i < h.label_count; ++i) ScriptLabelOffsets[context][i] = offsets[i];
+  ++ScriptLoadGeneration[context];
   return 0;
 }
 
@@ -119,6 +123,7 @@ int LoadScript(const std::string& name, int context) {
     for (int i = 0; i < CallDepth && i < kCallStackDepth; ++i) line += CallStackNames[i] + "\x81\xa8";
     line += name;
     ScriptSequenceLog.push_back(line);
+    AddDebugLine(4, line);
   }
   return 0;
 }

@@ -21,6 +21,9 @@ extern int32_t ScriptLabelOffsets[kScriptContextCount][kScriptLabelCapacity];
 extern int32_t ScriptOffset[kScriptContextCount];
 extern std::string ScriptNames[kScriptContextCount];
 extern int32_t ScriptLine[kScriptContextCount];
+// Counts the images loaded into each context, so that an instruction notices when a handler
+// replaced its script (a load, a dropped file) and leaves the new position alone.
+extern uint32_t ScriptLoadGeneration[kScriptContextCount];
 
 // The working program counter while one instruction or expression runs.
 extern int32_t CurrentOffset;

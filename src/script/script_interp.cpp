@@ -1,8 +1,30 @@
 #include "script/script_interp.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "core/display_modes.h"
+#include "core/engine_config.h"
+#include "core/game_step.h"
+#include "core/new_game.h"
+#include "core/unit_pending.h"
+#include "extras/extras.h"
+#include "graphics/graphics_stubs.h"
+#include "graphics/message_layout.h"
+#include "graphics/scene_objects.h"
+#include "graphics/text_page.h"
+#include "graphics/text_window.h"
+#include "platform/clock.h"
+#include "platform/sjis.h"
+#include "platform/web_open.h"
+#include "screens/screens.h"
+#include "script/read_text.h"
 #include "script/script_cells.h"
 #include "script/script_context.h"
+#include "script/script_expr.h"
 #include "script/script_vars.h"
+#include "script/sync_queue.h"
+#include "sound/sound.h"
 
 int32_t IfSkipState;
 int32_t BlockDepth;
@@ -18,7 +40,6 @@ int32_t TitleMode;
 int32_t ScriptMenuReady;
 int32_t NameEntryField;
 int32_t MovieWaitFlag;
-std::string ChapterTitle;
 std::string LastVoiceName;
 std::string LoopVoiceName;
 std::string SaveThumbName;
@@ -34,6 +55,1228 @@ void ReportScriptError(int, const std::string& message) {
 int32_t SubScriptActive() { return SysVar[S_SubScriptActive]; }
 void SetSubScriptActive(int32_t v) { SysVar[S_SubScriptActive] = v; }
 
-int RunScriptInstruction(int) { return 1; }
-
 void RunDeveloperBuild(int) {}
+
+namespace {
+
+// Whether the break target of a depth was set by the choice block open at that depth.
+bool BlockChoiceOpen[kMaxBlockDepth];
+
+const char kNestError[] =
+    "\x83\x75\x83\x8d\x83\x62\x83\x4e\x83\x6c\x83\x58\x83\x67\x83\x47\x83\x89\x81\x5b\x81\x42\x92\xe2\x8e\x7e\x82\xb5\x82\xdc\x82\xb7\x81\x42";
+const char kReturnError[] =
+    "\x83\x6c\x83\x58\x83\x67\x83\x47\x83\x89\x81\x5b\x82\xc5\x83\x8a\x83\x5e\x81\x5b\x83\x93\x82\xc5\x82\xab\x82\xc8\x82\xa2";
+const char kBrokenCode[] = "broken compiled code";
+
+std::string label_message(const std::string& label) { return std::string("\x83\x89\x83\x78\x83\x8b:") + label; }
+std::string missing_script_message(const std::string& name) {
+  return std::string("\x83\x58\x83\x4e\x83\x8a\x83\x76\x83\x67(") + name + ")\x82\xaa\x82\xc8\x82\xa2";
+}
+
+// Operand reader bounded by the record.
+struct Operands {
+  int c;
+  int32_t pos;
+  int32_t end;
+  bool bad = false;
+  uint8_t u8() {
+    if (pos + 1 > end) {
+      bad = true;
+      return 0;
+    }
+    return ScriptCode[c][pos++];
+  }
+  uint16_t u16() {
+    if (pos + 2 > end) {
+      bad = true;
+      pos = end;
+      return 0;
+    }
+    uint16_t v = ReadLe16(&ScriptCode[c][pos]);
+    pos += 2;
+    return v;
+  }
+  int16_t i16() { return static_cast<int16_t>(u16()); }
+  int32_t i32() {
+    if (pos + 4 > end) {
+      bad = true;
+      pos = end;
+      return 0;
+    }
+    int32_t v = static_cast<int32_t>(ReadLe32(&ScriptCode[c][pos]));
+    pos += 4;
+    return v;
+  }
+  // A string operand: the empty string for a negative index or one past the table.
+  std::string str() {
+    int16_t i = i16();
+    return i < 0 ? std::string() : ScriptString(c, i);
+  }
+  int16_t str_index(std::string& out) {
+    int16_t i = i16();
+    out = i < 0 ? std::string() : ScriptString(c, i);
+    return i;
+  }
+};
+
+bool valid_target(int c, int32_t t) { return t >= 0 && t < ScriptCodeSize[c]; }
+
+// A record start that lies inside the code with its whole length.
+bool valid_record(int c, int32_t at, int32_t* end = nullptr) {
+  if (at < 0 || at + 4 > ScriptCodeSize[c]) return false;
+  int len = ScriptCode[c][at + 2];
+  if (len == 0 || at + 3 + len > ScriptCodeSize[c]) return false;
+  if (end) *end = at + 3 + len;
+  return true;
+}
+
+void end_sub_script() {
+  SubScriptName.clear();
+  SetSubScriptActive(0);
+}
+
+// Broken code or nesting: the script stops (a sub-script ends instead).
+int stop_broken(int c, const char* message) {
+  ReportScriptError(1, message);
+  if (c == 1 && SubScriptActive()) {
+    end_sub_script();
+  } else {
+    GameMode = 0;
+  }
+  return 1;
+}
+
+
+}  // namespace
+
+int RunScriptInstruction(int context) {
+  int c = SubScriptActive() ? 1 : context;
+  if (c < 0 || c >= kScriptContextCount) return 1;
+
+  // Refusals: nothing changes while one of these holds.
+  if (EffectObjectWait != 0) return 1;
+  if (WaitState != 0 && GameMode != 7) return 1;
+  if (MovieWaitFlag != 0) return 1;
+  const int32_t policy = SysVar[S_EffectWaitPolicy];
+  if (policy == 0 && ScreenEffectState != 0) return 1;
+  if (policy == 1 && (ScreenEffectState == 1 || ScreenEffectState == 2)) return 1;
+  if (WindowFade.frames != 0) return 1;
+
+  const int32_t start = ScriptOffset[c];
+  int32_t record_end = 0;
+  if (!valid_record(c, start, &record_end)) return stop_broken(c, kBrokenCode);
+  if (c == 0) SysVar[S_LastInstructionOffset] = start;
+  CurrentOffset = start;
+  ScriptLine[c] = ReadLe16(&ScriptCode[c][start]);
+  const uint8_t op = ScriptCode[c][start + 3];
+  CurrentOffset = start + 4;
+
+  if (IfSkipState == 1 && op != OP_BLOCK_OPEN) {
+    IfSkipState = 0;
+    ScriptOffset[c] = record_end;
+    return 0;
+  }
+
+  ScriptCodeFault = false;
+  Operands r{c, start + 4, record_end};
+  const uint32_t generation = ScriptLoadGeneration[c];
+  int out_c = c;             // the context whose position the instruction sets
+  int32_t next = record_end;  // its next position
+  bool own_position = false;  // the handler loaded a script and set the position itself
+  enum { NEXT, STOP, GO } flow = NEXT;
+
+  auto run_on = [] { RunOnCount = 1; };
+  auto yield = [] { YieldRequest = 1; };
+  auto go = [&](int32_t target) {
+    if (!valid_target(c, target)) {
+      r.bad = true;
+      return;
+    }
+    next = target;
+    flow = GO;
+  };
+  auto eval = [&](int mode) {
+    CurrentOffset = r.pos;
+    int v = EvaluateExpression(mode, c);
+    if (ScriptCodeFault || CurrentOffset > r.end) r.bad = true;
+    r.pos = CurrentOffset;
+    return v;
+  };
+  // Leaving a sub-script before a jump or call of the main script.
+  auto leave_sub_script = [&]() {
+    if (c == 1 && SubScriptActive()) {
+      end_sub_script();
+      out_c = 0;
+      next = ScriptOffset[0];
+    }
+  };
+
+  switch (op) {
+    case OP_TEXT: {
+      std::string text = SubstituteNames(r.str());
+      if (GameMode == 7) {
+        AddStaffRollLine(text);
+        flow = STOP;
+        break;
+      }
+      PendingMessage = text;
+      ScriptOffset[c] = record_end;
+      if (c == 0) SysVar[S_LastInstructionOffset] = record_end;
+      TextColour = MarkLineReadAndGetTextColor(c);
+      if (SkipActive) run_on();
+      LayoutMessage();
+      break;
+    }
+    case OP_COMMENT:
+      r.i16();
+      run_on();
+      break;
+    case OP_EMPTY_LINE:
+      if (GameMode == 7) AddStaffRollLine(std::string());
+      break;
+    case OP_PAGE_WAIT:
+      if (EngineConfig.AutoWaitFromPageLength) SetAutoModeWait(AutoTextLength);
+      AutoTextLength = 0;
+      WaitState = 1;
+      flow = STOP;
+      break;
+    case OP_CLICK_WAIT:
+    case OP_CLICK:
+      WaitState = 2;
+      SetAutoModeWait(20);
+      if (op == OP_CLICK_WAIT) AutoTextLength = 0;
+      flow = STOP;
+      break;
+    case OP_EXPRESSION:
+      eval(kExprAssign);
+      break;
+    case OP_LABEL:
+      r.u8();
+      break;
+    case OP_BLOCK_OPEN: {
+      r.u8();
+      int32_t end = r.u16();
+      if (r.bad) break;
+      if (IfSkipState == 1) {
+        IfSkipState = 2;
+        go(end);
+        break;
+      }
+      if (BlockDepth < 0 || BlockDepth >= kMaxBlockDepth - 1) return stop_broken(c, kNestError);
+      ++BlockDepth;
+      BlockChoiceOpen[BlockDepth] = false;
+      break;
+    }
+    case OP_BLOCK_CLOSE: {
+      uint8_t kind = r.u8();
+      int32_t target = r.u16();
+      if (r.bad) break;
+      if (BlockDepth < 1 || BlockDepth >= kMaxBlockDepth) {
+        ReportScriptError(1, kNestError);
+        GameMode = 0;
+        BlockDepth = 0;
+        SysVar[S_BlockDepthCopy] = 0;
+        flow = STOP;
+        break;
+      }
+      BlockChoiceOpen[BlockDepth] = false;
+      --BlockDepth;
+      SysVar[S_BlockDepthCopy] = BlockDepth;
+      if (kind == BLOCK_LOOP) go(target);
+      break;
+    }
+    case OP_CHOICE_ITEM:
+      // The end of the chosen item's body: leave the block through its "}" record.
+      if (BlockDepth < 0 || BlockDepth >= kMaxBlockDepth) return stop_broken(c, kNestError);
+      go(BlockBreakTargets[BlockDepth]);
+      break;
+    case OP_BREAK:
+      // BREAK leaves the choice block open at this depth; anywhere else it does nothing.
+      if (BlockDepth >= 0 && BlockDepth < kMaxBlockDepth && BlockChoiceOpen[BlockDepth])
+        go(BlockBreakTargets[BlockDepth]);
+      break;
+    case OP_SPEAKER_PLAYER:
+    case OP_SPEAKER_NAME: {
+      std::string name;
+      if (op == OP_SPEAKER_PLAYER) {
+        uint8_t n = r.u8();
+        if (n < 4) name = EngineConfig.EngineConfigNames[n];
+      } else {
+        name = SubstituteNames(r.str());
+      }
+      uint32_t colour = MarkLineReadAndGetTextColor(c);
+      ShowNamePlate(name, static_cast<int>(colour));
+      PageSpeakerName = name;
+      break;
+    }
+    case OP_UNKNOWN_COMMAND:
+      r.i16();
+      break;
+    case OP_BG:
+    case OP_BGKEEP: {
+      int e = r.u8();
+      std::string name = r.str();
+      if (r.bad) break;
+      if (GameMode == 7) {
+        SetStaffRollPicture(name);
+        flow = STOP;
+        break;
+      }
+      NamePlateState = 0;
+      SpeakerName.clear();
+      if (VarG[G_FastEffects] && e != 0 && SysVar[S_ForceEffects] == 0) e = 4;
+      if (op == OP_BG && SpriteCount > 0) ClearSprites(0);
+      SetBackground(name, e);
+      if (e != 0) {
+        yield();
+        flow = STOP;
+      }
+      break;
+    }
+    case OP_SPR: {
+      int transition = r.u8();
+      int n = r.u8();
+      std::vector<int16_t> idx;
+      std::vector<std::string> names;
+      for (int k = 0; k < n; ++k) {
+        std::string s;
+        idx.push_back(r.str_index(s));
+        names.push_back(s);
+      }
+      if (r.bad) break;
+      if (n > kStandingSpriteSlots) {
+        ReportScriptError(1, kBrokenCode);
+        n = kStandingSpriteSlots;
+      }
+      PageScriptLine = ScriptLine[c];
+      NamePlateState = 0;
+      SpeakerName.clear();
+      SpriteCount = n;
+      for (int k = 0; k < n; ++k) {
+        if (idx[static_cast<size_t>(k)] < 0)
+          SpriteNames[k].clear();
+        else if (names[static_cast<size_t>(k)] != "-")
+          SpriteNames[k] = names[static_cast<size_t>(k)];
+      }
+      SetSprites(transition);
+      break;
+    }
+    case OP_CLRS: {
+      int tr = r.u8();
+      if (!r.bad) ClearSprites(tr);
+      break;
+    }
+    case OP_CV: {
+      std::string name = r.str();
+      if (r.bad) break;
+      if (!SkipActive) {
+        SyncVoiceStartTime = get_now_ms();
+        PlayVoice(name);
+      }
+      LastVoiceName = name;
+      if (SysVar[S_PlayState] != 0) PageVoiceNames = name;
+      break;
+    }
+    case OP_SE: {
+      std::string name = r.str();
+      if (!r.bad) PlaySE(name);
+      break;
+    }
+    case OP_SELOOP: {
+      std::string name = r.str();
+      int ch = r.u8();
+      if (r.bad) break;
+      if (name == "0") name.clear();
+      PlayLoopSE(name, ch);
+      break;
+    }
+    case OP_SEOFF: {
+      int ch = r.u8();
+      if (r.bad) break;
+      StopLoopSE(ch);
+      if (ch == 255) StopSEWithFade();
+      break;
+    }
+    case OP_MUSIC: {
+      int n = r.i16();
+      if (r.bad) break;
+      if (n < 0)
+        FadeOutBGM(-n);
+      else
+        PlayBGM(n);
+      break;
+    }
+    case OP_JMP: {
+      int sub = r.u8();
+      std::string target = r.str();
+      if (r.bad) break;
+      if (sub == 0) {
+        ReleaseSceneResources(0);
+        RestoreAllGraphics(1);
+      }
+      if (SysVar[S_PlayState] == 2) {
+        ReturnToViewer();
+        flow = STOP;
+        break;
+      }
+      leave_sub_script();
+      if (RunScript(target, 0) == 0) {
+        out_c = 0;
+        next = ScriptOffset[0];
+        own_position = true;
+      }
+      SetupSpritePositions();
+      break;
+    }
+    case OP_CALL: {
+      std::string target = r.str();
+      if (r.bad) break;
+      leave_sub_script();
+      if (out_c == 0 && c == 0) ScriptOffset[0] = record_end;
+      if (RunScript(target, 1) == 0) {
+        out_c = 0;
+        next = ScriptOffset[0];
+        own_position = true;
+      }
+      SetupSpritePositions();
+      break;
+    }
+    case OP_GO: {
+      std::string label = r.str();
+      if (r.bad) break;
+      int i = FindScriptLabel(c, label);
+      if (i < 0) {
+        ReportScriptError(1, label_message(label));
+        break;
+      }
+      go(ScriptLabelOffsets[c][i]);
+      if (flow == GO && CallDepth >= 0 && CallDepth <= kCallStackDepth) BlockDepth = CallBlockDepths[CallDepth];
+      break;
+    }
+    case OP_IF:
+    case OP_LOOP: {
+      int v = eval(kExprCondition);
+      if (!r.bad) IfSkipState = 1 - (v ? 1 : 0);
+      break;
+    }
+    case OP_ELSE:
+      IfSkipState = IfSkipState == 2 ? 0 : 1;
+      break;
+    case OP_END: {
+      if (SubScriptActive()) {
+        end_sub_script();
+        return 0;
+      }
+      if (CallDepth == 1 && SysVar[S_PlayState] == 2) {
+        ReturnToViewer();
+        flow = STOP;
+        break;
+      }
+      SaveThumbName.clear();
+      if (CallDepth > 0) {
+        if (CallDepth > kCallStackDepth) return stop_broken(c, kReturnError);
+        BlockDepth = CallBlockDepths[CallDepth];
+        CallDepth -= 1;
+        if (LoadScript(CallStackNames[CallDepth], 0) != 0 || !valid_target(0, CallReturnOffsets[CallDepth]))
+          return stop_broken(0, kReturnError);
+        ScriptOffset[0] = CallReturnOffsets[CallDepth];
+        return 1;
+      }
+      ReportScriptError(1, kReturnError);
+      GameMode = 0;
+      break;
+    }
+    case OP_STOP:
+      SkipActive = 0;
+      SysVar[S_ScriptSkipFlag] = 0;
+      flow = STOP;
+      break;
+    case OP_SELECT:
+    case OP_CLICKMAP:
+    case OP_SWITCH:
+    case OP_CJMP: {
+      if (NamePlateState == 2) {
+        NamePlateState = 0;
+        SpeakerName.clear();
+      }
+      int32_t sel = 0;
+      std::string map_name;
+      if (op == OP_SELECT || op == OP_CJMP) {
+        int var = r.u16();
+        if (var != kNoVariable) {
+          sel = GetVariable(var);
+          if (op == OP_CJMP) sel = static_cast<int32_t>(static_cast<uint32_t>(sel) + 1u);
+        }
+      } else if (op == OP_CLICKMAP) {
+        map_name = r.str();
+      }
+      int n = r.u8();
+      std::vector<int32_t> offsets;
+      for (int k = 0; k <= n; ++k) offsets.push_back(r.u16());
+      if (r.bad) break;
+      if (BlockDepth < 0 || BlockDepth >= kMaxBlockDepth - 1) return stop_broken(c, kNestError);
+      ChoiceCancelTarget = 0;
+      BlockDepth += 1;
+      SysVar[S_BlockDepthCopy] = BlockDepth;
+      const int d = BlockDepth;
+      std::vector<int32_t> bodies(static_cast<size_t>(n), 0);
+      int v = 0;
+      int32_t switch_target = -1;
+      for (int k = 0; k < n; ++k) {
+        const int32_t o = offsets[static_cast<size_t>(k)];
+        int32_t item_end = 0;
+        if (!valid_record(c, o, &item_end) || ScriptCode[c][o + 3] != OP_CHOICE_ITEM) {
+          r.bad = true;
+          break;
+        }
+        Operands item{c, o + 4, item_end};
+        std::string text = item.str();
+        if (k < kMaxChoiceItems) ChoiceEnabled[k] = 1;
+        bool visible = true;
+        int32_t body = o + 7;
+        bool has_condition = item.pos < item_end && ScriptCode[c][item.pos] != TOK_END;
+        if (has_condition) {
+          CurrentOffset = item.pos;
+          int holds = EvaluateExpression(kExprCondition, c);
+          if (ScriptCodeFault || CurrentOffset > item_end) {
+            r.bad = true;
+            break;
+          }
+          body = CurrentOffset;
+          visible = holds != 0;
+          if (visible && op == OP_SWITCH && switch_target < 0) switch_target = body;
+        }
+        bodies[static_cast<size_t>(k)] = body;
+        if (item.bad) {
+          r.bad = true;
+          break;
+        }
+        if (k >= kMaxChoiceItems) continue;  // items after the 30th are not shown
+        if (!visible) {
+          ChoiceEnabled[k] = 0;
+          continue;
+        }
+        if (sjis_equal_nocase(text, "CANCEL")) {
+          ChoiceEnabled[k] = 0;
+          ChoiceCancelTarget = body;
+          continue;
+        }
+        if (v < kMaxChoiceItems) {
+          ChoiceTexts[d][v] = text;
+          ChoiceTargets[d][v] = body;
+          ++v;
+        }
+      }
+      if (r.bad) break;
+      const int32_t close = offsets[static_cast<size_t>(n)];
+      if (!valid_target(c, close)) {
+        r.bad = true;
+        break;
+      }
+      BlockBreakTargets[d] = close;
+      BlockChoiceOpen[d] = true;
+      if (op == OP_SWITCH) {
+        go(switch_target >= 0 ? switch_target : close);
+        break;
+      }
+      if (op == OP_CJMP) {
+        // A selector outside the items leaves the block through its "}".
+        go(sel >= 1 && sel <= n ? bodies[static_cast<size_t>(sel - 1)] : close);
+        break;
+      }
+      if (op == OP_SELECT && sel >= 1 && sel <= n) {
+        go(bodies[static_cast<size_t>(sel - 1)]);
+        break;
+      }
+      ChoiceCounts[d] = v;
+      if (op == OP_SELECT)
+        ShowTextChoices();
+      else
+        StartMapChoice(map_name);
+      RunOnCount = 0;
+      yield();
+      flow = STOP;
+      break;
+    }
+    case OP_SHAKE: {
+      int mode = r.u8();
+      int amp = r.i16() & 0xFF;
+      int dur = r.i16() & 0xFF;
+      if (r.bad) break;
+      ShakeState.mode = mode + 1;
+      ShakeState.amplitude = amp == 0 ? 10 : amp;
+      int d = (dur == 0 ? 80 : dur) / 10;
+      if (SkipActive) d /= 2;
+      if (d == 0) d = 2;
+      ShakeState.count = d;
+      ShakeState.divisor = d;
+      ScreenEffectState = 1;
+      break;
+    }
+    case OP_WIN_OPEN:
+    case OP_WIN_CLOSE: {
+      int ms = r.i16();
+      if (r.bad) break;
+      if (op == OP_WIN_OPEN)
+        ShowTextWindow(ms);
+      else
+        HideTextWindow(ms);
+      flow = STOP;
+      break;
+    }
+    case OP_SLEEP: {
+      int ms = r.i16();
+      if (r.bad) break;
+      if ((!SkipActive && !VarG[G_FastEffects]) || SysVar[S_ForceEffects]) SleepTimer = ms;
+      if (GameMode == 7) StopStaffRollScroll();
+      flow = STOP;
+      break;
+    }
+    case OP_UNTIL: {
+      int kind = r.u8();
+      if (r.bad || SkipActive) break;
+      const bool zoom = SysVar[S_BgZoomSteps] != 0;
+      switch (kind) {
+        case 0:
+          if (IsVoicePlaying() || IsSEPlaying())
+            WaitState = 5;
+          else if (zoom)
+            WaitState = 7;
+          break;
+        case 1: if (IsVoicePlaying()) WaitState = 3; break;
+        case 2: if (IsSEPlaying()) WaitState = 4; break;
+        case 3: if (zoom) WaitState = 7; break;
+        default: break;
+      }
+      flow = STOP;
+      break;
+    }
+    case OP_GAMEINIT:
+      ResetGameVariables();
+      CheckNoSaveFiles();
+      break;
+    case OP_BRING: {
+      r.u8();
+      int n = r.u8();
+      std::vector<int> steps;
+      for (int i = 0; i < n; ++i) steps.push_back(r.u8());
+      if (r.bad) break;
+      if (n == 0) {
+        for (int i = 0; i < kStandingSpriteSlots; ++i) SpriteZoom[i] = 256;
+      } else {
+        SysVar[S_BringCount] = n;
+        for (int i = 0; i < n && i < kStandingSpriteSlots; ++i) SpriteZoom[i] = steps[static_cast<size_t>(i)] * 64 + 256;
+      }
+      break;
+    }
+    case OP_TITLE: {
+      std::string text = r.str();
+      if (r.bad) break;
+      EngineConfig.ChapterTitle = text;
+      ReleaseSceneResources(0);
+      break;
+    }
+    case OP_SAVECTRL: {
+      int level = r.u8();
+      if (r.bad) break;
+      ScriptMenuReady = 1;
+      SysVar[S_SaveLockLevel] = level;
+      UpdateMenuItemStates(0);
+      break;
+    }
+    case OP_MASK: {
+      std::string name = r.str();
+      if (!r.bad) SetMaskImage(name);
+      break;
+    }
+    case OP_MAP: {
+      std::string name = r.str();
+      if (r.bad) break;
+      if (PopupMenuType == 1) ClosePopupMenu();
+      StartBattle(name);
+      flow = STOP;
+      break;
+    }
+    case OP_DBG_MODE:
+      r.u8();
+      break;
+    case OP_WATCH: {
+      int v = r.u8();
+      if (v < 254) r.u16();
+      break;
+    }
+    case OP_GAMECLR:
+      SetEFlag(999);
+      SaveGame(0);
+      ResetScene();
+      ReleaseSceneResources(0);
+      RestoreAllGraphics(1);
+      flow = STOP;
+      break;
+    case OP_EXITGAME:
+      SaveGame(0);
+      OpenConfirmPanel(GetPanelMessage("EXIT"), 2);
+      flow = STOP;
+      break;
+    case OP_LOAD: {
+      int n = r.u8();
+      if (r.bad) break;
+      if (n == 0)
+        OpenSaveLoadScreen(0, 0);
+      else
+        LoadGame(n);
+      flow = STOP;
+      break;
+    }
+    case OP_SETNAME: {
+      std::string text;
+      int16_t idx = r.str_index(text);
+      int field = r.u8();
+      if (r.bad) break;
+      NameEntryField = field;
+      OpenConfirmPanel(idx < 0 ? GetPanelMessage("CHANGE_NAME") : text, 1);
+      flow = STOP;
+      break;
+    }
+    case OP_CONFIG:
+      OpenConfigScreen(0);
+      flow = STOP;
+      break;
+    case OP_VIEWER:
+    case OP_SPECIAL:
+    case OP_MAINTENANCE: {
+      int n = r.u8();
+      if (r.bad) break;
+      if (op == OP_VIEWER)
+        OpenViewerPage(n);
+      else if (op == OP_SPECIAL)
+        TitleHookSpecial(n);
+      else
+        RunDeveloperBuild(n);
+      flow = STOP;
+      break;
+    }
+    case OP_SELTREE: {
+      std::string text = r.str();
+      if (r.bad) break;
+      OpenSeltree(text);
+      flow = STOP;
+      break;
+    }
+    case OP_OVR: {
+      int tr = r.u8();
+      std::string name = r.str();
+      if (!r.bad) SetOverlay(name, tr);
+      break;
+    }
+    case OP_WINDOW_RECORD: {
+      int v = r.u8();
+      if (r.bad) break;
+      if (v < 2) {
+        run_on();
+      } else if (v > 3) {
+        for (int i = 0; i < kLayerObjectCount; ++i) DeleteObject(i);
+        for (int i = S_LayerObject; i < S_LayerObject + kLayerObjectCount * kLayerObjectCells; ++i) SysVar[i] = 0;
+        SysVar[S_WindowRecordValue] = 0;
+      } else {
+        SysVar[S_WindowRecordValue] = v;
+      }
+      break;
+    }
+    case OP_OBJ_SET: {
+      int slot = r.u8();
+      std::string name = r.str();
+      int x = r.i16(), y = r.i16();
+      int flag = r.u8();
+      if (r.bad) break;
+      SetObject(slot, sjis_upper(name), x, y, flag);
+      run_on();
+      break;
+    }
+    case OP_OBJ_DEL: {
+      int slot = r.u8();
+      if (r.bad) break;
+      DeleteObject(slot);
+      run_on();
+      break;
+    }
+    case OP_OBJ_ANIM: {
+      int kind = r.u8(), slot = r.u8();
+      int frames = r.i16(), a = r.i16(), b = r.i16(), cc = r.i16();
+      if (!r.bad) AnimateObject(kind, slot, frames, a, b, cc);
+      break;
+    }
+    case OP_OBJECT_RECORD: {
+      int n = r.u8();
+      int a = r.u16(), b = r.u16();
+      if (r.bad) break;
+      if (n > 29) {
+        ReportScriptError(1, kBrokenCode);
+        break;
+      }
+      const int base = 400 + 20 * n;
+      if (SysVar[base] == 0) SysVar[base] = 1;
+      SysVar[base + 1] = GetOperandValue(a);
+      SysVar[base + 2] = GetOperandValue(b);
+      break;
+    }
+    case OP_ANIM: {
+      std::string name = r.str();
+      if (r.bad) break;
+      StartAnim(name);
+      yield();
+      flow = STOP;
+      break;
+    }
+    case OP_MAKE_MASK: {
+      int p = r.u8();
+      if (!r.bad) MakeMask(p);
+      break;
+    }
+    case OP_TW_SET: {
+      int v = r.u8();
+      if (!r.bad) SysVar[S_TextWindowShown] = v;
+      break;
+    }
+    case OP_WEB: {
+      std::string address = r.str();
+      if (r.bad) break;
+      if (ScreenMode != 0) SetScreenMode(0);
+      if (!address.empty()) open_web_address(address);
+      flow = STOP;
+      break;
+    }
+    case OP_FACE: {
+      int tr = r.u8();
+      std::string name = r.str();
+      if (r.bad) break;
+      SetFace(name, tr);
+      if (tr == 0) run_on();
+      break;
+    }
+    case OP_VSYNC:
+      RunOnCount = 0;
+      yield();
+      flow = STOP;
+      break;
+    case OP_OBJ: {
+      int n = r.u8();
+      std::vector<int> vars;
+      for (int k = 0; k < n; ++k) vars.push_back(r.u16());
+      if (r.bad || n == 0) break;
+      int o = GetOperandValue(vars[0]);
+      if (o < 0 || o >= kLayerObjectCount) {
+        ReportScriptError(1, kBrokenCode);
+        break;
+      }
+      for (int k = 1; k < n && k < kLayerObjectCells; ++k)
+        SysVar[S_LayerObject + kLayerObjectCells * o + k] = GetOperandValue(vars[static_cast<size_t>(k)]);
+      break;
+    }
+    case OP_SCROLL: {
+      std::string name = r.str();
+      int dir = r.u8(), speed = r.u8();
+      if (!r.bad) ScrollPicture(name, dir, speed);
+      break;
+    }
+    case OP_ROLLMODE: {
+      int on = r.u8();
+      int x = r.i16(), speed = r.i16();
+      int h = r.u8();
+      if (r.bad) break;
+      StopVoice();
+      if (on == 0)
+        EndStaffRoll();
+      else
+        StartStaffRoll(x, speed, h);
+      break;
+    }
+    case OP_GRA_ENTRY: {
+      std::string name = r.str();
+      if (!r.bad) MarkCgSeen(name);
+      break;
+    }
+    case OP_GAME:
+      flow = STOP;
+      break;
+    case OP_UPDATE: {
+      int tr = r.u8();
+      if (r.bad) break;
+      StartTransition(tr);
+      flow = STOP;
+      break;
+    }
+    case OP_IN_SPR:
+    case OP_OUT_SPR:
+    case OP_MOV_SPR: {
+      int slot = r.u8();
+      int frames = r.i16(), x = r.i16(), y = r.i16();
+      if (r.bad) break;
+      AnimateSprite(op - OP_IN_SPR, slot, frames, x, y);
+      flow = STOP;
+      break;
+    }
+    case OP_CLS:
+      ClearTextPage();
+      flow = STOP;
+      break;
+    case OP_POS_SPR: {
+      int slot = r.u8();
+      int x = r.i16(), y = r.i16();
+      r.i16();
+      if (r.bad) break;
+      SetSpritePosition(slot, x, y);
+      run_on();
+      break;
+    }
+    case OP_MFADE: {
+      int frames = r.i16();
+      std::string name = r.str();
+      if (r.bad || SkipActive) break;
+      StartMaskFade(frames, name);
+      flow = STOP;
+      break;
+    }
+    case OP_CHAR: {
+      int slot = r.u8();
+      std::string name = r.str();
+      int x = r.i16(), y = r.i16();
+      if (r.bad) break;
+      SetFreeSprite(slot, name, x, y);
+      run_on();
+      break;
+    }
+    case OP_DEL_CHAR: {
+      int slot = r.u8();
+      if (r.bad) break;
+      DeleteFreeSprite(slot);
+      run_on();
+      break;
+    }
+    case OP_MEMCLR:
+      ReleaseSceneResources(0);
+      RestoreAllGraphics(1);
+      break;
+    case OP_MULTI: {
+      std::string name = r.str();
+      if (!r.bad) PlayCachedSound(name);
+      break;
+    }
+    case OP_CHG_TW: {
+      std::string name = r.str();
+      int v[10];
+      for (int& x : v) x = r.i16();
+      if (r.bad) break;
+      WindowImageName = name;
+      for (int i = 0; i < 6; ++i) SysVar[S_TextWindowGeometry + i] = v[i];
+      SysVar[194] = v[6];
+      SysVar[195] = v[7];
+      SysVar[S_ClickWaitMarkPos] = v[8];
+      SysVar[S_ClickWaitMarkPos + 1] = v[9];
+      SetWindowStyle(2);
+      break;
+    }
+    case OP_TW_MODE: {
+      int style = r.u8();
+      if (!r.bad) SetWindowStyle(style);
+      break;
+    }
+    case OP_TRANS_SPR:
+    case OP_ZOOM_SPR: {
+      int slot = r.u8();
+      int value = op == OP_TRANS_SPR ? r.u8() : r.i16();
+      if (op == OP_ZOOM_SPR) r.i16();
+      if (r.bad) break;
+      if (slot < kSpriteSlots) {
+        if (op == OP_TRANS_SPR)
+          SpriteAlpha[slot] = value;
+        else
+          SpriteZoom[slot] = value;
+      } else {
+        ReportScriptError(1, kBrokenCode);
+      }
+      run_on();
+      break;
+    }
+    case OP_DICT: {
+      int n = r.i16();
+      if (!r.bad) TitleHookDictionary(n);
+      break;
+    }
+    case OP_SAVE_THMB: {
+      std::string name = r.str();
+      if (!r.bad) SaveThumbName = name;
+      break;
+    }
+    case OP_LPSEFO: {
+      int ms = r.i16();
+      int ch = r.u8();
+      if (!r.bad) FadeOutLoopSE(ch, ms);
+      break;
+    }
+    case OP_BGZOOM: {
+      int zoom = r.i16(), frames = r.i16(), x = r.i16(), y = r.i16();
+      if (r.bad) break;
+      StartBgZoom(zoom, frames, x, y);
+      if (frames == 0) run_on();
+      break;
+    }
+    case OP_LPSEFI: {
+      std::string name = r.str();
+      int ms = r.i16();
+      int ch = r.u8();
+      if (!r.bad) FadeInLoopSE(name, ch, ms);
+      break;
+    }
+    case OP_LPSEXF: {
+      std::string name = r.str();
+      int ms = r.i16();
+      if (!r.bad) CrossFadeLoopSE(name, ms);
+      break;
+    }
+    case OP_READFLAG: {
+      int set = r.u8();
+      int64_t a = r.i32(), b = r.i32();
+      if (r.bad) break;
+      a = std::max<int64_t>(a, 0);
+      b = std::min<int64_t>(b, kReadTextBitCount - 1);
+      for (int64_t i = a; i <= b; ++i) {
+        if (set)
+          SetReadFlag(static_cast<int>(i));
+        else
+          ClearReadFlag(static_cast<int>(i));
+      }
+      SaveSystemFile();
+      break;
+    }
+    case OP_SEENFLAG: {
+      int set = r.u8();
+      std::string first = r.str(), last = r.str();
+      if (r.bad) break;
+      auto find = [](const std::string& name) {
+        for (size_t i = 0; i < ViewerCgIndex.size(); ++i)
+          if (sjis_equal_nocase(ViewerCgIndex[i], name)) return static_cast<int>(i);
+        return -1;
+      };
+      int a = find(first), b = find(last);
+      if (a >= 0 && b >= 0 && a <= b) {
+        for (int i = a; i <= b; ++i) {
+          if (set)
+            SetSeenFlag(i);
+          else
+            ClearSeenFlag(i);
+        }
+        SaveSystemFile();
+      }
+      break;
+    }
+    case OP_SET_SPR: {
+      int kind = r.u8();
+      if (kind == 3) {
+        if (!r.bad) SetupSpritePositions();
+        break;
+      }
+      int n = r.u8();
+      std::vector<int> values;
+      for (int i = 0; i < n; ++i) values.push_back(r.i16());
+      if (r.bad || kind > 2) break;
+      if (n > 5) {
+        ReportScriptError(1, kBrokenCode);
+        break;
+      }
+      static const int T[6] = {0, 0, 1, 3, 6, 10};
+      for (int i = 0; i < n; ++i) {
+        int v = values[static_cast<size_t>(i)];
+        if (v == 0x7FFF) continue;
+        int cell = kind == 0 ? S_SpriteLayoutX + T[n] + i : kind == 1 ? S_SpriteLayoutY + T[n] + i : S_SpriteDefaultAlpha + i;
+        SysVar[cell] = v;
+      }
+      break;
+    }
+    case OP_BG_ANIM: {
+      std::string name = r.str();
+      int tr = r.u8(), loop = r.u8();
+      if (r.bad) break;
+      BgMovieLoop = loop;
+      StartBgAnimation(name);
+      StartTransition(tr);
+      break;
+    }
+    case OP_BGCV: {
+      std::string name = r.str();
+      if (r.bad) break;
+      if (sjis_equal_nocase(name, "OFF")) name.clear();
+      LoopVoiceName = name;
+      PlayLoopVoice(name);
+      break;
+    }
+    case OP_EXIT_KAISO:
+      if (SysVar[S_PlayState] == 2) {
+        ReturnToViewer();
+        flow = STOP;
+      }
+      break;
+    case OP_CALL2: {
+      std::string target = r.str();
+      if (r.bad) break;
+      ScriptOffset[c] = record_end;
+      SubScriptName = target;
+      std::string name = target, label;
+      bool has_label = false;
+      size_t colon = target.find(':');
+      if (colon != std::string::npos) {
+        name = target.substr(0, colon);
+        label = target.substr(colon + 1);
+        has_label = true;
+      }
+      int li = -1;
+      bool ok = !name.empty() && LoadScript(name, 1) == 0;
+      if (ok && has_label && !label.empty()) {
+        li = FindScriptLabel(1, label);
+        if (li < 0) ok = false;
+      }
+      if (!ok) {
+        ReportScriptError(1, missing_script_message(name));
+        SubScriptName.clear();
+        if (c == 1) end_sub_script();
+        return 0;
+      }
+      ScriptOffset[1] = li >= 0 ? ScriptLabelOffsets[1][li] : 0;
+      SetSubScriptActive(1);
+      return 0;
+    }
+    case OP_MANPU: {
+      std::string name = r.str();
+      int slot = r.u8();
+      if (!r.bad) StartManpu(name, slot, 0);
+      break;
+    }
+    case OP_FLAGSET: {
+      int kind = r.u8();
+      int a = r.u16(), b = r.u16();
+      int value = r.u16();
+      if (r.bad) break;
+      static const int limit[4] = {kFlagECount, kFlagFCount, kVarVCount, kSysVarCount};
+      if (kind > 3) break;
+      b = std::min(b, limit[kind] - 1);
+      for (int i = a; i <= b; ++i) {
+        switch (kind) {
+          case 0: value ? SetEFlag(i) : ClearEFlag(i); break;
+          case 1: value ? SetFFlag(i) : ClearFFlag(i); break;
+          case 2: if (value) VarV[i] = static_cast<int16_t>(value); break;
+          case 3: if (value) SysVar[i] = value; break;
+        }
+      }
+      if (kind == 0) SaveSystemFile();
+      break;
+    }
+    case OP_FLAGSET2: {
+      int kind = r.u8();
+      int count = r.u8();
+      r.u8();
+      int start_index = r.u16();
+      std::vector<int16_t> values;
+      for (int j = 0; j < count; ++j) values.push_back(r.i16());
+      if (r.bad || kind > 3) break;
+      static const int limit[4] = {kFlagECount, kFlagFCount, kVarVCount, kSysVarCount};
+      for (int j = 0; j < count; ++j) {
+        int i = start_index + j;
+        if (i >= limit[kind]) break;
+        int v = values[static_cast<size_t>(j)];
+        switch (kind) {
+          case 0: v ? SetEFlag(i) : ClearEFlag(i); break;
+          case 1: v ? SetFFlag(i) : ClearFFlag(i); break;
+          case 2: VarV[i] = static_cast<int16_t>(v); break;
+          case 3: SysVar[i] = v; break;
+        }
+      }
+      if (kind == 0) SaveSystemFile();
+      break;
+    }
+    case OP_FULLOPEN:
+      UnlockAllViewerItems();
+      SaveSystemFile();
+      break;
+    case OP_TITLEMODE: {
+      int m = r.u8();
+      if (r.bad) break;
+      TitleMode = m;
+      auto clear_skip = [] {
+        SkipActive = 0;
+        SysVar[S_ScriptSkipFlag] = 0;
+        SysVar[S_TextWindowShown] = 0;
+      };
+      switch (m) {
+        case 0:
+          ResetGameVariables();
+          SysVar[S_PlayState] = 1;
+          SysVar[S_SaveLockLevel] = 0;
+          clear_skip();
+          UpdateMenuItemStates(0);
+          break;
+        case 1:
+          ResetGameVariables();
+          CheckNoSaveFiles();
+          SetWindowStyle(0);
+          SysVar[S_PlayState] = 0;
+          clear_skip();
+          SysVar[S_SaveLockLevel] = 1;
+          StopLoopSE(255);
+          StopSEWithFade();
+          SetOverlay("OFF", 0);
+          UpdateMenuItemStates(0);
+          break;
+        case 2:
+          SysVar[S_PlayState] = 0;
+          clear_skip();
+          SysVar[S_SaveLockLevel] = 1;
+          break;
+        case 3:
+          ResetGameVariables();
+          SysVar[S_PlayState] = 0;
+          clear_skip();
+          SysVar[S_SaveLockLevel] = 3;
+          PlayBGM(0);
+          StopLoopSE(255);
+          StopSEWithFade();
+          SetOverlay("OFF", 0);
+          UpdateMenuItemStates(0);
+          break;
+        default:
+          break;
+      }
+      break;
+    }
+    case OP_SYNC: {
+      int time = r.u16();
+      int type = r.u8();
+      std::string name;
+      int a = 0, b = 0;
+      if (type >= 1 && type <= 5) name = r.str();
+      if (type == 1) {
+        a = r.i16();
+        b = r.i16();
+      } else if (type == 2 || type == 4) {
+        a = r.i16();
+      }
+      if (!r.bad && type != 0) QueueSyncCommand(time, type, name, a, b);
+      break;
+    }
+    default:
+      // Opcodes without a handler do nothing.
+      break;
+  }
+
+  if (r.bad) return stop_broken(c, kBrokenCode);
+  if (flow == GO) {
+    ScriptOffset[c] = next;
+    return 0;
+  }
+  // A handler that replaced the script (a load, a dropped file during a blocking animation)
+  // leaves the new position alone.
+  const bool replaced = !own_position && ScriptLoadGeneration[out_c] != generation && out_c == c;
+  if (!replaced) ScriptOffset[out_c] = next;
+  if (flow == STOP) return 1;
+  JustLoaded = 0;
+  return SysVar[S_SingleStep] != 0 ? 1 : 0;
+}

@@ -26,8 +26,7 @@ extern int32_t ScriptMenuReady;
 extern int32_t NameEntryField;
 // Always 0: no unit starts a wait on it; kept as a refusal condition of the interpreter.
 extern int32_t MovieWaitFlag;
-// The chapter title set by TITLE, the voice name of the last CV.
-extern std::string ChapterTitle;
+// The voice name of the last CV, the loop voice, the save thumbnail picture.
 extern std::string LastVoiceName;
 extern std::string LoopVoiceName;
 extern std::string SaveThumbName;

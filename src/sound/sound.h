@@ -19,3 +19,13 @@ void PlayBGM(int n);
 void StopLoopSE(int channel);
 void StopCachedSounds();
 void ReleaseLoopVoices();
+// Commands of the script language.
+void PlayVoice(const std::string& name);
+void PlaySE(const std::string& name);
+void PlayLoopSE(const std::string& name, int channel);
+void StopSEWithFade();
+void FadeOutBGM(int step);
+void PlayCachedSound(const std::string& name);
+void FadeOutLoopSE(int channel, int ms);
+void FadeInLoopSE(const std::string& name, int channel, int ms);
+void CrossFadeLoopSE(const std::string& name, int ms);

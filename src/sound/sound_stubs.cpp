@@ -12,3 +12,12 @@ void PlayBGM(int) {}
 void StopLoopSE(int) {}
 void StopCachedSounds() {}
 void ReleaseLoopVoices() {}
+void PlayVoice(const std::string&) {}
+void PlaySE(const std::string&) {}
+void PlayLoopSE(const std::string&, int) {}
+void StopSEWithFade() {}
+void FadeOutBGM(int) {}
+void PlayCachedSound(const std::string&) {}
+void FadeOutLoopSE(int, int) {}
+void FadeInLoopSE(const std::string&, int, int) {}
+void CrossFadeLoopSE(const std::string&, int) {}

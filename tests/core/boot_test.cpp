@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <stdexcept>
 #include <unistd.h>
 
 #include "config_writer.h"
@@ -13,6 +15,7 @@
 #include "script/script_vars.h"
 #include "engine_archive_writer.h"
 #include "fake_clock.h"
+#include "platform/instance_lock.h"
 #include "platform/kit.h"
 #include "platform/settings_store.h"
 #include "platform/sjis.h"
@@ -210,6 +213,103 @@ TEST_F(BootTest, LogsOffWriteNoFiles) {
   SaveLogFiles();
   EXPECT_NE(access("_LOG_SEQ.TXT", F_OK), 0);
   EXPECT_NE(access("_LOG_ERR.TXT", F_OK), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BootTest, LeftShiftHeldAtStartReturnsToWindowedModeAndQuits) {
+  write_scripts({"_start"});
+  settings_write_int("Software\\G", "W", "CFG_SCR", 1);
+  std::string error;
+  ASSERT_EQ(headless_set_script_input({"0 key Left Shift down"}, &error), 0) << error;
+  ASSERT_FALSE(LoadSettings());
+  ASSERT_EQ(ScreenMode, 1);
+  QuitRequested = 0;
+  EXPECT_EQ(BootEngine(), BootQuit);
+  EXPECT_EQ(QuitRequested, 1);
+  EXPECT_EQ(ScreenMode, 0);
+  EXPECT_EQ(settings_read_int("Software\\G", "W", "CFG_SCR", -1), 0);
+  EXPECT_EQ(GameMode, 0);  // boot ended before the start script
+  EXPECT_EQ(LeftShiftMessage(),
+            utf8_to_sjis("全画面モードを解除しました。\n全画面で問題が生じる環境では最大化をご利用ください。"));
+}
+
+TEST_F(BootTest, ASecondCopyEndsSilently) {
+  std::string lock_dir = testsupport::make_temp_dir("lock");
+  set_instance_lock_folder(lock_dir);
+  write_scripts({"_start"});
+  int held = create_instance_lock("VARO_EXEC");
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(EngineMain(), 0);
+  EXPECT_EQ(kit_is_running(), 0);
+  struct stat st;
+  EXPECT_NE(stat("save", &st), 0);  // nothing of boot ran
+  release_instance_lock(held);
+  set_instance_lock_folder("");
+}
+
+TEST_F(BootTest, MissingSettingsFileEndsSilentlyAndReleasesTheLock) {
+  std::string lock_dir = testsupport::make_temp_dir("lock");
+  set_instance_lock_folder(lock_dir);
+  unlink("_CONFIG.VRO");
+  EXPECT_EQ(EngineMain(), 0);
+  int again = create_instance_lock("VARO_EXEC");
+  EXPECT_GE(again, 0);
+  release_instance_lock(again);
+  set_instance_lock_folder("");
+}
+
+}  // namespace
+
+namespace {
+
+int g_main_saves = 0;
+int count_main_save() { return ++g_main_saves, 0; }
+
+TEST_F(BootTest, EngineMainWritesTheSystemFileAfterAFailedBootButNotAfterAFailedKitStart) {
+  std::string lock_dir = testsupport::make_temp_dir("lock");
+  set_instance_lock_folder(lock_dir);
+  FrameCalls.save_system_file = count_main_save;
+  // No "vr_scr.vro": the message, then the exit sequence with the system file.
+  g_main_saves = 0;
+  EXPECT_EQ(EngineMain(), 0);
+  EXPECT_EQ(g_main_saves, 1);
+  EXPECT_EQ(FrameCounter, 0);  // no frame ran
+  // A kit that does not start: nothing is written.
+  write_scripts({"_start"});
+  g_main_saves = 0;
+  BootSystemFileRead = 0;
+  headless_fail_kit_init(1);
+  EXPECT_EQ(EngineMain(), 0);
+  EXPECT_EQ(g_main_saves, 0);
+  headless_fail_kit_init(0);
+  ResetFrameLoopCalls();
+  set_instance_lock_folder("");
+}
+
+}  // namespace
+
+namespace {
+
+int g_escape_saves = 0;
+int count_escape_save() { return ++g_escape_saves, 0; }
+void throwing_step() { throw std::runtime_error("stray error"); }
+
+TEST_F(BootTest, AnErrorThatEscapesTheLoopStillWritesTheSystemFile) {
+  std::string lock_dir = testsupport::make_temp_dir("lock");
+  set_instance_lock_folder(lock_dir);
+  write_scripts({"_start"});
+  FrameCalls.save_system_file = count_escape_save;
+  FrameCalls.game_step = throwing_step;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(EngineMain(), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("stray error"), std::string::npos);
+  EXPECT_EQ(g_escape_saves, 1);
+  ResetFrameLoopCalls();
+  set_instance_lock_folder("");
 }
 
 }  // namespace

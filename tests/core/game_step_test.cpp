@@ -232,7 +232,7 @@ TEST_F(GameStepTest, ResetSceneEndsModesAndWaits) {
     EXPECT_EQ(RunOnCount, 0);
     EXPECT_EQ(SysVar[1], 0);
     EXPECT_EQ(SysVar[14], 0);
-    EXPECT_EQ(SysVar[803], -1);
+    EXPECT_EQ(SysVar[803], 0);  // the forced style call applied style 0
     EXPECT_EQ(SystemScreenId, 0);
   }
   SystemScreenId = 7;

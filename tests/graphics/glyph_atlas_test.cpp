@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "graphics/glyph_atlas.h"
+#include "core/engine_config.h"
 #include "graphics/text_pending.h"
 #include "platform/font.h"
+#include "platform/settings_store.h"
 #include "support/test_support.h"
 
 namespace {
@@ -49,8 +51,9 @@ struct AtlasTest : ::testing::Test {
   void SetUp() override {
     set_font_backend(&kFake);
     dir = testsupport::make_temp_dir("atlas");
+    settings_set_file(dir + "/registry.ini");
     FontAtlasFilePath = dir + "/_FONTSET.VRO";
-    text_config().MessageFontBaseSize = 24;
+    EngineConfig.MessageFontBaseSize = 24;
     FontSettings = {};
     FontPrimitive = 0;
     ComputeFontMetrics();
@@ -80,7 +83,7 @@ TEST(GlyphAtlasIndex, CodesMapToCells) {
 TEST(GlyphAtlasMetrics, SizeFollowsTheSettingsWithinBounds) {
   struct Case { int base, adj, size; } cases[] = {{24, 0, 24}, {24, 4, 28}, {24, -30, 8}, {24, 1000, 64}, {0, 0, 8}};
   for (const Case& c : cases) {
-    text_config().MessageFontBaseSize = c.base;
+    EngineConfig.MessageFontBaseSize = c.base;
     FontSettings.adj = c.adj;
     ComputeFontMetrics();
     EXPECT_EQ(FontMetrics.size, c.size);
@@ -88,21 +91,22 @@ TEST(GlyphAtlasMetrics, SizeFollowsTheSettingsWithinBounds) {
     EXPECT_EQ(FontMetrics.cell_height, c.size + 22);
     EXPECT_EQ(FontMetrics.bytes_per_cell, 2 * (c.size + 12) * (c.size + 22));
   }
+  settings_set_file(testsupport::make_temp_dir("atlas") + "/registry.ini");
   text_store_setting_int("FONT_ADJ", 5000);
-  text_config().MessageFontBaseSize = 24;
+  EngineConfig.MessageFontBaseSize = 24;
   LoadFontSettings();
   EXPECT_EQ(FontSettings.adj, FontAdjMax);
   EXPECT_EQ(FontMetrics.size, MessageFontSizeMax);
 }
 
 TEST(GlyphAtlasMetrics, DefaultFaceFollowsTheSettingsFile) {
-  text_config().MessageFontKind = 0;
+  EngineConfig.MessageFontKind = 0;
   ChooseFontName("");
   EXPECT_EQ(FontName, MinchoFaceName());
-  text_config().MessageFontKind = 1;
+  EngineConfig.MessageFontKind = 1;
   ChooseFontName("");
   EXPECT_EQ(FontName, GothicFaceName());
-  text_config().PreferMeiryo = 1;
+  EngineConfig.PreferMeiryo = 1;
   FontNameList = {MeiryoFaceName()};
   ChooseFontName("");
   EXPECT_EQ(FontName, MeiryoFaceName());
@@ -199,10 +203,10 @@ TEST_F(AtlasTest, CopiesAreClippedToTheTarget) {
 TEST_F(AtlasTest, HeartReplacesTheDiamondWhenAsked) {
   RasterizeGlyph(0x819F, 0);
   std::vector<uint8_t> plain(cell(0x819F), cell(0x819F) + FontMetrics.bytes_per_cell);
-  text_config().HeartGlyph = 1;
+  EngineConfig.HeartGlyph = 1;
   RasterizeGlyph(0x819F, 0);
   std::vector<uint8_t> heart(cell(0x819F), cell(0x819F) + FontMetrics.bytes_per_cell);
-  text_config().HeartGlyph = 0;
+  EngineConfig.HeartGlyph = 0;
   EXPECT_NE(plain, heart);
   // The fake box is 5 x 3: the heart is scaled into it, 4 rows down.
   int w = FontMetrics.cell_width;
@@ -252,9 +256,8 @@ TEST_F(AtlasTest, AtlasFileIsUsedOnlyWhenItMatchesWhole) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(testsupport::write_file(FontAtlasFilePath, c.file));
-    text_config().MessageFontBaseSize = c.base_size;
-    ComputeFontMetrics();
-    FontName = c.name;
+    EngineConfig.MessageFontBaseSize = c.base_size;
+    text_store_setting_string("FONT_NAME", c.name);
     FontAtlas.clear();
     g_glyph_calls = 0;
     EXPECT_EQ(LoadOrBuildFontAtlas(), c.expect_loaded) << c.what;
@@ -266,6 +269,19 @@ TEST_F(AtlasTest, AtlasFileIsUsedOnlyWhenItMatchesWhole) {
     ASSERT_TRUE(testsupport::read_file(FontAtlasFilePath, now));
     EXPECT_EQ(now.size(), 128u + static_cast<size_t>(GlyphCellCount) * FontMetrics.bytes_per_cell) << c.what;
   }
+}
+
+TEST_F(AtlasTest, WeightAndOffsetAloneDoNotRebuildAMatchingFile) {
+  EXPECT_EQ(LoadOrBuildFontAtlas(), 0);
+  text_store_setting_int("FONT_BOLD", 1);
+  text_store_setting_int("FONT_Y_ADJ", 3);
+  g_glyph_calls = 0;
+  EXPECT_EQ(LoadOrBuildFontAtlas(), 1);
+  EXPECT_EQ(g_glyph_calls, 0);
+  EXPECT_EQ(FontSettings.bold, 1);
+  EXPECT_EQ(FontSettings.y_adj, 3);
+  text_store_setting_int("FONT_ADJ", 2);  // the size is in the header: rebuilt
+  EXPECT_EQ(LoadOrBuildFontAtlas(), 0);
 }
 
 TEST_F(AtlasTest, UnwritableFileLeavesTheAtlasInMemoryAndNoFile) {
@@ -328,7 +344,7 @@ TEST(GlyphAtlasDpi, ScaledSizeUsesTheScreenDpi) {
 }
 
 TEST(GlyphAtlasRealFont, DefaultFaceRendersVisibleCells) {
-  text_config().MessageFontBaseSize = 24;
+  EngineConfig.MessageFontBaseSize = 24;
   ComputeFontMetrics();
   ChooseFontName("");
   FontAtlas.assign(static_cast<size_t>(GlyphCellCount) * FontMetrics.bytes_per_cell, 0);

@@ -9,6 +9,7 @@
 #include "graphics/glyph_atlas.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
+#include "core/engine_config.h"
 #include "graphics/text_pending.h"
 #include "platform/sjis.h"
 
@@ -30,7 +31,7 @@ struct LayoutTest : ::testing::Test {
     text_sys(193) = 30;  // pitch y
     text_sys(14) = 1;    // window shown
     text_speed() = 180;
-    text_config().MessageFontBaseSize = 24;
+    EngineConfig.MessageFontBaseSize = 24;
     ComputeFontMetrics();
     ClearTextPage();
   }
@@ -98,7 +99,7 @@ TEST_F(LayoutTest, LineBreakingKinsokuAndIndentation) {
       {"tags take no column", 0, J("あ[S 100]い"), {{0, 0}, {2, 0}}},
   };
   for (const Case& c : cases) {
-    text_config().TextIndentMode = c.indent;
+    EngineConfig.TextIndentMode = c.indent;
     ClearTextPage();
     EXPECT_EQ(layout(c.msg), c.expect) << c.what;
   }
@@ -153,9 +154,9 @@ TEST_F(LayoutTest, TagsBecomeCommandsAndQueuedActions) {
   }
   EXPECT_EQ(commands(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 
-  // Slots outside the effect-object range add nothing.
+  // Slots outside the five sprite and effect-object slots add nothing.
   ClearTextPage();
-  layout("[MANP m1,5][MANP m1,-1][SPR a,99]");
+  layout("[MANP m1,5][MANP m1,-1][SPR a,5][SPR a,-1]");
   EXPECT_EQ(InlineActionQueue.count, 0);
 }
 
@@ -282,7 +283,7 @@ TEST_F(LayoutTest, CapsOnEntriesAndQueuedActions) {
 }
 
 TEST_F(LayoutTest, PreWrapWalksCharacters) {
-  text_config().PreWrapMode = 1;
+  EngineConfig.PreWrapMode = 1;
   text_sys(190) = 3;
   struct Case { std::string in, out; } cases[] = {
       {J("あいうえ"), J("あいう\\nえ")},
@@ -295,7 +296,7 @@ TEST_F(LayoutTest, PreWrapWalksCharacters) {
   for (const Case& c : cases) EXPECT_EQ(PreWrapMessage(c.in), c.out);
   layout(J("あいうえ"));
   EXPECT_EQ(glyph_positions(), (std::vector<Pos>{{0, 0}, {2, 0}, {4, 0}, {0, 1}}));
-  text_config().PreWrapMode = 0;
+  EngineConfig.PreWrapMode = 0;
 }
 
 TEST_F(LayoutTest, KinsokuClasses) {
@@ -328,14 +329,14 @@ TEST_F(LayoutTest, NamesAndAutoWait) {
   EXPECT_EQ(AutoCounter, (45 / 15 + 5) * 4);
   AutoWait = 0;
 
-  text_config().AutoWaitFromPageLength = 1;
+  EngineConfig.AutoWaitFromPageLength = 1;
   AutoTextLength = 0;
   ClearTextPage();
   layout("abc");
   PendingMessage = "de";
   LayoutMessage();
   EXPECT_EQ(AutoTextLength, 4 + 3);
-  text_config().AutoWaitFromPageLength = 0;
+  EngineConfig.AutoWaitFromPageLength = 0;
 
   // Forced auto mode.
   text_sys(20) = 5;

@@ -8,6 +8,7 @@
 #include "graphics/glyph_atlas.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
+#include "core/engine_config.h"
 #include "graphics/text_pending.h"
 #include "graphics/text_window.h"
 #include "platform/sjis.h"
@@ -26,7 +27,7 @@ struct PageTest : ::testing::Test {
     text_sys(14) = 1;
     text_sys(1) = 1;
     text_speed() = 180;
-    text_config().MessageFontBaseSize = 24;
+    EngineConfig.MessageFontBaseSize = 24;
     ComputeFontMetrics();
     text_hooks().play_voice = [this](const std::string& v) {
       voices_played.push_back(v);
@@ -254,14 +255,14 @@ TEST_F(PageTest, NamePlateRulesAtThePageEnd) {
       {1, 0, 1, 0}, {0, 1, 1, 0}, {0, 0, 1, 2}, {0, 0, 0, 0}, {1, 0, 2, 2},
   };
   for (const Case& c : cases) {
-    text_config().NamePlateTextOnly = c.text_only;
+    EngineConfig.NamePlateTextOnly = c.text_only;
     text_sys(40) = c.s40;
     NamePlateState = c.state;
     SpeakerName = "x";
     ClearTextPage();
     EXPECT_EQ(NamePlateState, c.after);
   }
-  text_config().NamePlateTextOnly = 0;
+  EngineConfig.NamePlateTextOnly = 0;
   text_sys(40) = 0;
   // A plate kept from the last page goes when the next message starts.
   NamePlateState = 2;

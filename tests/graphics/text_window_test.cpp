@@ -2,12 +2,14 @@
 // and the UI text renderers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
 #include "graphics/glyph_atlas.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
+#include "core/engine_config.h"
 #include "graphics/text_pending.h"
 #include "graphics/text_renderers.h"
 #include "graphics/text_window.h"
@@ -41,6 +43,7 @@ int picture(const std::string& name) {
     return im;
   }
   if (name == "named") return text_make_soft_image(g_named_w, 40);
+  if (name == "sys_clickw") return text_make_soft_image(64, 16);
   return -1;
 }
 
@@ -53,13 +56,15 @@ uint32_t pixel(int image, int x, int y) {
 struct WindowTest : ::testing::Test {
   void SetUp() override {
     text_set_image_source(picture);
-    TextConfigFields& c = text_config();
-    c.TextWindowLayout = {24, 30, 20, 3, 640, 150, 10, 400, 600, 120, 20, 15};
-    c.FullScreenTextLayout = {26, 34, 28, 15, 800, 600, 0, 0, 780, 560, 10, 10};
-    c.NamePlateOffsetX = 5;
-    c.NamePlateOffsetY = -30;
-    c.NamePlateImageW = 200;
-    c.NamePlateImageH = 40;
+    EngineConfigRecord& c = EngineConfig;
+    const int32_t normal[12] = {24, 30, 20, 3, 640, 150, 10, 400, 600, 120, 20, 15};
+    const int32_t full[12] = {26, 34, 28, 15, 800, 600, 0, 0, 780, 560, 10, 10};
+    std::copy(normal, normal + 12, c.TextWindowLayout);
+    std::copy(full, full + 12, c.FullScreenTextLayout);
+    c.NamePlateOffset[0] = 5;
+    c.NamePlateOffset[1] = -30;
+    c.NamePlateImageSize[0] = 200;
+    c.NamePlateImageSize[1] = 40;
     c.MessageFontBaseSize = 24;
     ComputeFontMetrics();
   }
@@ -79,6 +84,18 @@ TEST_F(WindowTest, FrameIsTiledFromThirdsOfTheParts) {
   for (const Case& c : cases) EXPECT_EQ(pixel(frame, c.x, c.y) & 0xFF, c.piece) << c.x << "," << c.y;
   // The choice frame was built the same way when "sys_sel" is missing.
   EXPECT_EQ(pixel(WindowImages.choice_frame, 499, 39) & 0xFF, 9u);
+}
+
+TEST_F(WindowTest, ClickWaitStripIsCutByItsFrameCount) {
+  EngineConfig.ClickWaitIconConfig[1] = 0;
+  LoadWindowParts();
+  EXPECT_EQ(ClickWaitIcon.image, -1);
+  EXPECT_EQ(ClickWaitGraph, -1);
+  EngineConfig.ClickWaitIconConfig[1] = 4;
+  LoadWindowParts();
+  EXPECT_EQ(ClickWaitIcon.frame_w, 16);
+  EXPECT_EQ(ClickWaitIcon.frame_h, 16);
+  EXPECT_GE(ClickWaitGraph, 0);
 }
 
 TEST_F(WindowTest, TinyPartsFallBackToGreyAndTerminate) {
@@ -129,17 +146,17 @@ TEST_F(WindowTest, StylesSetTheGeometry) {
   g_named_w = 300;
 
   // The derived grid, and a layout without a pitch keeps its counts.
-  text_config().DeriveTextGrid = 1;
+  EngineConfig.DeriveTextGrid = 1;
   text_sys(803) = -1;
   SetWindowStyle(0);
   EXPECT_EQ(text_sys(190), 600 / 24 - 1);
   EXPECT_EQ(text_sys(191), (120 - 10) / 30);
-  text_config().TextWindowLayout.pitch_x = 0;
-  text_config().TextWindowLayout.chars = 7;
+  EngineConfig.TextWindowLayout[0] = 0;
+  EngineConfig.TextWindowLayout[2] = 7;
   text_sys(803) = -1;
   SetWindowStyle(0);
   EXPECT_EQ(text_sys(190), 7);
-  text_config().DeriveTextGrid = 0;
+  EngineConfig.DeriveTextGrid = 0;
 }
 
 TEST_F(WindowTest, TintKeepsAlphaAndTakesOneColour) {
@@ -198,7 +215,7 @@ TEST_F(WindowTest, NamePlate) {
   EXPECT_EQ(SpeakerName, J("太郎"));
   EXPECT_GE(NamePlateGraphs[1], 0);
   // Without a name image nothing is drawn but the state still follows.
-  text_config().NamePlateImageW = 0;
+  EngineConfig.NamePlateImageSize[0] = 0;
   LoadWindowParts();
   ShowNamePlate(J("花子"), -1);
   EXPECT_EQ(SpeakerName, J("花子"));
@@ -229,7 +246,7 @@ const FontBackend kFake = {fake_create, fake_destroy, fake_ascent, fake_glyph, f
 struct RendererTest : ::testing::Test {
   void SetUp() override {
     set_font_backend(&kFake);
-    text_config().MessageFontBaseSize = 24;
+    EngineConfig.MessageFontBaseSize = 24;
     ComputeFontMetrics();
     ChooseFontName("");
     FontAtlas.assign(static_cast<size_t>(GlyphCellCount) * FontMetrics.bytes_per_cell, 0);
@@ -326,7 +343,7 @@ TEST(RendererRealFont, SmallCacheAndSizedTextRender) {
   const uint8_t* a = SmallGlyphCache.data() + GlyphCellIndex(0x82A0) * 256;
   for (int i = 0; i < 256; ++i) lit += a[i] != 0;
   EXPECT_GT(lit, 20);
-  text_config().MessageFontBaseSize = 24;
+  EngineConfig.MessageFontBaseSize = 24;
   ComputeFontMetrics();
   ChooseFontName("");
   int img = text_make_soft_image(200, 60);

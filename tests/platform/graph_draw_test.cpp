@@ -453,3 +453,50 @@ TEST_F(Draw, TextInTheDefaultFont) {
   EXPECT_EQ(outside, 0);
   EXPECT_EQ(draw_text(-50, -50, text, 0xffffff), 0);  // clipped
 }
+
+// The rotated draw's sampler and the stretched draw's row loops compute the same bilinear
+// formula: at angle 0 and scales 2 and 4 they give the same bytes on a random picture.
+TEST_F(Draw, RotatedAndStretchedSampleAlike) {
+  ASSERT_EQ(compositor_set_back_buffer_size(64, 64), 0);
+  std::vector<uint32_t> px(6 * 4);
+  uint32_t seed = 99;
+  for (auto& p : px) p = (seed = seed * 1103515245u + 12345u);
+  int g = graph_with(6, 4, px);
+  for (int scale : {2, 4}) {
+    clear_draw_target();
+    draw_graph_stretched(30 - 3 * scale, 30 - 2 * scale, 30 + 3 * scale, 30 + 2 * scale, g, 1);
+    auto stretched = back_copy();
+    clear_draw_target();
+    draw_graph_rotated(30, 30, double(scale), 0.0, g, 1);
+    EXPECT_EQ(back_copy(), stretched) << scale;
+  }
+}
+
+// A plain graph used as the rule is read as it is at every draw (a snapshot recaptured into it
+// counts at once).
+TEST_F(Draw, PlainGraphAsRuleFollowsItsPixels) {
+  int old_pic = solid_graph(2, 1, 0xffffffff);
+  int rule = solid_graph(2, 1, 0xff000000);  // level 0
+  clear_draw_target();
+  draw_graph_with_rule(0, 0, old_pic, rule, 100, 1, 0);
+  EXPECT_EQ(back_pixel(0, 0), 0xff000000u);
+  std::memset(get_graph_pixels(rule), 200, 8);  // level 200
+  draw_graph_with_rule(0, 0, old_pic, rule, 100, 1, 0);
+  EXPECT_EQ(back_pixel(1, 0), 0xffffffffu);
+}
+
+// Extreme arguments draw what they can without fault.
+TEST_F(Draw, ExtremeGeometry) {
+  int g = quadrant_graph();
+  EXPECT_EQ(draw_graph_rotated(8, 6, 1e-300, 1.0, g, 1), 0);
+  EXPECT_EQ(draw_graph_rotated(8, 6, 1e300, 1.0, g, 1), 0);
+  EXPECT_EQ(draw_graph_rotated(8, 6, 2.0, 1e300, g, 1), 0);
+  EXPECT_EQ(draw_graph_quad(0, 0, 2147483647, 1, 0, 2, -2147483647 - 1, 1, g, 1), 0);
+  EXPECT_EQ(draw_graph_quad(0, 0, 1, 0, 2147483647, 2147483647, 0, 1, g, 1), 0);
+  EXPECT_EQ(draw_graph_stretched(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647, g, 1), 0);
+  EXPECT_EQ(draw_graph_part(2147483647, 2147483647, 2147483647, 0, 2147483647, 2147483647, g, 1), 0);
+  EXPECT_EQ(draw_graph(-2147483647 - 1, 0, g, 1), 0);
+  EXPECT_EQ(draw_box(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647, 0xffffff, 0), 0);
+  int img = make_soft_image_argb(4, 4);
+  EXPECT_EQ(capture_screen_to_soft_image(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647, img), 0);
+}

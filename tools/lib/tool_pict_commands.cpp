@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "kit_archive_writer.h"
+#include "platform/image_decode.h"
+#include "tool_common.h"
+#include "vro_image_encoder.h"
 
 namespace vtool {
 namespace {
@@ -54,6 +57,45 @@ int RunKitArchiveCommand(int argc, char** argv) {
   }
   if (!write_out(out, bytes)) {
     std::fprintf(stderr, "kit-archive: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int RunImageCommand(int argc, char** argv) {
+  std::string in, out;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-o" && i + 1 < argc) {
+      out = argv[++i];
+    } else if (!a.empty() && a[0] != '-' && in.empty()) {
+      in = a;
+    } else {
+      std::fprintf(stderr, "image: unexpected argument '%s'\n", a.c_str());
+      return 2;
+    }
+  }
+  if (in.empty() || out.empty()) {
+    std::fprintf(stderr, "usage: varo-tool image IN.png -o OUT\n");
+    return 2;
+  }
+  std::string bytes;
+  if (!read_whole_file(in, bytes)) {
+    std::fprintf(stderr, "image: cannot read %s\n", in.c_str());
+    return 1;
+  }
+  DecodedImage img;
+  if (!decode_image(bytes.data(), bytes.size(), &img)) {
+    std::fprintf(stderr, "image: %s is not a picture this tool reads\n", in.c_str());
+    return 1;
+  }
+  const std::string encoded = encode_vro_image_best(img.bgra.data(), img.width, img.height);
+  if (encoded.empty()) {
+    std::fprintf(stderr, "image: %s is too large\n", in.c_str());
+    return 1;
+  }
+  if (!write_out(out, encoded)) {
+    std::fprintf(stderr, "image: cannot write %s\n", out.c_str());
     return 1;
   }
   return 0;

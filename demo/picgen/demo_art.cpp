@@ -1,0 +1,356 @@
+#include "demo_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "demo_palette.h"
+
+namespace demo {
+
+namespace {
+
+// A picture being drawn. Pixels keep straight (not premultiplied) alpha.
+struct Canvas {
+  int w, h;
+  std::vector<uint8_t> px;
+  Canvas(int w_, int h_) : w(w_), h(h_), px(static_cast<size_t>(w_) * h_ * 4, 0) {}
+  uint8_t* at(int x, int y) { return &px[(static_cast<size_t>(y) * w + x) * 4]; }
+};
+
+using Shape = std::function<bool(double x, double y)>;
+
+// Paints colour c at opacity a (0..255) "over" every pixel where the shape holds, with 4 x 4
+// samples per pixel for smooth edges. Only the box x0..x1, y0..y1 (exclusive ends) is visited.
+void paint(Canvas& cv, int x0, int y0, int x1, int y1, Rgb c, int a, const Shape& inside) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, cv.w), y1 = std::min(y1, cv.h);
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      int hits = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx)
+          if (inside(x + (sx + 0.5) / 4.0, y + (sy + 0.5) / 4.0)) ++hits;
+      if (hits == 0) continue;
+      double sa = a / 255.0 * hits / 16.0;
+      uint8_t* p = cv.at(x, y);
+      double da = p[3] / 255.0;
+      double oa = sa + da * (1.0 - sa);
+      auto mix = [&](uint8_t d, uint8_t s) {
+        if (oa <= 0.0) return uint8_t{0};
+        double v = (s * sa + d * da * (1.0 - sa)) / oa;
+        return static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(v)), 0, 255));
+      };
+      p[0] = mix(p[0], c.b);
+      p[1] = mix(p[1], c.g);
+      p[2] = mix(p[2], c.r);
+      p[3] = static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(oa * 255.0)), 0, 255));
+    }
+}
+
+void rect(Canvas& cv, int x0, int y0, int x1, int y1, Rgb c, int a = 255) {
+  paint(cv, x0, y0, x1, y1, c, a, [](double, double) { return true; });
+}
+
+void disc(Canvas& cv, double cx, double cy, double r, Rgb c, int a = 255) {
+  paint(cv, static_cast<int>(cx - r) - 1, static_cast<int>(cy - r) - 1, static_cast<int>(cx + r) + 2,
+        static_cast<int>(cy + r) + 2, c, a,
+        [=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; });
+}
+
+void ellipse(Canvas& cv, double cx, double cy, double rx, double ry, Rgb c, int a = 255) {
+  paint(cv, static_cast<int>(cx - rx) - 1, static_cast<int>(cy - ry) - 1, static_cast<int>(cx + rx) + 2,
+        static_cast<int>(cy + ry) + 2, c, a, [=](double x, double y) {
+          double u = (x - cx) / rx, v = (y - cy) / ry;
+          return u * u + v * v <= 1.0;
+        });
+}
+
+// Part of an elliptic ring between the radii scale 1 - t and 1, kept where keep(y) holds.
+void arc(Canvas& cv, double cx, double cy, double rx, double ry, double t, Rgb c, int a,
+         const std::function<bool(double, double)>& keep) {
+  paint(cv, static_cast<int>(cx - rx) - 1, static_cast<int>(cy - ry) - 1, static_cast<int>(cx + rx) + 2,
+        static_cast<int>(cy + ry) + 2, c, a, [=](double x, double y) {
+          double u = (x - cx) / rx, v = (y - cy) / ry, d = u * u + v * v;
+          return d <= 1.0 && d >= (1.0 - t) * (1.0 - t) && keep(x, y);
+        });
+}
+
+bool in_rounded(double x, double y, double x0, double y0, double x1, double y1, double r) {
+  if (x < x0 || y < y0 || x > x1 || y > y1) return false;
+  double cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
+  return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+}
+
+void rounded(Canvas& cv, double x0, double y0, double x1, double y1, double r, Rgb c, int a = 255) {
+  paint(cv, static_cast<int>(x0) - 1, static_cast<int>(y0) - 1, static_cast<int>(x1) + 2, static_cast<int>(y1) + 2,
+        c, a, [=](double x, double y) { return in_rounded(x, y, x0, y0, x1, y1, r); });
+}
+
+// A rounded panel: a border of width bw in colour bc and the inside in fill colour fc at opacity fa.
+void panel(Canvas& cv, int w, int h, double r, double bw, Rgb bc, int ba, Rgb fc, int fa) {
+  paint(cv, 0, 0, w, h, bc, ba, [=](double x, double y) {
+    return in_rounded(x, y, 0, 0, w, h, r) && !in_rounded(x, y, bw, bw, w - bw, h - bw, r - bw);
+  });
+  paint(cv, 0, 0, w, h, fc, fa, [=](double x, double y) { return in_rounded(x, y, bw, bw, w - bw, h - bw, r - bw); });
+}
+
+void polygon(Canvas& cv, const std::vector<std::pair<double, double>>& pts, Rgb c, int a = 255) {
+  double minx = 1e9, miny = 1e9, maxx = -1e9, maxy = -1e9;
+  for (auto& p : pts) {
+    minx = std::min(minx, p.first), maxx = std::max(maxx, p.first);
+    miny = std::min(miny, p.second), maxy = std::max(maxy, p.second);
+  }
+  paint(cv, static_cast<int>(minx) - 1, static_cast<int>(miny) - 1, static_cast<int>(maxx) + 2,
+        static_cast<int>(maxy) + 2, c, a, [&pts](double x, double y) {
+          bool in = false;
+          for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+            double xi = pts[i].first, yi = pts[i].second, xj = pts[j].first, yj = pts[j].second;
+            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+          }
+          return in;
+        });
+}
+
+Rgb lerp(Rgb a, Rgb b, double t) {
+  auto m = [t](uint8_t p, uint8_t q) { return static_cast<uint8_t>(std::lround(p + (q - p) * t)); };
+  return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
+}
+
+void vgradient(Canvas& cv, int x0, int y0, int x1, int y1, Rgb top, Rgb bottom) {
+  for (int y = y0; y < y1; ++y) rect(cv, x0, y, x1, y + 1, lerp(top, bottom, y1 - y0 > 1 ? double(y - y0) / (y1 - y0 - 1) : 0));
+}
+
+// A small deterministic generator for stars and other scattered details.
+struct Lcg {
+  uint32_t s;
+  int next(int n) {
+    s = s * 1664525u + 1013904223u;
+    return static_cast<int>((s >> 8) % static_cast<uint32_t>(n));
+  }
+};
+
+Picture finish(const char* name, bool png, Canvas& cv) {
+  Picture p;
+  p.name = name;
+  p.png = png;
+  p.width = cv.w;
+  p.height = cv.h;
+  p.bgra = std::move(cv.px);
+  return p;
+}
+
+// ---- backgrounds ----
+
+Picture make_sora() {
+  Canvas cv(kScreenW, kScreenH);
+  vgradient(cv, 0, 0, kScreenW, kHillTop, kSkyTop, kSkyHorizon);
+  rect(cv, 0, kHillTop, kScreenW, kScreenH, kSkyHorizon);
+  disc(cv, kSunX, kSunY, kSunR + 22, kSun, 70);
+  disc(cv, kSunX, kSunY, kSunR, kSun);
+  // clouds, away from the probe points
+  for (auto c : {std::pair<int, int>{250, 120}, {330, 200}, {470, 70}}) {
+    ellipse(cv, c.first, c.second, 70, 22, Rgb{255, 255, 255}, 190);
+    ellipse(cv, c.first + 30, c.second - 14, 40, 20, Rgb{255, 255, 255}, 190);
+  }
+  paint(cv, 0, kHillTop, kScreenW, kScreenH, kHill, 255,
+        [](double x, double y) { return y >= kHillTop + 30 + 20 * std::sin(x / 70.0); });
+  paint(cv, 0, kHillTop, kScreenW, kScreenH, Rgb{50, 120, 65}, 255,
+        [](double x, double y) { return y >= 500 + 25 * std::sin(x / 110.0 + 1.0); });
+  // three round trees on the far right
+  for (int i = 0; i < 3; ++i) {
+    int tx = 660 + 45 * i, ty = 400 + 8 * i;
+    rect(cv, tx - 5, ty, tx + 5, ty + 40, Rgb{100, 70, 40});
+    disc(cv, tx, ty - 10, 28, Rgb{40, 110, 55});
+  }
+  return finish("BG_SORA", false, cv);
+}
+
+Picture make_heya() {
+  Canvas cv(kScreenW, kScreenH);
+  rect(cv, 0, 0, kScreenW, kFloorTop, kWall);
+  rect(cv, 0, kFloorTop - 14, kScreenW, kFloorTop, Rgb{170, 140, 105});
+  rect(cv, 0, kFloorTop, kScreenW, kScreenH, kFloor);
+  for (int y = kFloorTop + 40; y < kScreenH; y += 40) rect(cv, 0, y, kScreenW, y + 3, Rgb{105, 65, 40});
+  // a low shelf on the right wall, below the lamp
+  rect(cv, 400, 300, 520, kFloorTop - 14, Rgb{150, 100, 60});
+  rect(cv, 410, 312, 510, 330, Rgb{200, 60, 60});
+  rect(cv, 410, 340, 470, 358, Rgb{60, 120, 200});
+  return finish("BG_HEYA", false, cv);
+}
+
+Picture make_mado() {
+  Canvas cv(kMadoW, kMadoH);
+  rect(cv, 0, 0, kMadoW, kMadoH, kMadoFrame);
+  rect(cv, 12, 12, kMadoW - 12, kMadoH - 12, kMadoGlass);
+  rect(cv, kMadoW / 2 - 5, 12, kMadoW / 2 + 5, kMadoH - 12, kMadoFrame);
+  rect(cv, 12, kMadoH / 2 - 5, kMadoW - 12, kMadoH / 2 + 5, kMadoFrame);
+  // soft curtains at both sides (half transparent, they show the glass behind)
+  rect(cv, 12, 12, 40, kMadoH - 12, Rgb{240, 160, 170}, 170);
+  rect(cv, kMadoW - 40, 12, kMadoW - 12, kMadoH - 12, Rgb{240, 160, 170}, 170);
+  return finish("HEYA_MADO", false, cv);
+}
+
+Picture make_ranpu() {
+  Canvas cv(kRanpuW, kRanpuH);
+  disc(cv, 80, 70, kRanpuShadeR + 16, kRanpuShade, 60);
+  rect(cv, 76, 120, 84, 205, Rgb{90, 60, 40});
+  ellipse(cv, 80, 208, 40, 10, Rgb{90, 60, 40});
+  disc(cv, 80, 70, kRanpuShadeR, kRanpuShade);
+  return finish("HEYA_RANPU", true, cv);
+}
+
+Picture make_machi() {
+  Canvas cv(kScreenW, kScreenH);
+  vgradient(cv, 0, 0, kScreenW, kScreenH, kNightTop, kNightLow);
+  Lcg rng{12345};
+  for (int i = 0; i < 120; ++i) {
+    int x = rng.next(kScreenW), y = rng.next(240);
+    int d = (x - kMoonX) * (x - kMoonX) + (y - kMoonY) * (y - kMoonY);
+    if (d < (kMoonR + 10) * (kMoonR + 10)) continue;
+    disc(cv, x + 0.5, y + 0.5, 1.2, Rgb{255, 255, 230}, 120 + rng.next(120));
+  }
+  disc(cv, kMoonX, kMoonY, kMoonR + 15, kMoon, 50);
+  disc(cv, kMoonX, kMoonY, kMoonR, kMoon);
+  struct Building {
+    int x0, x1, top;
+  };
+  const Building bs[] = {{60, 220, 250}, {240, 330, 330}, {350, 520, 200}, {540, 610, 360}, {630, 780, 280}};
+  for (const auto& b : bs) {
+    rect(cv, b.x0, b.top, b.x1, kScreenH, kBuilding);
+    for (int y = b.top + 20; y + 20 < kScreenH; y += 40)
+      for (int x = b.x0 + 20; x + 16 <= b.x1 - 10; x += 36)
+        if (rng.next(3) != 0) rect(cv, x, y, x + 16, y + 20, kLitWindow);
+  }
+  return finish("BG_MACHI", true, cv);
+}
+
+// ---- window parts ----
+
+Picture make_tw() {
+  Canvas cv(kWindowW, kWindowH);
+  panel(cv, kWindowW, kWindowH, 14, 3, kWindowBorder, 255, kWindowFill, kWindowAlpha);
+  return finish("SYS_TW", false, cv);
+}
+
+Picture make_np() {
+  Canvas cv(kPlateW, kPlateH);
+  panel(cv, kPlateW, kPlateH, 10, 2, Rgb{255, 255, 255}, 200, kPlateFill, 235);
+  return finish("SYS_NP", false, cv);
+}
+
+Picture make_clickw() {
+  Canvas cv(kClickSize * kClickFrames, kClickSize);
+  for (int f = 0; f < kClickFrames; ++f) {
+    double ox = f * kClickSize, oy = 3 + f * 2;
+    polygon(cv, {{ox + 4, oy}, {ox + 20, oy}, {ox + 12, oy + 12}}, Rgb{255, 235, 140});
+  }
+  return finish("SYS_CLICKW", false, cv);
+}
+
+Picture make_win_parts() {
+  Canvas cv(48, 48);
+  panel(cv, 48, 48, 12, 2, Rgb{200, 210, 255}, 255, kChoiceFill, 220);
+  return finish("WIN_PARTS", false, cv);
+}
+
+Picture make_sel(const char* name, Rgb fill) {
+  Canvas cv(500, 40);
+  panel(cv, 500, 40, 12, 2, Rgb{220, 230, 255}, 255, fill, 225);
+  return finish(name, false, cv);
+}
+
+// ---- characters ----
+
+struct CharLook {
+  Rgb hair, clothes;
+  bool long_hair;
+};
+
+Picture make_body(const char* name, const CharLook& look) {
+  Canvas cv(kCharW, kCharH);
+  if (look.long_hair) ellipse(cv, 150, 170, 90, 130, look.hair);
+  rect(cv, 135, 190, 165, 240, kSkin);
+  polygon(cv, {{95, 230}, {205, 230}, {255, 500}, {45, 500}}, look.clothes);
+  polygon(cv, {{120, 230}, {180, 230}, {150, 270}}, Rgb{250, 250, 250});
+  ellipse(cv, 72, 330, 20, 90, kSkin);
+  ellipse(cv, 228, 330, 20, 90, kSkin);
+  polygon(cv, {{95, 230}, {70, 300}, {95, 330}, {110, 250}}, look.clothes);
+  polygon(cv, {{205, 230}, {230, 300}, {205, 330}, {190, 250}}, look.clothes);
+  ellipse(cv, 150, 130, 65, 75, kSkin);
+  // fringe: the upper part of a slightly larger ellipse
+  paint(cv, 70, 40, 230, 120, look.hair, 255, [](double x, double y) {
+    double u = (x - 150) / 72.0, v = (y - 110) / 72.0;
+    return u * u + v * v <= 1.0 && y < 105 + 8 * std::sin(x / 9.0);
+  });
+  return finish(name, false, cv);
+}
+
+enum class Mood { smile, sad, surprise, angry };
+
+// A face part: 120 x 80, placed at (90, 110) on the body by the sprite definitions.
+Picture make_face(const char* name, Mood m, bool png) {
+  Canvas cv(120, 80);
+  Rgb eye{50, 35, 40};
+  ellipse(cv, 22, 50, 12, 6, Rgb{255, 150, 160}, 110);
+  ellipse(cv, 98, 50, 12, 6, Rgb{255, 150, 160}, 110);
+  switch (m) {
+    case Mood::smile:
+      arc(cv, 35, 30, 10, 9, 0.35, eye, 255, [](double, double y) { return y < 30; });
+      arc(cv, 85, 30, 10, 9, 0.35, eye, 255, [](double, double y) { return y < 30; });
+      arc(cv, 60, 52, 14, 10, 0.3, Rgb{170, 60, 70}, 255, [](double, double y) { return y > 52; });
+      break;
+    case Mood::sad:
+      ellipse(cv, 35, 30, 6, 9, eye);
+      ellipse(cv, 85, 30, 6, 9, eye);
+      polygon(cv, {{22, 14}, {44, 20}, {44, 17}, {23, 11}}, eye);
+      polygon(cv, {{98, 14}, {76, 20}, {76, 17}, {97, 11}}, eye);
+      arc(cv, 60, 64, 12, 8, 0.3, Rgb{170, 60, 70}, 255, [](double, double y) { return y < 64; });
+      disc(cv, 44, 44, 3, Rgb{140, 200, 255}, 200);
+      break;
+    case Mood::surprise:
+      ellipse(cv, 35, 30, 8, 11, eye);
+      ellipse(cv, 85, 30, 8, 11, eye);
+      disc(cv, 33, 26, 3, Rgb{255, 255, 255});
+      disc(cv, 83, 26, 3, Rgb{255, 255, 255});
+      ellipse(cv, 60, 58, 6, 8, Rgb{170, 60, 70});
+      break;
+    case Mood::angry:
+      ellipse(cv, 35, 32, 6, 8, eye);
+      ellipse(cv, 85, 32, 6, 8, eye);
+      polygon(cv, {{22, 14}, {46, 22}, {46, 25}, {21, 17}}, eye);
+      polygon(cv, {{98, 14}, {74, 22}, {74, 25}, {99, 17}}, eye);
+      rect(cv, 50, 56, 70, 60, Rgb{170, 60, 70});
+      break;
+  }
+  return finish(name, png, cv);
+}
+
+}  // namespace
+
+std::vector<Picture> MakeDemoPictures() {
+  std::vector<Picture> out;
+  out.push_back(make_sora());
+  out.push_back(make_heya());
+  out.push_back(make_mado());
+  out.push_back(make_ranpu());
+  out.push_back(make_machi());
+  out.push_back(make_tw());
+  out.push_back(make_np());
+  out.push_back(make_clickw());
+  out.push_back(make_win_parts());
+  out.push_back(make_sel("SYS_SEL", kChoiceFill));
+  out.push_back(make_sel("SYS_SEL2", kChoiceHover));
+  const CharLook mina{kMinaHair, kMinaDress, true}, mina2{kMinaHair, kMinaUniform, true};
+  const CharLook haru{kHaruHair, kHaruCoat, false};
+  out.push_back(make_body("CH_MINA_B1", mina));
+  out.push_back(make_body("CH_MINA_B2", mina2));
+  out.push_back(make_face("CH_MINA_EMI", Mood::smile, false));
+  out.push_back(make_face("CH_MINA_NAKI", Mood::sad, false));
+  out.push_back(make_face("CH_MINA_BIKU", Mood::surprise, true));
+  out.push_back(make_body("CH_HARU_B1", haru));
+  out.push_back(make_face("CH_HARU_EMI", Mood::smile, false));
+  out.push_back(make_face("CH_HARU_OKO", Mood::angry, true));
+  return out;
+}
+
+}  // namespace demo

@@ -1,0 +1,19 @@
+#pragma once
+// The demo game's pictures, drawn by program: gradients, shapes and simple characters.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+struct Picture {
+  std::string name;  // the name scripts and definition files use (upper case, no extension)
+  bool png = false;  // true: shipped as PNG in "vr_pg"; false: engine format in "vr_gra.vro"
+  int width = 0, height = 0;
+  std::vector<uint8_t> bgra;  // B, G, R, A, rows top-down
+};
+
+// Every picture of the demo, in a fixed order; the same call always gives the same pixels.
+std::vector<Picture> MakeDemoPictures();
+
+}  // namespace demo

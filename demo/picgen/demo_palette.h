@@ -1,0 +1,89 @@
+#pragma once
+// Colours and places of the demo game's pictures. The picture generator draws with them and the
+// end-to-end checks probe the composed frames for them, so both always agree.
+#include <cstdint>
+
+namespace demo {
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+// The game area (the demo's "_CONFIG.VRO" asks for 800 x 600).
+constexpr int kScreenW = 800;
+constexpr int kScreenH = 600;
+
+// BG_SORA (engine format, "vr_gra.vro"): a morning sky over green hills with a sun.
+constexpr Rgb kSkyTop{40, 80, 170};       // sky colour at y = 0
+constexpr Rgb kSkyHorizon{250, 190, 140};  // sky colour at y = kHillTop
+constexpr int kHillTop = 360;              // the sky gradient runs from 0 to here
+constexpr Rgb kHill{70, 150, 80};
+constexpr int kSunX = 600, kSunY = 150, kSunR = 60;
+constexpr Rgb kSun{255, 230, 120};
+// The hill line: y = kHillTop + 30 + 20 sin(x / 70); everything below is hill.
+// A point well inside the hill and well inside the sky:
+constexpr int kHillProbeX = 400, kHillProbeY = 430;
+constexpr int kSkyProbeX = 100, kSkyProbeY = 40;
+
+// BG_HEYA (engine format) with its layer parts: a room, composed by "#HEYA" of "_bgset".
+constexpr Rgb kWall{215, 195, 160};
+constexpr Rgb kFloor{130, 85, 55};
+constexpr int kFloorTop = 400;
+// HEYA_MADO (engine format layer part): a window on the wall.
+constexpr int kMadoX = 80, kMadoY = 70, kMadoW = 240, kMadoH = 180;
+constexpr Rgb kMadoFrame{110, 70, 40};
+constexpr Rgb kMadoGlass{150, 205, 245};
+// HEYA_RANPU (PNG layer part, "vr_pg"): a round lamp with a transparent surround.
+constexpr int kRanpuX = 540, kRanpuY = 90, kRanpuW = 160, kRanpuH = 220;
+constexpr Rgb kRanpuShade{250, 225, 110};
+// Centre of the shade, in screen pixels.
+constexpr int kRanpuShadeX = kRanpuX + 80, kRanpuShadeY = kRanpuY + 70, kRanpuShadeR = 60;
+
+// BG_MACHI (PNG, "vr_pg"): a town at night with a moon.
+constexpr Rgb kNightTop{15, 15, 45};
+constexpr Rgb kNightLow{60, 40, 90};
+constexpr int kMoonX = 650, kMoonY = 110, kMoonR = 45;
+constexpr Rgb kMoon{240, 240, 215};
+constexpr Rgb kBuilding{45, 45, 65};
+constexpr Rgb kLitWindow{255, 215, 100};
+// A building spans x 60..220 from y 250 down; a point on its wall between windows:
+constexpr int kBuildingProbeX = 64, kBuildingProbeY = 300;
+
+// Solid colour background of the second scene, written "SF84" in the script: F0 80 40.
+constexpr Rgb kSolidOrange{0xF0, 0x80, 0x40};
+// Solid background under the overlay scene ("S468") and the overlay "S00F8" (blue, alpha 0x80).
+constexpr Rgb kSolidSlate{0x40, 0x60, 0x80};
+constexpr Rgb kOverlayBlue{0x00, 0x00, 0xF0};
+constexpr int kOverlayAlpha = 0x80;
+
+// Text window "sys_tw": 780 x 150 at (10, 440), dark blue with alpha, light border.
+constexpr int kWindowX = 10, kWindowY = 440, kWindowW = 780, kWindowH = 150;
+constexpr Rgb kWindowFill{20, 30, 70};
+constexpr int kWindowAlpha = 210;
+constexpr Rgb kWindowBorder{170, 185, 255};
+// Text area inside the window (offset 30, 15; 720 x 120).
+constexpr int kTextX = kWindowX + 30, kTextY = kWindowY + 15, kTextW = 720, kTextH = 120;
+// Name plate "sys_np": 200 x 36 at window + (20, -40).
+constexpr int kPlateW = 200, kPlateH = 36;
+constexpr int kPlateX = kWindowX + 20, kPlateY = kWindowY - 40;
+constexpr Rgb kPlateFill{110, 45, 120};
+// Click-wait strip "sys_clickw": 4 frames of 24 x 24, at window + (740, 116).
+constexpr int kClickFrames = 4, kClickSize = 24;
+constexpr int kClickX = 740, kClickY = 116;
+// Frame source "win_parts" (48 x 48) and the choice frames "sys_sel", "sys_sel2" (500 x 40).
+constexpr Rgb kChoiceFill{30, 60, 110};
+constexpr Rgb kChoiceHover{200, 90, 60};
+
+// Character sprites: 300 x 500 pictures with alpha.
+constexpr int kCharW = 300, kCharH = 500;
+constexpr Rgb kSkin{255, 225, 200};
+constexpr Rgb kMinaHair{90, 55, 45};
+constexpr Rgb kMinaDress{220, 90, 125};
+constexpr Rgb kMinaUniform{60, 80, 150};
+constexpr Rgb kHaruHair{40, 40, 50};
+constexpr Rgb kHaruCoat{90, 140, 90};
+
+// Text colour of unread message text (TextColourDefaults[0]).
+constexpr Rgb kTextWhite{255, 255, 255};
+
+}  // namespace demo

@@ -1,0 +1,57 @@
+// demo-picgen OUTDIR: draws the demo game's pictures. Engine-format pictures go to OUTDIR/gra
+// (one file per picture, packed into "vr_gra.vro" by `varo-tool archive --kind picture`), PNG
+// pictures to OUTDIR/pg (packed into the kit-format archive "vr_pg.vro"). Without a PNG encoder
+// in the platform layer every picture is written in the engine format.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "demo_art.h"
+#include "vro_image_encoder.h"
+#ifdef VARO_DEMO_PNG
+#include "platform/image_decode.h"
+#endif
+
+namespace {
+
+bool write_file(const std::string& path, const void* data, size_t n) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
+  return static_cast<bool>(f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: demo-picgen OUTDIR\n");
+    return 2;
+  }
+  const std::string out = argv[1];
+  for (const char* sub : {"", "/gra", "/pg"}) mkdir((out + sub).c_str(), 0755);
+  int written = 0;
+  for (const demo::Picture& p : demo::MakeDemoPictures()) {
+    bool ok = false;
+#ifdef VARO_DEMO_PNG
+    if (p.png) {
+      std::vector<uint8_t> png;
+      ok = encode_png(p.bgra.data(), p.width, p.height, p.width * 4, true, &png) &&
+           write_file(out + "/pg/" + p.name + ".png", png.data(), png.size());
+    } else
+#endif
+    {
+      std::string bytes = vtool::encode_vro_image_best(p.bgra.data(), p.width, p.height);
+      ok = !bytes.empty() && write_file(out + "/gra/" + p.name + ".vrg", bytes.data(), bytes.size());
+    }
+    if (!ok) {
+      std::fprintf(stderr, "demo-picgen: cannot write %s\n", p.name.c_str());
+      return 1;
+    }
+    ++written;
+  }
+  std::printf("demo-picgen: %d pictures in %s\n", written, out.c_str());
+  return 0;
+}

@@ -1,0 +1,9 @@
+// ヴァロ体験版 ～空とまちの一日～
+// はじまりのスクリプト。場面ごとのスクリプトを順に呼び、最後にまた最初へもどります。
+@CALL S01_ASA
+@CALL S02_IRO
+@CALL S03_HEYA
+@CALL S04_MACHI
+@CALL S05_ZOOM
+@CALL S06_OWARI
+@JMP _START

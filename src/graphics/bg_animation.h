@@ -1,0 +1,26 @@
+#pragma once
+// The JPEG-sequence background (BG_ANIM, background mode S150 = 5): "vr_jpg\NAME<n>.JPG" frames
+// at about 30 per second, looping when a frame is missing.
+#include <cstdint>
+#include <string>
+
+struct BgAnimStateRecord {
+  int frame_graph = -1;
+  int32_t current_frame = 0;
+  int64_t start_time = 0;
+  int32_t digits = 0;  // digit count of the file numbers (kept apart from the movie's)
+};
+extern BgAnimStateRecord BgAnimState;
+extern std::string BgAnimName;
+// The loop flag of background mode 4 (stored by BG_ANIM).
+extern int32_t BgMovieLoop;
+
+// "" ends the sequence (frame graph deleted, S150 := 0). Otherwise probes the digit count and
+// loads frame 1; a sequence whose first frame is missing is not started.
+void StartBgAnimation(const std::string& name);
+// Ends a running sequence: frame graph deleted, name cleared, S150 := 0.
+void StopBgAnimation();
+// Draws the current frame over the game area, loading the next frame when its time has come.
+void DrawBgAnimation();
+// The file name of frame number n with d digits ("" for a digit count outside 1..5).
+std::string JpegFrameName(const std::string& name, int64_t n, int digits);

@@ -1,0 +1,26 @@
+#pragma once
+// The screen composer: one whole frame in the fixed layer order, the click-wait icon, the screen
+// shake, the overlay slots and the screen capture for save thumbnails.
+#include <cstdint>
+
+struct ComposerStateRecord {
+  int32_t click_frame = 0;
+  int32_t click_tick = 0;
+  int32_t bg_shake_x = 0;
+  int32_t bg_shake_y = 0;
+  int32_t scene_shake_x = 0;
+  int32_t scene_shake_y = 0;
+};
+extern ComposerStateRecord ComposerState;
+// 1 x 1 graph drawn at opacity 0 at the start of every frame: a failed draw means a lost device.
+extern int ProbeGraph;
+extern int32_t MovieEnded;
+extern int ScreenCaptureImage;
+
+void ComposeFrame();
+void DrawClickWaitIcon();
+void UpdateScreenShake();
+// Draws the overlay when S18 equals slot (0 above the sprites, 2 above the text window).
+void DrawOverlaySlot(int slot);
+// A new screen-sized ARGB soft image of the game area (ScreenCaptureImage).
+int CaptureScreen();

@@ -1,0 +1,3 @@
+#include "graphics/composer_pending.h"
+
+int32_t LetterboxBits = 0;

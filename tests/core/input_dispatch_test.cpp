@@ -1,0 +1,240 @@
+// Input polling and dispatch through the headless host: clicks, both buttons in one poll, the
+// wheel, Ctrl for skipping, keys while the window is inactive, dropped files, menu items.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/engine_config.h"
+#include "core/frame_loop.h"
+#include "core/game_step.h"
+#include "core/input_dispatch.h"
+#include "core/input_pending.h"
+#include "graphics/message_layout.h"
+#include "graphics/text_page.h"
+#include "platform/kit.h"
+#include "platform/sjis.h"
+#include "script/script_interp.h"
+#include "script/script_vars.h"
+
+namespace {
+
+struct InputTest : ::testing::Test {
+  std::vector<int> right_clicks;
+  std::vector<std::string> calls;
+  void SetUp() override {
+    kit_select_host(KitHost::headless);
+    ASSERT_EQ(set_graphics_mode(800, 600, 32, 60), 0);
+    ASSERT_EQ(kit_init(), 0);
+    EngineConfig.ScreenWidth = 800;
+    EngineConfig.ScreenHeight = 600;
+    FrameCounter = 1;  // no forced mouse-move frame
+    InputHooks& h = input_hooks();
+    h.right_click_or_menu_click = [this](int bits) {
+      right_clicks.push_back(bits);
+      return false;
+    };
+    h.open_save_load_screen = [this](int mode) { calls.push_back("saveload " + std::to_string(mode)); };
+    h.open_config_screen = [this] { calls.push_back("config"); };
+    h.open_confirm_panel = [this](int kind) { calls.push_back("confirm " + std::to_string(kind)); };
+    h.open_backlog_screen = [this] { calls.push_back("backlog"); };
+    h.enter_wheel_replay = [this] { calls.push_back("replay"); };
+    h.run_quick_button_action = [this](int a) { calls.push_back("qb " + std::to_string(a)); };
+  }
+  void TearDown() override { kit_end(); }
+  // Lines "N EVENT": N counts frames from now.
+  void script(const std::vector<std::string>& lines) {
+    std::vector<std::string> shifted;
+    int now = headless_frames_presented();
+    for (const std::string& l : lines) {
+      size_t sp = l.find(' ');
+      shifted.push_back(std::to_string(now + std::stoi(l.substr(0, sp))) + l.substr(sp));
+    }
+    std::string error;
+    ASSERT_EQ(headless_set_script_input(shifted, &error), 0) << error;
+  }
+  // One poll, then one presented frame.
+  bool poll() {
+    bool consumed = ProcessInput();
+    present_frame();
+    return consumed;
+  }
+};
+
+}  // namespace
+
+TEST_F(InputTest, BothButtonsInOnePollGiveOnePressWithBothBits) {
+  GameMode = 1;
+  script({"0 move 100 100", "0 down left", "0 down right", "1 up left", "1 up right"});
+  poll();
+  EXPECT_EQ(right_clicks, (std::vector<int>{3}));
+  EXPECT_EQ(MouseButtons, 3);
+  EXPECT_EQ(SysVar[5], 3);
+  EXPECT_EQ(MouseX, 100);
+  poll();
+  EXPECT_EQ(MouseButtons, 0);
+}
+
+TEST_F(InputTest, LeftClicksShowThePageThenEndIt) {
+  GameMode = 1;
+  SysVar[1] = 1;
+  SysVar[14] = 1;
+  SysVar[190] = 20;
+  SysVar[191] = 3;
+  PendingMessage = "abc";
+  LayoutMessage();
+  WaitState = 1;
+  ASSERT_EQ(TypingState, 1);
+  script({"0 click 100 100", "2 click 100 100"});
+  EXPECT_TRUE(poll());
+  for (int i = 0; i < GlyphList.count; ++i) EXPECT_EQ(GlyphList.entries[i].timer, 0);
+  DrawMessageGlyphs(255);
+  EXPECT_EQ(TypingState, 0);
+  poll();  // the release
+  EXPECT_TRUE(poll());
+  EXPECT_EQ(WaitState, 0);
+  EXPECT_EQ(GlyphList.count, 0);  // the page ended
+  ASSERT_EQ(BacklogTextList.size(), 1u);
+
+  // A right click is not a wait-state click; a click outside the game area is not taken.
+  WaitState = 1;
+  script({"0 rclick 100 100", "2 click 900 100"});
+  EXPECT_FALSE(poll());
+  EXPECT_EQ(WaitState, 1);
+}
+
+TEST_F(InputTest, ClickEndsSkipAndAutoFirst) {
+  GameMode = 1;
+  WaitState = 1;
+  SkipActive = 1;
+  SysVar[8] = 1;
+  AutoWait = 3;
+  script({"0 click 10 10", "2 click 10 10"});
+  EXPECT_TRUE(poll());
+  EXPECT_EQ(SkipActive, 0);
+  EXPECT_EQ(SysVar[8], 0);
+  EXPECT_EQ(AutoWait, 3);
+  poll();
+  EXPECT_TRUE(poll());
+  EXPECT_EQ(AutoWait, 0);
+  EXPECT_EQ(WaitState, 1);
+}
+
+TEST_F(InputTest, WheelTowardsThePlayerEndsThePageAwayOpensTheBacklog) {
+  GameMode = 1;
+  SysVar[1] = 1;
+  WaitState = 1;
+  TypingState = 0;
+  script({"0 move 50 50", "0 wheel -1", "1 wheel 1"});
+  EXPECT_TRUE(poll());
+  EXPECT_EQ(MouseWheel, -1);
+  EXPECT_EQ(WaitState, 0);
+  VarG[56] = 1;
+  EXPECT_TRUE(poll());
+  EXPECT_EQ(calls, (std::vector<std::string>{"backlog"}));
+  VarG[56] = 0;
+  script({"0 wheel 1"});
+  poll();
+  EXPECT_EQ(calls.back(), "replay");
+  // The title takes no wheel.
+  SysVar[1] = 0;
+  script({"0 wheel -1"});
+  EXPECT_FALSE(poll());
+}
+
+TEST_F(InputTest, CtrlSkipsWhileHeldAndAReleaseIsNotLost) {
+  GameMode = 1;
+  script({"0 key Left Ctrl down", "2 key Left Ctrl up"});
+  EXPECT_TRUE(poll());
+  EXPECT_EQ(CtrlHeld, 1);
+  EXPECT_EQ(SkipActive, 1);
+  EXPECT_EQ(ForcedSkip, 1);
+  poll();
+  EXPECT_EQ(SkipActive, 1);
+  EXPECT_TRUE(poll());
+  EXPECT_EQ(SkipActive, 0);
+  EXPECT_EQ(CtrlHeld, 0);
+
+  // Enter (28) consumed in the same poll as a Ctrl (29) release: the release comes next poll.
+  WaitState = 2;
+  script({"0 key Left Ctrl down", "1 key Return down", "1 key Left Ctrl up"});
+  poll();
+  EXPECT_EQ(SkipActive, 1);
+  EXPECT_TRUE(poll());  // Enter as a left click
+  EXPECT_EQ(SkipActive, 0);  // the click ended skip mode
+  SkipActive = 1;
+  EXPECT_TRUE(poll());  // the Ctrl release arrives now
+  EXPECT_EQ(SkipActive, 0);
+}
+
+TEST_F(InputTest, KeysWaitWhileTheWindowIsInactive) {
+  GameMode = 1;
+  script({"0 focus off", "0 key Left Ctrl down", "2 focus on"});
+  EXPECT_FALSE(poll());
+  EXPECT_EQ(SkipActive, 0);
+  EXPECT_FALSE(poll());
+  EXPECT_TRUE(poll());
+  EXPECT_EQ(SkipActive, 1);
+}
+
+TEST_F(InputTest, KeyTableAtTheTitle) {
+  struct Case { const char* key; bool title_consumed; } cases[] = {
+      {"Backspace", false}, {"R", false}, {"A", false}, {"S", false}, {"Space", false},
+      {"Up", false},        {"Down", false}, {"PageUp", false}, {"PageDown", false},
+      {"W", true},          {"L", true},  {"Escape", false}, {"Return", true},
+  };
+  SysVar[1] = 0;
+  GameMode = 0;
+  WaitState = 2;
+  for (const Case& c : cases) {
+    script({std::string("0 press ") + c.key});
+    bool consumed = poll();
+    poll();
+    EXPECT_EQ(consumed, c.title_consumed) << c.key;
+    WaitState = 2;
+  }
+  // In play the refused keys act.
+  SysVar[1] = 1;
+  GameMode = 1;
+  calls.clear();
+  script({"0 press A"});
+  EXPECT_TRUE(poll());
+  EXPECT_EQ(calls, (std::vector<std::string>{"qb 4"}));
+  EngineConfig.ShortcutKeyDisable[2] = 1;
+  poll();
+  script({"0 press A"});
+  EXPECT_FALSE(poll());
+  EngineConfig.ShortcutKeyDisable[2] = 0;
+}
+
+TEST_F(InputTest, DroppedFileRunsItsScript) {
+  GameMode = 0;
+  script({"0 drop /tmp/some folder/ep02.cmp"});
+  BlockingFrameActive = 1;
+  EXPECT_FALSE(ProcessInput());  // waits while a blocking animation runs
+  EXPECT_EQ(get_dropped_file_count(), 1);
+  BlockingFrameActive = 0;
+  EXPECT_TRUE(ProcessInput());
+  EXPECT_EQ(get_dropped_file_count(), 0);
+  EXPECT_EQ(BlockDepth, 0);
+}
+
+TEST_F(InputTest, MenuItemsByText) {
+  for (const char* item : {"セーブ", "ロード", "設定", "ゲーム終了", "タイトルへ戻る", "回想終了"})
+    add_menu_item(utf8_to_sjis(item));
+  ScreenMode = 0;
+  script({"0 menu セーブ", "1 menu ロード", "2 menu 設定", "3 menu ゲーム終了", "4 menu タイトルへ戻る",
+          "5 menu 回想終了"});
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(poll());
+  EXPECT_EQ(calls, (std::vector<std::string>{"saveload 0", "saveload 1", "config", "confirm 2", "confirm 3",
+                                             "confirm 8"}));
+  // While effect objects hold the script, "セーブ" is thrown away but "ゲーム終了" waits.
+  calls.clear();
+  EffectObjectWait = 1;
+  script({"0 menu セーブ", "0 menu ゲーム終了"});
+  EXPECT_FALSE(poll());
+  EffectObjectWait = 0;
+  EXPECT_TRUE(poll());
+  EXPECT_EQ(calls, (std::vector<std::string>{"confirm 2"}));
+  EXPECT_FALSE(poll());
+}

@@ -1,0 +1,134 @@
+#include "integration/demo_support.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "support/test_support.h"
+#ifdef VARO_DEMO_PNG
+#include "platform/image_decode.h"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace demotest {
+
+std::string DemoGameDir() { return std::string(VARO_BINARY_DIR) + "/demo/game"; }
+std::string HeadlessProgram() { return std::string(VARO_BINARY_DIR) + "/src/varo-headless"; }
+std::string WindowProgram() { return std::string(VARO_BINARY_DIR) + "/src/varo"; }
+std::string DemoInputFile() { return std::string(VARO_SOURCE_DIR) + "/demo/headless-input.txt"; }
+
+std::string CopyDemoGame() {
+  std::string dir = testsupport::make_temp_dir("demo-game");
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(DemoGameDir(), ec)) {
+    if (!e.is_regular_file()) continue;
+    std::string name = e.path().filename().string();
+    // Only what the build made: the settings file and the archives.
+    if (name == "_CONFIG.VRO" || name.rfind("vr_", 0) == 0) fs::copy_file(e.path(), dir + "/" + name, ec);
+  }
+  return dir;
+}
+
+RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+              const std::vector<std::string>& env, int guard_seconds) {
+  RunResult r;
+  const std::string out_path = cwd + "/.run-stdout", err_path = cwd + "/.run-stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    if (!freopen(out_path.c_str(), "w", stdout) || !freopen(err_path.c_str(), "w", stderr)) _exit(127);
+    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  if (pid < 0) return r;
+  int st = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(guard_seconds);
+  while (true) {
+    pid_t w = waitpid(pid, &st, WNOHANG);
+    if (w == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &st, 0);
+      r.killed = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!r.killed && WIFEXITED(st)) r.status = WEXITSTATUS(st);
+  testsupport::read_file(out_path, r.out);
+  testsupport::read_file(err_path, r.err);
+  return r;
+}
+
+bool HeadlessRunsGames(std::string* why) {
+  std::string dir = CopyDemoGame();
+  RunResult r = Run(HeadlessProgram(), {"--frames", "3", "--hash"}, dir);
+  if (r.status == 0 && r.out.find("frame 3 ") != std::string::npos) return true;
+  if (why)
+    *why = "varo-headless does not run a game yet (exit " + std::to_string(r.status) +
+           ", no frame hashes for --frames 3 --hash)";
+  return false;
+}
+
+uint32_t Shot::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFFu;
+  const uint8_t* p = &bgra[(static_cast<size_t>(y) * width + x) * 4];
+  return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
+
+Shot LoadShot(const std::string& png_path) {
+  Shot s;
+#ifdef VARO_DEMO_PNG
+  std::string bytes;
+  DecodedImage img;
+  if (testsupport::read_file(png_path, bytes) && decode_png(bytes.data(), bytes.size(), &img)) {
+    s.width = img.width;
+    s.height = img.height;
+    s.bgra = std::move(img.bgra);
+  }
+#else
+  (void)png_path;
+#endif
+  return s;
+}
+
+bool Near(uint32_t a, uint32_t b, int tol) {
+  for (int sh : {0, 8, 16}) {
+    int d = static_cast<int>((a >> sh) & 0xFF) - static_cast<int>((b >> sh) & 0xFF);
+    if (d > tol || d < -tol) return false;
+  }
+  return true;
+}
+
+int CountLightPixels(const Shot& s, int x, int y, int w, int h, int min_level) {
+  int n = 0;
+  for (int j = y; j < y + h; ++j)
+    for (int i = x; i < x + w; ++i) {
+      uint32_t c = s.at(i, j);
+      if (c == 0xFFFFFFFFu) continue;
+      if (static_cast<int>((c >> 16) & 0xFF) >= min_level && static_cast<int>((c >> 8) & 0xFF) >= min_level &&
+          static_cast<int>(c & 0xFF) >= min_level)
+        ++n;
+    }
+  return n;
+}
+
+std::string Hex(uint32_t rgb) {
+  char b[16];
+  std::snprintf(b, sizeof b, "#%06x", rgb & 0xFFFFFF);
+  return b;
+}
+
+}  // namespace demotest

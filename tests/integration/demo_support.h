@@ -1,0 +1,52 @@
+#pragma once
+// Helpers of the end-to-end checks: the demo game folder, running the engine's programs on a
+// copy of it, reading their screenshots and probing pixels.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace demotest {
+
+// build/demo/game, made by the demo_game target.
+std::string DemoGameDir();
+// The programs of the build.
+std::string HeadlessProgram();
+std::string WindowProgram();
+// The scripted clicks of the demo (demo/headless-input.txt).
+std::string DemoInputFile();
+
+// A fresh copy of the game folder's own files (no save folder, no logs), for one run.
+std::string CopyDemoGame();
+
+struct RunResult {
+  int status = -1;     // exit status, or -1 when the program did not end normally
+  bool killed = false;  // ended by the guard because it ran far too long
+  std::string out, err;
+};
+// Runs program with args in folder cwd, with extra environment entries "NAME=value". The guard
+// kills it after guard_seconds so that a hung engine fails the test instead of blocking CTest.
+RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+              const std::vector<std::string>& env = {}, int guard_seconds = 90);
+
+// True when varo-headless runs a game and prints frame hashes; otherwise why not.
+bool HeadlessRunsGames(std::string* why);
+
+// A screenshot as 8-bit R, G, B.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint8_t> bgra;
+  bool ok() const { return width > 0; }
+  // Colour at x, y as 0xRRGGBB.
+  uint32_t at(int x, int y) const;
+};
+Shot LoadShot(const std::string& png_path);
+
+// |a - b| per channel at most tol.
+bool Near(uint32_t a, uint32_t b, int tol);
+// Number of pixels in the rectangle whose three channels are all at least min_level (light,
+// text-coloured pixels on the dark window).
+int CountLightPixels(const Shot& s, int x, int y, int w, int h, int min_level);
+// Renders 0xRRGGBB as "#rrggbb".
+std::string Hex(uint32_t rgb);
+
+}  // namespace demotest

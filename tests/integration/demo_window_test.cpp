@@ -1,0 +1,133 @@
+// varo on the demo in a real window (under Xvfb in CI): it runs, a window close ends it with
+// exit status 0, and it writes the system save file on the way out.
+#include <gtest/gtest.h>
+// Xlib after gtest: its macros (None, Bool, Status) would break gtest's headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "integration/demo_support.h"
+
+namespace {
+
+// The top-level window whose _NET_WM_PID is pid (SDL sets it), or 0.
+Window find_window_of(Display* d, Window w, pid_t pid) {
+  Atom pid_atom = XInternAtom(d, "_NET_WM_PID", True);
+  if (pid_atom != None) {
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
+            Success &&
+        data) {
+      bool mine = n == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+      XFree(data);
+      if (mine) return w;
+    }
+  }
+  Window root, parent, *kids = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (XQueryTree(d, w, &root, &parent, &kids, &count)) {
+    for (unsigned int i = 0; i < count && !found; ++i) found = find_window_of(d, kids[i], pid);
+    if (kids) XFree(kids);
+  }
+  return found;
+}
+
+// Asks the window to close the way a window manager does: a WM_DELETE_WINDOW message.
+void send_close(Display* d, Window w) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &ev);
+  XFlush(d);
+}
+
+bool exited(pid_t pid, int* status) {
+  int st = 0;
+  if (waitpid(pid, &st, WNOHANG) != pid) return false;
+  *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return true;
+}
+
+}  // namespace
+
+TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display (CI runs this under xvfb-run)";
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) GTEST_SKIP() << "the display " << display << " does not open";
+
+  const std::string game = demotest::CopyDemoGame();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(game.c_str()) != 0) _exit(127);
+    // Settings, the instance lock and the glyph atlas stay inside this test's folder.
+    setenv("VARO_SETTINGS_FILE", (game + "/registry.ini").c_str(), 1);
+    setenv("VARO_LOCK_DIR", game.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", game.c_str(), 1);
+    if (!freopen((game + "/.varo-stderr").c_str(), "w", stderr)) _exit(127);
+    execl(demotest::WindowProgram().c_str(), "varo", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+
+  // Wait for the window (the engine boots, builds its glyph atlas and opens it).
+  using clock = std::chrono::steady_clock;
+  Window w = 0;
+  int status = -1;
+  bool ended = false;
+  auto give_up = clock::now() + std::chrono::seconds(30);
+  while (!w && clock::now() < give_up) {
+    if ((ended = exited(pid, &status))) break;
+    w = find_window_of(d, DefaultRootWindow(d), pid);
+    if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (ended) {
+    XCloseDisplay(d);
+    if (status == 0) GTEST_SKIP() << "varo ended at once with status 0 without opening a window: the engine does not run games yet";
+    FAIL() << "varo ended with status " << status << " before opening a window";
+  }
+  if (!w) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    XCloseDisplay(d);
+    FAIL() << "varo opened no window in 30 s";
+  }
+
+  // Let the game play for a few seconds, then close the window.
+  auto play_until = clock::now() + std::chrono::seconds(3);
+  while (clock::now() < play_until && !(ended = exited(pid, &status)))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_FALSE(ended) << "varo ended by itself with status " << status << " while the game was playing";
+  send_close(d, w);
+  auto deadline = clock::now() + std::chrono::seconds(20);
+  while (!(ended = exited(pid, &status)) && clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  XCloseDisplay(d);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << "varo did not end within 20 s of the window close";
+  }
+  EXPECT_EQ(status, 0);
+
+  // The exit path writes the system save file "save\save00.sav" once the save unit exists.
+  if (!std::filesystem::exists(game + "/save/save00.sav"))
+    GTEST_SKIP() << "exit status checked; no save/save00.sav: the engine does not write the system save file yet";
+  EXPECT_GT(std::filesystem::file_size(game + "/save/save00.sav"), 0u);
+}

@@ -1,0 +1,57 @@
+// A two-script game built with "varo-tool build" and run by varo-headless: the variables the
+// scripts set are in the dump after the frames.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "config_writer.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::string kHeadless = std::string(VARO_BINARY_DIR) + "/src/varo-headless";
+const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+
+int run(const std::string& dir, const std::string& cmd) {
+  int rc = std::system(("cd '" + dir + "' && " + cmd + " >.out 2>.err").c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+}  // namespace
+
+TEST(ScriptGame, BuiltArchiveRunsInTheHeadlessEngine) {
+  std::string dir = testsupport::make_temp_dir("sgame");
+  std::string bytes, error;
+  ASSERT_TRUE(vtool::BuildConfigFile("GameName = sgame\nWindowTitle = sgame", bytes, error)) << error;
+  ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  ASSERT_TRUE(testsupport::write_file(dir + "/_start.S",
+                                      "!V1=1\n"
+                                      "@CALL ep01:go\n"
+                                      "!V3=V2+1\n"
+                                      "@LOOP V4<10\n"
+                                      "{\n"
+                                      "!V4=V4+1\n"
+                                      "@VSYNC\n"
+                                      "}\n"
+                                      "!E998=1\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/ep01.S", "!V9=9\n:go\n!V2=V1+1\n!D1=-5\n@RETURN\n"));
+  ASSERT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S ep01.S"), 0);
+  ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 60 --dump-vars vars.txt"), 0);
+  std::string vars;
+  ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
+  for (const char* line : {"V1 1\n", "V2 2\n", "V3 3\n", "V4 10\n", "E998 1\n", "D1 -5\n"})
+    EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
+  EXPECT_EQ(vars.find("V9 "), std::string::npos) << vars;
+}
+
+TEST(ScriptGame, BuildRefusesACorruptSource) {
+  std::string dir = testsupport::make_temp_dir("sgame");
+  ASSERT_TRUE(testsupport::write_file(dir + "/_start.S", "{\n"));
+  EXPECT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S"), 1);
+  std::string none, err;
+  EXPECT_FALSE(testsupport::read_file(dir + "/vr_scr.vro", none));
+  ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
+  EXPECT_NE(err.find("_start.S:1: "), std::string::npos) << err;
+}

@@ -1,0 +1,83 @@
+// varo-tool config, archive, list and unpack as an author runs them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun run(const std::string& dir, const std::string& args) {
+  std::string cmd = "cd '" + dir + "' && '" + kTool + "' " + args + " >.out 2>.err";
+  int rc = std::system(cmd.c_str());
+  ToolRun r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, "", ""};
+  testsupport::read_file(dir + "/.out", r.out);
+  testsupport::read_file(dir + "/.err", r.err);
+  return r;
+}
+
+TEST(VaroToolConfig, WritesTheSettingsFileAndReportsTheLineOfAnError) {
+  std::string dir = testsupport::make_temp_dir("tool");
+  ASSERT_TRUE(testsupport::write_file(dir + "/good.txt", "# demo\nWindowTitle = テスト\n@600:i16 = -3\n"));
+  ToolRun ok = run(dir, "config good.txt -o _CONFIG.VRO");
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  std::string bytes;
+  ASSERT_TRUE(testsupport::read_file(dir + "/_CONFIG.VRO", bytes));
+  ASSERT_EQ(bytes.size(), 4096u);
+  EXPECT_EQ(bytes.substr(64, 7), std::string("\x83\x65\x83\x58\x83\x67\0", 7));
+  EXPECT_EQ(static_cast<uint8_t>(bytes[600]), 0xFD);
+  ASSERT_TRUE(testsupport::write_file(dir + "/bad.txt", "GameName = x\n\nScreenHeight = 70000\n"));
+  ToolRun bad = run(dir, "config bad.txt -o X.VRO");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("line 3:"), std::string::npos) << bad.err;
+  EXPECT_EQ(run(dir, "config").status, 2);
+}
+
+TEST(VaroToolArchive, ArchiveListAndUnpackRoundTrip) {
+  std::string dir = testsupport::make_temp_dir("tool");
+  ASSERT_TRUE(testsupport::write_file(dir + "/bg01.png", "picture-one"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/Ev02.png", "picture-two!"));
+  ToolRun a = run(dir, "archive --kind picture -o vr_gra.vro bg01.png Ev02.png");
+  ASSERT_EQ(a.status, 0) << a.err;
+  ToolRun l = run(dir, "list vr_gra.vro");
+  EXPECT_EQ(l.status, 0);
+  EXPECT_NE(l.out.find("VRN1"), std::string::npos);
+  EXPECT_NE(l.out.find("BG01"), std::string::npos);
+  EXPECT_NE(l.out.find("EV02"), std::string::npos);
+  ToolRun u = run(dir, "unpack vr_gra.vro -o out");
+  EXPECT_EQ(u.status, 0) << u.err;
+  std::string one, two;
+  ASSERT_TRUE(testsupport::read_file(dir + "/out/BG01", one));
+  ASSERT_TRUE(testsupport::read_file(dir + "/out/EV02", two));
+  EXPECT_EQ(one, "picture-one");
+  EXPECT_EQ(two, "picture-two!");
+  EXPECT_EQ(run(dir, "archive --kind sound -o x.vro bg01.png").status, 2);
+  ASSERT_TRUE(testsupport::write_file(dir + "/broken.vro", std::string("VRN0\x05\x00\x01\x00", 8) + std::string(8, '\0')));
+  ToolRun b = run(dir, "list broken.vro");
+  EXPECT_EQ(b.status, 1);
+  EXPECT_NE(b.err.find("damaged archive"), std::string::npos);
+}
+
+TEST(VaroToolArchive, ScriptArchiveTagsContinueFromTheBase) {
+  std::string dir = testsupport::make_temp_dir("tool");
+  // Two compiled scripts of 7 and 3 source lines (header only, body 0).
+  std::string a(16, '\0'), b(16, '\0');
+  a[12] = 7;
+  b[12] = 3;
+  ASSERT_TRUE(testsupport::write_file(dir + "/A.CMP", a));
+  ASSERT_TRUE(testsupport::write_file(dir + "/B.CMP", b));
+  ASSERT_EQ(run(dir, "archive --kind script --tag-base 100 -o vr_scr2.vro A.CMP B.CMP").status, 0);
+  ToolRun l = run(dir, "list vr_scr2.vro");
+  EXPECT_NE(l.out.find("tag 100"), std::string::npos) << l.out;
+  EXPECT_NE(l.out.find("tag 107"), std::string::npos) << l.out;
+}
+
+}  // namespace
