@@ -175,6 +175,13 @@ void ReleaseBackground() {
   for (int n = 150; n <= 154; ++n) S(n) = 0;
 }
 
+void ReleaseZoomAndOverlay() {
+  ReleaseBackground();
+  delete_graph(OverlayGraph);
+  OverlayGraph = -1;
+  OverlayName.clear();
+}
+
 void SetBackground(const std::string& name, int transition) {
   const std::string p = MapPictureName(1, name);
   BgName = name;

@@ -37,6 +37,8 @@ extern int OverlayGraph;
 void SetBackground(const std::string& name, int transition);
 // Leaves the zoomed view (zoom picture and graph, the four base buffers, S150..S154 := 0).
 void ReleaseBackground();
+// The scene reset's part: leaves the zoomed view and removes the overlay.
+void ReleaseZoomAndOverlay();
 // BGZOOM: zoom in thousandths, frames in 1/16 units, x, y the picture point for the centre.
 void StartBgZoom(int zoom, int frames, int x, int y);
 // OVR: "" or "OFF" removes the overlay; "S" + 3 or 4 digits is a colour with alpha.

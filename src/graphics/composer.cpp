@@ -7,6 +7,7 @@
 #include "core/display_modes.h"
 #include "core/engine_config.h"
 #include "core/engine_random.h"
+#include "core/kit_archive_layer.h"
 #include "core/frame_loop.h"
 #include "core/game_step.h"
 #include "extras/extras_draws.h"
@@ -54,6 +55,7 @@ bool draw_movie() {
       JpegMovieState.current_frame = static_cast<int32_t>(frame);
       const std::string file = JpegFrameName(JpegMovieName, frame + 1, JpegMovieState.digits);
       delete_graph(JpegMovieState.frame_graph);
+      InitArchiveLayer();
       JpegMovieState.frame_graph = file.empty() ? -1 : load_graph(file);
       if (JpegMovieState.frame_graph == -1) {
         JpegMovieState.fps = 0;

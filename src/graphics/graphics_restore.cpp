@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/display_modes.h"
+#include "core/kit_archive_layer.h"
 #include "core/engine_config.h"
 #include "core/frame_loop.h"
 #include "core/game_step.h"
@@ -83,6 +84,7 @@ void StartBgAnimation(const std::string& name) {
     S(150) = 0;
     return;
   }
+  InitArchiveLayer();  // frames are read through the kit-path layer ("vr_jpg.vro" or the folder)
   static const char* kProbe[] = {"1", "10", "100", "1000", "10000"};
   int digits = 0;
   for (int d = 1; d <= 5 && digits == 0; ++d) {

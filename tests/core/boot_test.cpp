@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <stdexcept>
 #include <unistd.h>
 
 #include "config_writer.h"
@@ -283,6 +285,29 @@ TEST_F(BootTest, EngineMainWritesTheSystemFileAfterAFailedBootButNotAfterAFailed
   EXPECT_EQ(EngineMain(), 0);
   EXPECT_EQ(g_main_saves, 0);
   headless_fail_kit_init(0);
+  ResetFrameLoopCalls();
+  set_instance_lock_folder("");
+}
+
+}  // namespace
+
+namespace {
+
+int g_escape_saves = 0;
+int count_escape_save() { return ++g_escape_saves, 0; }
+void throwing_step() { throw std::runtime_error("stray error"); }
+
+TEST_F(BootTest, AnErrorThatEscapesTheLoopStillWritesTheSystemFile) {
+  std::string lock_dir = testsupport::make_temp_dir("lock");
+  set_instance_lock_folder(lock_dir);
+  write_scripts({"_start"});
+  FrameCalls.save_system_file = count_escape_save;
+  FrameCalls.game_step = throwing_step;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(EngineMain(), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("stray error"), std::string::npos);
+  EXPECT_EQ(g_escape_saves, 1);
   ResetFrameLoopCalls();
   set_instance_lock_folder("");
 }

@@ -6,6 +6,9 @@
 #include "core/engine_config.h"
 #include "core/game_step.h"
 #include "graphics/background.h"
+#include "graphics/bg_animation.h"
+#include "platform/clock.h"
+#include <cstdio>
 #include "graphics/composer.h"
 #include "graphics/composer_pending.h"
 #include "graphics/graphics_restore.h"
@@ -240,4 +243,61 @@ TEST(Composer, ClickWaitIconPingPong) {
   EXPECT_EQ(shown, expect);
   EngineConfig.ClickWaitIconConfig[1] = 0;  // no frames: nothing, no division
   DrawClickWaitIcon();
+}
+
+TEST(BgAnimation, ProbesDigitsLoopsAndSurvivesARestore) {
+  Scene s;
+  for (int i = 1; i <= 12; ++i) {  // "ANIM1" is missing, "ANIM10" is there: two digits
+    char name[32];
+    std::snprintf(name, sizeof name, "vr_jpg/ANIM%02d.JPG", i);
+    s.game.write(name, picfix::png(kW, kH, 0xFF000000u | static_cast<uint32_t>(i * 20)));
+  }
+  s.game.apply();
+  StartBgAnimation("NOSUCH");
+  EXPECT_EQ(SysVar[150], 0);  // a sequence without frames is not started
+  StartBgAnimation("ANIM");
+  EXPECT_EQ(SysVar[150], 5);
+  EXPECT_EQ(BgAnimState.digits, 2);
+  const int64_t t0 = get_now_ms();
+  BgAnimState.start_time = t0;
+  BgAnimState.current_frame = 0;
+  s.frame();
+  EXPECT_EQ(s.at(1, 1), 20u);
+  headless_advance_ms(t0 + 2 * 33 - get_now_ms());
+  s.frame();
+  EXPECT_EQ(s.at(1, 1), 60u);  // frame 3
+  headless_advance_ms(t0 + 12 * 33 - get_now_ms());  // frame 13 is missing: back to frame 1
+  s.frame();
+  EXPECT_EQ(s.at(1, 1), 20u);
+  // A lost device: the sequence runs on (the background is not shown over it).
+  headless_simulate_device_loss();
+  s.frame();
+  s.frame();
+  EXPECT_EQ(SysVar[150], 5);
+  EXPECT_EQ(BgAnimName, "ANIM");
+  EXPECT_EQ(is_graph_valid(BgAnimState.frame_graph), 1);
+  // A new background ends it.
+  SetBackground("S0F0", -1);
+  EXPECT_EQ(SysVar[150], 0);
+  EXPECT_EQ(BgAnimName, "");
+}
+
+TEST(ScrollPicture, PansAndLeavesTheFinalViewAsTheBackground) {
+  Scene s;
+  std::vector<uint8_t> px = picfix::flat(kW, kH * 3, 0xFF0000FF);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) px[(static_cast<size_t>(y) * kW + x) * 4 + 1] = 0xFF;  // top part: cyan
+  s.game.vro_member(0, "TALL", vtool::encode_vro_image_best(px.data(), kW, kH * 3));
+  s.game.apply();
+  const int before = headless_frames_presented();
+  ScrollPicture("tall", 0, 3);
+  EXPECT_EQ(headless_frames_presented() - before, (kH * 2) / 8);
+  EXPECT_EQ(BgSoftImage, -1);
+  s.frame();
+  EXPECT_EQ(s.at(5, 5), 0x00FFFFu);
+  EXPECT_EQ(s.at(60, 40), 0x00FFFFu);
+  const int presented = headless_frames_presented();
+  ScrollPicture("tall", 4, 3);  // outside the direction range: nothing
+  ScrollPicture("missing", 0, 3);
+  EXPECT_EQ(headless_frames_presented(), presented);
 }

@@ -83,6 +83,23 @@ TEST(EngineHeadless, RunsFramesAndHashesDeterministically) {
   EXPECT_EQ(stat((game + "/save").c_str(), &st), 0);
 }
 
+TEST(EngineHeadless, RunsACompiledStartScript) {
+  std::string game = make_game();
+  ASSERT_TRUE(testsupport::write_file(game + "/_start.s", "!V1=5\n!V2=V1+3\n"));
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  std::string cmd = "cd '" + game + "' && '" + tool + "' build --utf8 -o vr_scr.vro _start.s >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  RunResult a = run_in(game, "--frames 120 --hash --dump-vars vars.txt");
+  RunResult b = run_in(game, "--frames 120 --hash");
+  EXPECT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(count_lines(a.out), 120);
+  EXPECT_EQ(a.out, b.out);
+  std::string vars;
+  ASSERT_TRUE(testsupport::read_file(game + "/vars.txt", vars));
+  EXPECT_NE(vars.find("V1 5\n"), std::string::npos) << vars;
+  EXPECT_NE(vars.find("V2 8\n"), std::string::npos) << vars;
+}
+
 TEST(EngineHeadless, BadOptionsEndWithStatusTwo) {
   std::string game = make_game();
   for (const char* args : {"--frames", "--frames 0", "--bogus", "--display 12", "--date 2026-13-01",

@@ -302,8 +302,6 @@ TEST(ScriptContexts, LabelsSeekAndSequenceLog) {
   int32_t at = ScriptOffset[0];
   EXPECT_EQ(JumpToLabel("nowhere"), 1);
   EXPECT_EQ(ScriptOffset[0], at);
-  auto recs = scriptfix::records(scriptfix::parse(std::string(
-      reinterpret_cast<const char*>(ScriptCode[0]) - 16, 16 + static_cast<size_t>(ScriptCodeSize[0]))));
   CurrentOffset = 77;
   SeekMainScriptToLine(0);
   EXPECT_EQ(ScriptOffset[0], 0);

@@ -2,7 +2,11 @@
 // definitions and the errors that keep a file from being written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "script/script_fixtures.h"
@@ -464,4 +468,21 @@ TEST(ScriptCompileFile, WritesBesideTheSourceAndSkipsWhenNewer) {
   EXPECT_EQ(vtool::CompileScriptFile(c, bad, vtool::CompiledPathFor(bad), 2, false, &errors), 1);
   std::string none;
   EXPECT_FALSE(testsupport::read_file(dir + "/BAD.CMP", none));
+}
+
+TEST(ScriptCompileTool, Utf8SourcesOutputFolderAndErrorLines) {
+  std::string dir = testsupport::make_temp_dir("sct");
+  ASSERT_TRUE(testsupport::write_file(dir + "/ep01.S", "こんにちは\n@BOGUS\n"));
+  ASSERT_EQ(mkdir((dir + "/out").c_str(), 0755), 0);
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  std::string cmd = "cd '" + dir + "' && '" + tool + "' compile --utf8 -o out ep01.S 2>err.txt";
+  int rc = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(rc), 1);  // the unknown command is reported
+  std::string err, image;
+  ASSERT_TRUE(testsupport::read_file(dir + "/err.txt", err));
+  EXPECT_NE(err.find("ep01.S:2: Syntax: @BOGUS"), std::string::npos) << err;
+  ASSERT_TRUE(testsupport::read_file(dir + "/out/ep01.CMP", image));
+  auto im = parse(image);
+  ASSERT_FALSE(im.strings.empty());
+  EXPECT_EQ(im.strings[0], utf8_to_sjis("こんにちは"));
 }
