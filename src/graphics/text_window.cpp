@@ -134,6 +134,10 @@ void LoadWindowParts() {
       WindowImages.quick_button[i][k] = text_load_image_by_name(name);
     }
     WindowImages.quick_button_state[i] = WindowImages.quick_button[i][0] >= 0 ? 0 : -1;
+    int w = 0, h = 0;
+    text_soft_image_pixels(WindowImages.quick_button[i][0], &w, &h);
+    WindowImages.quick_button_size[i][0] = w;
+    WindowImages.quick_button_size[i][1] = h;
   }
   replace_image(WindowImages.quick_button_overlay[0], -1);
   replace_image(WindowImages.quick_button_overlay[1], -1);

@@ -22,7 +22,8 @@ struct WindowImagesRecord {
   int choice_frame = -1;  // "sys_sel" or a built frame
   int choice_hover = -1;  // "sys_sel2"
   int quick_button[QuickButtonCount][3];  // "SYS_QB%02d" A, B, C (-1 when absent)
-  int quick_button_state[QuickButtonCount] = {};
+  int quick_button_state[QuickButtonCount] = {};  // 0 present, -1 absent
+  int quick_button_size[QuickButtonCount][2] = {};  // width, height of the "A" picture
   int quick_button_overlay[2] = {-1, -1};      // "SYS_QB_ON", "SYS_QB_ON2"
 };
 extern WindowImagesRecord WindowImages;

@@ -149,6 +149,15 @@ int64_t to_fixed(double u) {
   return int64_t(f);
 }
 
+// A per-pixel step in 16.16 fixed point, bounded so that a row of any length stays far from
+// overflowing (2^40 is a step of 16 million texels per pixel, far beyond any picture).
+int64_t step_fixed(double d) {
+  double f = d * 65536.0;
+  if (!(f > -1099511627776.0)) return -1099511627776;
+  if (!(f < 1099511627776.0)) return 1099511627776;
+  return std::llround(f);
+}
+
 // Samples n pixels of a row whose 16.16 source positions start at (u, v) and step by (du, dv).
 void sample_row(const Graph& g, int64_t u, int64_t v, int64_t du, int64_t dv, int n, uint32_t* out) {
   for (int i = 0; i < n; ++i, u += du, v += dv) out[i] = sample_bilinear(g, u, v);
@@ -396,7 +405,7 @@ int draw_graph_rotated(int cx, int cy, double scale, double angle, int graph, in
   if (kit_graphics_lost()) return -1;
   Graph* g = find_graph(graph);
   if (!g) return -1;
-  if (!(scale > 0) || !std::isfinite(scale) || !std::isfinite(angle) || g_state.param == 0) return 0;
+  if (!(scale >= 1e-6) || !std::isfinite(scale) || !std::isfinite(angle) || g_state.param == 0) return 0;
   double c = std::cos(angle), s = std::sin(angle);
   double hw = g->width / 2.0, hh = g->height / 2.0;
   double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
@@ -416,7 +425,7 @@ int draw_graph_rotated(int cx, int cy, double scale, double angle, int graph, in
   // Source position of pixel X on row Y: sx = A X + B, sy = C X + D (the picture centre at
   // (cx, cy), pixel centres at + 0.5).
   const double A = c / scale, C = -s / scale;
-  const int64_t du = std::llround(A * 65536.0), dv = std::llround(C * 65536.0);
+  const int64_t du = step_fixed(A), dv = step_fixed(C);
   BlendRowParams p = blend_params(trans);
   for (int Y = y0; Y < y1; ++Y) {
     double dy = Y + 0.5 - cy;
@@ -480,7 +489,7 @@ int draw_graph_quad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int 
     double k1a = -(c.y - b.y), k1b = -(a.y - c.y), k1c = -(b.y - a.y);
     double dudx = (k1a * ta.x + k1b * tb.x + k1c * tc.x) / area[t];
     double dvdx = (k1a * ta.y + k1b * tb.y + k1c * tc.y) / area[t];
-    const int64_t du = std::llround(dudx * 65536.0), dv = std::llround(dvdx * 65536.0);
+    const int64_t du = step_fixed(dudx), dv = step_fixed(dvdx);
     for (int Y = Y0; Y < Y1; ++Y) {
       Pt q0{0, Y + 0.5};
       double a0, a1, b0, b1, c0, c1;

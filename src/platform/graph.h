@@ -83,8 +83,8 @@ int draw_graph_part(int x, int y, int sx, int sy, int w, int h, int graph, int t
 // (result 0).
 int draw_graph_stretched(int x1, int y1, int x2, int y2, int graph, int trans);
 // The graph's centre (w / 2, h / 2) at (cx, cy), scaled by scale, turned by angle radians
-// (clockwise on the screen: x' = x cos - y sin, y' = x sin + y cos with y down). scale <= 0 or not
-// finite draws nothing (result 0).
+// (clockwise on the screen: x' = x cos - y sin, y' = x sin + y cos with y down). A scale below
+// 1e-6 or not finite draws nothing (result 0).
 int draw_graph_rotated(int cx, int cy, double scale, double angle, int graph, int trans);
 // The graph's corners top-left, top-right, bottom-right, bottom-left go to the four points given
 // (any order: mirrored orders draw mirrored pictures).

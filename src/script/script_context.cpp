@@ -7,6 +7,7 @@
 #include "script/script_cells.h"
 #include "script/script_interp.h"
 #include "core/game_step.h"
+#include "core/debug_log.h"
 #include "core/engine_archive.h"
 #include "platform/sjis.h"
 #include "script/script_vars.h"
@@ -27,7 +28,6 @@ std::string CallStackNames[kCallStackDepth];
 int32_t CallReturnOffsets[kCallStackDepth];
 int32_t CallBlockDepths[kCallStackDepth + 1];
 int32_t ReadTextBase;
-std::vector<std::string> ScriptSequenceLog;
 
 namespace {
 
@@ -62,37 +62,61 @@ std::string missing_label_message(const std::string& label) {
 
 }  // namespace
 
-int LoadCompiledImage(int context, const uint8_t* data, size_t size) {
-  if (context < 0 || context >= kScriptContextCount) return 1;
+bool ParseCompiledImage(const uint8_t* data, size_t size, ParsedCompiledImage& out) {
   CompiledScriptHeader h;
-  if (!ReadCompiledScriptHeader(data, size, h)) return 1;
+  if (!ReadCompiledScriptHeader(data, size, h)) return false;
   const uint64_t total = static_cast<uint64_t>(h.body_size) + kCompiledHeaderSize;
-  if (total > size) return 1;
-  if (h.code_size < 1 || h.code_size > static_cast<uint32_t>(kScriptCodeCapacity)) return 1;
-  if (h.label_count > kScriptLabelCapacity) return 1;
+  if (total > size) return false;
+  if (h.code_size < 1 || h.code_size > static_cast<uint32_t>(kScriptCodeCapacity)) return false;
+  if (h.label_count > kScriptLabelCapacity) return false;
   const uint64_t tables = static_cast<uint64_t>(h.code_size) + 2ull * h.label_count;
-  if (tables > h.body_size) return 1;
+  if (tables > h.body_size) return false;
   const uint8_t* code = data + kCompiledHeaderSize;
   const uint8_t* labels = code + h.code_size;
   const uint8_t* end = data + total;
-  int32_t offsets[kScriptLabelCapacity];
+  out.label_offsets.clear();
   for (int i = 0; i < h.label_count; ++i) {
-    offsets[i] = ReadLe16(labels + 2 * i);
-    if (offsets[i] >= static_cast<int32_t>(h.code_size)) return 1;
+    int32_t off = ReadLe16(labels + 2 * i);
+    if (off >= static_cast<int32_t>(h.code_size)) return false;
+    out.label_offsets.push_back(off);
   }
   const uint8_t* p = labels + 2 * h.label_count;
-  std::vector<std::string> strings, names;
-  if (!read_strings(p, end, h.string_count, strings)) return 1;
-  if (!read_strings(p, end, h.label_count, names)) return 1;
+  if (!read_strings(p, end, h.string_count, out.strings)) return false;
+  if (!read_strings(p, end, h.label_count, out.label_names)) return false;
+  out.code = code;
+  out.code_size = static_cast<int32_t>(h.code_size);
+  out.line_count = h.line_count;
+  return true;
+}
 
-  std::memcpy(ScriptCode[context], code, h.code_size);
-  ScriptCodeSize[context] = static_cast<int32_t>(h.code_size);
-  ScriptStrings[context] = std::move(strings);
-  ScriptLabelNames[context] = std::move(names);
+int LoadCompiledImage(int context, const uint8_t* data, size_t size) {
+  if (context < 0 || context >= kScriptContextCount) return 1;
+  ParsedCompiledImage im;
+  if (!ParseCompiledImage(data, size, im)) return 1;
+  std::memcpy(ScriptCode[context], im.code, static_cast<size_t>(im.code_size));
+  ScriptCodeSize[context] = im.code_size;
+  ScriptStrings[context] = std::move(im.strings);
+  ScriptLabelNames[context] = std::move(im.label_names);
   std::memset(ScriptLabelOffsets[context], 0, sizeof(ScriptLabelOffsets[context]));
-  for (int i = 0; i < h.label_count; ++i) ScriptLabelOffsets[context][i] = offsets[i];
+  for (size_t i = 0; i < im.label_offsets.size(); ++i) ScriptLabelOffsets[context][i] = im.label_offsets[i];
   ++ScriptLoadGeneration[context];
   return 0;
+}
+
+int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines) {
+  std::string upper = sjis_upper(name);
+  for (int a = 2; a >= 0; --a) {
+    int index = FindArchiveMember(ScriptArchiveTable[a], upper);
+    if (index < 0) continue;
+    std::string bytes;
+    ParsedCompiledImage im;
+    if (!ReadArchiveMember(ScriptArchiveTable[a], index, bytes) ||
+        !ParseCompiledImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), im))
+      return 1;
+    lines = std::move(im.strings);
+    return 0;
+  }
+  return 1;
 }
 
 int FindScriptLabel(int context, const std::string& label) {
@@ -122,7 +146,6 @@ int LoadScript(const std::string& name, int context) {
     std::string line;
     for (int i = 0; i < CallDepth && i < kCallStackDepth; ++i) line += CallStackNames[i] + "\x81\xa8";
     line += name;
-    ScriptSequenceLog.push_back(line);
     AddDebugLine(4, line);
   }
   return 0;

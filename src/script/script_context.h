@@ -35,13 +35,27 @@ extern int32_t CallReturnOffsets[kCallStackDepth];
 extern int32_t CallBlockDepths[kCallStackDepth + 1];
 // Bit offset of the loaded context-0 script in ReadTextBits (negative: lines not tracked).
 extern int32_t ReadTextBase;
-// Lines written for the sequence log by context-0 loads ("A→B"), oldest first.
-extern std::vector<std::string> ScriptSequenceLog;
 
 // Checks a whole compiled image (header, code size, label count and offsets, string table and
 // label names inside the image) and, only when it is sound, fills the context from it. The
 // context's previous contents stay when the image is refused. Returns 0 loaded, 1 refused.
 int LoadCompiledImage(int context, const uint8_t* data, size_t size);
+
+// A compiled image checked whole: code (pointing into the image), strings, labels.
+struct ParsedCompiledImage {
+  const uint8_t* code = nullptr;
+  int32_t code_size = 0;
+  int line_count = 0;
+  std::vector<std::string> strings;
+  std::vector<std::string> label_names;
+  std::vector<int32_t> label_offsets;
+};
+// Checks an image as LoadCompiledImage does; false when it is refused.
+bool ParseCompiledImage(const uint8_t* data, size_t size, ParsedCompiledImage& out);
+// Reads the lines (string table) of a definition file from the script archives without touching
+// any context, so that a reader running while a CALL2 sub-script is active leaves context 1
+// alone. 0 read, 1 missing or refused.
+int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines);
 
 // Loads a compiled script by name from the script archives into a context. 0 loaded, 1 missing.
 int LoadScript(const std::string& name, int context);

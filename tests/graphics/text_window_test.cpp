@@ -44,6 +44,7 @@ int picture(const std::string& name) {
   }
   if (name == "named") return text_make_soft_image(g_named_w, 40);
   if (name == "sys_clickw") return text_make_soft_image(64, 16);
+  if (name == "SYS_QB02A" || name == "SYS_QB02B") return text_make_soft_image(30, 20);
   return -1;
 }
 
@@ -96,6 +97,12 @@ TEST_F(WindowTest, ClickWaitStripIsCutByItsFrameCount) {
   EXPECT_EQ(ClickWaitIcon.frame_w, 16);
   EXPECT_EQ(ClickWaitIcon.frame_h, 16);
   EXPECT_GE(ClickWaitGraph, 0);
+  // Quick buttons: present with an "A" picture, with its size.
+  EXPECT_EQ(WindowImages.quick_button_state[0], -1);
+  EXPECT_EQ(WindowImages.quick_button_state[1], 0);
+  EXPECT_EQ(WindowImages.quick_button_size[1][0], 30);
+  EXPECT_GE(WindowImages.quick_button[1][1], 0);
+  EXPECT_EQ(WindowImages.quick_button[1][2], -1);
 }
 
 TEST_F(WindowTest, TinyPartsFallBackToGreyAndTerminate) {

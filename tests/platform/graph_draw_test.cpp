@@ -484,3 +484,19 @@ TEST_F(Draw, PlainGraphAsRuleFollowsItsPixels) {
   draw_graph_with_rule(0, 0, old_pic, rule, 100, 1, 0);
   EXPECT_EQ(back_pixel(1, 0), 0xffffffffu);
 }
+
+// Extreme arguments draw what they can without fault.
+TEST_F(Draw, ExtremeGeometry) {
+  int g = quadrant_graph();
+  EXPECT_EQ(draw_graph_rotated(8, 6, 1e-300, 1.0, g, 1), 0);
+  EXPECT_EQ(draw_graph_rotated(8, 6, 1e300, 1.0, g, 1), 0);
+  EXPECT_EQ(draw_graph_rotated(8, 6, 2.0, 1e300, g, 1), 0);
+  EXPECT_EQ(draw_graph_quad(0, 0, 2147483647, 1, 0, 2, -2147483647 - 1, 1, g, 1), 0);
+  EXPECT_EQ(draw_graph_quad(0, 0, 1, 0, 2147483647, 2147483647, 0, 1, g, 1), 0);
+  EXPECT_EQ(draw_graph_stretched(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647, g, 1), 0);
+  EXPECT_EQ(draw_graph_part(2147483647, 2147483647, 2147483647, 0, 2147483647, 2147483647, g, 1), 0);
+  EXPECT_EQ(draw_graph(-2147483647 - 1, 0, g, 1), 0);
+  EXPECT_EQ(draw_box(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647, 0xffffff, 0), 0);
+  int img = make_soft_image_argb(4, 4);
+  EXPECT_EQ(capture_screen_to_soft_image(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647, img), 0);
+}

@@ -8,6 +8,7 @@
 #include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_window.h"
+#include "core/debug_log.h"
 #include "platform/web_open.h"
 #include "script/script_expr.h"
 #include "script/script_fixtures.h"
@@ -74,6 +75,17 @@ void load_source(const std::string& source) {
 }  // namespace
 
 // ---- variables -------------------------------------------------------------------------------
+
+TEST(ScriptContexts, DefinitionFilesReadWithoutTouchingAContext) {
+  ASSERT_TRUE(scriptrun::install({{"_MAP", "#RULE_ETC\narea1,V1=1\n"}, {"SUB", "!V2=1\n"}}));
+  ASSERT_EQ(LoadScript("SUB", 1), 0);
+  std::vector<std::string> lines;
+  ASSERT_EQ(ReadDefinitionFile("_map", lines), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"#RULE_ETC", "AREA1,V1=1"}));
+  EXPECT_EQ(ScriptNames[1], "SUB");
+  EXPECT_EQ(ScriptCodeSize[1] > 1, true);
+  EXPECT_EQ(ReadDefinitionFile("NONE", lines), 1);
+}
 
 TEST(ScriptVariables, BoundaryTable) {
   EXPECT_EQ(SetVariable(0, 40000), 0);
@@ -292,12 +304,13 @@ TEST(ScriptContexts, CallsPushAndFailedCallsAreUndone) {
 
 TEST(ScriptContexts, LabelsSeekAndSequenceLog) {
   ASSERT_TRUE(scriptrun::install({{"EP01", "!V1=1\n\n\n:Here\n!V2=1\n!V3=1\n"}, {"MAIN", "@CALL EP01\n"}}));
+  SequenceLogOn = 1;
   ASSERT_EQ(RunScript("MAIN", 0), 0);
-  ASSERT_EQ(RunScript("EP01", 1), 0);
-  ASSERT_EQ(ScriptSequenceLog.size(), 2u);
-  EXPECT_EQ(ScriptSequenceLog[1], "MAIN\x81\xa8" "EP01");
+  ASSERT_EQ(RunScript("ep01", 1), 0);
+  ASSERT_EQ(SequenceLog.size(), 2u);
+  EXPECT_EQ(SequenceLog[1], "MAIN\x81\xa8" "EP01");
   ASSERT_EQ(LoadScript("main", 1), 0);
-  EXPECT_EQ(ScriptSequenceLog.size(), 2u);  // context 1 loads are not logged
+  EXPECT_EQ(SequenceLog.size(), 2u);  // context 1 loads are not logged
   EXPECT_EQ(JumpToLabel("here"), 0);
   int32_t at = ScriptOffset[0];
   EXPECT_EQ(JumpToLabel("nowhere"), 1);
