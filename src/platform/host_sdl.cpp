@@ -224,30 +224,18 @@ class SdlBackend : public Backend {
   std::string menu_signature_;
   int64_t last_present_us_ = 0;
   bool cover_fallback_ = false;  // "full screen" as a borderless window covering the display
-  bool video_ = false;        // our kit_init's hold on the video subsystem
-  bool query_video_ = false;  // a hold taken for display queries before kit_init
+  bool video_ = false;  // SDL's video subsystem is up
 
+  // SDL's video subsystem is started once and stays up until the process ends: kit_end closes
+  // the window only. (Stopping it unloads the window system's libraries, and what they keep
+  // would then show as lost memory.)
   bool ensure_video() {
-    if (video_) return true;
-    if (query_video_) {
-      query_video_ = false;
-      video_ = true;
-      return true;
-    }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!video_ && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     video_ = true;
     return true;
   }
-  bool ensure_video_for_query() {
-    if (video_ || query_video_) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    query_video_ = true;
-    return true;
-  }
-  void release_video() {
-    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    video_ = false;
-  }
+  bool ensure_video_for_query() { return ensure_video(); }
+  void release_video() {}
   int display_index() {
     int d = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
     return d < 0 ? 0 : d;

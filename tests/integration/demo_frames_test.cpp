@@ -1,0 +1,197 @@
+// varo-headless plays the demo with the scripted clicks of demo/headless-input.txt and the frames
+// show what each scene draws. Expectations are pixel probes, not hashes: the colour at a point
+// (taken from the generator's own pictures, blended as the composer blends) and areas that must
+// hold text-coloured pixels, so that a new font does not break them while a missing layer does.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "demo_art.h"
+#include "demo_palette.h"
+#include "integration/demo_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+using demotest::Shot;
+
+const demo::Picture* find_picture(const std::string& name) {
+  static const std::vector<demo::Picture> pictures = demo::MakeDemoPictures();
+  for (const auto& p : pictures)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+// Colour of a generator picture at x, y, and its alpha.
+uint32_t pic(const char* name, int x, int y, int* alpha = nullptr) {
+  const demo::Picture* p = find_picture(name);
+  if (!p || x < 0 || y < 0 || x >= p->width || y >= p->height) return 0xFFFFFFFFu;
+  const uint8_t* px = &p->bgra[(static_cast<size_t>(y) * p->width + x) * 4];
+  if (alpha) *alpha = px[3];
+  return (uint32_t{px[2]} << 16) | (uint32_t{px[1]} << 8) | px[0];
+}
+
+uint32_t rgb(demo::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
+
+// fg over bg at alpha a (0..255).
+uint32_t blend(uint32_t bg, uint32_t fg, double a) {
+  uint32_t out = 0;
+  for (int sh : {16, 8, 0}) {
+    double b = (bg >> sh) & 0xFF, f = (fg >> sh) & 0xFF;
+    out |= static_cast<uint32_t>(b + (f - b) * a / 255.0 + 0.5) << sh;
+  }
+  return out;
+}
+
+// The window and the name plate are drawn at the player's window opacity (G67, 200 by default)
+// times the alpha of their pictures.
+constexpr double kWindowOpacity = 200.0;
+uint32_t under_window(uint32_t bg) { return blend(bg, rgb(demo::kWindowFill), demo::kWindowAlpha * kWindowOpacity / 255.0); }
+uint32_t under_plate(uint32_t bg) { return blend(bg, rgb(demo::kPlateFill), 235 * kWindowOpacity / 255.0); }
+
+struct Probe {
+  std::string what;
+  int x, y;
+  uint32_t expect;
+  int tol;
+};
+
+struct ShotCheck {
+  int frame;
+  std::string scene;
+  std::vector<Probe> probes;
+  int min_text_pixels = 0;    // white pixels in the text area
+  int min_plate_pixels = 0;   // white pixels on the name plate
+  int min_orange_pixels = 0;  // pixels of the [C F80] colour in the text area
+};
+
+// Points on the right of the window (no text there) and on the plate (right of the name).
+constexpr int kWinProbeX = demo::kWindowX + 770, kWinProbeY = demo::kWindowY + 30;
+constexpr int kPlateProbeX = demo::kPlateX + 190, kPlateProbeY = demo::kPlateY + 18;
+
+std::vector<Probe> sora_probes(int tol) {
+  using namespace demo;
+  return {{"sky", kSkyProbeX, kSkyProbeY, pic("BG_SORA", kSkyProbeX, kSkyProbeY), tol},
+          {"sun", kSunX, kSunY, rgb(kSun), tol},
+          {"hill", kHillProbeX, kHillProbeY, rgb(kHill), tol},
+          {"window over the hills", kWinProbeX, kWinProbeY, under_window(pic("BG_SORA", kWinProbeX, kWinProbeY)), 3}};
+}
+
+std::vector<ShotCheck> checks() {
+  using namespace demo;
+  std::vector<ShotCheck> out;
+  // Shots are taken 10 frames before a click, when the page has been typed in full.
+  {
+    ShotCheck c{140, "s01 page 1: BG_SORA (engine format), narration without a name", sora_probes(2), 150};
+    c.probes.push_back({"no name plate", kPlateProbeX, kPlateProbeY, pic("BG_SORA", kPlateProbeX, kPlateProbeY), 2});
+    out.push_back(c);
+  }
+  {
+    ShotCheck c{290, "s01 page 2: speaker ミナ on the name plate", sora_probes(2), 100, 20};
+    c.probes.push_back({"name plate", kPlateProbeX, kPlateProbeY, under_plate(pic("BG_SORA", kPlateProbeX, kPlateProbeY)), 3});
+    out.push_back(c);
+  }
+  out.push_back({440, "s01 page 3: colour tag [C F80]", sora_probes(2), 60, 20, 40});
+  out.push_back({1190, "s02 page 1: solid background SF84",
+                 {{"solid SF84", 400, 200, rgb(kSolidOrange), 1},
+                  {"window over SF84", kWinProbeX, kWinProbeY, under_window(rgb(kSolidOrange)), 3}},
+                 100, 20});
+  out.push_back({1490, "s02 page 3: overlay S00F8 over S468",
+                 {{"overlay over S468", 400, 200, blend(rgb(kSolidSlate), rgb(kOverlayBlue), kOverlayAlpha), 3},
+                  {"overlay at the corner", 5, 5, blend(rgb(kSolidSlate), rgb(kOverlayBlue), kOverlayAlpha), 3}},
+                 100, 20});
+  {
+    int a = 0;
+    pic("HEYA_RANPU", 3, 3, &a);
+    EXPECT_EQ(a, 0) << "the lamp's corner should be transparent";
+    out.push_back({1640, "s03 page 1: composite #HEYA",
+                   {{"wall (base BG_HEYA)", 400, 40, rgb(kWall), 2},
+                    {"floor (base BG_HEYA)", 400, 420, pic("BG_HEYA", 400, 420), 2},
+                    {"window glass (layer part HEYA_MADO)", kMadoX + 70, kMadoY + 40, rgb(kMadoGlass), 2},
+                    {"window frame (layer part HEYA_MADO)", kMadoX + 5, kMadoY + 90, rgb(kMadoFrame), 2},
+                    {"lamp shade (PNG layer part HEYA_RANPU)", kRanpuShadeX, kRanpuShadeY, rgb(kRanpuShade), 2},
+                    {"wall through the lamp's transparent corner", kRanpuX + 3, kRanpuY + 3, rgb(kWall), 2}},
+                   100, 20});
+  }
+  out.push_back({1940, "s04 page 1: BG_MACHI (PNG from vr_pg.vro)",
+                 {{"moon", kMoonX, kMoonY, rgb(kMoon), 2},
+                  {"building", kBuildingProbeX, kBuildingProbeY, rgb(kBuilding), 2},
+                  {"night sky", 300, 15, pic("BG_MACHI", 300, 15), 2},
+                  {"window over the town", kWinProbeX, kWinProbeY, under_window(pic("BG_MACHI", kWinProbeX, kWinProbeY)), 3}},
+                 100});
+  {
+    // Zoomed 200 % around the sun: screen (sx, sy) shows picture ((sx - 400) / 2 + 600, (sy - 300) / 2 + 150).
+    auto zoomed = [](int sx, int sy) { return pic("BG_SORA", (sx - 400) / 2 + kSunX, (sy - 300) / 2 + kSunY); };
+    out.push_back({2240, "s05 page 1: BG_SORA zoomed to 200 % on the sun",
+                   {{"sun at the centre", 400, 300, rgb(kSun), 3},
+                    {"sun 100 px left and 50 up (sky when not zoomed)", 300, 250, rgb(kSun), 3},
+                    {"sky above the sun", 400, 20, zoomed(400, 20), 6}},
+                   60, 20});
+  }
+  out.push_back({2390, "s05 page 2: zoom ended, BG_SORA as before", sora_probes(2), 60, 20});
+  out.push_back({2540, "s06 page 1: SF84 again, text of an IF block", {{"solid SF84", 400, 200, rgb(kSolidOrange), 1}}, 100, 20});
+  return out;
+}
+
+int count_orange(const Shot& s) {
+  int n = 0;
+  for (int y = demo::kTextY; y < demo::kTextY + demo::kTextH; ++y)
+    for (int x = demo::kTextX; x < demo::kTextX + demo::kTextW; ++x) {
+      uint32_t c = s.at(x, y);
+      int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      if (r >= 190 && g >= 80 && g <= 170 && b <= 90) ++n;
+    }
+  return n;
+}
+
+}  // namespace
+
+TEST(DemoHeadless, FramesShowEveryScene) {
+  std::string why;
+  if (!demotest::HeadlessRunsGames(&why)) GTEST_SKIP() << why;
+#ifndef VARO_DEMO_PNG
+  GTEST_SKIP() << "the platform layer has no PNG decoder to read the screenshots with";
+#endif
+  const std::vector<ShotCheck> all = checks();
+  const std::string dir = demotest::CopyDemoGame();
+  std::vector<std::string> args = {"--frames", "2600", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
+  for (const auto& c : all) args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/shot-" + std::to_string(c.frame) + ".png"});
+  demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
+  ASSERT_FALSE(r.killed);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  for (const auto& c : all) {
+    SCOPED_TRACE("frame " + std::to_string(c.frame) + ", " + c.scene + " (" + dir + "/shot-" + std::to_string(c.frame) + ".png)");
+    Shot s = demotest::LoadShot(dir + "/shot-" + std::to_string(c.frame) + ".png");
+    ASSERT_TRUE(s.ok());
+    ASSERT_EQ(s.width, demo::kScreenW);
+    ASSERT_EQ(s.height, demo::kScreenH);
+    for (const auto& p : c.probes) {
+      uint32_t got = s.at(p.x, p.y);
+      EXPECT_TRUE(demotest::Near(got, p.expect, p.tol))
+          << p.what << " at (" << p.x << ", " << p.y << "): " << demotest::Hex(got) << ", expected "
+          << demotest::Hex(p.expect) << " +- " << p.tol;
+    }
+    if (c.min_text_pixels) {
+      EXPECT_GE(demotest::CountLightPixels(s, demo::kTextX, demo::kTextY, demo::kTextW, demo::kTextH, 200), c.min_text_pixels)
+          << "too few text-coloured pixels in the text area";
+    }
+    if (c.min_plate_pixels) {
+      EXPECT_GE(demotest::CountLightPixels(s, demo::kPlateX, demo::kPlateY, demo::kPlateW, demo::kPlateH + 4, 200),
+                c.min_plate_pixels)
+          << "too few text-coloured pixels on the name plate";
+    }
+    if (c.min_orange_pixels) {
+      EXPECT_GE(count_orange(s), c.min_orange_pixels) << "no text in the colour of [C F80]";
+    }
+  }
+
+  // The script logic of the last scene ran: the loop counted to 3, the preset choice took item 2.
+  std::string vars;
+  ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
+  EXPECT_NE(vars.find("V10 3\n"), std::string::npos) << vars;
+  EXPECT_NE(vars.find("V11 2\n"), std::string::npos) << vars;
+}
