@@ -1120,6 +1120,7 @@ int RunScriptInstruction(int context) {
       std::string target = r.str();
       if (r.bad) break;
       ScriptOffset[c] = record_end;
+      const std::string previous_name = SubScriptName;
       SubScriptName = target;
       std::string name = target, label;
       bool has_label = false;
@@ -1130,7 +1131,8 @@ int RunScriptInstruction(int context) {
         has_label = true;
       }
       int li = -1;
-      bool ok = !name.empty() && LoadScript(name, 1) == 0;
+      const bool loaded = !name.empty() && LoadScript(name, 1) == 0;
+      bool ok = loaded;
       if (ok && has_label && !label.empty()) {
         li = FindScriptLabel(1, label);
         if (li < 0) ok = false;
@@ -1138,7 +1140,14 @@ int RunScriptInstruction(int context) {
       if (!ok) {
         ReportScriptError(1, missing_script_message(name));
         SubScriptName.clear();
-        if (c == 1) end_sub_script();
+        // A running sub-script goes on (keeping its name) unless its context was just replaced by
+        // a script without the label; then it ends.
+        if (c == 1) {
+          if (loaded)
+            end_sub_script();
+          else
+            SubScriptName = previous_name;
+        }
         return 0;
       }
       ScriptOffset[1] = li >= 0 ? ScriptLabelOffsets[1][li] : 0;
