@@ -129,6 +129,45 @@ uint8_t mask_channel(uint32_t v, uint32_t mask) {
   return uint8_t((uint64_t(x) * 255 + m / 2) / m);
 }
 
+// Run-length compressed 8-bit (RLE8) and 4-bit (RLE4) pixel data into palette indices, rows
+// top-down. Pixels the data skips keep index 0. false for data that runs out or is malformed.
+bool decode_bmp_rle(const uint8_t* d, size_t size, int w, int h, int bpp, std::vector<uint8_t>* index) {
+  index->assign(size_t(w) * h, 0);
+  int64_t x = 0, y = h - 1;  // rows are stored bottom-up
+  size_t at = 0;
+  auto put = [&](uint8_t v) {
+    if (x < w && y >= 0) (*index)[size_t(y) * w + size_t(x)] = v;
+    ++x;
+  };
+  while (at + 2 <= size) {
+    uint8_t count = d[at], value = d[at + 1];
+    at += 2;
+    if (count > 0) {  // a run of one value (RLE4: two alternating nibbles)
+      for (int i = 0; i < count; ++i) put(bpp == 8 ? value : uint8_t((i & 1) ? (value & 15) : (value >> 4)));
+      continue;
+    }
+    switch (value) {
+      case 0: x = 0; --y; break;      // end of row
+      case 1: return true;            // end of picture
+      case 2:                         // move right and up
+        if (at + 2 > size) return false;
+        x += d[at];
+        y -= d[at + 1];
+        at += 2;
+        break;
+      default: {                      // literal pixels, padded to an even byte count
+        size_t bytes = bpp == 8 ? value : (size_t(value) + 1) / 2;
+        if (at + bytes > size) return false;
+        for (int i = 0; i < value; ++i)
+          put(bpp == 8 ? d[at + i] : uint8_t((i & 1) ? (d[at + i / 2] & 15) : (d[at + i / 2] >> 4)));
+        at += bytes + (bytes & 1);
+      }
+    }
+    if (y < -1) return true;  // moved past the top: nothing more can be drawn
+  }
+  return true;  // data ended without an end mark: keep what was drawn
+}
+
 bool decode_bmp_into(const uint8_t* p, size_t size, DecodedImage* out) {
   if (size < 26 || p[0] != 'B' || p[1] != 'M') return false;
   uint32_t data_offset = le32(p + 10);
@@ -166,8 +205,10 @@ bool decode_bmp_into(const uint8_t* p, size_t size, DecodedImage* out) {
   if (w < 1 || h < 1 || w > kMaxImageSide || h > kMaxImageSide || !image_size_ok(int(w), int(h)))
     return false;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
-  if (compression != 0 && !((compression == 3 || compression == 6) && (bpp == 16 || bpp == 32)))
-    return false;  // run-length compressed bitmaps are not read
+  bool rle = (compression == 1 && bpp == 8) || (compression == 2 && bpp == 4);
+  if (rle && top_down) return false;  // run-length bitmaps are stored bottom-up only
+  if (compression != 0 && !rle && !((compression == 3 || compression == 6) && (bpp == 16 || bpp == 32)))
+    return false;
   // Palette.
   uint32_t palette[256] = {};
   if (bpp <= 8) {
@@ -185,6 +226,19 @@ bool decode_bmp_into(const uint8_t* p, size_t size, DecodedImage* out) {
     masks[0] = 0x7c00;
     masks[1] = 0x03e0;
     masks[2] = 0x001f;
+  }
+  if (rle) {
+    if (data_offset > size) return false;
+    std::vector<uint8_t> index;
+    if (!decode_bmp_rle(p + data_offset, size - data_offset, int(w), int(h), bpp, &index)) return false;
+    out->width = int(w);
+    out->height = int(h);
+    out->bgra.resize(size_t(w) * h * 4);
+    for (size_t i = 0; i < index.size(); ++i) {
+      uint32_t c = palette[index[i]];
+      std::memcpy(out->bgra.data() + i * 4, &c, 4);
+    }
+    return true;
   }
   size_t pitch = ((size_t(w) * bpp + 31) / 32) * 4;
   if (data_offset > size || (size - data_offset) / pitch < size_t(h)) return false;

@@ -191,6 +191,21 @@ TEST(ImageDecode, BmpForms) {
     ASSERT_TRUE(decode_bmp(c.file.data(), c.file.size(), &img)) << c.name;
     EXPECT_EQ(img.bgra, c.expected) << c.name;
   }
+  // Run-length 8-bit: bottom row "run of 2 x index 1", end of row, top row literal 0, 1 and end.
+  {
+    std::vector<uint8_t> pal = {0, 0, 0, 0, 50, 60, 70, 0};
+    auto rle8 = make_bmp(2, 2, 8, pal, {2, 1, 0, 0, 0, 3, 0, 1, 1, 0, 0, 1}, 1);
+    // The literal of 3 bytes writes a third pixel beyond the row; it is dropped.
+    ASSERT_TRUE(decode_bmp(rle8.data(), rle8.size(), &img));
+    EXPECT_EQ(img.bgra, (std::vector<uint8_t>{0, 0, 0, 255, 50, 60, 70, 255, 50, 60, 70, 255, 50, 60, 70, 255}));
+    // Run-length 4-bit: one row of four pixels 1, 2, 1, 2 from one run, then a delta past the end.
+    auto rle4 = make_bmp(4, 1, 4, {0, 0, 0, 0, 1, 1, 1, 0, 2, 2, 2, 0}, {4, 0x12, 0, 2, 5, 5, 0, 1}, 2);
+    ASSERT_TRUE(decode_bmp(rle4.data(), rle4.size(), &img));
+    EXPECT_EQ(img.bgra[0], 1);
+    EXPECT_EQ(img.bgra[4], 2);
+    EXPECT_EQ(img.bgra[8], 1);
+    EXPECT_EQ(img.bgra[12], 2);
+  }
   // Top-down (negative height).
   auto td = make_bmp(1, 2, 24, {}, {1, 1, 1, 0, 2, 2, 2, 0});
   td[22] = 0xfe; td[23] = 0xff; td[24] = 0xff; td[25] = 0xff;
@@ -206,8 +221,10 @@ TEST(ImageDecode, DamagedBmpFailsCleanly) {
   auto huge = good;
   huge[18] = 0; huge[19] = 0; huge[20] = 1; huge[21] = 0;  // width 65536
   EXPECT_FALSE(decode_bmp(huge.data(), huge.size(), &img));
-  auto rle = make_bmp(2, 2, 8, std::vector<uint8_t>(8, 0), std::vector<uint8_t>(16, 0), 1);
+  auto rle = make_bmp(2, 2, 8, std::vector<uint8_t>(8, 0), {0, 5, 1, 2}, 1);  // literal run cut short
   EXPECT_FALSE(decode_bmp(rle.data(), rle.size(), &img));
+  auto rle24 = make_bmp(2, 2, 24, {}, std::vector<uint8_t>(16, 0), 1);  // RLE8 needs 8 bits
+  EXPECT_FALSE(decode_bmp(rle24.data(), rle24.size(), &img));
   auto bpp = good;
   bpp[28] = 7;
   EXPECT_FALSE(decode_bmp(bpp.data(), bpp.size(), &img));
