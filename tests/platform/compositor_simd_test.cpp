@@ -110,13 +110,19 @@ TEST(CompositorSimd, WholeFramesAreByteIdentical) {
       else
         set_draw_brightness(255, 255, 255);
       int trans = int(rng() % 2);
-      switch (rng() % 6) {
+      switch (rng() % 7) {
         case 0: draw_graph(x, y, g, trans); break;
         case 1: draw_graph_part(x, y, int(rng() % 8) - 2, int(rng() % 8) - 2, int(rng() % 40), int(rng() % 40), g, trans); break;
         case 2: draw_graph_stretched(x, y, x + 1 + int(rng() % 120), y + 1 + int(rng() % 90), g, trans); break;
         case 3: draw_graph_with_rule(x, y, g, rule, int(rng() % 256), (rng() % 2) ? 1 : int(rng() % 300), trans); break;
         case 4: draw_box(x, y, x + int(rng() % 60), y + int(rng() % 60), rng(), int(rng() % 2)); break;
         case 5: draw_graph_rotated(x + 20, y + 20, 0.3 + (rng() % 30) / 10.0, (rng() % 628) / 100.0, g, trans); break;
+        case 6: {
+          int q[8];
+          for (int& c : q) c = int(rng() % 140) - 20;
+          draw_graph_quad(q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], g, trans);
+          break;
+        }
       }
       delete_graph(g);
       delete_graph(rule);
