@@ -47,4 +47,10 @@ if [ ${#pg[@]} -gt 0 ]; then
     note "varo-tool kit-archive is not there yet: no vr_pg.vro"
   fi
 fi
+# Frames of JPEG sequences in the kit-format archive "vr_jpg".
+jpg=("$WORK"/pictures/jpg/*)
+rm -f "$GAME/vr_jpg.vro"
+if [ ${#jpg[@]} -gt 0 ] && have kit-archive; then
+  "$TOOL" kit-archive -o "$GAME/vr_jpg.vro" "$WORK/pictures/jpg"
+fi
 note "game folder ready: $GAME"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "demo_palette.h"
@@ -79,11 +80,6 @@ bool in_rounded(double x, double y, double x0, double y0, double x1, double y1, 
   if (x < x0 || y < y0 || x > x1 || y > y1) return false;
   double cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
   return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
-}
-
-void rounded(Canvas& cv, double x0, double y0, double x1, double y1, double r, Rgb c, int a = 255) {
-  paint(cv, static_cast<int>(x0) - 1, static_cast<int>(y0) - 1, static_cast<int>(x1) + 2, static_cast<int>(y1) + 2,
-        c, a, [=](double x, double y) { return in_rounded(x, y, x0, y0, x1, y1, r); });
 }
 
 // A rounded panel: a border of width bw in colour bc and the inside in fill colour fc at opacity fa.
@@ -224,6 +220,56 @@ Picture make_machi() {
   return finish("BG_MACHI", true, cv);
 }
 
+// A tall night sky for the picture scroll: stars, a crescent moon at the top, mountains below.
+Picture make_yozora_tate() {
+  Canvas cv(kScreenW, kTateH);
+  vgradient(cv, 0, 0, kScreenW, kTateH, kTateTop, kTateBottom);
+  Lcg rng{777};
+  for (int i = 0; i < 260; ++i) {
+    int x = rng.next(kScreenW), y = rng.next(900);
+    int dx = x - kCrescentX, dy = y - kCrescentY;
+    if (dx * dx + dy * dy < (kCrescentR + 20) * (kCrescentR + 20)) continue;
+    disc(cv, x + 0.5, y + 0.5, 1.0 + rng.next(2) * 0.5, Rgb{255, 255, 235}, 110 + rng.next(140));
+  }
+  paint(cv, kCrescentX - kCrescentR - 1, kCrescentY - kCrescentR - 1, kCrescentX + kCrescentR + 2,
+        kCrescentY + kCrescentR + 2, kCrescent, 255, [](double x, double y) {
+          double a = (x - kCrescentX) * (x - kCrescentX) + (y - kCrescentY) * (y - kCrescentY);
+          double b = (x - kCrescentX - 24) * (x - kCrescentX - 24) + (y - kCrescentY + 14) * (y - kCrescentY + 14);
+          return a <= kCrescentR * kCrescentR && b > (kCrescentR - 6) * (kCrescentR - 6);
+        });
+  paint(cv, 0, 900, kScreenW, kTateH, kMountain, 255, [](double x, double y) {
+    return y >= 1010 - 90 * std::fabs(std::sin(x / 160.0)) - 25 * std::sin(x / 37.0);
+  });
+  return finish("YOZORA_TATE", false, cv);
+}
+
+// Frame f (0-based) of the looping sea: waves move right by one wavelength over the loop.
+Picture make_umi(int f) {
+  Canvas cv(kUmiW, kUmiH);
+  vgradient(cv, 0, 0, kUmiW, kUmiHorizon, kUmiSkyTop, kUmiSkyLow);
+  rect(cv, 0, kUmiHorizon, kUmiW, kUmiH, kUmiSea);
+  ellipse(cv, 300, 60, 30, 10, Rgb{255, 255, 255}, 200);
+  ellipse(cv, 80, 40, 40, 12, Rgb{255, 255, 255}, 200);
+  const double phase = 2 * 3.14159265358979 * f / kUmiFrames;
+  for (int row = 0; row < 6; ++row) {
+    double y0 = kUmiHorizon + 18 + row * 26, amp = 2 + row;
+    paint(cv, 0, static_cast<int>(y0 - amp - 4), kUmiW, static_cast<int>(y0 + amp + 4), Rgb{200, 230, 250}, 170,
+          [=](double x, double y) {
+            double c = y0 + amp * std::sin(x / (18.0 + row * 6) - phase * (row % 2 ? 1 : -1));
+            return std::fabs(y - c) < 1.2 + row * 0.3;
+          });
+  }
+  // a small boat bobbing on the waves
+  double by = kUmiHorizon + 40 + 3 * std::sin(phase);
+  polygon(cv, {{250, by}, {310, by}, {300, by + 10}, {260, by + 10}}, Rgb{120, 60, 40});
+  polygon(cv, {{282, by - 36}, {282, by - 2}, {306, by - 4}}, Rgb{250, 250, 240});
+  char name[16];
+  std::snprintf(name, sizeof name, "UMI%02d", f + 1);
+  Picture p = finish(name, false, cv);
+  p.jpeg = true;
+  return p;
+}
+
 // ---- window parts ----
 
 Picture make_tw() {
@@ -334,6 +380,8 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_mado());
   out.push_back(make_ranpu());
   out.push_back(make_machi());
+  out.push_back(make_yozora_tate());
+  for (int f = 0; f < kUmiFrames; ++f) out.push_back(make_umi(f));
   out.push_back(make_tw());
   out.push_back(make_np());
   out.push_back(make_clickw());

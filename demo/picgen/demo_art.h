@@ -8,7 +8,8 @@ namespace demo {
 
 struct Picture {
   std::string name;  // the name scripts and definition files use (upper case, no extension)
-  bool png = false;  // true: shipped as PNG in "vr_pg"; false: engine format in "vr_gra.vro"
+  bool png = false;   // true: shipped as PNG in "vr_pg"; false: engine format in "vr_gra.vro"
+  bool jpeg = false;  // true: a frame of a JPEG sequence in "vr_jpg" (file name NAME.JPG)
   int width = 0, height = 0;
   std::vector<uint8_t> bgra;  // B, G, R, A, rows top-down
 };

@@ -83,6 +83,22 @@ constexpr Rgb kMinaUniform{60, 80, 150};
 constexpr Rgb kHaruHair{40, 40, 50};
 constexpr Rgb kHaruCoat{90, 140, 90};
 
+// YOZORA_TATE (engine format): an 800 x 1200 night sky for the picture scroll. After the scroll
+// the background shows its top 800 x 600.
+constexpr int kTateH = 1200;
+constexpr Rgb kTateTop{5, 5, 25};
+constexpr Rgb kTateBottom{120, 70, 110};
+constexpr int kCrescentX = 200, kCrescentY = 130, kCrescentR = 50;
+constexpr Rgb kCrescent{250, 245, 200};
+constexpr Rgb kMountain{25, 20, 40};
+
+// UMI01..UMI24 (JPEG, "vr_jpg"): a looping sea, 400 x 300 frames stretched over the game area.
+constexpr int kUmiFrames = 24, kUmiW = 400, kUmiH = 300;
+constexpr Rgb kUmiSkyTop{90, 150, 220};
+constexpr Rgb kUmiSkyLow{190, 220, 240};
+constexpr int kUmiHorizon = 140;  // in frame pixels
+constexpr Rgb kUmiSea{20, 70, 140};
+
 // Text colour of unread message text (TextColourDefaults[0]).
 constexpr Rgb kTextWhite{255, 255, 255};
 

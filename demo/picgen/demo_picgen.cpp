@@ -1,10 +1,12 @@
 // demo-picgen OUTDIR: draws the demo game's pictures. Engine-format pictures go to OUTDIR/gra
 // (one file per picture, packed into "vr_gra.vro" by `varo-tool archive --kind picture`), PNG
-// pictures to OUTDIR/pg (packed into the kit-format archive "vr_pg.vro"). Without a PNG encoder
+// pictures to OUTDIR/pg (packed into the kit-format archive "vr_pg.vro"), the frames of JPEG
+// sequences to OUTDIR/jpg ("vr_jpg.vro"). Without a PNG encoder
 // in the platform layer every picture is written in the engine format.
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #ifdef VARO_DEMO_PNG
 #include "platform/image_decode.h"
 #endif
+#include <jpeglib.h>
 
 namespace {
 
@@ -21,6 +24,40 @@ bool write_file(const std::string& path, const void* data, size_t n) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
   return static_cast<bool>(f);
+}
+
+// Frames of JPEG sequences: baseline JPEG at quality 92 through libjpeg.
+bool encode_jpeg(const demo::Picture& p, std::vector<uint8_t>& out) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = static_cast<JDIMENSION>(p.width);
+  c.image_height = static_cast<JDIMENSION>(p.height);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 92, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(p.width) * 3);
+  while (c.next_scanline < c.image_height) {
+    const uint8_t* src = &p.bgra[static_cast<size_t>(c.next_scanline) * p.width * 4];
+    for (int x = 0; x < p.width; ++x) {
+      row[x * 3] = src[x * 4 + 2];
+      row[x * 3 + 1] = src[x * 4 + 1];
+      row[x * 3 + 2] = src[x * 4];
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  out.assign(mem, mem + size);
+  std::free(mem);
+  return !out.empty();
 }
 
 }  // namespace
@@ -31,10 +68,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string out = argv[1];
-  for (const char* sub : {"", "/gra", "/pg"}) mkdir((out + sub).c_str(), 0755);
+  for (const char* sub : {"", "/gra", "/pg", "/jpg"}) mkdir((out + sub).c_str(), 0755);
   int written = 0;
   for (const demo::Picture& p : demo::MakeDemoPictures()) {
     bool ok = false;
+    if (p.jpeg) {
+      std::vector<uint8_t> jpg;
+      ok = encode_jpeg(p, jpg) && write_file(out + "/jpg/" + p.name + ".JPG", jpg.data(), jpg.size());
+    } else
 #ifdef VARO_DEMO_PNG
     if (p.png) {
       std::vector<uint8_t> png;

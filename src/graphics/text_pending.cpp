@@ -9,6 +9,7 @@
 #include "core/display_modes.h"
 #include "core/engine_config.h"
 #include "core/game_step.h"
+#include "graphics/background.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/picture_loader.h"
 #include "platform/graph.h"
@@ -84,7 +85,6 @@ int text_live_soft_image_count() { return static_cast<int>(g_live_images.size())
 
 namespace {
 int32_t g_text_speed = 180;
-std::string g_bg;
 std::string g_dummy_string;
 int g_face_indent;
 }  // namespace
@@ -100,7 +100,7 @@ std::string& text_player_name(int n) {
   if (n < 0 || n > 3) return g_dummy_string = "";
   return EngineConfig.EngineConfigNames[n];
 }
-std::string& text_bg_name() { return g_bg; }
+std::string& text_bg_name() { return BgName; }
 std::string& text_sprite_name(int slot) {
   if (slot < 0 || slot >= kStandingSpriteSlots) return g_dummy_string = "";
   return SpriteNames[slot];
@@ -109,18 +109,7 @@ int& text_face_indent_width() { return g_face_indent; }
 int32_t& text_screen_offset_x() { return ScreenOffsetX; }
 int32_t& text_screen_offset_y() { return ScreenOffsetY; }
 
-uint32_t text_parse_hex_color3(const std::string& digits) {
-  uint32_t c = 0;
-  for (int i = 0; i < 3; ++i) {
-    int v = 0;
-    char ch = i < static_cast<int>(digits.size()) ? digits[i] : '0';
-    if (ch >= '0' && ch <= '9') v = ch - '0';
-    else if (ch >= 'A' && ch <= 'F') v = ch - 'A' + 10;
-    else if (ch >= 'a' && ch <= 'f') v = ch - 'a' + 10;
-    c = c << 8 | static_cast<uint32_t>(v * 16);
-  }
-  return c;
-}
+uint32_t text_parse_hex_color3(const std::string& digits) { return ParseHexColor3(digits); }
 
 std::string text_get_param(const std::string& args, int n) { return GetParam(args, n); }
 int text_parse_int(const std::string& s) { return ParseInt(s); }

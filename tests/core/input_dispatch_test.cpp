@@ -238,3 +238,32 @@ TEST_F(InputTest, MenuItemsByText) {
   EXPECT_EQ(calls, (std::vector<std::string>{"confirm 2"}));
   EXPECT_FALSE(poll());
 }
+
+TEST_F(InputTest, WindowResizeFollowsThePolicy) {
+  const std::string standard = utf8_to_sjis("標準サイズ");
+  ScreenMode = 0;
+  WindowScale = 1.0;
+  struct Case { int policy; int w, h; double scale_after; bool item; } cases[] = {
+      {1, 1200, 900, 1.0, false},  // snaps back
+      {2, 400, 300, 1.0, false},   // grow only: smaller snaps back
+      {0, 1200, 900, 1.5, true},   // free: "標準サイズ" appears
+  };
+  for (const Case& c : cases) {
+    EngineConfig.WindowResizePolicy = c.policy;
+    script({"0 resize " + std::to_string(c.w) + " " + std::to_string(c.h)});
+    poll();
+    EXPECT_DOUBLE_EQ(WindowScale, c.scale_after) << c.policy;
+    EXPECT_DOUBLE_EQ(get_window_extend_rate(), c.scale_after) << c.policy;
+    EXPECT_EQ(StandardSizeItemShown != 0, c.item) << c.policy;
+  }
+  // Choosing "標準サイズ" goes back to scale 1 and removes the item.
+  headless_select_menu_item(standard);
+  poll();
+  EXPECT_DOUBLE_EQ(WindowScale, 1.0);
+  EXPECT_DOUBLE_EQ(get_window_extend_rate(), 1.0);
+  EXPECT_EQ(StandardSizeItemShown, 0);
+  for (const HeadlessMenuItem& m : headless_window().menu) EXPECT_NE(m.text, standard);
+  // No spurious resize afterwards.
+  EXPECT_FALSE(poll());
+  EXPECT_EQ(StandardSizeItemShown, 0);
+}

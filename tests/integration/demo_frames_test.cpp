@@ -66,6 +66,9 @@ struct ShotCheck {
   int min_text_pixels = 0;    // white pixels in the text area
   int min_plate_pixels = 0;   // white pixels on the name plate
   int min_orange_pixels = 0;  // pixels of the [C F80] colour in the text area
+  struct {
+    int x, y, w, h;
+  } text_area{demo::kTextX, demo::kTextY, demo::kTextW, demo::kTextH};
 };
 
 // Points on the right of the window (no text there) and on the plate (right of the name).
@@ -133,6 +136,36 @@ std::vector<ShotCheck> checks() {
   }
   out.push_back({2390, "s05 page 2: zoom ended, BG_SORA as before", sora_probes(2), 60, 20});
   out.push_back({2540, "s06 page 1: SF84 again, text of an IF block", {{"solid SF84", 400, 200, rgb(kSolidOrange), 1}}, 100, 20});
+  // s07: the background shows the top of YOZORA_TATE after the scroll.
+  out.push_back({2840, "s07 page 1: after SCROLL of YOZORA_TATE",
+                 {{"crescent moon", kCrescentX - 20, kCrescentY, rgb(kCrescent), 2},
+                  {"night sky", 700, 300, pic("YOZORA_TATE", 700, 300), 2},
+                  {"window over the sky", kWinProbeX, kWinProbeY, under_window(pic("YOZORA_TATE", kWinProbeX, kWinProbeY)), 3}},
+                 60, 20});
+  {
+    // The 400 x 300 JPEG frames are stretched to 800 x 600; the sky and the sea between the
+    // waves are the same in every frame. JPEG and the stretch allow a few levels.
+    auto sky = [](int fy) {
+      double t = static_cast<double>(fy) / (kUmiHorizon - 1);
+      auto m = [t](int a, int b) { return static_cast<uint32_t>(a + (b - a) * t + 0.5); };
+      return (m(kUmiSkyTop.r, kUmiSkyLow.r) << 16) | (m(kUmiSkyTop.g, kUmiSkyLow.g) << 8) | m(kUmiSkyTop.b, kUmiSkyLow.b);
+    };
+    std::vector<Probe> sea = {{"sky of the sea animation", 400, 40, sky(20), 6},
+                              {"sea between the waves", 200, 342, rgb(kUmiSea), 8}};
+    out.push_back({2990, "s07 page 2: JPEG-sequence background UMI (BG_ANIM)", sea, 60, 20});
+    out.push_back({3140, "s07 page 3: still the sea, after SHAKE", sea, 30, 20});
+  }
+  out.push_back({3290, "s07 page 4: [BG SF84] inside the message, then [P]",
+                 {{"solid SF84 from the inline tag", 400, 200, rgb(kSolidOrange), 1}}, 60});
+  {
+    const uint32_t dim = blend(rgb(kSolidOrange), 0, 0x80);
+    ShotCheck c{3440, "s07 page 5: full-screen text (TW_MODE 1) over the overlay S0008 in slot 1",
+                {{"overlay right above the background", 400, 300, dim, 3},
+                 {"no window picture in the full-screen style", kWinProbeX, kWinProbeY, dim, 3}}};
+    c.text_area = {40, 30, 720, 200};
+    c.min_text_pixels = 150;
+    out.push_back(c);
+  }
   return out;
 }
 
@@ -157,7 +190,7 @@ TEST(DemoHeadless, FramesShowEveryScene) {
 #endif
   const std::vector<ShotCheck> all = checks();
   const std::string dir = demotest::CopyDemoGame();
-  std::vector<std::string> args = {"--frames", "2600", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
+  std::vector<std::string> args = {"--frames", "3450", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
   for (const auto& c : all) args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/shot-" + std::to_string(c.frame) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
   ASSERT_FALSE(r.killed);
@@ -176,7 +209,8 @@ TEST(DemoHeadless, FramesShowEveryScene) {
           << demotest::Hex(p.expect) << " +- " << p.tol;
     }
     if (c.min_text_pixels) {
-      EXPECT_GE(demotest::CountLightPixels(s, demo::kTextX, demo::kTextY, demo::kTextW, demo::kTextH, 200), c.min_text_pixels)
+      const auto& a = c.text_area;
+      EXPECT_GE(demotest::CountLightPixels(s, a.x, a.y, a.w, a.h, 200), c.min_text_pixels)
           << "too few text-coloured pixels in the text area";
     }
     if (c.min_plate_pixels) {
