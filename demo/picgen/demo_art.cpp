@@ -288,7 +288,7 @@ Picture make_clickw() {
   Canvas cv(kClickSize * kClickFrames, kClickSize);
   for (int f = 0; f < kClickFrames; ++f) {
     double ox = f * kClickSize, oy = 3 + f * 2;
-    polygon(cv, {{ox + 4, oy}, {ox + 20, oy}, {ox + 12, oy + 12}}, Rgb{255, 235, 140});
+    polygon(cv, {{ox + 4, oy}, {ox + 20, oy}, {ox + 12, oy + 12}}, kClickColour);
   }
   return finish("SYS_CLICKW", false, cv);
 }

@@ -70,6 +70,7 @@ constexpr Rgb kPlateFill{110, 45, 120};
 // Click-wait strip "sys_clickw": 4 frames of 24 x 24, at window + (740, 116).
 constexpr int kClickFrames = 4, kClickSize = 24;
 constexpr int kClickX = 740, kClickY = 116;
+constexpr Rgb kClickColour{255, 235, 140};
 // Frame source "win_parts" (48 x 48) and the choice frames "sys_sel", "sys_sel2" (500 x 40).
 constexpr Rgb kChoiceFill{30, 60, 110};
 constexpr Rgb kChoiceHover{200, 90, 60};
