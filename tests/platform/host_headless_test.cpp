@@ -343,6 +343,7 @@ TEST(HostHeadless, ScriptedInputArrivesByFrame) {
   int x = 0, y = 0;
   uint8_t keys[256];
   // Frame 0.
+  EXPECT_EQ(is_window_closed(), 0);
   EXPECT_EQ(process_messages(), 0);
   get_mouse_position(&x, &y);
   EXPECT_EQ(x, 100);
@@ -383,6 +384,7 @@ TEST(HostHeadless, ScriptedInputArrivesByFrame) {
   present_frame();
   EXPECT_EQ(is_window_active(), 1);
   present_frame();
+  EXPECT_EQ(is_window_closed(), 1);  // seen without the message pump too
   EXPECT_EQ(process_messages(), -1);
   EXPECT_EQ(process_messages(), -1);
 }
