@@ -12,5 +12,5 @@
 @CALL S05_ZOOM
 @CALL S06_SHIKUMI
 @CALL S07_YORU
-ヴァロ体験版は、これでおしまいです。最初にもどります。
+@CALL S08_OWARI
 @JMP _START
