@@ -80,6 +80,18 @@ TEST(CompositorSimd, KernelsMatchTheScalarReference) {
       std::vector<uint32_t> cols(static_cast<size_t>(n));
       k.lerp_cols(cols.data(), ref_v.data(), index.data(), weight.data(), n);
       ASSERT_EQ(cols, ref_cols) << "cols, build " << b << " round " << round;
+      {
+        // Samples of a random picture at positions inside, at and beyond every edge.
+        int pw = 1 + int(rng() % 9), ph = 1 + int(rng() % 9);
+        auto pic = random_pixels(rng, size_t(pw) * ph);
+        int64_t u = int64_t(rng() % (uint32_t(pw + 4) << 16)) - (int64_t(2) << 16);
+        int64_t v = int64_t(rng() % (uint32_t(ph + 4) << 16)) - (int64_t(2) << 16);
+        int64_t du = int64_t(rng() % 0x30000) - 0x18000, dv = int64_t(rng() % 0x30000) - 0x18000;
+        std::vector<uint32_t> got(static_cast<size_t>(n)), want(static_cast<size_t>(n));
+        kScalarKernels.sample_row(want.data(), pic.data(), pw, ph, u, v, du, dv, n);
+        k.sample_row(got.data(), pic.data(), pw, ph, u, v, du, dv, n);
+        ASSERT_EQ(got, want) << "samples, build " << b << " round " << round;
+      }
       std::vector<uint32_t> fill(static_cast<size_t>(n)), ref_fill(static_cast<size_t>(n));
       k.fill_row(fill.data(), n, p.bright[0] * 77u);
       kScalarKernels.fill_row(ref_fill.data(), n, p.bright[0] * 77u);
