@@ -35,8 +35,8 @@ int kit_end();
 int kit_is_running();
 
 // ---------------------------------------------------------------------------------------------
-// Options. Those marked "before init" only take effect at kit_init; the others apply at once when
-// the kit runs and are remembered when it does not.
+// Options. Each may be set before kit_init (kit_init uses it) or while the kit runs (it applies at
+// once); the kit keeps them across kit_end.
 // ---------------------------------------------------------------------------------------------
 int set_log_output_enabled(int on);            // recorded; the layer writes no log file
 int set_archive_extension(const std::string& ext);  // recorded for the kit-format file layer
