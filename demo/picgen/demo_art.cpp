@@ -288,7 +288,7 @@ Picture make_clickw() {
   Canvas cv(kClickSize * kClickFrames, kClickSize);
   for (int f = 0; f < kClickFrames; ++f) {
     double ox = f * kClickSize, oy = 3 + f * 2;
-    polygon(cv, {{ox + 4, oy}, {ox + 20, oy}, {ox + 12, oy + 12}}, Rgb{255, 235, 140});
+    polygon(cv, {{ox + 4, oy}, {ox + 20, oy}, {ox + 12, oy + 12}}, kClickColour);
   }
   return finish("SYS_CLICKW", false, cv);
 }
@@ -303,6 +303,33 @@ Picture make_sel(const char* name, Rgb fill) {
   Canvas cv(500, 40);
   panel(cv, 500, 40, 12, 2, Rgb{220, 230, 255}, 255, fill, 225);
   return finish(name, false, cv);
+}
+
+Picture make_tw_yuu() {
+  Canvas cv(kWindowW, kWindowH);
+  panel(cv, kWindowW, kWindowH, 24, 4, kYuuBorder, 255, kYuuFill, kYuuAlpha);
+  return finish("SYS_TW_YUU", false, cv);
+}
+
+// A five-pointed star of outer radius r around (cx, cy).
+std::vector<std::pair<double, double>> star(double cx, double cy, double r) {
+  std::vector<std::pair<double, double>> pts;
+  for (int i = 0; i < 10; ++i) {
+    double a = -3.14159265358979 / 2 + i * 3.14159265358979 / 5, rr = i % 2 ? r * 0.42 : r;
+    pts.push_back({cx + rr * std::cos(a), cy + rr * std::sin(a)});
+  }
+  return pts;
+}
+
+Picture make_logo() {
+  Canvas cv(kScreenW, kScreenH);
+  paint(cv, kLogoX0, kLogoY0, kLogoX1, kLogoY1, kLogoBanner, kLogoBannerAlpha, [](double x, double y) {
+    return in_rounded(x, y, kLogoX0, kLogoY0, kLogoX1, kLogoY1, 30);
+  });
+  polygon(cv, star(kLogoStarX, kLogoStarY, 70), kLogoStar);
+  polygon(cv, star(kLogoStarX - 120, kLogoStarY + 40, 22), kMinaDress);
+  polygon(cv, star(kLogoStarX + 120, kLogoStarY - 40, 22), kHaruCoat);
+  return finish("LOGO", true, cv);
 }
 
 // ---- characters ----
@@ -388,6 +415,8 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_win_parts());
   out.push_back(make_sel("SYS_SEL", kChoiceFill));
   out.push_back(make_sel("SYS_SEL2", kChoiceHover));
+  out.push_back(make_tw_yuu());
+  out.push_back(make_logo());
   const CharLook mina{kMinaHair, kMinaDress, true}, mina2{kMinaHair, kMinaUniform, true};
   const CharLook haru{kHaruHair, kHaruCoat, false};
   out.push_back(make_body("CH_MINA_B1", mina));

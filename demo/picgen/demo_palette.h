@@ -70,6 +70,7 @@ constexpr Rgb kPlateFill{110, 45, 120};
 // Click-wait strip "sys_clickw": 4 frames of 24 x 24, at window + (740, 116).
 constexpr int kClickFrames = 4, kClickSize = 24;
 constexpr int kClickX = 740, kClickY = 116;
+constexpr Rgb kClickColour{255, 235, 140};
 // Frame source "win_parts" (48 x 48) and the choice frames "sys_sel", "sys_sel2" (500 x 40).
 constexpr Rgb kChoiceFill{30, 60, 110};
 constexpr Rgb kChoiceHover{200, 90, 60};
@@ -98,6 +99,17 @@ constexpr Rgb kUmiSkyTop{90, 150, 220};
 constexpr Rgb kUmiSkyLow{190, 220, 240};
 constexpr int kUmiHorizon = 140;  // in frame pixels
 constexpr Rgb kUmiSea{20, 70, 140};
+
+// LOGO (PNG): an overlay picture with alpha, a banner with a star in the middle of the screen.
+constexpr int kLogoX0 = 220, kLogoY0 = 110, kLogoX1 = 580, kLogoY1 = 290;
+constexpr Rgb kLogoBanner{255, 250, 240};
+constexpr int kLogoBannerAlpha = 190;
+constexpr Rgb kLogoStar{240, 170, 40};
+constexpr int kLogoStarX = 400, kLogoStarY = 200;
+// SYS_TW_YUU (engine format): the window picture of the named window style (CHG_TW), 780 x 150.
+constexpr Rgb kYuuFill{80, 35, 25};
+constexpr int kYuuAlpha = 215;
+constexpr Rgb kYuuBorder{255, 200, 120};
 
 // Text colour of unread message text (TextColourDefaults[0]).
 constexpr Rgb kTextWhite{255, 255, 255};

@@ -76,9 +76,10 @@ void DrawCenteredTextToSoftImage(const std::string& text, int y, int pitch, uint
     if (len == 1 && c == '[') {
       span = true;
       if (i + 1 < text.size() && text[i + 1] == 'C') {
-        // The colour digits are the three bytes after "[C", when the tag holds them.
+        // The colour digits are the three bytes from the third byte after "[" ("[C F00]"),
+        // when the tag holds them.
         size_t end = sjis_find(text, ']', i + 1);
-        if (end != std::string::npos && end >= i + 5) colour = text_parse_hex_color3(text.substr(i + 2, 3));
+        if (end != std::string::npos && end >= i + 6) colour = text_parse_hex_color3(text.substr(i + 3, 3));
       }
       i += 1;
       continue;

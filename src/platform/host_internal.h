@@ -154,6 +154,8 @@ struct MenuBox {
 std::vector<MenuBox> menu_layout();
 // Width in pixels of a menu text.
 int menu_text_width(const std::string& sjis);
+// Index of the strip or drop-down item under the pointer, -1 for none.
+int menu_hover_index();
 // Handles a left press at a window position over the strip or an open drop-down.
 // True when the menu took the press (the game does not see it).
 bool menu_press(int wx, int wy);

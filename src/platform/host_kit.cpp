@@ -449,6 +449,11 @@ int process_messages() {
   return s.closed ? -1 : 0;
 }
 
+int is_window_closed() {
+  refresh_input();
+  return (g_state.running && g_state.closed) ? 1 : 0;
+}
+
 int present_frame() {
   KitState& s = g_state;
   if (!s.running) return -1;

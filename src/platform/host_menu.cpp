@@ -152,6 +152,14 @@ std::vector<MenuBox> menu_layout() {
   return boxes;
 }
 
+int menu_hover_index() {
+  const KitState& s = state();
+  if (strip_height() == 0) return -1;
+  for (const MenuBox& b : menu_layout())
+    if (b.rect.contains(s.mouse_wx, s.mouse_wy)) return b.index;
+  return -1;
+}
+
 bool menu_press(int wx, int wy) {
   KitState& s = state();
   int strip = strip_height();
@@ -209,7 +217,10 @@ void render_menu(uint32_t* px, int w, int h) {
   }
   for (const MenuBox& b : boxes) {
     const MenuEntry& e = s.menu[b.index];
-    if (e.parent.empty() && b.index == s.open_dropdown) fill(px, w, h, b.rect, kOpenColour);
+    // The open parent and the enabled item under the pointer are lit.
+    bool open = e.parent.empty() && b.index == s.open_dropdown;
+    bool hover = e.enabled && b.index == menu_hover_index();
+    if (open || hover) fill(px, w, h, b.rect, kOpenColour);
     int x = b.rect.x + (e.parent.empty() ? kItemPadding : kItemPadding + kItemPadding / 2);
     draw_text(px, w, h, x, b.rect, e.text, e.enabled ? kTextColour : kGreyColour);
   }

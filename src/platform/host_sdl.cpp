@@ -350,7 +350,8 @@ class SdlBackend : public Backend {
     int strip = strip_height();
     if (strip == 0) return;
     int w = std::max(s.client_w, 1), h = std::max(s.client_h, 1);
-    std::string sig = std::to_string(w) + "x" + std::to_string(h) + ":" + std::to_string(s.open_dropdown);
+    std::string sig = std::to_string(w) + "x" + std::to_string(h) + ":" + std::to_string(s.open_dropdown) +
+                      ":" + std::to_string(menu_hover_index());
     for (const MenuEntry& m : s.menu) sig += "|" + m.text + "/" + m.parent + (m.enabled ? "1" : "0");
     if (!menu_ || menu_w_ != w || menu_h_ != h) {
       if (menu_) SDL_DestroyTexture(menu_);

@@ -35,8 +35,8 @@ int kit_end();
 int kit_is_running();
 
 // ---------------------------------------------------------------------------------------------
-// Options. Those marked "before init" only take effect at kit_init; the others apply at once when
-// the kit runs and are remembered when it does not.
+// Options. Each may be set before kit_init (kit_init uses it) or while the kit runs (it applies at
+// once); the kit keeps them across kit_end.
 // ---------------------------------------------------------------------------------------------
 int set_log_output_enabled(int on);            // recorded; the layer writes no log file
 int set_archive_extension(const std::string& ext);  // recorded for the kit-format file layer
@@ -108,6 +108,10 @@ int get_display_mode_count();
 // The message pump: drains the window's events into the layer's state. -1 once the window was
 // closed (then and on every later call), else 0.
 int process_messages();
+// 1 once the window was closed (by the player, the window system or headless_close_after_frames),
+// else 0. Reads pending events first like every poll: blocking loops that do not pump messages
+// use it to notice a close and leave.
+int is_window_closed();
 // Shows the back buffer (scaled to the window, menu strip above it). When the display's vertical
 // sync does not block (hidden window, virtual display), waits so that presents are at least one
 // refresh period apart: the game never runs faster than the display. The back buffer keeps its

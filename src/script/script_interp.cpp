@@ -370,7 +370,7 @@ int RunScriptInstruction(int context) {
       std::string name = r.str();
       if (r.bad) break;
       if (!SkipActive) {
-        SyncVoiceStartTime = get_now_ms();
+        SyncQueue.voice_start = get_now_ms();
         PlayVoice(name);
       }
       LastVoiceName = name;
@@ -1268,7 +1268,7 @@ int RunScriptInstruction(int context) {
       } else if (type == 2 || type == 4) {
         a = r.i16();
       }
-      if (!r.bad && type != 0) QueueSyncCommand(time, type, name, a, b);
+      if (!r.bad) QueueSyncCommand(time, type, name, a, b);
       break;
     }
     default:

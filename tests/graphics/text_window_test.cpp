@@ -275,7 +275,7 @@ struct RendererTest : ::testing::Test {
 
 TEST_F(RendererTest, CentredTextSkipsTagsAndTakesTheirColour) {
   int img = text_make_soft_image(100, 50);
-  DrawCenteredTextToSoftImage(J("[CF00]ああ"), 0, 20, 0xFFFFFFFFu, img);
+  DrawCenteredTextToSoftImage(J("[C F00]ああ"), 0, 20, 0xFFFFFFFFu, img);
   std::vector<int> xs = lit_columns(img, 11);
   ASSERT_FALSE(xs.empty());
   EXPECT_EQ(xs.front(), (100 - 40) / 2);  // width of the two kana only
@@ -283,7 +283,7 @@ TEST_F(RendererTest, CentredTextSkipsTagsAndTakesTheirColour) {
   EXPECT_EQ(p & 0xFFFFFF, 0xF00000u);
   // A short colour tag leaves the colour as it was.
   int img2 = text_make_soft_image(100, 50);
-  DrawCenteredTextToSoftImage(J("[C]あ"), 0, 20, 0xFF00FF00u, img2);
+  DrawCenteredTextToSoftImage(J("[C F]あ"), 0, 20, 0xFF00FF00u, img2);
   EXPECT_EQ(pixel(img2, lit_columns(img2, 11).front(), 11) & 0xFFFFFF, 0x00FF00u);
   // Too wide: nothing.
   int img3 = text_make_soft_image(30, 50);

@@ -66,6 +66,7 @@ struct ShotCheck {
   int min_text_pixels = 0;    // white pixels in the text area
   int min_plate_pixels = 0;   // white pixels on the name plate
   int min_orange_pixels = 0;  // pixels of the [C F80] colour in the text area
+  int min_read_pixels = 0;    // pixels of the read-text colour S31 (0xA0C8FF) in the text area
   struct {
     int x, y, w, h;
   } text_area{demo::kTextX, demo::kTextY, demo::kTextW, demo::kTextH};
@@ -166,7 +167,33 @@ std::vector<ShotCheck> checks() {
     c.min_text_pixels = 150;
     out.push_back(c);
   }
+  // s08: a PNG overlay with alpha over BG_SORA and the named window picture of CHG_TW.
+  {
+    auto yuu = [](uint32_t bg) { return blend(bg, rgb(kYuuFill), kYuuAlpha * kWindowOpacity / 255.0); };
+    std::vector<Probe> p = {
+        {"star of the LOGO overlay", kLogoStarX, kLogoStarY, rgb(kLogoStar), 2},
+        {"half transparent banner of LOGO", kLogoX0 + 20, kLogoY1 - 30,
+         blend(pic("BG_SORA", kLogoX0 + 20, kLogoY1 - 30), rgb(kLogoBanner), kLogoBannerAlpha), 3},
+        {"BG_SORA beside the overlay", 700, 400, pic("BG_SORA", 700, 400), 2},
+        {"window picture SYS_TW_YUU", kWinProbeX, kWinProbeY, yuu(pic("BG_SORA", kWinProbeX, kWinProbeY)), 3}};
+    out.push_back({3590, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
+    out.push_back({3740, "s08 page 2: the same with a speaker", p, 60, 20});
+  }
+  // Second lap: the first page again, now in the colour of read text (S31).
+  {
+    ShotCheck c{3890, "s01 page 1 on the second lap: read text", sora_probes(2)};
+    c.min_read_pixels = 100;
+    out.push_back(c);
+  }
   return out;
+}
+
+int count_colour(const Shot& s, uint32_t colour, int tol) {
+  int n = 0;
+  for (int y = demo::kTextY; y < demo::kTextY + demo::kTextH; ++y)
+    for (int x = demo::kTextX; x < demo::kTextX + demo::kTextW; ++x)
+      if (demotest::Near(s.at(x, y), colour, tol)) ++n;
+  return n;
 }
 
 int count_orange(const Shot& s) {
@@ -189,8 +216,9 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   GTEST_SKIP() << "the platform layer has no PNG decoder to read the screenshots with";
 #endif
   const std::vector<ShotCheck> all = checks();
-  const std::string dir = demotest::CopyDemoGame();
-  std::vector<std::string> args = {"--frames", "3450", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
+  const demotest::GameCopy game;
+  const std::string& dir = game.dir;
+  std::vector<std::string> args = {"--frames", "3900", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
   for (const auto& c : all) args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/shot-" + std::to_string(c.frame) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
   ASSERT_FALSE(r.killed);
@@ -217,6 +245,11 @@ TEST(DemoHeadless, FramesShowEveryScene) {
       EXPECT_GE(demotest::CountLightPixels(s, demo::kPlateX, demo::kPlateY, demo::kPlateW, demo::kPlateH + 4, 200),
                 c.min_plate_pixels)
           << "too few text-coloured pixels on the name plate";
+    }
+    if (c.min_read_pixels) {
+      EXPECT_GE(count_colour(s, 0xA0C8FF, 30), c.min_read_pixels) << "no text in the read-text colour";
+      EXPECT_LT(demotest::CountLightPixels(s, demo::kTextX, demo::kTextY, demo::kTextW, demo::kTextH, 235), 20)
+          << "read text still drawn in the unread colour";
     }
     if (c.min_orange_pixels) {
       EXPECT_GE(count_orange(s), c.min_orange_pixels) << "no text in the colour of [C F80]";

@@ -44,7 +44,7 @@ TEST(DemoGameFolder, ScriptArchiveHoldsTheStartScript) {
   ASSERT_GE(FindArchiveMember(slot, "_START"), 0);
   if (FindArchiveMember(slot, "S01_ASA") < 0)
     GTEST_SKIP() << "only the placeholder _start: varo-tool build was not there when the demo was made";
-  for (const char* name : {"S01_ASA", "S02_IRO", "S03_HEYA", "S04_MACHI", "S05_ZOOM", "S06_SHIKUMI", "S07_YORU", "_SPRSET", "_BGSET"}) {
+  for (const char* name : {"S01_ASA", "S02_IRO", "S03_HEYA", "S04_MACHI", "S05_ZOOM", "S06_SHIKUMI", "S07_YORU", "S08_OWARI", "_SPRSET", "_BGSET"}) {
     int i = FindArchiveMember(slot, name);
     ASSERT_GE(i, 0) << name;
     EXPECT_GT(slot.sizes[i], 16) << name;

@@ -343,6 +343,7 @@ TEST(HostHeadless, ScriptedInputArrivesByFrame) {
   int x = 0, y = 0;
   uint8_t keys[256];
   // Frame 0.
+  EXPECT_EQ(is_window_closed(), 0);
   EXPECT_EQ(process_messages(), 0);
   get_mouse_position(&x, &y);
   EXPECT_EQ(x, 100);
@@ -383,6 +384,7 @@ TEST(HostHeadless, ScriptedInputArrivesByFrame) {
   present_frame();
   EXPECT_EQ(is_window_active(), 1);
   present_frame();
+  EXPECT_EQ(is_window_closed(), 1);  // seen without the message pump too
   EXPECT_EQ(process_messages(), -1);
   EXPECT_EQ(process_messages(), -1);
 }
@@ -532,6 +534,16 @@ TEST(HostHeadless, MenuStripClicks) {
     for (int xx = save.x; xx < save.x + save.w; ++xx)
       if ((px[yy * s.client_w + xx] & 0xFF) < 0x60) dark = true;
   EXPECT_TRUE(dark);
+
+  // The item under the pointer is lit; a greyed one is not.
+  uint32_t plain = px[static_cast<size_t>(1) * s.client_w + save.x + 1];
+  host::on_mouse_move(save.x + 3, 3);
+  EXPECT_EQ(host::menu_hover_index(), 0);
+  host::render_menu(px.data(), s.client_w, s.client_h);
+  EXPECT_NE(px[static_cast<size_t>(1) * s.client_w + save.x + 1], plain);
+  set_menu_item_enabled(kSave, 0);
+  host::render_menu(px.data(), s.client_w, s.client_h);
+  EXPECT_EQ(px[static_cast<size_t>(1) * s.client_w + save.x + 1], plain);
 }
 
 TEST(HostHeadless, WaitAnyInput) {

@@ -9,10 +9,14 @@
 #include "graphics/message_layout.h"
 #include "graphics/text_window.h"
 #include "core/debug_log.h"
+#include "platform/clock.h"
+#include "script/read_text.h"
+#include "script/sync_queue.h"
 #include "platform/web_open.h"
 #include "script/script_expr.h"
 #include "script/script_fixtures.h"
 #include "script/script_harness.h"
+#include "core/engine_random.h"
 
 namespace {
 
@@ -602,7 +606,7 @@ TEST(ScriptFlow, FlagCommandsStayInsideTheirSpaces) {
 }
 
 TEST(ScriptFlow, MaintenanceWritesNothing) {
-  std::string dir = testsupport::make_temp_dir("maint");
+  std::string dir = scriptfix::temp_dir("maint");
   ASSERT_EQ(chdir(dir.c_str()), 0);
   load_source("@MAINTENANCE 0\n@MAINTENANCE 1\n@MAINTENANCE 2\n@MAINTENANCE 3\n");
   for (int i = 0; i < 4; ++i) RunScriptInstruction(0);
@@ -629,4 +633,103 @@ TEST(ScriptFlow, WebOpensOnlyWebAddresses) {
   EXPECT_EQ(web_address_for("http://a b"), "");
   EXPECT_EQ(web_address_for("file:///etc/passwd"), "");
   set_web_launcher(nullptr);
+}
+
+// ---- read-text marking and the voice-synchronised queue ------------------------------------
+
+TEST(ScriptReadText, MarksLinesAndFollowsTheSkipPolicy) {
+  SysVar[S_TextColours] = 0x111;
+  SysVar[S_TextColours + 1] = 0x222;
+  ReadTextBase = 100;
+  ScriptLine[0] = 5;
+  VarG[G_ReadTextColourOn] = 1;
+  SkipActive = 1;
+  EXPECT_EQ(MarkLineReadAndGetTextColor(0), 0x111u);  // first time: unread colour, skip stops
+  EXPECT_EQ(TestReadFlag(105), 1);
+  EXPECT_EQ(SysVar[S_LineAlreadyRead], 0);
+  EXPECT_EQ(SkipActive, 0);
+  SkipActive = 1;
+  EXPECT_EQ(MarkLineReadAndGetTextColor(0), 0x222u);  // read: read colour, skip goes on
+  EXPECT_EQ(SysVar[S_LineAlreadyRead], 1);
+  EXPECT_EQ(SkipActive, 1);
+  // Policy 1 follows the player's request on read lines; policy 2 never stops at unread ones.
+  VarG[G_SkipPolicy] = 1;
+  SkipRequest = 0;
+  MarkLineReadAndGetTextColor(0);
+  EXPECT_EQ(SkipActive, 0);
+  VarG[G_SkipPolicy] = 2;
+  SkipActive = 1;
+  ScriptLine[0] = 6;
+  MarkLineReadAndGetTextColor(0);
+  EXPECT_EQ(SkipActive, 1);
+  // A held skip key marks without changing skip and keeps S809 at 0.
+  ForcedSkip = 1;
+  ScriptLine[0] = 7;
+  EXPECT_EQ(MarkLineReadAndGetTextColor(0), 0x111u);
+  EXPECT_EQ(TestReadFlag(107), 1);
+  EXPECT_EQ(SysVar[S_LineAlreadyRead], 0);
+  ForcedSkip = 0;
+  // A negative base tracks nothing and reports every line as read.
+  ReadTextBase = -1;
+  ScriptLine[0] = 9;
+  MarkLineReadAndGetTextColor(0);
+  EXPECT_EQ(SysVar[S_LineAlreadyRead], 1);
+  EXPECT_EQ(TestReadFlag(8), 0);
+  // A base that puts the line past the bitmap marks nothing.
+  ReadTextBase = kReadTextBitCount - 2;
+  ScriptLine[0] = 60000;
+  MarkLineReadAndGetTextColor(0);
+  EXPECT_EQ(SysVar[S_LineAlreadyRead], 0);
+}
+
+namespace {
+struct FakeClock : ClockInterface {
+  int64_t now = 0;
+  int64_t now_ms() override { return now; }
+  DateTime date_time() override { return DateTime{}; }
+  void sleep(int ms) override { now += ms; }
+};
+}  // namespace
+
+TEST(ScriptSyncQueue, CommandsRunInTimeOrderOnceEach) {
+  FakeClock clock;
+  set_clock(&clock);
+  load_source("@CV v01\n@SYNC 1500,S,c\n@SYNC 500,T,girl,1,0\n@SYNC 1000,B,room,2\n@SYNC 0,W\n");
+  for (int i = 0; i < 5; ++i) RunScriptInstruction(0);
+  ASSERT_EQ(SyncQueue.count, 4);
+  EXPECT_EQ(SyncQueue.entries[0].type, 0);  // time 0: an empty action
+  EXPECT_EQ(SyncQueue.entries[1].time, 500);
+  EXPECT_EQ(SyncQueue.entries[2].time, 1000);
+  EXPECT_EQ(SyncQueue.entries[3].time, 1500);
+  RunDueSyncCommands();
+  EXPECT_EQ(SyncQueue.next, 1);
+  clock.now += 600;
+  RunDueSyncCommands();
+  EXPECT_EQ(SyncQueue.next, 2);
+  EXPECT_EQ(SpriteNames[1], "GIRL");
+  EXPECT_EQ(SyncQueue.entries[1].b, 1);  // transition 0 shows with transition 1
+  clock.now += 2000;
+  RunDueSyncCommands();
+  RunDueSyncCommands();
+  EXPECT_EQ(SyncQueue.next, 4);
+  for (int i = 0; i < 20; ++i) QueueSyncCommand(i, 3, "X", 0, 0);
+  EXPECT_EQ(SyncQueue.count, kSyncQueueCapacity);
+  ClearSyncCommands();
+  EXPECT_EQ(SyncQueue.count, 0);
+  EXPECT_EQ(SyncQueue.next, 0);
+  set_clock(nullptr);
+}
+
+TEST(ScriptVariables, QDrawsFollowTheSeededGenerator) {
+  SeedRandom(99);
+  uint32_t state = RandomState;
+  for (int i = 0; i < 100; ++i) {
+    state = state * 22695477u + 1u;
+    int expected = static_cast<int>((state >> 16) & 0x7FFF) % 37;
+    EXPECT_EQ(GetVariable(kVarQBase + 37), expected);
+  }
+  // As a command operand Q n is the number itself and draws nothing.
+  uint32_t before = RandomState;
+  EXPECT_EQ(GetOperandValue(kVarQBase + 37), 37);
+  EXPECT_EQ(RandomState, before);
 }

@@ -1,0 +1,67 @@
+// The player's keys on the demo through varo-headless: Enter shows the whole page and then
+// turns it, a held Ctrl skips through the story.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "demo_art.h"
+#include "demo_palette.h"
+#include "integration/demo_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+uint32_t rgb(demo::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
+
+// Pixels of the click-wait icon's colour in its cell (window + icon offset).
+int icon_pixels(const demotest::Shot& s) {
+  int n = 0;
+  for (int y = demo::kWindowY + demo::kClickY; y < demo::kWindowY + demo::kClickY + demo::kClickSize; ++y)
+    for (int x = demo::kWindowX + demo::kClickX; x < demo::kWindowX + demo::kClickX + demo::kClickSize; ++x)
+      if (demotest::Near(s.at(x, y), rgb(demo::kClickColour), 24)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(DemoHeadless, EnterTurnsPagesAndCtrlSkips) {
+  std::string why;
+  if (!demotest::HeadlessRunsGames(&why)) GTEST_SKIP() << why;
+#ifndef VARO_DEMO_PNG
+  GTEST_SKIP() << "the platform layer has no PNG decoder to read the screenshots with";
+#endif
+  const demotest::GameCopy game;
+  const std::string& dir = game.dir;
+  // Frame 60: Enter while the first page types (all of it shows); 100: Enter turns the page;
+  // 200..260: Ctrl held, skipping as far as the picture scroll of the last scene.
+  ASSERT_TRUE(testsupport::write_file(dir + "/input.txt",
+                                      "60 press Return\n100 press Return\n200 key Left Ctrl down\n260 key Left Ctrl up\n"));
+  demotest::RunResult r = demotest::Run(
+      demotest::HeadlessProgram(),
+      {"--frames", "400", "--input", dir + "/input.txt", "--dump-vars", dir + "/vars.txt", "--shot",
+       "95:" + dir + "/page1.png", "--shot", "130:" + dir + "/page2.png",
+       "--shot", "390:" + dir + "/skipped.png"},
+      dir);
+  ASSERT_FALSE(r.killed);
+  ASSERT_EQ(r.status, 0) << r.err;
+  SCOPED_TRACE("screenshots in " + dir);
+
+  demotest::Shot page1 = demotest::LoadShot(dir + "/page1.png");
+  demotest::Shot page2 = demotest::LoadShot(dir + "/page2.png");
+  demotest::Shot skipped = demotest::LoadShot(dir + "/skipped.png");
+  ASSERT_TRUE(page1.ok() && page2.ok() && skipped.ok());
+  const int text1 = demotest::CountLightPixels(page1, demo::kTextX, demo::kTextY, demo::kTextW, demo::kTextH, 200);
+  EXPECT_GE(text1, 150) << "the first page is not shown in full after Enter";
+  EXPECT_GE(icon_pixels(page1), 8) << "no click-wait icon at the end of the page";
+  EXPECT_GE(demotest::CountLightPixels(page2, demo::kPlateX, demo::kPlateY, demo::kPlateW, demo::kPlateH + 4, 200), 20)
+      << "the second page (a speaker's line) did not come after Enter";
+
+  // After the skip the story stands at the first page of the last scene: the top of the
+  // scrolled night sky, with the speaker's name plate.
+  EXPECT_TRUE(demotest::Near(skipped.at(demo::kCrescentX - 20, demo::kCrescentY), rgb(demo::kCrescent), 2))
+      << "skipping did not reach the night sky: " << demotest::Hex(skipped.at(demo::kCrescentX - 20, demo::kCrescentY));
+  EXPECT_GE(demotest::CountLightPixels(skipped, demo::kTextX, demo::kTextY, demo::kTextW, demo::kTextH, 200), 60);
+  std::string vars;
+  ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
+  EXPECT_NE(vars.find("V10 3\n"), std::string::npos) << "the skipped scenes' script did not run: " << vars;
+}
