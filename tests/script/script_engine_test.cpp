@@ -16,6 +16,7 @@
 #include "script/script_expr.h"
 #include "script/script_fixtures.h"
 #include "script/script_harness.h"
+#include "core/engine_random.h"
 
 namespace {
 
@@ -717,4 +718,18 @@ TEST(ScriptSyncQueue, CommandsRunInTimeOrderOnceEach) {
   EXPECT_EQ(SyncQueue.count, 0);
   EXPECT_EQ(SyncQueue.next, 0);
   set_clock(nullptr);
+}
+
+TEST(ScriptVariables, QDrawsFollowTheSeededGenerator) {
+  SeedRandom(99);
+  uint32_t state = RandomState;
+  for (int i = 0; i < 100; ++i) {
+    state = state * 22695477u + 1u;
+    int expected = static_cast<int>((state >> 16) & 0x7FFF) % 37;
+    EXPECT_EQ(GetVariable(kVarQBase + 37), expected);
+  }
+  // As a command operand Q n is the number itself and draws nothing.
+  uint32_t before = RandomState;
+  EXPECT_EQ(GetOperandValue(kVarQBase + 37), 37);
+  EXPECT_EQ(RandomState, before);
 }

@@ -486,3 +486,30 @@ TEST(ScriptCompileTool, Utf8SourcesOutputFolderAndErrorLines) {
   ASSERT_FALSE(im.strings.empty());
   EXPECT_EQ(im.strings[0], utf8_to_sjis("こんにちは"));
 }
+
+TEST(ScriptCompileTool, BuildWritesTheScriptArchiveWithTagsFromTheBase) {
+  std::string dir = testsupport::make_temp_dir("sbt");
+  std::string a = "x\n", b;
+  for (int i = 0; i < 119; ++i) a += "x\n";  // 120 lines
+  b = "y\n";
+  ASSERT_TRUE(testsupport::write_file(dir + "/a.S", a));
+  ASSERT_TRUE(testsupport::write_file(dir + "/longname.S", b));
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  int rc = std::system(("cd '" + dir + "' && '" + tool + "' build --tag-base 1000 -o vr_scr2.vro a.S longname.S").c_str());
+  ASSERT_EQ(WEXITSTATUS(rc), 0);
+  std::string arc;
+  ASSERT_TRUE(testsupport::read_file(dir + "/vr_scr2.vro", arc));
+  ASSERT_GE(arc.size(), 58u);
+  EXPECT_EQ(arc.substr(0, 4), "VRN0");
+  auto u32 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(arc[at]) | (static_cast<uint8_t>(arc[at + 1]) << 8) |
+                                 (static_cast<uint8_t>(arc[at + 2]) << 16) | (static_cast<uint8_t>(arc[at + 3]) << 24));
+  };
+  const size_t r = 8 + 13;  // "LONGNAME" + 13
+  EXPECT_EQ(static_cast<uint8_t>(arc[4]), r);
+  EXPECT_EQ(arc.substr(16, 2), std::string("A\0", 2));
+  EXPECT_EQ(arc.substr(16 + r, 8), "LONGNAME");
+  EXPECT_EQ(u32(16 + r - 12), 1000u);
+  EXPECT_EQ(u32(16 + 2 * r - 12), 1120u);
+  EXPECT_EQ(u32(16 + r - 4), 16 + 2 * r);
+}
