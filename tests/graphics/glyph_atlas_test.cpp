@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,10 @@ struct AtlasTest : ::testing::Test {
     ChooseFontName("");
     FontAtlas.assign(static_cast<size_t>(GlyphCellCount) * FontMetrics.bytes_per_cell, 0);
   }
-  void TearDown() override { set_font_backend(nullptr); }
+  void TearDown() override {
+    set_font_backend(nullptr);
+    std::filesystem::remove_all(dir);  // atlas files are 30 MB each
+  }
   const uint8_t* cell(int code) {
     return FontAtlas.data() + static_cast<size_t>(GlyphCellIndex(code)) * FontMetrics.bytes_per_cell;
   }
@@ -91,12 +95,14 @@ TEST(GlyphAtlasMetrics, SizeFollowsTheSettingsWithinBounds) {
     EXPECT_EQ(FontMetrics.cell_height, c.size + 22);
     EXPECT_EQ(FontMetrics.bytes_per_cell, 2 * (c.size + 12) * (c.size + 22));
   }
-  settings_set_file(testsupport::make_temp_dir("atlas") + "/registry.ini");
+  const std::string dir = testsupport::make_temp_dir("atlas");
+  settings_set_file(dir + "/registry.ini");
   text_store_setting_int("FONT_ADJ", 5000);
   EngineConfig.MessageFontBaseSize = 24;
   LoadFontSettings();
   EXPECT_EQ(FontSettings.adj, FontAdjMax);
   EXPECT_EQ(FontMetrics.size, MessageFontSizeMax);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(GlyphAtlasMetrics, DefaultFaceFollowsTheSettingsFile) {

@@ -30,7 +30,8 @@ TEST(DemoHeadless, EnterTurnsPagesAndCtrlSkips) {
 #ifndef VARO_DEMO_PNG
   GTEST_SKIP() << "the platform layer has no PNG decoder to read the screenshots with";
 #endif
-  const std::string dir = demotest::CopyDemoGame();
+  const demotest::GameCopy game;
+  const std::string& dir = game.dir;
   // Frame 60: Enter while the first page types (all of it shows); 100: Enter turns the page;
   // 200..260: Ctrl held, skipping as far as the picture scroll of the last scene.
   ASSERT_TRUE(testsupport::write_file(dir + "/input.txt",

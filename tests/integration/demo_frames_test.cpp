@@ -216,7 +216,8 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   GTEST_SKIP() << "the platform layer has no PNG decoder to read the screenshots with";
 #endif
   const std::vector<ShotCheck> all = checks();
-  const std::string dir = demotest::CopyDemoGame();
+  const demotest::GameCopy game;
+  const std::string& dir = game.dir;
   std::vector<std::string> args = {"--frames", "3900", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
   for (const auto& c : all) args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/shot-" + std::to_string(c.frame) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);

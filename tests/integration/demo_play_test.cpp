@@ -29,7 +29,8 @@ TEST(DemoHeadless, TwoRunsGiveTheSameFrameHashes) {
   const std::vector<std::string> args = {"--frames", "900", "--hash", "--input", demotest::DemoInputFile()};
   std::string first;
   for (int run = 0; run < 2; ++run) {
-    demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, demotest::CopyDemoGame());
+    const demotest::GameCopy game;
+    demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, game.dir);
     ASSERT_FALSE(r.killed);
     ASSERT_EQ(r.status, 0) << r.err;
     int n = 0;

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "support/test_support.h"
 #ifdef VARO_DEMO_PNG
 #include "platform/image_decode.h"
@@ -34,6 +36,11 @@ std::string CopyDemoGame() {
     if (name == "_CONFIG.VRO" || name.rfind("vr_", 0) == 0) fs::copy_file(e.path(), dir + "/" + name, ec);
   }
   return dir;
+}
+
+GameCopy::~GameCopy() {
+  std::error_code ec;
+  if (!dir.empty() && !::testing::Test::HasFailure()) fs::remove_all(dir, ec);
 }
 
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
@@ -75,6 +82,8 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
 bool HeadlessRunsGames(std::string* why) {
   std::string dir = CopyDemoGame();
   RunResult r = Run(HeadlessProgram(), {"--frames", "3", "--hash"}, dir);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
   if (r.status == 0 && r.out.find("frame 3 ") != std::string::npos) return true;
   if (why)
     *why = "varo-headless does not run a game yet (exit " + std::to_string(r.status) +

@@ -18,6 +18,17 @@ std::string DemoInputFile();
 // A fresh copy of the game folder's own files (no save folder, no logs), for one run.
 std::string CopyDemoGame();
 
+// A copy of the game folder for one test. The engine writes its 30 MB glyph atlas, saves and
+// logs into it; the folder is removed at the end unless the test failed (then it is kept for
+// its screenshots).
+struct GameCopy {
+  std::string dir = CopyDemoGame();
+  GameCopy() = default;
+  GameCopy(const GameCopy&) = delete;
+  GameCopy& operator=(const GameCopy&) = delete;
+  ~GameCopy();
+};
+
 struct RunResult {
   int status = -1;     // exit status, or -1 when the program did not end normally
   bool killed = false;  // ended by the guard because it ran far too long

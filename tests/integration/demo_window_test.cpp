@@ -1,19 +1,22 @@
-// varo on the demo in a real window (under Xvfb in CI): it runs, a window close ends it with
-// exit status 0, and it writes the system save file on the way out.
+// varo on the demo in a real window (under Xvfb in CI): it shows the first scene, a window close
+// ends it with exit status 0, and it writes the system save file on the way out.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool, Status) would break gtest's headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "demo_palette.h"
 #include "integration/demo_support.h"
 
 namespace {
@@ -57,6 +60,33 @@ void send_close(Display* d, Window w) {
   XFlush(d);
 }
 
+int mask_shift(unsigned long m) {
+  int s = 0;
+  while (m && !(m & 1)) m >>= 1, ++s;
+  return s;
+}
+
+// Pixels of the window's contents within tol of colour, or -1 when the display cannot tell
+// colours apart (a depth below 24, as in xvfb-run's default screen).
+long count_colour_in_window(Display* d, Window w, demo::Rgb c, int tol) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a)) return -1;
+  if (a.depth < 24 || (a.visual->c_class != TrueColor && a.visual->c_class != DirectColor)) return -1;
+  XImage* img = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!img) return -1;
+  const int rs = mask_shift(img->red_mask), gs = mask_shift(img->green_mask), bs = mask_shift(img->blue_mask);
+  long n = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      unsigned long p = XGetPixel(img, x, y);
+      int r = static_cast<int>((p & img->red_mask) >> rs), g = static_cast<int>((p & img->green_mask) >> gs),
+          b = static_cast<int>((p & img->blue_mask) >> bs);
+      if (std::abs(r - c.r) <= tol && std::abs(g - c.g) <= tol && std::abs(b - c.b) <= tol) ++n;
+    }
+  XDestroyImage(img);
+  return n;
+}
+
 bool exited(pid_t pid, int* status) {
   int st = 0;
   if (waitpid(pid, &st, WNOHANG) != pid) return false;
@@ -72,7 +102,8 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) GTEST_SKIP() << "the display " << display << " does not open";
 
-  const std::string game = demotest::CopyDemoGame();
+  const demotest::GameCopy copy;
+  const std::string& game = copy.dir;
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(game.c_str()) != 0) _exit(127);
@@ -114,6 +145,11 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
   while (clock::now() < play_until && !(ended = exited(pid, &status)))
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_FALSE(ended) << "varo ended by itself with status " << status << " while the game was playing";
+  // The first scene shows BG_SORA: its sun (a disc of radius 60 at scale 1) is in the window.
+  const long sun = count_colour_in_window(d, w, demo::kSun, 3);
+  if (sun >= 0) {
+    EXPECT_GT(sun, 2000) << "the window does not show the demo's first background (" << sun << " sun pixels)";
+  }
   send_close(d, w);
   auto deadline = clock::now() + std::chrono::seconds(20);
   while (!(ended = exited(pid, &status)) && clock::now() < deadline)

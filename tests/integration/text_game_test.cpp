@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -132,4 +133,5 @@ TEST(TextGame, TypesNamesWaitsAndTurnsThePage) {
   ASSERT_TRUE(testsupport::read_file(dir + "/.out", second));
   EXPECT_FALSE(first.empty());
   EXPECT_EQ(first, second);
+  std::filesystem::remove_all(dir);  // the game folder holds a 30 MB glyph atlas
 }

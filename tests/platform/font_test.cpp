@@ -47,6 +47,11 @@ TEST(Font, DefaultFacesRenderWithTheInstalledJapaneseFonts) {
   EXPECT_NE(get_font_file(sjis("ＭＳ 明朝"), false).find("mincho"), std::string::npos);
   std::string gothic = get_font_file(sjis("ＭＳ ゴシック"), false);
   EXPECT_NE(gothic.find("gothic"), std::string::npos);
+  // Names from the font list open their own faces; unknown names fall back by kind.
+  EXPECT_NE(get_font_file(sjis("IPA明朝"), false).find("mincho"), std::string::npos);
+  EXPECT_NE(get_font_file(sjis("IPAPゴシック"), false).find("gp"), std::string::npos);
+  EXPECT_NE(get_font_file(sjis("どこにもない明朝"), false).find("mincho"), std::string::npos);
+  EXPECT_FALSE(get_font_file(sjis("NoSuchFace"), false).empty());
 
   int font = create_font(sjis("ＭＳ ゴシック"), 24, false);
   ASSERT_GE(font, 0);
