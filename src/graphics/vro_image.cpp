@@ -66,6 +66,9 @@ bool DecodeVroLz(const uint8_t* in, size_t n, uint8_t* out, size_t l) {
   size_t ip = 0, op = 0;
   unsigned flags = 0;
   int bits = 0;
+  // Tokens far from both ends of the buffers take the fast path: no per-byte checks, fixed-size
+  // copies that may write a few bytes past the token (they are overwritten by the next ones).
+  constexpr size_t kSlack = 32;
   while (op < l) {
     if (bits == 0) {
       if (ip >= n) return false;
@@ -88,7 +91,11 @@ bool DecodeVroLz(const uint8_t* in, size_t n, uint8_t* out, size_t l) {
         len = (b >> 2) + 9;
         const size_t take = std::min(len, l - op);
         if (n - ip < take) return false;
-        std::memcpy(out + op, in + ip, take);
+        if (take == len && l - op >= 40 + kSlack && n - ip >= 40) {
+          std::memcpy(out + op, in + ip, 40);  // fixed size: inlined
+        } else {
+          std::memcpy(out + op, in + ip, take);
+        }
         ip += take;
         op += take;
         continue;
@@ -108,6 +115,16 @@ bool DecodeVroLz(const uint8_t* in, size_t n, uint8_t* out, size_t l) {
       len = m == 255 ? 4096 : m == 254 ? 1024 : m == 253 ? 256 : m + 3;
     }
     if (dist > op) return false;
+    if (len <= 24 && dist >= 8 && l - op >= len + kSlack) {
+      // Eight bytes at a time: with a distance of at least 8 each block's source lies before it.
+      uint8_t* dst = out + op;
+      const uint8_t* src = dst - dist;
+      std::memcpy(dst, src, 8);
+      std::memcpy(dst + 8, src + 8, 8);
+      std::memcpy(dst + 16, src + 16, 8);
+      op += len;
+      continue;
+    }
     len = std::min(len, l - op);
     copy_match(out, op, dist, len);
     op += len;

@@ -21,6 +21,10 @@ struct Game {
     EXPECT_EQ(set_current_folder(dir), 0);
     SetFolderArchiveExtension("VRO");
   }
+  ~Game() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
   void archive(const std::string& rel, const std::vector<vtool::KitArchiveMember>& members) {
     std::string bytes;
     vtool::KitArchiveOptions o;

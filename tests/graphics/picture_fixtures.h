@@ -56,6 +56,10 @@ struct Game {
     set_current_folder(dir);
     SetFolderArchiveExtension("VRO");
   }
+  ~Game() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
   void write(const std::string& rel, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(dir + "/" + rel).parent_path());
     testsupport::write_file(dir + "/" + rel, bytes);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,17 @@
 #include "platform/image_decode.h"
 #include "support/test_support.h"
 #include "vro_image_encoder.h"
+
+namespace {
+// Removes a test's temporary folder when the test ends.
+struct RemovedAtEnd {
+  std::string dir;
+  ~RemovedAtEnd() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+}  // namespace
 
 namespace {
 
@@ -110,6 +122,7 @@ std::string make_game() {
 
 TEST(PictureFrames, EverySourceFormAndZoomAtTheRightPixels) {
   const std::string dir = make_game();
+  RemovedAtEnd removed_at_end{dir};
   std::string shots;
   for (int stage = 0; stage < 8; ++stage)
     shots += " --shot " + std::to_string(stage * 11 + 7) + ":s" + std::to_string(stage) + ".png";

@@ -9,6 +9,17 @@
 #include "tool_pict_commands.h"
 
 namespace {
+// Removes a test's temporary folder when the test ends.
+struct RemovedAtEnd {
+  std::string dir;
+  ~RemovedAtEnd() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+}  // namespace
+
+namespace {
 
 int run(std::vector<std::string> args) {
   std::vector<char*> argv;
@@ -20,6 +31,7 @@ int run(std::vector<std::string> args) {
 
 TEST(KitArchiveTool, PacksANestedFolderInEveryVersion) {
   const std::string dir = testsupport::make_temp_dir("kittool");
+  RemovedAtEnd removed_at_end{dir};
   std::filesystem::create_directories(dir + "/in/Sub/deeper");
   std::filesystem::create_directories(dir + "/in/empty");
   std::string big;

@@ -1,5 +1,6 @@
-// Encoder of the engine's picture format: greedy LZ with one step of lazy matching over hash
-// chains, a run-length stage with units of 1 to 4 bytes and a four-lane delta stage.
+// Encoder of the engine's picture format: LZ packed with a parse of least size (and a quick
+// greedy packer used to choose the stages), a run-length stage with units of 1 to 4 bytes and a
+// four-lane delta stage.
 #include "vro_image_encoder.h"
 
 #include <algorithm>
@@ -186,6 +187,139 @@ class LzEncoder {
   size_t inserted_ = 0;  // positions below this are in the chains
 };
 
+// Parse of least size: a forward pass over the input relaxes every token that can start at
+// each position (literals, literal runs of 9..40, short matches of every distance up to 32 and
+// the longest medium and long match of each chain candidate), keeping the cheapest way to reach
+// each position in bits. A match of at least kNiceLength is taken at once.
+class OptimalLz {
+ public:
+  OptimalLz(const uint8_t* data, size_t n) : d_(data), n_(n) {}
+
+  std::string run() {
+    constexpr uint32_t kInf = UINT32_MAX;
+    std::vector<uint32_t> cost(n_ + 1, kInf);
+    std::vector<Step> how(n_ + 1);
+    std::vector<int64_t> head(size_t{1} << kHashBits, -1), prev(n_, -1);
+    for (size_t i = 0; i + 3 <= n_; ++i) {
+      const uint32_t h = hash3(d_ + i);
+      prev[i] = head[h];
+      head[h] = static_cast<int64_t>(i);
+    }
+    cost[0] = 0;
+    auto relax = [&](size_t from, size_t len, uint32_t bits, uint8_t kind, uint16_t dist) {
+      const size_t to = from + len;
+      if (to > n_) return;
+      const uint32_t c = cost[from] + bits;
+      if (c < cost[to]) {
+        cost[to] = c;
+        how[to] = Step{static_cast<uint32_t>(len), dist, kind};
+      }
+    };
+    size_t skip_until = 0;
+    for (size_t i = 0; i < n_; ++i) {
+      if (cost[i] == kInf || i < skip_until) continue;
+      relax(i, 1, 9, kLiteral, 0);
+      for (size_t r = 9; r <= 40 && i + r <= n_; ++r) relax(i, r, static_cast<uint32_t>(9 + 8 * r), kRun, 0);
+      const size_t avail = n_ - i;
+      // Short matches: every distance up to 32, lengths 2..4.
+      for (size_t dist = 1; dist <= 32 && dist <= i; ++dist) {
+        const uint8_t* a = d_ + i - dist;
+        size_t len = 0;
+        while (len < 4 && len < avail && a[len] == d_[i + len]) ++len;
+        for (size_t l = 2; l <= len; ++l) relax(i, l, 9, kShort, static_cast<uint16_t>(dist));
+      }
+      if (avail < 3) continue;
+      size_t best_len = 0, best_dist = 0;
+      const size_t cap = std::min<size_t>(avail, 4096);
+      int64_t cand = prev[i];
+      size_t depth = 0;
+      while (cand >= 0 && depth++ < kChainDepth) {
+        const size_t dist = i - static_cast<size_t>(cand);
+        if (dist > kMaxDistance) break;
+        const uint8_t* a = d_ + cand;
+        const uint8_t* b = d_ + i;
+        size_t len = 0;
+        while (len < cap && a[len] == b[len]) ++len;
+        if (len >= 3) {
+          if (dist <= 1024) relax(i, std::min<size_t>(len, 18), 17, kMedium, static_cast<uint16_t>(dist));
+          if (len > 18 || dist > 1024) {
+            int unused;
+            const size_t l = token_length(dist, len, unused);
+            relax(i, l, 25, kLong, static_cast<uint16_t>(dist));
+            if (l != std::min<size_t>(len, 255) && len >= 3) relax(i, std::min<size_t>(len, 255), 25, kLong, static_cast<uint16_t>(dist));
+          }
+          if (len > best_len) {
+            best_len = len;
+            best_dist = dist;
+          }
+          if (len == cap) break;
+        }
+        cand = prev[static_cast<size_t>(cand)];
+      }
+      if (best_len >= kNiceLength) {
+        // Take the long match now: the positions it covers are not parsed on their own.
+        int unused;
+        const size_t l = token_length(best_dist, best_len, unused);
+        if (l >= kNiceLength) skip_until = i + l;
+      }
+    }
+    // Walk back from the end, then write the tokens in order.
+    std::vector<std::pair<size_t, Step>> steps;
+    for (size_t at = n_; at > 0;) {
+      const Step st = how[at];
+      steps.emplace_back(at - st.len, st);
+      at -= st.len;
+    }
+    std::string out;
+    FlagWriter flags(out);
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+      const size_t pos = it->first;
+      const Step& st = it->second;
+      const size_t dm1 = st.dist - 1u;
+      switch (st.kind) {
+        case kLiteral:
+          flags.bit(false);
+          out.push_back(static_cast<char>(d_[pos]));
+          break;
+        case kRun:
+          flags.bit(true);
+          out.push_back(static_cast<char>(((st.len - 9) << 2) | 3));
+          out.append(reinterpret_cast<const char*>(d_ + pos), st.len);
+          break;
+        case kShort:
+          flags.bit(true);
+          out.push_back(static_cast<char>((dm1 << 2) | (st.len - 2)));
+          break;
+        case kMedium:
+          flags.bit(true);
+          out.push_back(static_cast<char>(0x80 | (dm1 >> 4)));
+          out.push_back(static_cast<char>(((dm1 & 15) << 4) | (st.len - 3)));
+          break;
+        default: {
+          flags.bit(true);
+          out.push_back(static_cast<char>(0xC0 | (dm1 >> 8)));
+          out.push_back(static_cast<char>(dm1 & 0xFF));
+          const int code = st.len == 4096 ? 255 : st.len == 1024 ? 254 : st.len == 256 ? 253 : static_cast<int>(st.len - 3);
+          out.push_back(static_cast<char>(code));
+          break;
+        }
+      }
+    }
+    return out;
+  }
+
+ private:
+  static constexpr size_t kNiceLength = 200;
+  enum : uint8_t { kLiteral, kRun, kShort, kMedium, kLong };
+  struct Step {
+    uint32_t len = 1;
+    uint16_t dist = 0;
+    uint8_t kind = kLiteral;
+  };
+  const uint8_t* d_;
+  size_t n_;
+};
+
 // Number of times the unit-byte value at p repeats (at least 1), at most limit times.
 size_t repeats(const uint8_t* p, size_t avail, size_t unit, size_t limit) {
   size_t k = 1;
@@ -197,7 +331,7 @@ size_t repeats(const uint8_t* p, size_t avail, size_t unit, size_t limit) {
 
 std::string vro_lz_encode(const uint8_t* data, size_t n) {
   if (n == 0) return std::string();
-  LzEncoder enc(data, n);
+  OptimalLz enc(data, n);
   return enc.run();
 }
 
@@ -247,19 +381,19 @@ std::string vro_delta_encode(const uint8_t* data, size_t n) {
   return out;
 }
 
-std::string encode_vro_image(const uint8_t* bgra, int width, int height, uint8_t flags) {
-  if (width < 0 || height < 0 || width > kMaxPictureSide || height > kMaxPictureSide) return std::string();
-  const size_t d = static_cast<size_t>(width) * height * 4;
-  if (d > kMaxPictureBytes) return std::string();
-  flags &= kVroFlagRunLength | kVroFlagDelta;
+namespace {
+
+// The bytes the LZ stage packs for these flags.
+std::string stage_bytes(const uint8_t* bgra, size_t d, uint8_t flags) {
   std::string stage = (flags & kVroFlagDelta) ? vro_delta_encode(bgra, d)
                                               : std::string(reinterpret_cast<const char*>(bgra), d);
-  uint32_t stage_size = 0;
-  if (flags & kVroFlagRunLength) {
+  if (flags & kVroFlagRunLength)
     stage = vro_run_length_encode(reinterpret_cast<const uint8_t*>(stage.data()), stage.size());
-    stage_size = static_cast<uint32_t>(stage.size());
-  }
-  const std::string packed = vro_lz_encode(reinterpret_cast<const uint8_t*>(stage.data()), stage.size());
+  return stage;
+}
+
+std::string assemble(uint8_t flags, const std::string& stage, const std::string& packed, int width, int height) {
+  const uint32_t stage_size = (flags & kVroFlagRunLength) ? static_cast<uint32_t>(stage.size()) : 0;
   std::string out(kVroHeaderSize, '\0');
   out[2] = static_cast<char>(flags);
   out[3] = 4;
@@ -276,15 +410,46 @@ std::string encode_vro_image(const uint8_t* bgra, int width, int height, uint8_t
   return out;
 }
 
+bool size_ok(int width, int height) {
+  return width >= 0 && height >= 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+         static_cast<uint64_t>(width) * height * 4 <= kMaxPictureBytes;
+}
+
+}  // namespace
+
+std::string encode_vro_image(const uint8_t* bgra, int width, int height, uint8_t flags) {
+  if (!size_ok(width, height)) return std::string();
+  flags &= kVroFlagRunLength | kVroFlagDelta;
+  const std::string stage = stage_bytes(bgra, static_cast<size_t>(width) * height * 4, flags);
+  const std::string packed = vro_lz_encode(reinterpret_cast<const uint8_t*>(stage.data()), stage.size());
+  return assemble(flags, stage, packed, width, height);
+}
+
 std::string encode_vro_image_best(const uint8_t* bgra, int width, int height) {
-  std::string best;
+  if (!size_ok(width, height)) return std::string();
+  // The stages are chosen by a quick greedy packing of each combination (the first of equal
+  // size wins, in the order 0, 0x40, 0x80, 0xC0); the chosen one is then packed with the parse
+  // of least size.
+  const size_t d = static_cast<size_t>(width) * height * 4;
+  uint8_t best_flags = 0;
+  size_t best_size = SIZE_MAX;
+  std::string best_stage;
   for (uint8_t flags : {uint8_t{0}, kVroFlagRunLength, kVroFlagDelta,
                         static_cast<uint8_t>(kVroFlagRunLength | kVroFlagDelta)}) {
-    std::string s = encode_vro_image(bgra, width, height, flags);
-    if (s.empty()) return s;
-    if (best.empty() || s.size() < best.size()) best = std::move(s);
+    std::string stage = stage_bytes(bgra, d, flags);
+    size_t size = 0;
+    if (!stage.empty()) {
+      LzEncoder quick(reinterpret_cast<const uint8_t*>(stage.data()), stage.size());
+      size = quick.run().size();
+    }
+    if (size < best_size) {
+      best_size = size;
+      best_flags = flags;
+      best_stage = std::move(stage);
+    }
   }
-  return best;
+  const std::string packed = vro_lz_encode(reinterpret_cast<const uint8_t*>(best_stage.data()), best_stage.size());
+  return assemble(best_flags, best_stage, packed, width, height);
 }
 
 }  // namespace vtool

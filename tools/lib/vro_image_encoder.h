@@ -17,8 +17,8 @@ std::string vro_delta_encode(const uint8_t* data, size_t n);
 // Returns the whole picture: header and packed bytes. Empty string when the size is
 // beyond what the format and the engine accept.
 std::string encode_vro_image(const uint8_t* bgra, int width, int height, uint8_t flags);
-// Tries every stage combination and returns the smallest picture (the first of equal size,
-// in the order 0, 0x40, 0x80, 0xC0), so the same pixels always give the same bytes.
+// Chooses the stage combination that packs smallest and encodes with it; the same pixels
+// always give the same bytes.
 std::string encode_vro_image_best(const uint8_t* bgra, int width, int height);
 
 }  // namespace vtool
