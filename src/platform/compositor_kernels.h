@@ -32,6 +32,11 @@ struct CompositorKernels {
                     int n);
   // dst[i] := value.
   void (*fill_row)(uint32_t* dst, int n, uint32_t value);
+  // Bilinear samples (the formula of lerp_rows then lerp_cols) of a w x h picture (pitch w pixels)
+  // at n 16.16 positions starting at (u, v) and stepping by (du, dv), each clamped to the picture
+  // by clamp_coord: the rotated and quad draws.
+  void (*sample_row)(uint32_t* out, const uint32_t* px, int w, int h, int64_t u, int64_t v,
+                     int64_t du, int64_t dv, int n);
 };
 
 extern const CompositorKernels kScalarKernels;
@@ -42,6 +47,24 @@ extern const CompositorKernels kAvx2Kernels;
 inline uint32_t div255_round(uint32_t x) {
   uint32_t t = x + 128;
   return (t + (t >> 8)) >> 8;
+}
+
+// One source coordinate of the bilinear sampler: the 16.16 position u (texel space, centre
+// already subtracted) clamped to a picture side: the first texel, the weight 0..255 of the next.
+inline void clamp_coord(int64_t u, int size, int32_t* i0, uint16_t* weight) {
+  if (u < 0) {
+    *i0 = 0;
+    *weight = 0;
+    return;
+  }
+  int64_t i = u >> 16;
+  if (i >= size - 1) {
+    *i0 = size - 1;
+    *weight = 0;
+    return;
+  }
+  *i0 = int32_t(i);
+  *weight = uint16_t((u >> 8) & 255);
 }
 
 // Rule coverage 0..255 of a level.

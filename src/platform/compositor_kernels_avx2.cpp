@@ -144,10 +144,15 @@ VARO_AVX2 void lerp_cols_avx2(uint32_t* out, const uint16_t* v, const int32_t* i
   kSse2Kernels.lerp_cols(out, v, index, weight, n);
 }
 
+VARO_AVX2 void sample_row_avx2(uint32_t* out, const uint32_t* px, int w, int h, int64_t u,
+                               int64_t v, int64_t du, int64_t dv, int n) {
+  kSse2Kernels.sample_row(out, px, w, h, u, v, du, dv, n);
+}
+
 }  // namespace
 
 const CompositorKernels kAvx2Kernels = {blend_row_avx2, rule_row_avx2, lerp_rows_avx2,
-                                        lerp_cols_avx2, fill_row_avx2};
+                                        lerp_cols_avx2, fill_row_avx2, sample_row_avx2};
 #else
 const CompositorKernels kAvx2Kernels = kSse2Kernels;
 #endif

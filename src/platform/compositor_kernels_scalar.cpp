@@ -50,7 +50,28 @@ void fill_row_scalar(uint32_t* dst, int n, uint32_t value) {
   for (int i = 0; i < n; ++i) dst[i] = value;
 }
 
+void sample_row_scalar(uint32_t* out, const uint32_t* px, int w, int h, int64_t u, int64_t v,
+                       int64_t du, int64_t dv, int n) {
+  for (int k = 0; k < n; ++k, u += du, v += dv) {
+    int32_t i0, j0;
+    uint16_t fx, fy;
+    clamp_coord(u, w, &i0, &fx);
+    clamp_coord(v, h, &j0, &fy);
+    int i1 = i0 + 1 < w ? i0 + 1 : w - 1, j1 = j0 + 1 < h ? j0 + 1 : h - 1;
+    const uint32_t* r0 = px + size_t(j0) * w;
+    const uint32_t* r1 = px + size_t(j1) * w;
+    uint32_t result = 0;
+    for (int c = 0; c < 4; ++c) {
+      int sh = 8 * c;
+      uint32_t vl = ((((r0[i0] >> sh) & 255) * (256u - fy)) + (((r1[i0] >> sh) & 255) * fy)) >> 1;
+      uint32_t vr = ((((r0[i1] >> sh) & 255) * (256u - fy)) + (((r1[i1] >> sh) & 255) * fy)) >> 1;
+      result |= ((vl * (256u - fx) + vr * fx + 16384) >> 15) << sh;
+    }
+    out[k] = result;
+  }
+}
+
 }  // namespace
 
 const CompositorKernels kScalarKernels = {blend_row_scalar, rule_row_scalar, lerp_rows_scalar,
-                                          lerp_cols_scalar, fill_row_scalar};
+                                          lerp_cols_scalar, fill_row_scalar, sample_row_scalar};

@@ -167,10 +167,46 @@ void fill_row_sse2(uint32_t* dst, int n, uint32_t value) {
   for (; i < n; ++i) dst[i] = value;
 }
 
+// One bilinear sample: the two texels of each row side by side, the vertical step in 16-bit
+// lanes, the horizontal one with madd (as lerp_rows and lerp_cols).
+inline __m128i sample_one(const uint32_t* px, int w, int h, int64_t u, int64_t v) {
+  int32_t i0, j0;
+  uint16_t fx, fy;
+  clamp_coord(u, w, &i0, &fx);
+  clamp_coord(v, h, &j0, &fy);
+  int i1 = i0 + 1 < w ? i0 + 1 : w - 1, j1 = j0 + 1 < h ? j0 + 1 : h - 1;
+  const uint32_t* r0 = px + size_t(j0) * w;
+  const uint32_t* r1 = px + size_t(j1) * w;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i t = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(r0[i0])), _mm_cvtsi32_si128(int(r0[i1]))), zero);
+  __m128i b = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(r1[i0])), _mm_cvtsi32_si128(int(r1[i1]))), zero);
+  __m128i vert = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, _mm_set1_epi16(short(256 - fy))),
+                                              _mm_mullo_epi16(b, _mm_set1_epi16(short(fy)))), 1);
+  __m128i pairs = _mm_unpacklo_epi16(vert, _mm_srli_si128(vert, 8));
+  __m128i wx = _mm_set1_epi32(int((uint32_t(fx) << 16) | (256u - fx)));
+  return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, wx), _mm_set1_epi32(16384)), 15);
+}
+
+void sample_row_sse2(uint32_t* out, const uint32_t* px, int w, int h, int64_t u, int64_t v,
+                     int64_t du, int64_t dv, int n) {
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    __m128i p0 = sample_one(px, w, h, u, v);
+    __m128i p1 = sample_one(px, w, h, u + du, v + dv);
+    __m128i p2 = sample_one(px, w, h, u + 2 * du, v + 2 * dv);
+    __m128i p3 = sample_one(px, w, h, u + 3 * du, v + 3 * dv);
+    u += 4 * du;
+    v += 4 * dv;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                     _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)));
+  }
+  kScalarKernels.sample_row(out + k, px, w, h, u, v, du, dv, n - k);
+}
+
 }  // namespace
 
 const CompositorKernels kSse2Kernels = {blend_row_sse2, rule_row_sse2, lerp_rows_sse2,
-                                        lerp_cols_sse2, fill_row_sse2};
+                                        lerp_cols_sse2, fill_row_sse2, sample_row_sse2};
 #else
 const CompositorKernels kSse2Kernels = kScalarKernels;
 #endif

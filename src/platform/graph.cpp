@@ -92,54 +92,10 @@ bool clip_to_back_buffer(int64_t& x, int64_t& y, int64_t& sx, int64_t& sy, int64
   return w > 0 && h > 0;
 }
 
-// One source coordinate of the bilinear sampler: the 16.16 position u (texel space, centre
-// already subtracted) clamped to the picture: the first texel, the weight of the next one.
-inline void clamp_coord(int64_t u, int size, int32_t* i0, uint16_t* weight) {
-  if (u < 0) {
-    *i0 = 0;
-    *weight = 0;
-    return;
-  }
-  int64_t i = u >> 16;
-  if (i >= size - 1) {
-    *i0 = size - 1;
-    *weight = 0;
-    return;
-  }
-  *i0 = int32_t(i);
-  *weight = uint16_t((u >> 8) & 255);
-}
-
 // 16.16 source position of destination pixel k of n spanning a picture side of size s
 // (texel-centre mapping): floor(((k + 0.5) * s / n - 0.5) * 65536).
 inline int64_t stretch_coord(int64_t k, int64_t n, int64_t s) {
   return ((2 * k + 1) * s * 65536) / (2 * n) - 32768;
-}
-
-// A bilinear sample at the 16.16 position (u, v): the formula of the stretched draw.
-inline uint32_t sample_bilinear(const Graph& g, int64_t u, int64_t v) {
-  int32_t i0, j0;
-  uint16_t fx, fy;
-  clamp_coord(u, g.width, &i0, &fx);
-  clamp_coord(v, g.height, &j0, &fy);
-  int i1 = std::min(i0 + 1, g.width - 1), j1 = std::min(j0 + 1, g.height - 1);
-  const uint32_t* r0 = g.pixels.data() + size_t(j0) * g.width;
-  const uint32_t* r1 = g.pixels.data() + size_t(j1) * g.width;
-  // The per-channel formula, all four channels at once in 16-bit fields, then two channels per
-  // 64-bit word in 32-bit fields (no field ever carries into the next).
-  auto spread = [](uint32_t p) {
-    uint64_t x = p;
-    x = (x | (x << 16)) & 0x0000ffff0000ffffull;
-    return (x | (x << 8)) & 0x00ff00ff00ff00ffull;
-  };
-  const uint64_t wy0 = 256u - fy, wy1 = fy, wx0 = 256u - fx, wx1 = fx;
-  const uint64_t vl = ((spread(r0[i0]) * wy0 + spread(r1[i0]) * wy1) >> 1) & 0x7fff7fff7fff7fffull;
-  const uint64_t vr = ((spread(r0[i1]) * wy0 + spread(r1[i1]) * wy1) >> 1) & 0x7fff7fff7fff7fffull;
-  constexpr uint64_t kEven = 0x0000ffff0000ffffull, kRound = 0x0000400000004000ull,
-                     kByte = 0x000000ff000000ffull;
-  const uint64_t c02 = (((vl & kEven) * wx0 + (vr & kEven) * wx1 + kRound) >> 15) & kByte;
-  const uint64_t c13 = ((((vl >> 16) & kEven) * wx0 + ((vr >> 16) & kEven) * wx1 + kRound) >> 15) & kByte;
-  return uint32_t(c02) | (uint32_t(c13) << 8) | (uint32_t(c02 >> 32) << 16) | (uint32_t(c13 >> 32) << 24);
 }
 
 int64_t to_fixed(double u) {
@@ -160,7 +116,7 @@ int64_t step_fixed(double d) {
 
 // Samples n pixels of a row whose 16.16 source positions start at (u, v) and step by (du, dv).
 void sample_row(const Graph& g, int64_t u, int64_t v, int64_t du, int64_t dv, int n, uint32_t* out) {
-  for (int i = 0; i < n; ++i, u += du, v += dv) out[i] = sample_bilinear(g, u, v);
+  compositor_kernels().sample_row(out, g.pixels.data(), g.width, g.height, u, v, du, dv, n);
 }
 
 // Columns [xa, xb) of a row inside a convex region: a first guess from the region's linear

@@ -80,6 +80,18 @@ TEST(CompositorSimd, KernelsMatchTheScalarReference) {
       std::vector<uint32_t> cols(static_cast<size_t>(n));
       k.lerp_cols(cols.data(), ref_v.data(), index.data(), weight.data(), n);
       ASSERT_EQ(cols, ref_cols) << "cols, build " << b << " round " << round;
+      {
+        // Samples of a random picture at positions inside, at and beyond every edge.
+        int pw = 1 + int(rng() % 9), ph = 1 + int(rng() % 9);
+        auto pic = random_pixels(rng, size_t(pw) * ph);
+        int64_t u = int64_t(rng() % (uint32_t(pw + 4) << 16)) - (int64_t(2) << 16);
+        int64_t v = int64_t(rng() % (uint32_t(ph + 4) << 16)) - (int64_t(2) << 16);
+        int64_t du = int64_t(rng() % 0x30000) - 0x18000, dv = int64_t(rng() % 0x30000) - 0x18000;
+        std::vector<uint32_t> got(static_cast<size_t>(n)), want(static_cast<size_t>(n));
+        kScalarKernels.sample_row(want.data(), pic.data(), pw, ph, u, v, du, dv, n);
+        k.sample_row(got.data(), pic.data(), pw, ph, u, v, du, dv, n);
+        ASSERT_EQ(got, want) << "samples, build " << b << " round " << round;
+      }
       std::vector<uint32_t> fill(static_cast<size_t>(n)), ref_fill(static_cast<size_t>(n));
       k.fill_row(fill.data(), n, p.bright[0] * 77u);
       kScalarKernels.fill_row(ref_fill.data(), n, p.bright[0] * 77u);
@@ -110,13 +122,19 @@ TEST(CompositorSimd, WholeFramesAreByteIdentical) {
       else
         set_draw_brightness(255, 255, 255);
       int trans = int(rng() % 2);
-      switch (rng() % 6) {
+      switch (rng() % 7) {
         case 0: draw_graph(x, y, g, trans); break;
         case 1: draw_graph_part(x, y, int(rng() % 8) - 2, int(rng() % 8) - 2, int(rng() % 40), int(rng() % 40), g, trans); break;
         case 2: draw_graph_stretched(x, y, x + 1 + int(rng() % 120), y + 1 + int(rng() % 90), g, trans); break;
         case 3: draw_graph_with_rule(x, y, g, rule, int(rng() % 256), (rng() % 2) ? 1 : int(rng() % 300), trans); break;
         case 4: draw_box(x, y, x + int(rng() % 60), y + int(rng() % 60), rng(), int(rng() % 2)); break;
         case 5: draw_graph_rotated(x + 20, y + 20, 0.3 + (rng() % 30) / 10.0, (rng() % 628) / 100.0, g, trans); break;
+        case 6: {
+          int q[8];
+          for (int& c : q) c = int(rng() % 140) - 20;
+          draw_graph_quad(q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], g, trans);
+          break;
+        }
       }
       delete_graph(g);
       delete_graph(rule);
