@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config_writer.h"
+#include "script/script_fixtures.h"
 #include "support/test_support.h"
 
 namespace {
@@ -22,7 +23,7 @@ int run(const std::string& dir, const std::string& cmd) {
 }  // namespace
 
 TEST(ScriptGame, BuiltArchiveRunsInTheHeadlessEngine) {
-  std::string dir = testsupport::make_temp_dir("sgame");
+  std::string dir = scriptfix::temp_dir("sgame");
   std::string bytes, error;
   ASSERT_TRUE(vtool::BuildConfigFile("GameName = sgame\nWindowTitle = sgame", bytes, error)) << error;
   ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
@@ -47,7 +48,7 @@ TEST(ScriptGame, BuiltArchiveRunsInTheHeadlessEngine) {
 }
 
 TEST(ScriptGame, BuildRefusesACorruptSource) {
-  std::string dir = testsupport::make_temp_dir("sgame");
+  std::string dir = scriptfix::temp_dir("sgame");
   ASSERT_TRUE(testsupport::write_file(dir + "/_start.S", "{\n"));
   EXPECT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S"), 1);
   std::string none, err;

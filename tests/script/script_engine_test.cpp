@@ -606,7 +606,7 @@ TEST(ScriptFlow, FlagCommandsStayInsideTheirSpaces) {
 }
 
 TEST(ScriptFlow, MaintenanceWritesNothing) {
-  std::string dir = testsupport::make_temp_dir("maint");
+  std::string dir = scriptfix::temp_dir("maint");
   ASSERT_EQ(chdir(dir.c_str()), 0);
   load_source("@MAINTENANCE 0\n@MAINTENANCE 1\n@MAINTENANCE 2\n@MAINTENANCE 3\n");
   for (int i = 0; i < 4; ++i) RunScriptInstruction(0);

@@ -1,14 +1,35 @@
 #pragma once
 // Fixture helpers for script tests: compile inline sources and walk the records of an image.
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/sjis.h"
 #include "script/script_format.h"
 #include "script_compiler.h"
+#include "support/test_support.h"
 
 namespace scriptfix {
+
+// A fresh temporary folder that is removed when the test program ends.
+inline std::string temp_dir(const char* tag) {
+  static std::vector<std::string>* dirs = nullptr;
+  if (dirs == nullptr) {
+    dirs = new std::vector<std::string>();
+    std::atexit([] {
+      if (chdir("/") != 0) return;
+      std::error_code ec;
+      for (const auto& d : *dirs) std::filesystem::remove_all(d, ec);
+    });
+  }
+  std::string dir = testsupport::make_temp_dir(tag);
+  if (!dir.empty()) dirs->push_back(dir);
+  return dir;
+}
 
 // Compiles a source given in UTF-8 (converted to Shift-JIS first).
 inline vtool::CompileOutput compile(const std::string& utf8_source, vtool::CompileOptions opt = {},

@@ -17,6 +17,7 @@
 #include "script/script_interp.h"
 #include "core/game_step.h"
 #include "script/script_vars.h"
+#include "script/script_fixtures.h"
 #include "script_compiler.h"
 #include "support/test_support.h"
 
@@ -38,7 +39,7 @@ inline bool install(const std::map<std::string, std::string>& sources, std::stri
   vtool::AssignScriptTags(members, 0);
   std::string bytes, error;
   if (!vtool::BuildEngineArchive(members, vtool::ArchiveLayout(), bytes, error)) return false;
-  std::string dir = testsupport::make_temp_dir("script");
+  std::string dir = scriptfix::temp_dir("script");
   if (dir.empty() || chdir(dir.c_str()) != 0) return false;
   if (!testsupport::write_file("vr_scr.vro", bytes)) return false;
   return LoadArchiveTables() == 0;

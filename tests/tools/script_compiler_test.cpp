@@ -450,7 +450,7 @@ TEST(ScriptCompiler, OutputIsDeterministic) {
 }
 
 TEST(ScriptCompileFile, WritesBesideTheSourceAndSkipsWhenNewer) {
-  std::string dir = testsupport::make_temp_dir("scc");
+  std::string dir = scriptfix::temp_dir("scc");
   std::string src = dir + "/EP01.S";
   ASSERT_TRUE(testsupport::write_file(src, "Hello\n"));
   vtool::ScriptCompiler c;
@@ -471,7 +471,7 @@ TEST(ScriptCompileFile, WritesBesideTheSourceAndSkipsWhenNewer) {
 }
 
 TEST(ScriptCompileTool, Utf8SourcesOutputFolderAndErrorLines) {
-  std::string dir = testsupport::make_temp_dir("sct");
+  std::string dir = scriptfix::temp_dir("sct");
   ASSERT_TRUE(testsupport::write_file(dir + "/ep01.S", "こんにちは\n@BOGUS\n"));
   ASSERT_EQ(mkdir((dir + "/out").c_str(), 0755), 0);
   std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
@@ -488,7 +488,7 @@ TEST(ScriptCompileTool, Utf8SourcesOutputFolderAndErrorLines) {
 }
 
 TEST(ScriptCompileTool, BuildWritesTheScriptArchiveWithTagsFromTheBase) {
-  std::string dir = testsupport::make_temp_dir("sbt");
+  std::string dir = scriptfix::temp_dir("sbt");
   std::string a = "x\n", b;
   for (int i = 0; i < 119; ++i) a += "x\n";  // 120 lines
   b = "y\n";
