@@ -23,6 +23,7 @@
 #include "platform/compositor.h"
 #include "platform/host_internal.h"
 #include "platform/kit.h"
+#include "support/test_support.h"
 
 extern char** environ;
 
@@ -144,6 +145,7 @@ class HostSdl : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!x_.start()) GTEST_SKIP() << "no Xvfb";
+    testsupport::ignore_system_library_leaks();
     setenv("SDL_VIDEODRIVER", "x11", 1);
     ASSERT_TRUE(xlib_.load());
     kit_select_host(KitHost::sdl);

@@ -5,6 +5,17 @@
 #include <fstream>
 #include <sstream>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VARO_HAVE_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARO_HAVE_LSAN 1
+#endif
+#endif
+#ifdef VARO_HAVE_LSAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace testsupport {
 
 std::string make_temp_dir(const char* tag) {
@@ -28,6 +39,12 @@ bool read_file(const std::string& path, std::string& out) {
   ss << f.rdbuf();
   out = ss.str();
   return true;
+}
+
+void ignore_system_library_leaks() {
+#ifdef VARO_HAVE_LSAN
+  __lsan_disable();
+#endif
 }
 
 }  // namespace testsupport

@@ -11,4 +11,8 @@ bool write_file(const std::string& path, const std::string& bytes);
 // Reads a whole file; returns false when it cannot be read.
 bool read_file(const std::string& path, std::string& out);
 
+// Stops leak reports for the rest of this process. Window tests call it: the X and GL libraries
+// that SDL loads and unloads keep blocks LeakSanitizer can no longer attribute to any module.
+void ignore_system_library_leaks();
+
 }  // namespace testsupport
