@@ -231,6 +231,7 @@ TEST_F(HostSdl, PointerKeysAndCloseArriveFromTheWindowSystem) {
   ASSERT_EQ(kit_init(), 0);
   add_menu_item("\x83\x5a\x81\x5b\x83\x75");
   settle(10);
+  EXPECT_EQ(is_window_active(), 1);
   int ox = 0, oy = 0;
   window_origin(&ox, &oy);
   std::string cmd = "DISPLAY=" + x_.display() + " xdotool mousemove " + std::to_string(ox + 100) + " " +
