@@ -67,6 +67,9 @@ class SdlBackend : public Backend {
     }
     pump();
     take_held_modifiers();
+    // Active only when the window system gave the window the focus (the focus events that follow
+    // keep this up to date).
+    s.focus = (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
     return 0;
   }
 

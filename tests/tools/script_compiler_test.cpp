@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "script/script_fixtures.h"
+#include "config_writer.h"
 #include "script_tool.h"
 #include "support/test_support.h"
 
@@ -512,4 +513,22 @@ TEST(ScriptCompileTool, BuildWritesTheScriptArchiveWithTagsFromTheBase) {
   EXPECT_EQ(u32(16 + r - 12), 1000u);
   EXPECT_EQ(u32(16 + 2 * r - 12), 1120u);
   EXPECT_EQ(u32(16 + r - 4), 16 + 2 * r);
+}
+
+TEST(ScriptCompileTool, SettingsFileGivesAutoWaitAndSpeakerBrackets) {
+  std::string dir = scriptfix::temp_dir("sct");
+  std::string bytes, error;
+  ASSERT_TRUE(vtool::BuildConfigFile("AutoWaitFromPageLength = 1\nCompilerOption = 1", bytes, error)) << error;
+  ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  ASSERT_TRUE(testsupport::write_file(dir + "/ep.S", "【Ann】\nHello\n"));
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  int rc = std::system(("cd '" + dir + "' && '" + tool + "' compile --utf8 --config _CONFIG.VRO ep.S").c_str());
+  ASSERT_EQ(WEXITSTATUS(rc), 0);
+  std::string image;
+  ASSERT_TRUE(testsupport::read_file(dir + "/ep.CMP", image));
+  auto recs = records(parse(image));
+  ASSERT_GE(recs.size(), 3u);
+  EXPECT_EQ(recs[0].body[0], OP_SPEAKER_NAME);  // bracket mode 1
+  EXPECT_EQ(recs[1].body[0], OP_TEXT);
+  EXPECT_EQ(recs[2].body[0], OP_NOP);  // the page wait after a text line is a no-op record
 }

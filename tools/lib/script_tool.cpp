@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/engine_config.h"
 #include "engine_archive_writer.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
@@ -32,6 +33,7 @@ void print_errors(const std::string& file, const std::vector<CompileError>& erro
 struct CommonOptions {
   bool utf8 = false;
   std::string defs;
+  std::string config;
   std::string out;
   long tag_base = 0;
   std::vector<std::string> sources;
@@ -42,9 +44,11 @@ bool parse_common(const std::vector<std::string>& args, bool allow_tag_base, Com
     const std::string& a = args[i];
     if (a == "--utf8") {
       o.utf8 = true;
-    } else if ((a == "--defs" || a == "-o" || (allow_tag_base && a == "--tag-base")) && i + 1 < args.size()) {
+    } else if ((a == "--defs" || a == "--config" || a == "-o" || (allow_tag_base && a == "--tag-base")) &&
+               i + 1 < args.size()) {
       const std::string& v = args[++i];
       if (a == "--defs") o.defs = v;
+      else if (a == "--config") o.config = v;
       else if (a == "-o") o.out = v;
       else {
         char* end = nullptr;
@@ -69,6 +73,18 @@ bool parse_common(const std::vector<std::string>& args, bool allow_tag_base, Com
 }
 
 bool load_defs(ScriptCompiler& compiler, const CommonOptions& o) {
+  if (!o.config.empty()) {
+    // The game's settings file gives the page-length auto wait (byte 524) and the speaker
+    // bracket mode (byte 526).
+    std::string bytes;
+    if (read_os_file(o.config, bytes) != 0) {
+      std::fprintf(stderr, "%s: cannot read the settings file\n", o.config.c_str());
+      return false;
+    }
+    DecodeConfigFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    compiler.options.auto_wait_from_page_length = EngineConfig.AutoWaitFromPageLength;
+    compiler.options.speaker_bracket_mode = EngineConfig.CompilerOption;
+  }
   if (o.defs.empty()) return true;
   std::string text;
   if (!ReadScriptSourceFile(o.defs, o.utf8, text)) {
