@@ -311,6 +311,45 @@ bool FindArchiveFileEntry64(ArchiveContext& c, std::string_view path, ArchiveFil
   return find_entry(c, path, entry);
 }
 
+namespace {
+
+// The stored name of a name record (after the folded name), "" when outside the block.
+std::string stored_name(const ArchiveContext& c, uint64_t name_offset) {
+  const uint8_t* p = block_at(c, name_offset, 4);
+  if (!p) return std::string();
+  const uint64_t start = name_offset + 4 + static_cast<uint64_t>(get_le(p, 2)) * 4;
+  std::string out;
+  for (uint64_t i = start; i < c.block.size() && c.block[i] != 0; ++i) out.push_back(static_cast<char>(c.block[i]));
+  return out;
+}
+
+void list_dir(const ArchiveContext& c, uint64_t dir_pos, const std::string& prefix, int depth,
+              std::vector<std::string>& out) {
+  DirRecord d;
+  if (depth > 64 || !read_dir(c, dir_pos, d)) return;
+  const uint64_t esize = entry_size(c);
+  if (d.count > c.block.size() / esize) return;
+  for (uint64_t k = 0; k < d.count; ++k) {
+    ArchiveFileEntry e;
+    if (d.first > UINT64_MAX - k * esize || !read_entry(c, d.first + k * esize, e)) return;
+    const std::string name = stored_name(c, e.name_offset);
+    if (name.empty()) continue;
+    if (e.attributes & kArchiveAttrDirectory)
+      list_dir(c, e.data_offset, prefix + name + "\\", depth + 1, out);
+    else
+      out.push_back(prefix + name);
+  }
+}
+
+}  // namespace
+
+bool ListArchiveFiles(const ArchiveContext& c, std::vector<std::string>& paths) {
+  paths.clear();
+  if (!c.in_use) return false;
+  list_dir(c, 0, std::string(), 0, paths);
+  return true;
+}
+
 int64_t DecodeArchiveLz(const uint8_t* rec, size_t rec_size, uint8_t* out, size_t out_cap) {
   if (rec == nullptr || rec_size < 9) return -1;
   const uint64_t decoded = get_le(rec, 4);

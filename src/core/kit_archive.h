@@ -85,6 +85,10 @@ int64_t TellArchiveMember(const ArchiveMemberStream& s);
 int IsArchiveMemberAtEnd(const ArchiveMemberStream& s);
 int CloseArchiveMember(ArchiveMemberStream& s);
 
+// Every file of the archive by its path (stored names, "\\" between folders), folders first
+// walked in table order. Entries outside the tables and folder loops are skipped.
+bool ListArchiveFiles(const ArchiveContext& ctx, std::vector<std::string>& paths);
+
 // Decodes an LZ record (u32 decoded size, u32 record size including the 9-byte header,
 // escape byte, tokens). With out == nullptr only the decoded size is returned. -1 when the
 // record is malformed or does not fit out_cap.

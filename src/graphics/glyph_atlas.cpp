@@ -11,6 +11,7 @@
 #include "platform/font.h"
 #include "platform/files.h"
 #include "platform/font_heart.h"
+#include "platform/sjis.h"
 
 FontMetricsRecord FontMetrics;
 std::string FontName;
@@ -125,7 +126,10 @@ void ComputeFontMetrics() {
 
 void ChooseFontName(const std::string& registry_name) {
   if (!registry_name.empty()) {
-    FontName = registry_name.substr(0, FontAtlasNameSize);
+    // The atlas file keeps 120 bytes of the name: a longer name is cut at a whole character.
+    char cut[FontAtlasNameSize + 1];
+    sjis_copy_bounded(registry_name, cut, sizeof cut);
+    FontName = cut;
     return;
   }
   FontName = EngineConfig.MessageFontKind == 0 ? MinchoFaceName() : GothicFaceName();

@@ -16,6 +16,7 @@
 #include "graphics/composer_pending.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/graphics_stubs.h"
+#include "graphics/message_layout.h"
 #include "graphics/picture_cache.h"
 #include "graphics/scene_layers.h"
 #include "graphics/soft_image_ops.h"
@@ -135,6 +136,10 @@ void RestoreAllGraphics(int full) {
   WindowExtraGraphs[1] = graph_of(WindowImages.window_face);
   NamePlateGraphs[0] = graph_of(WindowImages.name_plate);
   NamePlateGraphs[1] = graph_of(WindowImages.name_text);
+  for (int i = 0; i < GlyphList.count && i < GlyphListMax; ++i) {
+    GlyphEntry& g = GlyphList.entries[i];
+    if (g.soft_image >= 0) g.graph = make_graph_from_soft_image(g.soft_image);
+  }
   ResetGlyphGraphs(1);
   ClickWaitGraph = graph_of(ClickWaitIcon.image);
   // 3. Graphs rebuilt on demand: forgotten, and the graph caches emptied.

@@ -121,6 +121,11 @@ TEST(GlyphAtlasMetrics, DefaultFaceFollowsTheSettingsFile) {
   EXPECT_EQ(FontName, GothicFaceName());
   ChooseFontName("Face");
   EXPECT_EQ(FontName, "Face");
+  std::string long_name = std::string(119, 'A') + "\x82\xa0";  // あ across byte 120
+  ChooseFontName(long_name);
+  EXPECT_EQ(FontName, std::string(119, 'A'));
+  ChooseFontName(std::string(130, 'B'));
+  EXPECT_EQ(FontName, std::string(120, 'B'));
 }
 
 TEST(GlyphAtlasBlur, UniformAreasScaleAndBordersStay) {

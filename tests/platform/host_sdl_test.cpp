@@ -80,6 +80,9 @@ struct Xlib {
   int (*sync)(Display*, Bool) = nullptr;
   Atom (*intern_atom)(Display*, const char*, Bool) = nullptr;
   Status (*send_event)(Display*, Window, Bool, long, XEvent*) = nullptr;
+  int (*get_property)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                      unsigned long*, unsigned char**) = nullptr;
+  int (*free)(void*) = nullptr;
   Display* dpy = nullptr;
 
   bool load() {
@@ -91,7 +94,10 @@ struct Xlib {
     sync = reinterpret_cast<decltype(sync)>(dlsym(lib, "XSync"));
     intern_atom = reinterpret_cast<decltype(intern_atom)>(dlsym(lib, "XInternAtom"));
     send_event = reinterpret_cast<decltype(send_event)>(dlsym(lib, "XSendEvent"));
-    if (!open || !close || !get_image || !sync || !intern_atom || !send_event) return false;
+    get_property = reinterpret_cast<decltype(get_property)>(dlsym(lib, "XGetWindowProperty"));
+    free = reinterpret_cast<decltype(free)>(dlsym(lib, "XFree"));
+    if (!open || !close || !get_image || !sync || !intern_atom || !send_event || !get_property || !free)
+      return false;
     dpy = open(nullptr);
     return dpy != nullptr;
   }
@@ -182,6 +188,26 @@ TEST_F(HostSdl, WindowShowsThePresentedPicture) {
   EXPECT_TRUE(near_colour(shot[80 * 320 + 120], 0x00FF00)) << std::hex << shot[80 * 320 + 120];
   EXPECT_TRUE(near_colour(shot[239 * 320 + 0], 0xFF0000));
 
+  // The window carries the engine's own icon: 32 x 32 pixels in the window manager's property.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(win, &info));
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  xlib_.get_property(xlib_.dpy, info.info.x11.window, xlib_.intern_atom(xlib_.dpy, "_NET_WM_ICON", False), 0,
+                     4096, False, AnyPropertyType, &type, &format, &count, &after, &data);
+  ASSERT_NE(data, nullptr);
+  ASSERT_GE(count, 2u + 32u * 32u);
+  const long* icon = reinterpret_cast<const long*>(data);
+  EXPECT_EQ(icon[0], 32);
+  EXPECT_EQ(icon[1], 32);
+  int w_icon = 0, h_icon = 0;
+  const uint32_t* ours = host::window_icon_pixels(&w_icon, &h_icon);
+  EXPECT_EQ(static_cast<uint32_t>(icon[2 + 16 * 32 + 16]), ours[16 * 32 + 16]);
+  xlib_.free(data);
+
   // Twice the size: the picture is scaled into the larger client area.
   ASSERT_EQ(set_window_extend_rate(2.0, -1.0), 0);
   settle(20);
@@ -210,6 +236,19 @@ TEST_F(HostSdl, WindowShowsThePresentedPicture) {
     for (int x = 0; x < 60; ++x)
       if ((shot[y * 320 + x] & 0xFF) < 0x60) text = true;
   EXPECT_TRUE(text);
+}
+
+TEST_F(HostSdl, StartsAgainAfterEnd) {
+  ASSERT_EQ(set_graphics_mode(64, 48, 32, 60), 0);
+  ASSERT_EQ(kit_init(), 0);
+  ASSERT_NE(host::sdl_window(), nullptr);
+  EXPECT_EQ(kit_end(), 0);
+  EXPECT_EQ(host::sdl_window(), nullptr);
+  EXPECT_EQ(process_messages(), -1);
+  ASSERT_EQ(kit_init(), 0);
+  ASSERT_NE(host::sdl_window(), nullptr);
+  EXPECT_EQ(process_messages(), 0);
+  EXPECT_EQ(present_frame(), 0);
 }
 
 TEST_F(HostSdl, PresentsNoFasterThanTheDisplay) {

@@ -6,6 +6,7 @@
 
 #include "core/kit_archive.h"
 #include "support/test_support.h"
+#include "tool_commands.h"
 #include "tool_pict_commands.h"
 
 namespace {
@@ -66,4 +67,25 @@ TEST(KitArchiveTool, PacksANestedFolderInEveryVersion) {
   EXPECT_NE(run({"-o", dir + "/x.vro"}), 0);
   EXPECT_NE(run({"--version", "7", "-o", dir + "/x.vro", dir + "/in"}), 0);
   EXPECT_NE(run({"-o", dir + "/x.vro", dir + "/missing"}), 0);
+}
+
+TEST(KitArchiveTool, UnpackReadsKitArchivesBack) {
+  const std::string dir = testsupport::make_temp_dir("kittool");
+  RemovedAtEnd removed_at_end{dir};
+  std::filesystem::create_directories(dir + "/in/Sub/deeper");
+  ASSERT_TRUE(testsupport::write_file(dir + "/in/top.txt", "top"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/in/Sub/deeper/Big.txt", std::string(5000, 'b')));
+  ASSERT_TRUE(testsupport::write_file(dir + "/in/\xE3\x81\x82.txt", "kana"));
+  ASSERT_EQ(run({"--compress", "-o", dir + "/out.vro", dir + "/in"}), 0);
+  std::vector<std::string> args = {dir + "/out.vro", "-o", dir + "/back"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  ASSERT_EQ(vtool::RunUnpackCommand(static_cast<int>(argv.size()), argv.data()), 0);
+  const struct { const char* path; std::string data; } expect[] = {
+      {"/back/top.txt", "top"}, {"/back/Sub/deeper/Big.txt", std::string(5000, 'b')}, {"/back/\xE3\x81\x82.txt", "kana"}};
+  for (const auto& e : expect) {
+    std::string got;
+    ASSERT_TRUE(testsupport::read_file(dir + e.path, got)) << e.path;
+    EXPECT_EQ(got, e.data);
+  }
 }

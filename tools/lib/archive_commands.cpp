@@ -12,6 +12,7 @@
 #include "engine_archive_writer.h"
 #include "platform/files.h"
 #include "tool_commands.h"
+#include "tool_pict_commands.h"
 #include "tool_common.h"
 #include "tool_text.h"
 
@@ -155,6 +156,8 @@ int RunUnpackCommand(int argc, char** argv) {
     std::fprintf(stderr, "usage: varo-tool unpack ARCHIVE -o DIR\n");
     return 2;
   }
+  // Kit-format folder archives ("DX") have a reader of their own.
+  if (int rc = UnpackKitArchive(archive, dir); rc >= 0) return rc;
   std::string bytes;
   ArchiveListing l;
   if (int rc = load_listing(archive.c_str(), bytes, l)) return rc;

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/kit_archive.h"
 #include "kit_archive_writer.h"
+#include "platform/sjis.h"
+#include <filesystem>
 #include "platform/image_decode.h"
 #include "tool_common.h"
 #include "vro_image_encoder.h"
@@ -99,6 +102,52 @@ int RunImageCommand(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+int UnpackKitArchive(const std::string& archive, const std::string& dir) {
+  ArchiveContext ctx;
+  if (OpenArchiveFile(ctx, archive) != 0) return -1;
+  std::vector<std::string> paths;
+  ListArchiveFiles(ctx, paths);
+  int failed = 0;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  for (const std::string& path : paths) {
+    // Components become folders; names that would leave the folder are skipped.
+    std::string rel;
+    bool usable = true;
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); i = i < path.size() ? sjis_next(path, i) : i + 1) {
+      if (i == path.size() || (path[i] == '\\' && sjis_char_len(path, i) == 1)) {
+        const std::string comp = sjis_to_utf8(path.substr(start, i - start));
+        if (comp.empty() || comp == "." || comp == ".." || comp.find('/') != std::string::npos) usable = false;
+        rel += (rel.empty() ? "" : "/") + comp;
+        start = i + 1;
+      }
+    }
+    if (!usable) {
+      std::fprintf(stderr, "varo-tool: member %s has an unusable name, skipped\n", sjis_to_utf8(path).c_str());
+      failed = 1;
+      continue;
+    }
+    ArchiveMemberStream s;
+    std::string data;
+    if (OpenArchiveMember(s, ctx, path) == 0) {
+      char buf[65536];
+      int64_t n;
+      while ((n = ReadArchiveMember(s, buf, sizeof buf)) > 0) data.append(buf, static_cast<size_t>(n));
+      CloseArchiveMember(s);
+    } else {
+      std::fprintf(stderr, "varo-tool: member %s cannot be read, skipped\n", rel.c_str());
+      failed = 1;
+      continue;
+    }
+    const std::filesystem::path out = std::filesystem::path(dir) / rel;
+    std::filesystem::create_directories(out.parent_path(), ec);
+    if (!write_out(out.string(), data)) failed = 1;
+  }
+  CloseArchive(ctx);
+  return failed;
 }
 
 }  // namespace vtool

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // Picture and kit-format archive commands of varo-tool.
 
 namespace vtool {
@@ -6,4 +7,7 @@ namespace vtool {
 int RunKitArchiveCommand(int argc, char** argv);
 // image IN.png -o OUT: encodes a picture (PNG, JPEG or BMP) in the engine's picture format
 int RunImageCommand(int argc, char** argv);
+// Unpacks a kit-format archive into a folder (sub-folders made as needed, names converted to
+// UTF-8). -1 when the file is not a kit-format archive, 0 done, 1 when a member failed.
+int UnpackKitArchive(const std::string& archive, const std::string& dir);
 }  // namespace vtool
