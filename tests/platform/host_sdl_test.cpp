@@ -238,6 +238,19 @@ TEST_F(HostSdl, WindowShowsThePresentedPicture) {
   EXPECT_TRUE(text);
 }
 
+TEST_F(HostSdl, StartsAgainAfterEnd) {
+  ASSERT_EQ(set_graphics_mode(64, 48, 32, 60), 0);
+  ASSERT_EQ(kit_init(), 0);
+  ASSERT_NE(host::sdl_window(), nullptr);
+  EXPECT_EQ(kit_end(), 0);
+  EXPECT_EQ(host::sdl_window(), nullptr);
+  EXPECT_EQ(process_messages(), -1);
+  ASSERT_EQ(kit_init(), 0);
+  ASSERT_NE(host::sdl_window(), nullptr);
+  EXPECT_EQ(process_messages(), 0);
+  EXPECT_EQ(present_frame(), 0);
+}
+
 TEST_F(HostSdl, PresentsNoFasterThanTheDisplay) {
   ASSERT_EQ(set_graphics_mode(64, 48, 32, 60), 0);
   ASSERT_EQ(kit_init(), 0);
