@@ -604,7 +604,7 @@ int clear_menu() {
 
 int add_menu_item(const std::string& text, const std::string& parent) {
   KitState& s = g_state;
-  if (text.empty()) return -1;
+  if (text.empty() || text == parent) return -1;
   if (find_menu(text) >= 0) return 0;
   int old = strip_height();
   if (parent.empty()) {

@@ -440,6 +440,8 @@ TEST(HostHeadless, MenuItemsByText) {
   add_menu_item(kLoad);
   add_menu_item(kReplayEnd, kEnd);  // the parent is made at the top level
   add_menu_item(kSave);             // already there: nothing changes
+  EXPECT_EQ(add_menu_item(kLoad + "x", kLoad + "x"), -1);  // its own parent
+  EXPECT_EQ(add_menu_item(""), -1);
   HeadlessWindow w = headless_window();
   ASSERT_EQ(w.menu.size(), 4u);
   EXPECT_EQ(w.menu[0].text, kSave);
