@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <filesystem>
 #include <sstream>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VARO_HAVE_LSAN 1
@@ -18,11 +20,31 @@
 
 namespace testsupport {
 
+namespace {
+// Folders made by make_temp_dir in this process; removed when the process ends, so that a full
+// test run leaves nothing behind (set VARO_KEEP_TEST_DIRS to keep them for a look).
+std::vector<std::string>& made_dirs() {
+  static std::vector<std::string>* dirs = new std::vector<std::string>();
+  return *dirs;
+}
+
+void remove_made_dirs() {
+  if (std::getenv("VARO_KEEP_TEST_DIRS")) return;
+  for (const std::string& d : made_dirs()) {
+    std::error_code ec;
+    std::filesystem::remove_all(d, ec);
+  }
+}
+}  // namespace
+
 std::string make_temp_dir(const char* tag) {
   const char* base = std::getenv("TMPDIR");
   std::string templ = std::string(base && *base ? base : "/tmp") + "/" + tag + "-XXXXXX";
   char* made = mkdtemp(templ.data());
-  return made ? std::string(made) : std::string();
+  if (!made) return std::string();
+  if (made_dirs().empty()) std::atexit(remove_made_dirs);
+  made_dirs().emplace_back(made);
+  return std::string(made);
 }
 
 bool write_file(const std::string& path, const std::string& bytes) {

@@ -4,7 +4,8 @@
 
 namespace testsupport {
 
-// Creates a fresh temporary folder and returns its path (UTF-8, no trailing slash).
+// Creates a fresh temporary folder and returns its path (UTF-8, no trailing slash). The folder
+// and everything in it are removed when the test process ends.
 std::string make_temp_dir(const char* tag = "varo");
 // Writes bytes to a file, creating it; returns false on failure.
 bool write_file(const std::string& path, const std::string& bytes);
