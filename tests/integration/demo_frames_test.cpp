@@ -137,11 +137,11 @@ std::vector<ShotCheck> checks() {
   }
   out.push_back({2390, "s05 page 2: zoom ended, BG_SORA as before", sora_probes(2), 60, 20});
   {
-    // #HEYA zoomed to 150 % around the picture point (250, 220), in the window part's lower
-    // right pane: screen (sx, sy) shows picture ((sx - 400) / 1.5 + 250, (sy - 300) / 1.5 + 220).
+    // #HEYA zoomed to 150 % around the picture point (270, 220), in the window part's lower
+    // right pane: screen (sx, sy) shows picture ((sx - 400) / 1.5 + 270, (sy - 300) / 1.5 + 220).
     out.push_back({2540, "s05 page 3: composite #HEYA zoomed to 150 %",
                    {{"glass at the centre", 400, 300, rgb(kMadoGlass), 3},
-                    {"window bar at (325, 300) (wall when not zoomed)", 325, 300, rgb(kMadoFrame), 6},
+                    {"window bar at (295, 300) (wall when not zoomed)", 295, 300, rgb(kMadoFrame), 6},
                     {"wall right of the window", 780, 300, rgb(kWall), 3}},
                    60, 20});
   }
