@@ -67,8 +67,9 @@ struct ShotCheck {
   int min_plate_pixels = 0;   // white pixels on the name plate
   int min_orange_pixels = 0;  // pixels of the [C F80] colour in the text area
   int min_read_pixels = 0;    // pixels of the read-text colour S31 (0xA0C8FF) in the text area
-  // Text-coloured pixels in the band just above the first line's glyphs, which only glyphs
-  // enlarged by an [F] tag reach: at least min_tall (when above 0), at most max_tall (when >= 0).
+  // Text-coloured pixels in the band just above the first line's glyphs, which only ruby and
+  // glyphs enlarged by an [F] tag reach: at least min_tall (when above 0), at most max_tall
+  // (when >= 0).
   int min_tall = 0, max_tall = -1;
   struct {
     int x, y, w, h;
@@ -97,7 +98,8 @@ std::vector<ShotCheck> checks() {
     out.push_back(c);
   }
   {
-    ShotCheck c{290, "s01 page 2: speaker ミナ on the name plate", sora_probes(2), 100, 20};
+    ShotCheck c{290, "s01 page 2: speaker ミナ on the name plate, ruby over 天気", sora_probes(2), 100, 20};
+    c.min_tall = 20;
     c.probes.push_back({"name plate", kPlateProbeX, kPlateProbeY, under_plate(pic("BG_SORA", kPlateProbeX, kPlateProbeY)), 3});
     out.push_back(c);
   }
@@ -269,10 +271,10 @@ TEST(DemoHeadless, FramesShowEveryScene) {
     if (c.min_tall > 0 || c.max_tall >= 0) {
       const int tall = demotest::CountLightPixels(s, demo::kTextX, demo::kTextY + 5, demo::kTextW, 10, 200);
       if (c.min_tall > 0) {
-        EXPECT_GE(tall, c.min_tall) << "no enlarged glyphs above the first line";
+        EXPECT_GE(tall, c.min_tall) << "no ruby or enlarged glyphs above the first line";
       }
       if (c.max_tall >= 0) {
-        EXPECT_LE(tall, c.max_tall) << "glyphs reach above the first line without an [F] tag";
+        EXPECT_LE(tall, c.max_tall) << "glyphs reach above the first line without ruby or an [F] tag";
       }
     }
     if (c.min_read_pixels) {
