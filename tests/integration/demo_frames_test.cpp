@@ -67,6 +67,10 @@ struct ShotCheck {
   int min_plate_pixels = 0;   // white pixels on the name plate
   int min_orange_pixels = 0;  // pixels of the [C F80] colour in the text area
   int min_read_pixels = 0;    // pixels of the read-text colour S31 (0xA0C8FF) in the text area
+  // Text-coloured pixels in the band just above the first line's glyphs, which only ruby and
+  // glyphs enlarged by an [F] tag reach: at least min_tall (when above 0), at most max_tall
+  // (when >= 0).
+  int min_tall = 0, max_tall = -1;
   struct {
     int x, y, w, h;
   } text_area{demo::kTextX, demo::kTextY, demo::kTextW, demo::kTextH};
@@ -94,11 +98,20 @@ std::vector<ShotCheck> checks() {
     out.push_back(c);
   }
   {
-    ShotCheck c{290, "s01 page 2: speaker ミナ on the name plate", sora_probes(2), 100, 20};
+    ShotCheck c{290, "s01 page 2: speaker ミナ on the name plate, ruby over 天気", sora_probes(2), 100, 20};
+    c.min_tall = 20;
     c.probes.push_back({"name plate", kPlateProbeX, kPlateProbeY, under_plate(pic("BG_SORA", kPlateProbeX, kPlateProbeY)), 3});
     out.push_back(c);
   }
   out.push_back({440, "s01 page 3: colour tag [C F80]", sora_probes(2), 60, 20, 40});
+  {
+    ShotCheck c{590, "s01 page 4: speed tags, glyphs of the normal size", sora_probes(2), 60, 20};
+    c.max_tall = 5;
+    out.push_back(c);
+    ShotCheck l{740, "s01 page 5: large glyphs of [F 1]", sora_probes(2), 60, 20};
+    l.min_tall = 100;
+    out.push_back(l);
+  }
   out.push_back({1190, "s02 page 1: solid background SF84",
                  {{"solid SF84", 400, 200, rgb(kSolidOrange), 1},
                   {"window over SF84", kWinProbeX, kWinProbeY, under_window(rgb(kSolidOrange)), 3}},
@@ -254,6 +267,15 @@ TEST(DemoHeadless, FramesShowEveryScene) {
       EXPECT_GE(demotest::CountLightPixels(s, demo::kPlateX, demo::kPlateY, demo::kPlateW, demo::kPlateH + 4, 200),
                 c.min_plate_pixels)
           << "too few text-coloured pixels on the name plate";
+    }
+    if (c.min_tall > 0 || c.max_tall >= 0) {
+      const int tall = demotest::CountLightPixels(s, demo::kTextX, demo::kTextY + 5, demo::kTextW, 10, 200);
+      if (c.min_tall > 0) {
+        EXPECT_GE(tall, c.min_tall) << "no ruby or enlarged glyphs above the first line";
+      }
+      if (c.max_tall >= 0) {
+        EXPECT_LE(tall, c.max_tall) << "glyphs reach above the first line without ruby or an [F] tag";
+      }
     }
     if (c.min_read_pixels) {
       EXPECT_GE(count_colour(s, 0xA0C8FF, 30), c.min_read_pixels) << "no text in the read-text colour";
