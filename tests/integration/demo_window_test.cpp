@@ -140,13 +140,22 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
     FAIL() << "varo opened no window in 30 s";
   }
 
-  // Let the game play for a few seconds, then close the window.
+  // Let the game play for a few seconds, then close the window. The first scene shows BG_SORA:
+  // its sun (a disc of radius 60 at scale 1) is in the window. A loaded machine (or a sanitizer
+  // build) may take far longer than the few seconds to boot and draw it, so the window is looked
+  // at until the sun shows or a generous time has passed.
   auto play_until = clock::now() + std::chrono::seconds(3);
-  while (clock::now() < play_until && !(ended = exited(pid, &status)))
+  auto sun_until = clock::now() + std::chrono::seconds(50);
+  long sun = -1;
+  while (!(ended = exited(pid, &status))) {
+    const auto now = clock::now();
+    if (now >= play_until) {
+      sun = count_colour_in_window(d, w, demo::kSun, 3);
+      if (sun < 0 || sun > 2000 || now >= sun_until) break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   ASSERT_FALSE(ended) << "varo ended by itself with status " << status << " while the game was playing";
-  // The first scene shows BG_SORA: its sun (a disc of radius 60 at scale 1) is in the window.
-  const long sun = count_colour_in_window(d, w, demo::kSun, 3);
   if (sun >= 0) {
     EXPECT_GT(sun, 2000) << "the window does not show the demo's first background (" << sun << " sun pixels)";
   }
