@@ -24,7 +24,10 @@ for f in "$SRC"/scripts/*.s; do
   [ "$(basename "$f")" = "_DEF.s" ] || scripts+=("$f")
 done
 if have build; then
-  "$TOOL" build --utf8 --defs "$SRC/scripts/_DEF.s" -o "$GAME/vr_scr.vro" "${scripts[@]}"
+  # The compiler reads the speaker bracket mode and the page-length auto wait from the settings.
+  config=()
+  grep -q -- "--config" <<<"$USAGE" && config=(--config "$GAME/_CONFIG.VRO")
+  "$TOOL" build --utf8 --defs "$SRC/scripts/_DEF.s" "${config[@]}" -o "$GAME/vr_scr.vro" "${scripts[@]}"
 else
   # No compiler yet: an archive with an empty start script lets the engine boot.
   note "varo-tool build is not there yet: vr_scr.vro holds an empty _start"

@@ -4,7 +4,16 @@
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include "fuzz/seeds/seed_writers.h"
+#include "platform/image_decode.h"
+#include "platform/soft_image.h"
+#include "tool_common.h"
 #include "vro_image_encoder.h"
 
 namespace {
@@ -42,5 +51,101 @@ std::vector<Seed> make_vro_image_seeds() {
       seeds.push_back({name, pic});
     }
   }
+  return seeds;
+}
+
+// PNG seeds from the platform's PNG writer, with and without alpha.
+std::vector<Seed> make_png_seeds() {
+  std::vector<Seed> seeds;
+  std::vector<uint8_t> px = test_pixels(12, 10);
+  for (bool alpha : {true, false}) {
+    std::vector<uint8_t> out;
+    if (encode_png(px.data(), 12, 10, 12 * 4, alpha, &out))
+      seeds.push_back({alpha ? "rgba" : "rgb", std::string(out.begin(), out.end())});
+  }
+  std::vector<uint8_t> one = test_pixels(1, 1), out;
+  if (encode_png(one.data(), 1, 1, 4, true, &out)) seeds.push_back({"1x1", std::string(out.begin(), out.end())});
+  return seeds;
+}
+
+namespace {
+
+bool encode_jpeg(const std::vector<uint8_t>& bgra, int w, int h, bool grey, bool progressive, std::string& out) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = grey ? 1 : 3;
+  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 85, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+  while (c.next_scanline < c.image_height) {
+    const uint8_t* src = &bgra[static_cast<size_t>(c.next_scanline) * w * 4];
+    for (int x = 0; x < w; ++x) {
+      if (grey) {
+        row[x] = src[x * 4 + 1];
+      } else {
+        row[x * 3] = src[x * 4 + 2];
+        row[x * 3 + 1] = src[x * 4 + 1];
+        row[x * 3 + 2] = src[x * 4];
+      }
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  out.assign(reinterpret_cast<const char*>(mem), size);
+  free(mem);
+  return !out.empty();
+}
+
+}  // namespace
+
+// JPEG seeds written with libjpeg: baseline colour, progressive, greyscale.
+std::vector<Seed> make_jpeg_seeds() {
+  std::vector<Seed> seeds;
+  std::vector<uint8_t> px = test_pixels(16, 12);
+  struct Case {
+    const char* name;
+    bool grey, progressive;
+  };
+  for (const Case& c : {Case{"baseline", false, false}, Case{"progressive", false, true}, Case{"grey", true, false}}) {
+    std::string out;
+    if (encode_jpeg(px, 16, 12, c.grey, c.progressive, out)) seeds.push_back({c.name, out});
+  }
+  return seeds;
+}
+
+// BMP seeds from the soft-image BMP writer (32-bit, alpha kept).
+std::vector<Seed> make_bmp_seeds() {
+  std::vector<Seed> seeds;
+  char dir[] = "/tmp/varo-seeds-XXXXXX";
+  if (!mkdtemp(dir)) return seeds;
+  struct Case {
+    const char* name;
+    int w, h;
+  };
+  for (const Case& c : {Case{"12x10", 12, 10}, Case{"1x1", 1, 1}, Case{"3x5", 3, 5}}) {
+    int image = make_soft_image_argb(c.w, c.h);
+    if (image == -1) continue;
+    std::vector<uint8_t> px = test_pixels(c.w, c.h);
+    uint8_t* dst = get_soft_image_pixels(image);
+    int pitch = get_soft_image_pitch(image);
+    for (int y = 0; y < c.h; ++y) std::memcpy(dst + static_cast<size_t>(y) * pitch, &px[static_cast<size_t>(y) * c.w * 4], c.w * 4);
+    std::string path = std::string(dir) + "/seed.bmp", bytes;
+    if (save_soft_image_as_bmp(path, image) == 0 && vtool::read_whole_file(path, bytes)) seeds.push_back({c.name, bytes});
+    std::remove(path.c_str());
+    delete_soft_image(image);
+  }
+  rmdir(dir);
   return seeds;
 }

@@ -7,6 +7,15 @@ std::vector<Seed> make_engine_archive_seeds();
 std::vector<Seed> make_kit_archive_seeds();
 std::vector<Seed> make_kit_lz_seeds();
 std::vector<Seed> make_vro_image_seeds();
+std::vector<Seed> make_script_image_seeds();
+std::vector<Seed> make_script_compiler_seeds();
+std::vector<Seed> make_expression_seeds();
+std::vector<Seed> make_png_seeds();
+std::vector<Seed> make_jpeg_seeds();
+std::vector<Seed> make_bmp_seeds();
+std::vector<Seed> make_sprite_definitions_seeds();
+std::vector<Seed> make_message_layout_seeds();
+std::vector<Seed> make_kit_file_layer_seeds();
 
 const std::vector<SeedTarget>& seed_targets() {
   static const std::vector<SeedTarget> targets = {
@@ -16,6 +25,16 @@ const std::vector<SeedTarget>& seed_targets() {
       {"kit_archive", make_kit_archive_seeds},
       {"kit_lz", make_kit_lz_seeds},
       {"vro_image", make_vro_image_seeds},
+      {"script_image", make_script_image_seeds},
+      {"script_interp", make_script_image_seeds},
+      {"script_compiler", make_script_compiler_seeds},
+      {"expression", make_expression_seeds},
+      {"png_decode", make_png_seeds},
+      {"jpeg_decode", make_jpeg_seeds},
+      {"bmp_decode", make_bmp_seeds},
+      {"sprite_definitions", make_sprite_definitions_seeds},
+      {"message_layout", make_message_layout_seeds},
+      {"kit_file_layer", make_kit_file_layer_seeds},
   };
   return targets;
 }

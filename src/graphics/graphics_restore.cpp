@@ -226,7 +226,11 @@ void ScrollPicture(const std::string& name, int direction, int speed) {
   for (int t = 0; t < total && get_mouse_buttons() == 0; t += step) {
     clear_draw_target();
     set_blend_mode(1, 255);
-    draw_graph(ScreenOffsetX + x0 + t * dx, ScreenOffsetY + y0 + t * dy, g, 0);
+    const int x = x0 + t * dx, y = y0 + t * dy;
+    if (w >= W && h >= H)
+      draw_graph_part(ScreenOffsetX, ScreenOffsetY, -x, -y, W, H, g, 0);  // only the game area
+    else
+      draw_graph(ScreenOffsetX + x, ScreenOffsetY + y, g, 0);
     present_frame();
   }
   delete_graph(g);

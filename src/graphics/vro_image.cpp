@@ -153,6 +153,7 @@ bool DecodeVroRunLength(const uint8_t* in, size_t n, uint8_t* out, size_t d) {
     const uint8_t* value = in + ip;
     ip += unit;
     if (count * unit > d - op) count = (d - op) / unit;
+    if (count == 0) continue;
     uint8_t* dst = out + op;
     if (unit == 1) {
       std::memset(dst, value[0], count);

@@ -18,6 +18,7 @@
 #include "picture_fixtures.h"
 #include "platform/graph.h"
 #include "platform/kit.h"
+#include "platform/soft_image.h"
 #include "script/script_vars.h"
 
 namespace {
@@ -300,4 +301,26 @@ TEST(ScrollPicture, PansAndLeavesTheFinalViewAsTheBackground) {
   ScrollPicture("tall", 4, 3);  // outside the direction range: nothing
   ScrollPicture("missing", 0, 3);
   EXPECT_EQ(headless_frames_presented(), presented);
+}
+
+TEST(Composer, CaptureScreenCopiesTheGameArea) {
+  Scene s;
+  s.game.apply();
+  SetBackground("S0F0", -1);
+  SysVar[18] = 2;  // the overlay above the text window
+  SetOverlay("S00F", -1);
+  s.frame();
+  EXPECT_EQ(s.at(10, 10), 0x0000F0u);
+  const int first = CaptureScreen();
+  ASSERT_GE(first, 0);
+  int w = 0, h = 0;
+  get_soft_image_size(first, &w, &h);
+  EXPECT_EQ(w, kW);
+  EXPECT_EQ(h, kH);
+  uint32_t v;
+  std::memcpy(&v, get_soft_image_pixels(first), 4);
+  EXPECT_EQ(v, 0xFF0000F0u);  // opaque
+  const int second = CaptureScreen();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(get_soft_image_format(first), -1);  // the previous capture is deleted
 }

@@ -173,6 +173,8 @@ TEST(VroImage, RunLengthStage) {
       {"unit 4", {0xE0, 0x01, 1, 2, 3, 4}, 8, true, {1, 2, 3, 4, 1, 2, 3, 4}},
       // 5 bytes left with unit 4: one repetition, then a literal ends it
       {"cut to whole units", {0xE0, 0x05, 1, 2, 3, 4, 0x00, 7}, 5, true, {1, 2, 3, 4, 7}},
+      // 2 bytes left with unit 4: no whole repetition fits, so none is written
+      {"run with no whole unit left", {0x01, 5, 6, 0xE0, 0x00, 1, 2, 3, 4, 0x01, 7, 8}, 4, true, {5, 6, 7, 8}},
       {"literal cut at the end", {0x03, 1, 2, 3, 4}, 2, true, {1, 2}},
       {"input ends early", {0x80, 0x04, 9}, 6, false, {}},
       {"value missing", {0xE0, 0x01, 1, 2}, 8, false, {}},

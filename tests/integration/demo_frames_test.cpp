@@ -67,6 +67,10 @@ struct ShotCheck {
   int min_plate_pixels = 0;   // white pixels on the name plate
   int min_orange_pixels = 0;  // pixels of the [C F80] colour in the text area
   int min_read_pixels = 0;    // pixels of the read-text colour S31 (0xA0C8FF) in the text area
+  // Text-coloured pixels in the band just above the first line's glyphs, which only ruby and
+  // glyphs enlarged by an [F] tag reach: at least min_tall (when above 0), at most max_tall
+  // (when >= 0).
+  int min_tall = 0, max_tall = -1;
   struct {
     int x, y, w, h;
   } text_area{demo::kTextX, demo::kTextY, demo::kTextW, demo::kTextH};
@@ -94,11 +98,20 @@ std::vector<ShotCheck> checks() {
     out.push_back(c);
   }
   {
-    ShotCheck c{290, "s01 page 2: speaker ミナ on the name plate", sora_probes(2), 100, 20};
+    ShotCheck c{290, "s01 page 2: speaker ミナ on the name plate, ruby over 天気", sora_probes(2), 100, 20};
+    c.min_tall = 20;
     c.probes.push_back({"name plate", kPlateProbeX, kPlateProbeY, under_plate(pic("BG_SORA", kPlateProbeX, kPlateProbeY)), 3});
     out.push_back(c);
   }
   out.push_back({440, "s01 page 3: colour tag [C F80]", sora_probes(2), 60, 20, 40});
+  {
+    ShotCheck c{590, "s01 page 4: speed tags, glyphs of the normal size", sora_probes(2), 60, 20};
+    c.max_tall = 5;
+    out.push_back(c);
+    ShotCheck l{740, "s01 page 5: large glyphs of [F 1]", sora_probes(2), 60, 20};
+    l.min_tall = 100;
+    out.push_back(l);
+  }
   out.push_back({1190, "s02 page 1: solid background SF84",
                  {{"solid SF84", 400, 200, rgb(kSolidOrange), 1},
                   {"window over SF84", kWinProbeX, kWinProbeY, under_window(rgb(kSolidOrange)), 3}},
@@ -136,9 +149,18 @@ std::vector<ShotCheck> checks() {
                    60, 20});
   }
   out.push_back({2390, "s05 page 2: zoom ended, BG_SORA as before", sora_probes(2), 60, 20});
-  out.push_back({2540, "s06 page 1: SF84 again, text of an IF block", {{"solid SF84", 400, 200, rgb(kSolidOrange), 1}}, 100, 20});
+  {
+    // #HEYA zoomed to 150 % around the picture point (270, 220), in the window part's lower
+    // right pane: screen (sx, sy) shows picture ((sx - 400) / 1.5 + 270, (sy - 300) / 1.5 + 220).
+    out.push_back({2540, "s05 page 3: composite #HEYA zoomed to 150 %",
+                   {{"glass at the centre", 400, 300, rgb(kMadoGlass), 3},
+                    {"window bar at (295, 300) (wall when not zoomed)", 295, 300, rgb(kMadoFrame), 6},
+                    {"wall right of the window", 780, 300, rgb(kWall), 3}},
+                   60, 20});
+  }
+  out.push_back({2690, "s06 page 1: SF84 again, text of an IF block", {{"solid SF84", 400, 200, rgb(kSolidOrange), 1}}, 100, 20});
   // s07: the background shows the top of YOZORA_TATE after the scroll.
-  out.push_back({2840, "s07 page 1: after SCROLL of YOZORA_TATE",
+  out.push_back({2990, "s07 page 1: after SCROLL of YOZORA_TATE",
                  {{"crescent moon", kCrescentX - 20, kCrescentY, rgb(kCrescent), 2},
                   {"night sky", 700, 300, pic("YOZORA_TATE", 700, 300), 2},
                   {"window over the sky", kWinProbeX, kWinProbeY, under_window(pic("YOZORA_TATE", kWinProbeX, kWinProbeY)), 3}},
@@ -153,14 +175,14 @@ std::vector<ShotCheck> checks() {
     };
     std::vector<Probe> sea = {{"sky of the sea animation", 400, 40, sky(20), 6},
                               {"sea between the waves", 200, 342, rgb(kUmiSea), 8}};
-    out.push_back({2990, "s07 page 2: JPEG-sequence background UMI (BG_ANIM)", sea, 60, 20});
-    out.push_back({3140, "s07 page 3: still the sea, after SHAKE", sea, 30, 20});
+    out.push_back({3140, "s07 page 2: JPEG-sequence background UMI (BG_ANIM)", sea, 60, 20});
+    out.push_back({3290, "s07 page 3: still the sea, after SHAKE", sea, 30, 20});
   }
-  out.push_back({3290, "s07 page 4: [BG SF84] inside the message, then [P]",
+  out.push_back({3440, "s07 page 4: [BG SF84] inside the message, then [P]",
                  {{"solid SF84 from the inline tag", 400, 200, rgb(kSolidOrange), 1}}, 60});
   {
     const uint32_t dim = blend(rgb(kSolidOrange), 0, 0x80);
-    ShotCheck c{3440, "s07 page 5: full-screen text (TW_MODE 1) over the overlay S0008 in slot 1",
+    ShotCheck c{3590, "s07 page 5: full-screen text (TW_MODE 1) over the overlay S0008 in slot 1",
                 {{"overlay right above the background", 400, 300, dim, 3},
                  {"no window picture in the full-screen style", kWinProbeX, kWinProbeY, dim, 3}}};
     c.text_area = {40, 30, 720, 200};
@@ -176,12 +198,12 @@ std::vector<ShotCheck> checks() {
          blend(pic("BG_SORA", kLogoX0 + 20, kLogoY1 - 30), rgb(kLogoBanner), kLogoBannerAlpha), 3},
         {"BG_SORA beside the overlay", 700, 400, pic("BG_SORA", 700, 400), 2},
         {"window picture SYS_TW_YUU", kWinProbeX, kWinProbeY, yuu(pic("BG_SORA", kWinProbeX, kWinProbeY)), 3}};
-    out.push_back({3590, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
-    out.push_back({3740, "s08 page 2: the same with a speaker", p, 60, 20});
+    out.push_back({3740, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
+    out.push_back({3890, "s08 page 2: the same with a speaker", p, 60, 20});
   }
   // Second lap: the first page again, now in the colour of read text (S31).
   {
-    ShotCheck c{3890, "s01 page 1 on the second lap: read text", sora_probes(2)};
+    ShotCheck c{4040, "s01 page 1 on the second lap: read text", sora_probes(2)};
     c.min_read_pixels = 100;
     out.push_back(c);
   }
@@ -218,7 +240,7 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   const std::vector<ShotCheck> all = checks();
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
-  std::vector<std::string> args = {"--frames", "3900", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
+  std::vector<std::string> args = {"--frames", "4050", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
   for (const auto& c : all) args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/shot-" + std::to_string(c.frame) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
   ASSERT_FALSE(r.killed);
@@ -245,6 +267,15 @@ TEST(DemoHeadless, FramesShowEveryScene) {
       EXPECT_GE(demotest::CountLightPixels(s, demo::kPlateX, demo::kPlateY, demo::kPlateW, demo::kPlateH + 4, 200),
                 c.min_plate_pixels)
           << "too few text-coloured pixels on the name plate";
+    }
+    if (c.min_tall > 0 || c.max_tall >= 0) {
+      const int tall = demotest::CountLightPixels(s, demo::kTextX, demo::kTextY + 5, demo::kTextW, 10, 200);
+      if (c.min_tall > 0) {
+        EXPECT_GE(tall, c.min_tall) << "no ruby or enlarged glyphs above the first line";
+      }
+      if (c.max_tall >= 0) {
+        EXPECT_LE(tall, c.max_tall) << "glyphs reach above the first line without ruby or an [F] tag";
+      }
     }
     if (c.min_read_pixels) {
       EXPECT_GE(count_colour(s, 0xA0C8FF, 30), c.min_read_pixels) << "no text in the read-text colour";

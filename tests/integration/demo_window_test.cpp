@@ -1,10 +1,11 @@
-// varo on the demo in a real window (under Xvfb in CI): it shows the first scene, a window close
+// varo on the demo in a real window of a private Xvfb: it shows the first scene, a window close
 // ends it with exit status 0, and it writes the system save file on the way out.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool, Status) would break gtest's headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,49 @@
 #include "integration/demo_support.h"
 
 namespace {
+
+// A virtual X server of this test alone (24-bit colour), so that no other test's window can
+// cover varo's while its contents are read.
+class PrivateXServer {
+ public:
+  bool start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    if (pid_ < 0) {
+      close(fds[0]);
+      return false;
+    }
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return false;
+    display_ = ":" + number;
+    return true;
+  }
+  ~PrivateXServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
 
 // The top-level window whose _NET_WM_PID is pid (SDL sets it), or 0.
 Window find_window_of(Display* d, Window w, pid_t pid) {
@@ -97,10 +141,10 @@ bool exited(pid_t pid, int* status) {
 }  // namespace
 
 TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no display (CI runs this under xvfb-run)";
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) GTEST_SKIP() << "the display " << display << " does not open";
+  PrivateXServer x;
+  if (!x.start()) GTEST_SKIP() << "Xvfb does not start (the window check needs it; scripts/install-packages installs it)";
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr) << "the private X server " << x.display() << " does not open";
 
   const demotest::GameCopy copy;
   const std::string& game = copy.dir;
@@ -111,6 +155,7 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
     setenv("VARO_SETTINGS_FILE", (game + "/registry.ini").c_str(), 1);
     setenv("VARO_LOCK_DIR", game.c_str(), 1);
     setenv("XDG_CONFIG_HOME", game.c_str(), 1);
+    setenv("DISPLAY", x.display().c_str(), 1);
     if (!freopen((game + "/.varo-stderr").c_str(), "w", stderr)) _exit(127);
     execl(demotest::WindowProgram().c_str(), "varo", static_cast<char*>(nullptr));
     _exit(127);

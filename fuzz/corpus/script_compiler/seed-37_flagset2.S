@@ -1,0 +1,4 @@
+; expect: V10 1, V12 -1, S301 -2
+!V11=4
+@FLAGSET2 V,10,1,0,-1
+@FLAGSET2 S,301,-2

@@ -1,0 +1,5 @@
+; expect: S72 200, S170 10, S217 5, S218 6
+@OBJ 2,5,6
+@SET_SPR X,,200
+@SET_SPR A,10
+@OBJ 40,1,2

@@ -1,0 +1,31 @@
+// Fuzz target: the script source compiler on arbitrary source text, with global definitions.
+//
+// The input is a source text; when it holds the line "#--DEF--", what follows that line is the
+// text of "_DEF" (global definitions). A compile without fatal errors must give an image the
+// engine's loader accepts.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "script/script_context.h"
+#include "script_compiler.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string source, defs;
+  fuzzsupport::split_input(data, size, "\n#--DEF--\n", source, defs);
+  vtool::ScriptCompiler compiler;
+  compiler.options.auto_wait_from_page_length = size > 0 ? data[0] % 3 : 0;
+  compiler.options.speaker_bracket_mode = size > 1 ? data[1] % 3 : 0;
+  if (!defs.empty()) compiler.SetGlobalDefinitions(defs);
+  vtool::CompileOutput out = compiler.CompileScriptSource(source);
+  if (!out.failed()) {
+    ParsedCompiledImage parsed;
+    if (!ParseCompiledImage(reinterpret_cast<const uint8_t*>(out.image.data()), out.image.size(), parsed)) {
+      std::fprintf(stderr, "the compiler wrote an image the loader refuses (%zu bytes)\n", out.image.size());
+      std::abort();
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,46 @@
+// Fuzz target: the interpreter running a loaded compiled script for a bounded number of
+// instructions, on the headless host. Every wait is answered at once, as a player clicking
+// through would.
+//
+// The input is a compiled script image, loaded into context 0 as the story script.
+#include <cstdint>
+#include <string>
+
+#include "core/game_step.h"
+#include "platform/kit.h"
+#include "platform/settings_store.h"
+#include "platform/web_open.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+
+namespace {
+constexpr int kInstructionBudget = 3000;
+int no_browser(const std::string&) { return 0; }
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  settings_set_file("registry.ini");
+  set_web_launcher(no_browser);
+  kit_select_host(KitHost::headless);
+  kit_init();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (LoadCompiledImage(0, data, size) != 0) return 0;
+  ScriptOffset[0] = 0;
+  CallDepth = 0;
+  BlockDepth = 0;
+  IfSkipState = 0;
+  SetSubScriptActive(0);
+  GameMode = 1;
+  for (int n = 0; n < kInstructionBudget && GameMode == 1; ++n) {
+    WaitState = 0;
+    SleepTimer = 0;
+    YieldRequest = 0;
+    RunOnCount = 0;
+    ScreenEffectState = 0;
+    RunScriptInstruction(0);
+  }
+  return 0;
+}

@@ -1,0 +1,135 @@
+// Seeds of the script targets: the demo game's scripts and the script tests' samples, as source
+// text (converted to Shift-JIS) and compiled by our compiler; expressions as text and as tokens.
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/seeds/seed_writers.h"
+#include "platform/sjis.h"
+#include "script/script_context.h"
+#include "script/script_expr.h"
+#include "script_compiler.h"
+#include "tool_common.h"
+
+namespace {
+
+struct Source {
+  std::string name;
+  std::string text;  // Shift-JIS
+};
+
+std::vector<Source> script_sources() {
+  std::vector<Source> out;
+  for (const char* folder : {"/demo/scripts", "/tests/script/samples"}) {
+    std::string dir = std::string(VARO_SOURCE_DIR) + folder;
+    DIR* d = opendir(dir.c_str());
+    if (!d) continue;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+      std::string text;
+      if (vtool::read_whole_file(dir + "/" + n, text)) out.push_back({n, utf8_to_sjis(text)});
+    }
+  }
+  return out;
+}
+
+std::string defs_text() {
+  std::string text;
+  vtool::read_whole_file(std::string(VARO_SOURCE_DIR) + "/demo/scripts/_DEF.s", text);
+  return utf8_to_sjis(text);
+}
+
+}  // namespace
+
+std::vector<Seed> make_script_image_seeds() {
+  std::vector<Seed> seeds;
+  vtool::ScriptCompiler compiler;
+  compiler.SetGlobalDefinitions(defs_text());
+  for (const Source& s : script_sources()) {
+    vtool::CompileOutput out = compiler.CompileScriptSource(s.text);
+    if (!out.failed()) seeds.push_back({s.name, out.image});
+  }
+  return seeds;
+}
+
+std::vector<Seed> make_script_compiler_seeds() {
+  std::vector<Seed> seeds;
+  for (const Source& s : script_sources()) seeds.push_back({s.name, s.text});
+  // One seed with the global definitions after the marker line.
+  std::vector<Source> all = script_sources();
+  for (const Source& s : all)
+    if (s.name == "s01_asa.s") seeds.push_back({"with-defs", s.text + "\n#--DEF--\n" + defs_text()});
+  return seeds;
+}
+
+std::vector<Seed> make_expression_seeds() {
+  std::vector<Seed> seeds;
+  const char* const texts[] = {
+      "V1=1+2*3",      "V2=V1/0",          "D5=$7FFFFFFF+1", "V10>=3 & V2<>4 | F12=1",
+      "L99=Q20%7",     "S5=-32768-1",      "B12=[V1]",       "E999=1 && G99<=S999",
+      "R3=2147483647*2", "V1=R999%0",
+  };
+  int n = 0;
+  for (const char* t : texts) {
+    std::string text = t;
+    seeds.push_back({"text" + std::to_string(n), std::string(1, '\x01') + text});
+    seeds.push_back({"cond" + std::to_string(n), std::string(1, '\x02') + text});
+    std::vector<uint8_t> tokens;
+    std::vector<std::string> errors;
+    CompileExpression(text, tokens, &errors);
+    seeds.push_back({"tokens" + std::to_string(n), std::string(1, '\x00') + std::string(tokens.begin(), tokens.end())});
+    ++n;
+  }
+  return seeds;
+}
+
+namespace {
+
+// The string table of a demo source compiled by our compiler.
+std::vector<std::string> compiled_strings(const std::string& file) {
+  std::vector<std::string> out;
+  std::string text;
+  if (!vtool::read_whole_file(std::string(VARO_SOURCE_DIR) + "/demo/scripts/" + file, text)) return out;
+  vtool::ScriptCompiler compiler;
+  compiler.SetGlobalDefinitions(defs_text());
+  vtool::CompileOutput compiled = compiler.CompileScriptSource(utf8_to_sjis(text));
+  ParsedCompiledImage parsed;
+  if (compiled.failed() ||
+      !ParseCompiledImage(reinterpret_cast<const uint8_t*>(compiled.image.data()), compiled.image.size(), parsed))
+    return out;
+  return parsed.strings;
+}
+
+std::string join(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+}  // namespace
+
+std::vector<Seed> make_sprite_definitions_seeds() {
+  return {{"sprset", std::string(1, '\x00') + join(compiled_strings("_sprset.s"))},
+          {"bgset", std::string(1, '\x01') + join(compiled_strings("_bgset.s"))}};
+}
+
+// Message lines of the demo scripts (their texts, with inline tags and names).
+std::vector<Seed> make_message_layout_seeds() {
+  std::vector<Seed> seeds;
+  int n = 0;
+  for (const char* file : {"s01_asa.s", "s02_iro.s"}) {
+    for (const std::string& s : compiled_strings(file)) {
+      if (s.size() < 6) continue;
+      seeds.push_back({"line" + std::to_string(n), std::string("\x13\x03", 2) + s});
+      if (++n >= 16) return seeds;
+    }
+  }
+  return seeds;
+}
