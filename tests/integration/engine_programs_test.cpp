@@ -269,16 +269,22 @@ TEST(EngineWindow, OpensAWindowAndClosesCleanly) {
   ASSERT_EQ(posix_spawn(&pid, kVaro.c_str(), &fa, nullptr, const_cast<char**>(argv), envp.data()), 0);
   posix_spawn_file_actions_destroy(&fa);
 
+  // Deadlines in real time, generous for a loaded machine or a sanitizer build.
+  using clock = std::chrono::steady_clock;
   std::string window;
-  for (int i = 0; i < 100 && window.empty(); ++i) {
+  for (auto give_up = clock::now() + std::chrono::seconds(45); window.empty() && clock::now() < give_up;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     window = capture("DISPLAY=" + x.display() + " xdotool search --name 'varo itest' 2>/dev/null | head -1");
   }
-  ASSERT_FALSE(window.empty()) << "no window appeared";
+  if (window.empty()) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << "no window appeared";
+  }
   EXPECT_TRUE(send_close(x.display(), std::stoul(window)));
   int status = -1;
   pid_t done = 0;
-  for (int i = 0; i < 100 && done == 0; ++i) {
+  for (auto give_up = clock::now() + std::chrono::seconds(30); done == 0 && clock::now() < give_up;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     done = waitpid(pid, &status, WNOHANG);
   }
