@@ -1,6 +1,7 @@
 #include "integration/demo_support.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
   const std::string out_path = cwd + "/.run-stdout", err_path = cwd + "/.run-stderr";
   pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test, even when it is killed
     if (chdir(cwd.c_str()) != 0) _exit(127);
     if (!freopen(out_path.c_str(), "w", stdout) || !freopen(err_path.c_str(), "w", stderr)) _exit(127);
     for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
