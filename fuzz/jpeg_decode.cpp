@@ -10,7 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DecodedImage image;
   decode_jpeg(data, size, &image);
-  int handle = load_soft_image_from_memory(data, size);
-  if (handle != -1) delete_soft_image(handle);
+  // The loader picks its decoder by signature: other kinds are left to their own targets.
+  if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
+    int handle = load_soft_image_from_memory(data, size);
+    if (handle != -1) delete_soft_image(handle);
+  }
   return 0;
 }

@@ -10,7 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DecodedImage image;
   decode_png(data, size, &image);
-  int handle = load_soft_image_from_memory(data, size);
-  if (handle != -1) delete_soft_image(handle);
+  // The loader picks its decoder by signature: other kinds are left to their own targets.
+  if (size >= 8 && data[0] == 0x89 && data[1] == 0x50) {
+    int handle = load_soft_image_from_memory(data, size);
+    if (handle != -1) delete_soft_image(handle);
+  }
   return 0;
 }

@@ -118,3 +118,14 @@ std::vector<Seed> make_kit_lz_seeds() {
   }
   return seeds;
 }
+
+// The kit file layer: the kit-archive seeds behind a 0 byte, and paths behind a 1 byte.
+std::vector<Seed> make_kit_file_layer_seeds() {
+  std::vector<Seed> seeds;
+  for (const Seed& s : make_kit_archive_seeds()) seeds.push_back({s.name, std::string(1, '\0') + s.bytes});
+  int n = 0;
+  for (const char* path : {"vr_pg\\A01.OGG", "vr_cv2\\sub\\..\\X.OGG", "\\\\server\\share\\a.png", "C:\\GAME\\VR_SE\\A.WAV",
+                           "vr_pg\\\\.\\B.PNG"})
+    seeds.push_back({"path" + std::to_string(n++), std::string(1, '\1') + path});
+  return seeds;
+}

@@ -9,6 +9,7 @@
 
 #include "fuzz/seeds/seed_writers.h"
 #include "platform/sjis.h"
+#include "script/script_context.h"
 #include "script/script_expr.h"
 #include "script_compiler.h"
 #include "tool_common.h"
@@ -85,6 +86,50 @@ std::vector<Seed> make_expression_seeds() {
     CompileExpression(text, tokens, &errors);
     seeds.push_back({"tokens" + std::to_string(n), std::string(1, '\x00') + std::string(tokens.begin(), tokens.end())});
     ++n;
+  }
+  return seeds;
+}
+
+namespace {
+
+// The string table of a demo source compiled by our compiler.
+std::vector<std::string> compiled_strings(const std::string& file) {
+  std::vector<std::string> out;
+  std::string text;
+  if (!vtool::read_whole_file(std::string(VARO_SOURCE_DIR) + "/demo/scripts/" + file, text)) return out;
+  vtool::ScriptCompiler compiler;
+  compiler.SetGlobalDefinitions(defs_text());
+  vtool::CompileOutput compiled = compiler.CompileScriptSource(utf8_to_sjis(text));
+  ParsedCompiledImage parsed;
+  if (compiled.failed() ||
+      !ParseCompiledImage(reinterpret_cast<const uint8_t*>(compiled.image.data()), compiled.image.size(), parsed))
+    return out;
+  return parsed.strings;
+}
+
+std::string join(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+}  // namespace
+
+std::vector<Seed> make_sprite_definitions_seeds() {
+  return {{"sprset", std::string(1, '\x00') + join(compiled_strings("_sprset.s"))},
+          {"bgset", std::string(1, '\x01') + join(compiled_strings("_bgset.s"))}};
+}
+
+// Message lines of the demo scripts (their texts, with inline tags and names).
+std::vector<Seed> make_message_layout_seeds() {
+  std::vector<Seed> seeds;
+  int n = 0;
+  for (const char* file : {"s01_asa.s", "s02_iro.s"}) {
+    for (const std::string& s : compiled_strings(file)) {
+      if (s.size() < 6) continue;
+      seeds.push_back({"line" + std::to_string(n), std::string("\x13\x03", 2) + s});
+      if (++n >= 16) return seeds;
+    }
   }
   return seeds;
 }

@@ -13,6 +13,9 @@ std::vector<Seed> make_expression_seeds();
 std::vector<Seed> make_png_seeds();
 std::vector<Seed> make_jpeg_seeds();
 std::vector<Seed> make_bmp_seeds();
+std::vector<Seed> make_sprite_definitions_seeds();
+std::vector<Seed> make_message_layout_seeds();
+std::vector<Seed> make_kit_file_layer_seeds();
 
 const std::vector<SeedTarget>& seed_targets() {
   static const std::vector<SeedTarget> targets = {
@@ -29,6 +32,9 @@ const std::vector<SeedTarget>& seed_targets() {
       {"png_decode", make_png_seeds},
       {"jpeg_decode", make_jpeg_seeds},
       {"bmp_decode", make_bmp_seeds},
+      {"sprite_definitions", make_sprite_definitions_seeds},
+      {"message_layout", make_message_layout_seeds},
+      {"kit_file_layer", make_kit_file_layer_seeds},
   };
   return targets;
 }
