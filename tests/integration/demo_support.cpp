@@ -1,6 +1,7 @@
 #include "integration/demo_support.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,14 +45,14 @@ GameCopy::~GameCopy() {
 }
 
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-              const std::vector<std::string>& env, int guard_seconds) {
+              int guard_seconds) {
   RunResult r;
   const std::string out_path = cwd + "/.run-stdout", err_path = cwd + "/.run-stderr";
   pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test, even when it is killed
     if (chdir(cwd.c_str()) != 0) _exit(127);
     if (!freopen(out_path.c_str(), "w", stdout) || !freopen(err_path.c_str(), "w", stderr)) _exit(127);
-    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ class PrivateXServer {
     if (pipe(fds) != 0) return false;
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test, even when it is killed
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
       int null = open("/dev/null", O_WRONLY);
@@ -150,6 +152,7 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
   const std::string& game = copy.dir;
   pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (chdir(game.c_str()) != 0) _exit(127);
     // Settings, the instance lock and the glyph atlas stay inside this test's folder.
     setenv("VARO_SETTINGS_FILE", (game + "/registry.ini").c_str(), 1);
