@@ -27,9 +27,6 @@ int icon_pixels(const demotest::Shot& s) {
 TEST(DemoHeadless, EnterTurnsPagesAndCtrlSkips) {
   std::string why;
   if (!demotest::HeadlessRunsGames(&why)) GTEST_SKIP() << why;
-#ifndef VARO_DEMO_PNG
-  GTEST_SKIP() << "the platform layer has no PNG decoder to read the screenshots with";
-#endif
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
   // Frame 60: Enter while the first page types (all of it shows); 100: Enter turns the page;
@@ -71,9 +68,6 @@ TEST(DemoHeadless, EnterTurnsPagesAndCtrlSkips) {
 TEST(DemoHeadless, DroppedScriptFileStartsThatScene) {
   std::string why;
   if (!demotest::HeadlessRunsGames(&why)) GTEST_SKIP() << why;
-#ifndef VARO_DEMO_PNG
-  GTEST_SKIP() << "the platform layer has no PNG decoder to read the screenshots with";
-#endif
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
   const std::string source = std::string(VARO_SOURCE_DIR) + "/demo/scripts/s04_machi.s";

@@ -14,9 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
-#ifdef VARO_DEMO_PNG
 #include "platform/image_decode.h"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -100,7 +98,6 @@ uint32_t Shot::at(int x, int y) const {
 
 Shot LoadShot(const std::string& png_path) {
   Shot s;
-#ifdef VARO_DEMO_PNG
   std::string bytes;
   DecodedImage img;
   if (testsupport::read_file(png_path, bytes) && decode_png(bytes.data(), bytes.size(), &img)) {
@@ -108,9 +105,6 @@ Shot LoadShot(const std::string& png_path) {
     s.height = img.height;
     s.bgra = std::move(img.bgra);
   }
-#else
-  (void)png_path;
-#endif
   return s;
 }
 
