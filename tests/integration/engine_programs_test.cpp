@@ -121,6 +121,25 @@ TEST(EngineHeadless, MissingSettingsFileEndsSilently) {
   EXPECT_NE(stat((game + "/save").c_str(), &st), 0);  // no boot ran
 }
 
+TEST(EngineHeadless, RunWithoutAPrivateFolderEndsWithAMessage) {
+  // The run keeps its lock and settings in a folder of its own; when none can be made it plays
+  // nothing rather than share them with other runs.
+  std::string game = make_game();
+  std::string out = game + "/.stdout", err = game + "/.stderr";
+  std::string cmd = "cd '" + game + "' && TMPDIR='" + game + "/missing' '" + kHeadless + "' --frames 10 --hash >'" +
+                    out + "' 2>'" + err + "'";
+  int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  RunResult r;
+  testsupport::read_file(out, r.out);
+  testsupport::read_file(err, r.err);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("varo-headless: cannot make a temporary folder"), std::string::npos) << r.err;
+  struct stat st;
+  EXPECT_NE(stat((game + "/save").c_str(), &st), 0);  // no boot ran
+}
+
 TEST(EngineHeadless, MissingStartScriptEndsWithoutFrames) {
   std::string game = make_game(true, false);
   RunResult r = run_in(game, "--frames 10 --hash");
