@@ -1,8 +1,7 @@
 // demo-picgen OUTDIR: draws the demo game's pictures. Engine-format pictures go to OUTDIR/gra
 // (one file per picture, packed into "vr_gra.vro" by `varo-tool archive --kind picture`), PNG
 // pictures to OUTDIR/pg (packed into the kit-format archive "vr_pg.vro"), the frames of JPEG
-// sequences to OUTDIR/jpg ("vr_jpg.vro"). Without a PNG encoder
-// in the platform layer every picture is written in the engine format.
+// sequences to OUTDIR/jpg ("vr_jpg.vro").
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -13,9 +12,7 @@
 
 #include "demo_art.h"
 #include "vro_image_encoder.h"
-#ifdef VARO_DEMO_PNG
 #include "platform/image_decode.h"
-#endif
 #include <jpeglib.h>
 
 namespace {
@@ -75,15 +72,11 @@ int main(int argc, char** argv) {
     if (p.jpeg) {
       std::vector<uint8_t> jpg;
       ok = encode_jpeg(p, jpg) && write_file(out + "/jpg/" + p.name + ".JPG", jpg.data(), jpg.size());
-    } else
-#ifdef VARO_DEMO_PNG
-    if (p.png) {
+    } else if (p.png) {
       std::vector<uint8_t> png;
       ok = encode_png(p.bgra.data(), p.width, p.height, p.width * 4, true, &png) &&
            write_file(out + "/pg/" + p.name + ".png", png.data(), png.size());
-    } else
-#endif
-    {
+    } else {
       std::string bytes = vtool::encode_vro_image_best(p.bgra.data(), p.width, p.height);
       ok = !bytes.empty() && write_file(out + "/gra/" + p.name + ".vrg", bytes.data(), bytes.size());
     }

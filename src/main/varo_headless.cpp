@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -149,8 +150,13 @@ int main(int argc, char** argv) {
   headless_set_present_callback(on_present);
 
   // A run never touches the player's settings, nor the lock of a real copy of the engine.
+  // Without that folder the run would share the lock and a settings file with other runs.
   std::string temp = make_temp_folder();
-  set_instance_lock_folder(temp.empty() ? std::string() : temp);
+  if (temp.empty()) {
+    std::fprintf(stderr, "varo-headless: cannot make a temporary folder: %s\n", std::strerror(errno));
+    return 1;
+  }
+  set_instance_lock_folder(temp);
   settings_set_file(!settings_file.empty() ? settings_file : temp + "/registry.ini");
 
   int status = EngineMain();

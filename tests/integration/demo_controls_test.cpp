@@ -1,5 +1,5 @@
-// The player's keys on the demo through varo-headless: Enter shows the whole page and then
-// turns it, a held Ctrl skips through the story.
+// The player's keys and a dropped script file on the demo through varo-headless: Enter shows the
+// whole page and then turns it, a held Ctrl skips through the story, a dropped source file jumps.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,9 +27,6 @@ int icon_pixels(const demotest::Shot& s) {
 TEST(DemoHeadless, EnterTurnsPagesAndCtrlSkips) {
   std::string why;
   if (!demotest::HeadlessRunsGames(&why)) GTEST_SKIP() << why;
-#ifndef VARO_DEMO_PNG
-  GTEST_SKIP() << "the platform layer has no PNG decoder to read the screenshots with";
-#endif
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
   // Frame 60: Enter while the first page types (all of it shows); 100: Enter turns the page;
@@ -64,4 +61,29 @@ TEST(DemoHeadless, EnterTurnsPagesAndCtrlSkips) {
   std::string vars;
   ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
   EXPECT_NE(vars.find("V10 3\n"), std::string::npos) << "the skipped scenes' script did not run: " << vars;
+}
+
+// A script file dropped on the window starts that script: the developer's way to jump into a
+// scene. The night town of s04 shows after dropping its source file during the first page.
+TEST(DemoHeadless, DroppedScriptFileStartsThatScene) {
+  std::string why;
+  if (!demotest::HeadlessRunsGames(&why)) GTEST_SKIP() << why;
+  const demotest::GameCopy game;
+  const std::string& dir = game.dir;
+  const std::string source = std::string(VARO_SOURCE_DIR) + "/demo/scripts/s04_machi.s";
+  ASSERT_TRUE(testsupport::write_file(dir + "/input.txt", "100 drop " + source + "\n"));
+  demotest::RunResult r = demotest::Run(
+      demotest::HeadlessProgram(),
+      {"--frames", "250", "--input", dir + "/input.txt", "--shot", "90:" + dir + "/before.png", "--shot",
+       "240:" + dir + "/after.png"},
+      dir);
+  ASSERT_FALSE(r.killed);
+  ASSERT_EQ(r.status, 0) << r.err;
+  SCOPED_TRACE("screenshots in " + dir);
+  demotest::Shot before = demotest::LoadShot(dir + "/before.png"), after = demotest::LoadShot(dir + "/after.png");
+  ASSERT_TRUE(before.ok() && after.ok());
+  EXPECT_TRUE(demotest::Near(before.at(demo::kSunX, demo::kSunY), rgb(demo::kSun), 2)) << "not in the first scene before the drop";
+  EXPECT_TRUE(demotest::Near(after.at(demo::kMoonX, demo::kMoonY), rgb(demo::kMoon), 2))
+      << "the dropped s04_machi.s did not start: " << demotest::Hex(after.at(demo::kMoonX, demo::kMoonY));
+  EXPECT_GE(demotest::CountLightPixels(after, demo::kTextX, demo::kTextY, demo::kTextW, demo::kTextH, 200), 100);
 }

@@ -234,9 +234,6 @@ int count_orange(const Shot& s) {
 TEST(DemoHeadless, FramesShowEveryScene) {
   std::string why;
   if (!demotest::HeadlessRunsGames(&why)) GTEST_SKIP() << why;
-#ifndef VARO_DEMO_PNG
-  GTEST_SKIP() << "the platform layer has no PNG decoder to read the screenshots with";
-#endif
   const std::vector<ShotCheck> all = checks();
   const demotest::GameCopy game;
   const std::string& dir = game.dir;

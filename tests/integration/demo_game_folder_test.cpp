@@ -38,12 +38,10 @@ TEST(DemoGameFolder, SettingsFileAsTheDescriptionSays) {
   EXPECT_EQ(EngineConfig.ClickWaitIconConfig[1], demo::kClickFrames);
 }
 
-TEST(DemoGameFolder, ScriptArchiveHoldsTheStartScript) {
+TEST(DemoGameFolder, ScriptArchiveHoldsEveryScript) {
   ArchiveSlot slot;
   ASSERT_EQ(ReadEngineArchiveFile(kGame + "/vr_scr.vro", 1, true, slot), 0);
   ASSERT_GE(FindArchiveMember(slot, "_START"), 0);
-  if (FindArchiveMember(slot, "S01_ASA") < 0)
-    GTEST_SKIP() << "only the placeholder _start: varo-tool build was not there when the demo was made";
   for (const char* name : {"S01_ASA", "S02_IRO", "S03_HEYA", "S04_MACHI", "S05_ZOOM", "S06_SHIKUMI", "S07_YORU", "S08_OWARI", "_SPRSET", "_BGSET"}) {
     int i = FindArchiveMember(slot, name);
     ASSERT_GE(i, 0) << name;
@@ -55,14 +53,12 @@ TEST(DemoGameFolder, PictureArchiveHoldsWhatTheGeneratorDrew) {
   ArchiveSlot slot;
   ASSERT_EQ(ReadEngineArchiveFile(kGame + "/vr_gra.vro", 2, false, slot), 0);
   slot.path = kGame + "/vr_gra.vro";
-  std::string pg;
-  const bool have_pg = testsupport::read_file(kGame + "/vr_pg.vro", pg);
   int checked = 0;
   for (const demo::Picture& p : demo::MakeDemoPictures()) {
     SCOPED_TRACE(p.name);
     if (p.jpeg) continue;  // lossy frames of "vr_jpg.vro", checked on screen
     int i = FindArchiveMember(slot, p.name);
-    if (p.png && have_pg) {
+    if (p.png) {
       EXPECT_LT(i, 0) << "a PNG picture also went into vr_gra.vro";
       continue;
     }

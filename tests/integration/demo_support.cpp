@@ -1,6 +1,7 @@
 #include "integration/demo_support.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
-#ifdef VARO_DEMO_PNG
 #include "platform/image_decode.h"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -44,14 +43,14 @@ GameCopy::~GameCopy() {
 }
 
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-              const std::vector<std::string>& env, int guard_seconds) {
+              int guard_seconds) {
   RunResult r;
   const std::string out_path = cwd + "/.run-stdout", err_path = cwd + "/.run-stderr";
   pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test, even when it is killed
     if (chdir(cwd.c_str()) != 0) _exit(127);
     if (!freopen(out_path.c_str(), "w", stdout) || !freopen(err_path.c_str(), "w", stderr)) _exit(127);
-    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -99,7 +98,6 @@ uint32_t Shot::at(int x, int y) const {
 
 Shot LoadShot(const std::string& png_path) {
   Shot s;
-#ifdef VARO_DEMO_PNG
   std::string bytes;
   DecodedImage img;
   if (testsupport::read_file(png_path, bytes) && decode_png(bytes.data(), bytes.size(), &img)) {
@@ -107,9 +105,6 @@ Shot LoadShot(const std::string& png_path) {
     s.height = img.height;
     s.bgra = std::move(img.bgra);
   }
-#else
-  (void)png_path;
-#endif
   return s;
 }
 

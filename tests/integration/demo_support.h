@@ -34,15 +34,15 @@ struct RunResult {
   bool killed = false;  // ended by the guard because it ran far too long
   std::string out, err;
 };
-// Runs program with args in folder cwd, with extra environment entries "NAME=value". The guard
-// kills it after guard_seconds so that a hung engine fails the test instead of blocking CTest.
+// Runs program with args in folder cwd. The guard kills it after guard_seconds so that a hung
+// engine fails the test instead of blocking CTest.
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-              const std::vector<std::string>& env = {}, int guard_seconds = 90);
+              int guard_seconds = 90);
 
 // True when varo-headless runs a game and prints frame hashes; otherwise why not.
 bool HeadlessRunsGames(std::string* why);
 
-// A screenshot as 8-bit R, G, B.
+// A screenshot: B, G, R, A bytes, rows top-down.
 struct Shot {
   int width = 0, height = 0;
   std::vector<uint8_t> bgra;

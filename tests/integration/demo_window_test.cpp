@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ class PrivateXServer {
     if (pipe(fds) != 0) return false;
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test, even when it is killed
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
       int null = open("/dev/null", O_WRONLY);
@@ -150,6 +152,7 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
   const std::string& game = copy.dir;
   pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (chdir(game.c_str()) != 0) _exit(127);
     // Settings, the instance lock and the glyph atlas stay inside this test's folder.
     setenv("VARO_SETTINGS_FILE", (game + "/registry.ini").c_str(), 1);
@@ -185,13 +188,22 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
     FAIL() << "varo opened no window in 30 s";
   }
 
-  // Let the game play for a few seconds, then close the window.
+  // Let the game play for a few seconds, then close the window. The first scene shows BG_SORA:
+  // its sun (a disc of radius 60 at scale 1) is in the window. A loaded machine (or a sanitizer
+  // build) may take far longer than the few seconds to boot and draw it, so the window is looked
+  // at until the sun shows or a generous time has passed.
   auto play_until = clock::now() + std::chrono::seconds(3);
-  while (clock::now() < play_until && !(ended = exited(pid, &status)))
+  auto sun_until = clock::now() + std::chrono::seconds(50);
+  long sun = -1;
+  while (!(ended = exited(pid, &status))) {
+    const auto now = clock::now();
+    if (now >= play_until) {
+      sun = count_colour_in_window(d, w, demo::kSun, 3);
+      if (sun < 0 || sun > 2000 || now >= sun_until) break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   ASSERT_FALSE(ended) << "varo ended by itself with status " << status << " while the game was playing";
-  // The first scene shows BG_SORA: its sun (a disc of radius 60 at scale 1) is in the window.
-  const long sun = count_colour_in_window(d, w, demo::kSun, 3);
   if (sun >= 0) {
     EXPECT_GT(sun, 2000) << "the window does not show the demo's first background (" << sun << " sun pixels)";
   }

@@ -121,6 +121,25 @@ TEST(EngineHeadless, MissingSettingsFileEndsSilently) {
   EXPECT_NE(stat((game + "/save").c_str(), &st), 0);  // no boot ran
 }
 
+TEST(EngineHeadless, RunWithoutAPrivateFolderEndsWithAMessage) {
+  // The run keeps its lock and settings in a folder of its own; when none can be made it plays
+  // nothing rather than share them with other runs.
+  std::string game = make_game();
+  std::string out = game + "/.stdout", err = game + "/.stderr";
+  std::string cmd = "cd '" + game + "' && TMPDIR='" + game + "/missing' '" + kHeadless + "' --frames 10 --hash >'" +
+                    out + "' 2>'" + err + "'";
+  int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  RunResult r;
+  testsupport::read_file(out, r.out);
+  testsupport::read_file(err, r.err);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("varo-headless: cannot make a temporary folder"), std::string::npos) << r.err;
+  struct stat st;
+  EXPECT_NE(stat((game + "/save").c_str(), &st), 0);  // no boot ran
+}
+
 TEST(EngineHeadless, MissingStartScriptEndsWithoutFrames) {
   std::string game = make_game(true, false);
   RunResult r = run_in(game, "--frames 10 --hash");
@@ -269,16 +288,22 @@ TEST(EngineWindow, OpensAWindowAndClosesCleanly) {
   ASSERT_EQ(posix_spawn(&pid, kVaro.c_str(), &fa, nullptr, const_cast<char**>(argv), envp.data()), 0);
   posix_spawn_file_actions_destroy(&fa);
 
+  // Deadlines in real time, generous for a loaded machine or a sanitizer build.
+  using clock = std::chrono::steady_clock;
   std::string window;
-  for (int i = 0; i < 100 && window.empty(); ++i) {
+  for (auto give_up = clock::now() + std::chrono::seconds(45); window.empty() && clock::now() < give_up;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     window = capture("DISPLAY=" + x.display() + " xdotool search --name 'varo itest' 2>/dev/null | head -1");
   }
-  ASSERT_FALSE(window.empty()) << "no window appeared";
+  if (window.empty()) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << "no window appeared";
+  }
   EXPECT_TRUE(send_close(x.display(), std::stoul(window)));
   int status = -1;
   pid_t done = 0;
-  for (int i = 0; i < 100 && done == 0; ++i) {
+  for (auto give_up = clock::now() + std::chrono::seconds(30); done == 0 && clock::now() < give_up;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     done = waitpid(pid, &status, WNOHANG);
   }

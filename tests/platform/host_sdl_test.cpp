@@ -139,6 +139,14 @@ void settle(int frames) {
   }
 }
 
+// Runs frames until done() holds or 20 s of real time have passed: on a loaded machine the X
+// server may take a while to pass events on.
+template <class Done>
+void settle_until(Done done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done() && std::chrono::steady_clock::now() < give_up) settle(1);
+}
+
 bool near_colour(uint32_t a, uint32_t b) {
   for (int sh = 0; sh < 24; sh += 8) {
     int d = static_cast<int>((a >> sh) & 0xFF) - static_cast<int>((b >> sh) & 0xFF);
@@ -278,11 +286,11 @@ TEST_F(HostSdl, PointerKeysAndCloseArriveFromTheWindowSystem) {
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   bool saw_button = false, saw_shift = false;
-  for (int i = 0; i < 60 && !(saw_button && saw_shift); ++i) {
-    settle(1);
+  settle_until([&] {
     if (get_mouse_buttons() & 1) saw_button = true;
     if (is_key_down(42)) saw_shift = true;
-  }
+    return saw_button && saw_shift;
+  });
   int x = 0, y = 0;
   get_mouse_position(&x, &y);
   EXPECT_EQ(x, 100);
@@ -294,10 +302,10 @@ TEST_F(HostSdl, PointerKeysAndCloseArriveFromTheWindowSystem) {
   cmd = "DISPLAY=" + x_.display() + " xdotool click 4 click 4 click 5";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   int wheel = 0;
-  for (int i = 0; i < 60 && wheel == 0; ++i) {
-    settle(1);
+  settle_until([&] {
     wheel += get_mouse_wheel(1);
-  }
+    return wheel != 0;
+  });
   for (int i = 0; i < 5; ++i) {
     settle(1);
     wheel += get_mouse_wheel(1);
@@ -309,10 +317,10 @@ TEST_F(HostSdl, PointerKeysAndCloseArriveFromTheWindowSystem) {
         std::to_string(oy + 5) + " click 1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   bool chosen = false;
-  for (int i = 0; i < 60 && !chosen; ++i) {
-    settle(1);
+  settle_until([&] {
     chosen = menu_item_selected("\x83\x5a\x81\x5b\x83\x75") != 0;
-  }
+    return chosen;
+  });
   EXPECT_TRUE(chosen);
   get_mouse_position(&x, &y);
   EXPECT_LT(y, 0);
@@ -332,8 +340,10 @@ TEST_F(HostSdl, PointerKeysAndCloseArriveFromTheWindowSystem) {
   ev.xclient.data.l[1] = CurrentTime;
   xlib_.send_event(xlib_.dpy, info.info.x11.window, False, NoEventMask, &ev);
   xlib_.sync(xlib_.dpy, False);
+  // The request comes through the X server; a loaded machine may take a while to pass it on.
   int r = 0;
-  for (int i = 0; i < 100 && r == 0; ++i) {
+  for (auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       r == 0 && std::chrono::steady_clock::now() < give_up;) {
     r = process_messages();
     if (r == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -409,10 +419,10 @@ TEST_F(HostSdl, PlayerResizeChangesTheExtendRate) {
                     std::to_string(info.info.x11.window) + " 800 480";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   double rate = 1.0;
-  for (int i = 0; i < 100 && rate == 1.0; ++i) {
-    settle(1);
+  settle_until([&] {
     rate = get_window_extend_rate();
-  }
+    return rate != 1.0;
+  });
   EXPECT_DOUBLE_EQ(rate, 2.0);  // min(800 / 320, 480 / 240)
   // The picture is 640 x 480, centred: bars of 80 pixels at the sides.
   host::Rect r = host::picture_rect();
