@@ -20,7 +20,7 @@ int64_t declared_pixels(const uint8_t* p, size_t size) {
   size_t i = 2;
   while (i + 4 <= size) {
     uint8_t m = p[i + 1];
-    if (p[i] != 0xFF || m == 0xFF) {
+    if (p[i] != 0xFF || m == 0xFF || m == 0x00) {  // FF 00 is a stuffed zero, not a marker
       ++i;
       continue;
     }
