@@ -6,33 +6,42 @@
 // a second under the sanitizers, the whole time a fuzz input may take. Inputs whose frame
 // header declares more than 4 million pixels are left out here (the limit checks stay covered
 // by larger declared sizes).
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
+
+#include <jpeglib.h>
 
 #include "platform/image_decode.h"
 #include "platform/soft_image.h"
 
 namespace {
 
-// Pixels the first frame header (SOF0..SOF15 but DHT, JPG and DAC) declares, walking the
-// marker segments from the start and skipping stray bytes between them as the decoder does; 0
-// when none is found before the scan data.
+struct HeaderError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+void header_fail(j_common_ptr cinfo) { longjmp(reinterpret_cast<HeaderError*>(cinfo->err)->jump, 1); }
+void header_quiet(j_common_ptr, int) {}
+
+// Pixels the frame header declares, read by the JPEG library exactly as the decoder reads it
+// (its own way of skipping stray bytes and markers); 0 when the header does not read.
 int64_t declared_pixels(const uint8_t* p, size_t size) {
-  size_t i = 2;
-  while (i + 4 <= size) {
-    uint8_t m = p[i + 1];
-    if (p[i] != 0xFF || m == 0xFF || m == 0x00) {  // FF 00 is a stuffed zero, not a marker
-      ++i;
-      continue;
-    }
-    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
-      if (i + 9 > size) return 0;
-      int64_t h = p[i + 5] << 8 | p[i + 6], w = p[i + 7] << 8 | p[i + 8];
-      return w * h;
-    }
-    if (m == 0xDA) return 0;
-    i += 2 + (p[i + 2] << 8 | p[i + 3]);
+  if (size == 0) return 0;
+  jpeg_decompress_struct cinfo;
+  HeaderError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = header_fail;
+  err.mgr.emit_message = header_quiet;
+  volatile int64_t pixels = 0;
+  if (setjmp(err.jump) == 0) {
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, p, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK)
+      pixels = int64_t(cinfo.image_width) * int64_t(cinfo.image_height);
   }
-  return 0;
+  jpeg_destroy_decompress(&cinfo);
+  return pixels;
 }
 
 }  // namespace
