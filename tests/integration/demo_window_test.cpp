@@ -220,6 +220,8 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
   EXPECT_EQ(status, 0);
 
   // The exit path writes the system save file "save\save00.sav" once the save unit exists.
+  // A skip after a failure would be reported as a skip, hiding the failure.
+  if (HasFailure()) return;
   if (!std::filesystem::exists(game + "/save/save00.sav"))
     GTEST_SKIP() << "exit status checked; no save/save00.sav: the engine does not write the system save file yet";
   EXPECT_GT(std::filesystem::file_size(game + "/save/save00.sav"), 0u);

@@ -4,6 +4,7 @@
 // Xlib after gtest: its macros (None, Bool, Status) would clash with gtest's names.
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -283,6 +284,8 @@ TEST(EngineWindow, OpensAWindowAndClosesCleanly) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addchdir_np(&fa, game.c_str());
+  // The engine's own messages go to a file of the game folder, shown when the check fails.
+  posix_spawn_file_actions_addopen(&fa, 2, (game + "/.varo-stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   const char* argv[] = {kVaro.c_str(), nullptr};
   ASSERT_EQ(posix_spawn(&pid, kVaro.c_str(), &fa, nullptr, const_cast<char**>(argv), envp.data()), 0);
@@ -291,14 +294,23 @@ TEST(EngineWindow, OpensAWindowAndClosesCleanly) {
   // Deadlines in real time, generous for a loaded machine or a sanitizer build.
   using clock = std::chrono::steady_clock;
   std::string window;
+  int early_status = -1;
+  pid_t ended_early = 0;
   for (auto give_up = clock::now() + std::chrono::seconds(45); window.empty() && clock::now() < give_up;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ended_early = waitpid(pid, &early_status, WNOHANG);
+    if (ended_early != 0) break;
     window = capture("DISPLAY=" + x.display() + " xdotool search --name 'varo itest' 2>/dev/null | head -1");
   }
   if (window.empty()) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    FAIL() << "no window appeared";
+    std::string err;
+    testsupport::read_file(game + "/.varo-stderr", err);
+    if (ended_early == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      FAIL() << "no window appeared within 45 s; varo wrote:\n" << err;
+    }
+    FAIL() << "varo ended before a window appeared (wait status " << early_status << "); it wrote:\n" << err;
   }
   EXPECT_TRUE(send_close(x.display(), std::stoul(window)));
   int status = -1;
