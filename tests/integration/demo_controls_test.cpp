@@ -26,7 +26,7 @@ int icon_pixels(const demotest::Shot& s) {
 
 TEST(DemoHeadless, EnterTurnsPagesAndCtrlSkips) {
   std::string why;
-  if (!demotest::HeadlessRunsGames(&why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
   // Frame 60: Enter while the first page types (all of it shows); 100: Enter turns the page;
@@ -67,7 +67,7 @@ TEST(DemoHeadless, EnterTurnsPagesAndCtrlSkips) {
 // scene. The night town of s04 shows after dropping its source file during the first page.
 TEST(DemoHeadless, DroppedScriptFileStartsThatScene) {
   std::string why;
-  if (!demotest::HeadlessRunsGames(&why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
   const std::string source = std::string(VARO_SOURCE_DIR) + "/demo/scripts/s04_machi.s";

@@ -233,7 +233,7 @@ int count_orange(const Shot& s) {
 
 TEST(DemoHeadless, FramesShowEveryScene) {
   std::string why;
-  if (!demotest::HeadlessRunsGames(&why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
   const std::vector<ShotCheck> all = checks();
   const demotest::GameCopy game;
   const std::string& dir = game.dir;

@@ -25,7 +25,7 @@ std::string frame_lines(const std::string& out, int* count) {
 
 TEST(DemoHeadless, TwoRunsGiveTheSameFrameHashes) {
   std::string why;
-  if (!demotest::HeadlessRunsGames(&why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
   const std::vector<std::string> args = {"--frames", "4050", "--hash", "--input", demotest::DemoInputFile()};
   std::string first;
   for (int run = 0; run < 2; ++run) {

@@ -85,8 +85,8 @@ bool HeadlessRunsGames(std::string* why) {
   fs::remove_all(dir, ec);
   if (r.status == 0 && r.out.find("frame 3 ") != std::string::npos) return true;
   if (why)
-    *why = "varo-headless does not run a game yet (exit " + std::to_string(r.status) +
-           ", no frame hashes for --frames 3 --hash)";
+    *why = "varo-headless does not run the demo (exit " + std::to_string(r.status) +
+           ", no frame hashes for --frames 3 --hash): " + r.err;
   return false;
 }
 

@@ -178,7 +178,7 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
   }
   if (ended) {
     XCloseDisplay(d);
-    if (status == 0) GTEST_SKIP() << "varo ended at once with status 0 without opening a window: the engine does not run games yet";
+    if (status == 0) FAIL() << "varo ended at once with status 0 without opening a window";
     FAIL() << "varo ended with status " << status << " before opening a window";
   }
   if (!w) {
