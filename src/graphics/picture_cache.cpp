@@ -89,6 +89,23 @@ void age_slots(GraphCacheSlot* slots, int n) {
   }
 }
 
+// Loads the picture into slot i of a cache with a fresh graph and the given age; -1 when the
+// picture cannot be loaded (the slot is left as it was).
+int fill_slot(GraphCacheSlot* slots, int i, const std::string& name, int age) {
+  int w, h;
+  const int s = LoadImageCached(name, &w, &h);
+  if (s == -1) return -1;
+  GraphCacheSlot& v = slots[i];
+  delete_graph(v.graph);
+  v.graph = make_graph_from_soft_image(s);
+  v.image = s;
+  v.name = name;
+  v.width = w;
+  v.height = h;
+  v.age = age;
+  return i;
+}
+
 // Shared path of the two caches that evict the lowest age.
 int lowest_age_cache(GraphCacheSlot* slots, int n, const std::string& name) {
   age_slots(slots, n);
@@ -100,18 +117,7 @@ int lowest_age_cache(GraphCacheSlot* slots, int n, const std::string& name) {
     }
     if (slots[i].age < slots[victim].age) victim = i;
   }
-  int w, h;
-  const int s = LoadImageCached(name, &w, &h);
-  if (s == -1) return -1;
-  GraphCacheSlot& v = slots[victim];
-  delete_graph(v.graph);
-  v.graph = make_graph_from_soft_image(s);
-  v.image = s;
-  v.name = name;
-  v.width = w;
-  v.height = h;
-  v.age = 10;
-  return victim;
+  return fill_slot(slots, victim, name, 10);
 }
 
 }  // namespace
@@ -205,18 +211,7 @@ int GetSpritePartGraphSlot(const std::string& name) {
       return i;
     }
   }
-  int w, h;
-  const int s = LoadImageCached(name, &w, &h);
-  if (s == -1) return -1;
-  GraphCacheSlot& v = SpritePartCache[free];
-  delete_graph(v.graph);
-  v.graph = make_graph_from_soft_image(s);
-  v.image = s;
-  v.name = name;
-  v.width = w;
-  v.height = h;
-  v.age = 39;
-  return free;
+  return fill_slot(SpritePartCache, free, name, 39);
 }
 
 void ForgetGraphCacheGraphs() {

@@ -10,17 +10,6 @@
 #include "support/test_support.h"
 
 namespace {
-// Removes a test's temporary folder when the test ends.
-struct RemovedAtEnd {
-  std::string dir;
-  ~RemovedAtEnd() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-}  // namespace
-
-namespace {
 
 using vtool::KitArchiveMember;
 using vtool::KitArchiveOptions;
@@ -87,7 +76,6 @@ std::string lz_record(const std::string& tokens, uint32_t decoded, uint8_t e) {
 
 TEST(KitArchive, EveryVersionStoredAndCompressedReadsBackByteForByte) {
   const std::string dir = testsupport::make_temp_dir("kit");
-  RemovedAtEnd removed_at_end{dir};
   const auto members = sample_members();
   for (int version = 0; version <= 6; ++version) {
     for (bool compress : {false, true}) {
@@ -116,7 +104,6 @@ TEST(KitArchive, EveryVersionStoredAndCompressedReadsBackByteForByte) {
 
 TEST(KitArchive, CompressionShrinksRepetitiveMembersOnly) {
   const std::string dir = testsupport::make_temp_dir("kit");
-  RemovedAtEnd removed_at_end{dir};
   KitArchiveOptions o;
   o.version = 5;
   std::string stored, packed;
@@ -196,7 +183,6 @@ TEST(KitArchive, LzEncoderRoundTrips) {
 
 TEST(KitArchive, MemberStreamSemantics) {
   const std::string dir = testsupport::make_temp_dir("kit");
-  RemovedAtEnd removed_at_end{dir};
   for (bool compress : {false, true}) {
     KitArchiveOptions o;
     o.compress = compress;
@@ -241,7 +227,6 @@ TEST(KitArchive, MemberStreamSemantics) {
 
 TEST(KitArchive, NamesAndPaths) {
   const std::string dir = testsupport::make_temp_dir("kit");
-  RemovedAtEnd removed_at_end{dir};
   // "\x82\x60" is a full-width A, "\x82\x81" a full-width a.
   const std::string path = write_archive(
       dir, {{"abcd", "four"}, {"DIR\\file.ogg", "f"}, {"\x82\x60.txt", "wide"}, {"\x83\x5C\\in.txt", "so"}}, {});
@@ -272,7 +257,6 @@ TEST(KitArchive, NamesAndPaths) {
 
 TEST(KitArchive, MalformedArchivesAreRefused) {
   const std::string dir = testsupport::make_temp_dir("kit");
-  RemovedAtEnd removed_at_end{dir};
   KitArchiveOptions o;
   o.version = 5;
   std::string good;

@@ -11,17 +11,6 @@
 #include "vro_image_encoder.h"
 
 namespace {
-// Removes a test's temporary folder when the test ends.
-struct RemovedAtEnd {
-  std::string dir;
-  ~RemovedAtEnd() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-}  // namespace
-
-namespace {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -243,7 +232,6 @@ TEST(VroImage, ReadsFromAPositionedFileWithinItsLimit) {
   const Bytes px = make_picture("gradient", 9, 4);
   const std::string pic = vtool::encode_vro_image_best(px.data(), 9, 4);
   const std::string dir = testsupport::make_temp_dir("vro");
-  RemovedAtEnd removed_at_end{dir};
   ASSERT_TRUE(testsupport::write_file(dir + "/a.bin", "PREFIX" + pic + "TAIL"));
   std::FILE* f = std::fopen((dir + "/a.bin").c_str(), "rb");
   ASSERT_NE(f, nullptr);

@@ -17,17 +17,6 @@
 #include "vro_image_encoder.h"
 
 namespace {
-// Removes a test's temporary folder when the test ends.
-struct RemovedAtEnd {
-  std::string dir;
-  ~RemovedAtEnd() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-}  // namespace
-
-namespace {
 
 const std::string kHeadless = std::string(VARO_BINARY_DIR) + "/src/varo-headless";
 const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
@@ -122,7 +111,6 @@ std::string make_game() {
 
 TEST(PictureFrames, EverySourceFormAndZoomAtTheRightPixels) {
   const std::string dir = make_game();
-  RemovedAtEnd removed_at_end{dir};
   std::string shots;
   for (int stage = 0; stage < 8; ++stage)
     shots += " --shot " + std::to_string(stage * 11 + 7) + ":s" + std::to_string(stage) + ".png";

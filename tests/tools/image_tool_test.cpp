@@ -10,17 +10,6 @@
 #include "tool_pict_commands.h"
 
 namespace {
-// Removes a test's temporary folder when the test ends.
-struct RemovedAtEnd {
-  std::string dir;
-  ~RemovedAtEnd() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-}  // namespace
-
-namespace {
 int run(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -30,7 +19,6 @@ int run(std::vector<std::string> args) {
 
 TEST(ImageTool, EncodesAPngThatDecodesToTheSamePixelsAndTheSameBytesEachRun) {
   const std::string dir = testsupport::make_temp_dir("imgtool");
-  RemovedAtEnd removed_at_end{dir};
   const int w = 37, h = 21;
   std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
   for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>((i * 7) ^ (i / 148));

@@ -10,17 +10,6 @@
 #include "tool_pict_commands.h"
 
 namespace {
-// Removes a test's temporary folder when the test ends.
-struct RemovedAtEnd {
-  std::string dir;
-  ~RemovedAtEnd() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-}  // namespace
-
-namespace {
 
 int run(std::vector<std::string> args) {
   std::vector<char*> argv;
@@ -32,7 +21,6 @@ int run(std::vector<std::string> args) {
 
 TEST(KitArchiveTool, PacksANestedFolderInEveryVersion) {
   const std::string dir = testsupport::make_temp_dir("kittool");
-  RemovedAtEnd removed_at_end{dir};
   std::filesystem::create_directories(dir + "/in/Sub/deeper");
   std::filesystem::create_directories(dir + "/in/empty");
   std::string big;
@@ -71,7 +59,6 @@ TEST(KitArchiveTool, PacksANestedFolderInEveryVersion) {
 
 TEST(KitArchiveTool, UnpackReadsKitArchivesBack) {
   const std::string dir = testsupport::make_temp_dir("kittool");
-  RemovedAtEnd removed_at_end{dir};
   std::filesystem::create_directories(dir + "/in/Sub/deeper");
   ASSERT_TRUE(testsupport::write_file(dir + "/in/top.txt", "top"));
   ASSERT_TRUE(testsupport::write_file(dir + "/in/Sub/deeper/Big.txt", std::string(5000, 'b')));
