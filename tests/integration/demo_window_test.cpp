@@ -20,52 +20,10 @@
 
 #include "demo_palette.h"
 #include "integration/demo_support.h"
+#include "support/private_x.h"
 
 namespace {
 
-// A virtual X server of this test alone (24-bit colour), so that no other test's window can
-// cover varo's while its contents are read.
-class PrivateXServer {
- public:
-  bool start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test, even when it is killed
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      int null = open("/dev/null", O_WRONLY);
-      if (null >= 0) dup2(null, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    if (pid_ < 0) {
-      close(fds[0]);
-      return false;
-    }
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    display_ = ":" + number;
-    return true;
-  }
-  ~PrivateXServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // The top-level window whose _NET_WM_PID is pid (SDL sets it), or 0.
 Window find_window_of(Display* d, Window w, pid_t pid) {
@@ -143,7 +101,7 @@ bool exited(pid_t pid, int* status) {
 }  // namespace
 
 TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
-  PrivateXServer x;
+  testsupport::PrivateXServer x;
   if (!x.start()) GTEST_SKIP() << "Xvfb does not start (the window check needs it; scripts/install-packages installs it)";
   Display* d = XOpenDisplay(x.display().c_str());
   ASSERT_NE(d, nullptr) << "the private X server " << x.display() << " does not open";

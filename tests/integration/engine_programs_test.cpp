@@ -19,6 +19,7 @@
 
 #include "config_writer.h"
 #include "engine_archive_writer.h"
+#include "support/private_x.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -188,45 +189,6 @@ TEST(EngineHeadless, LogsWhenSwitchedOn) {
 
 // ---- varo in a window of a private virtual X server
 
-class PrivateX {
- public:
-  bool start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                          nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    int rc = posix_spawnp(&pid_, "Xvfb", &fa, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    if (rc != 0) {
-      close(fds[0]);
-      pid_ = -1;
-      return false;
-    }
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    display_ = ":" + number;
-    return true;
-  }
-  ~PrivateX() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW).
 bool send_close(const std::string& display, unsigned long window) {
@@ -265,7 +227,7 @@ std::string capture(const std::string& cmd) {
 
 TEST(EngineWindow, OpensAWindowAndClosesCleanly) {
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-  PrivateX x;
+  testsupport::PrivateXServer x;
   if (!x.start()) GTEST_SKIP() << "no Xvfb";
   std::string game = make_game();
   std::string lock_dir = testsupport::make_temp_dir("lock");

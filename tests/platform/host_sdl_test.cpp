@@ -23,53 +23,13 @@
 #include "platform/compositor.h"
 #include "platform/host_internal.h"
 #include "platform/kit.h"
+#include "support/private_x.h"
 #include "support/test_support.h"
 
 extern char** environ;
 
 namespace {
 
-// A virtual X server of our own, so that no other test's window lies over ours.
-class PrivateX {
- public:
-  bool start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                          "-nolisten", "tcp", "-noreset", nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    int rc = posix_spawnp(&pid_, "Xvfb", &fa, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    if (rc != 0) {
-      close(fds[0]);
-      pid_ = -1;
-      return false;
-    }
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    display_ = ":" + number;
-    setenv("DISPLAY", display_.c_str(), 1);
-    return true;
-  }
-  ~PrivateX() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // The few Xlib functions the tests use, loaded at run time.
 struct Xlib {
@@ -158,7 +118,8 @@ bool near_colour(uint32_t a, uint32_t b) {
 class HostSdl : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!x_.start()) GTEST_SKIP() << "no Xvfb";
+    if (!x_.start("1024x768x24")) GTEST_SKIP() << "no Xvfb";
+    setenv("DISPLAY", x_.display().c_str(), 1);
     testsupport::ignore_system_library_leaks();
     setenv("SDL_VIDEODRIVER", "x11", 1);
     ASSERT_TRUE(xlib_.load());
@@ -172,7 +133,7 @@ class HostSdl : public ::testing::Test {
     SDL_GetWindowPosition(w, x, y);
   }
 
-  PrivateX x_;
+  testsupport::PrivateXServer x_;
   Xlib xlib_;
 };
 
