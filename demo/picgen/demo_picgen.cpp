@@ -13,7 +13,6 @@
 #include "demo_art.h"
 #include "vro_image_encoder.h"
 #include "platform/image_decode.h"
-#include <jpeglib.h>
 
 namespace {
 
@@ -23,38 +22,9 @@ bool write_file(const std::string& path, const void* data, size_t n) {
   return static_cast<bool>(f);
 }
 
-// Frames of JPEG sequences: baseline JPEG at quality 92 through libjpeg.
+// Frames of JPEG sequences: baseline JPEG at quality 92.
 bool encode_jpeg(const demo::Picture& p, std::vector<uint8_t>& out) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = static_cast<JDIMENSION>(p.width);
-  c.image_height = static_cast<JDIMENSION>(p.height);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 92, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(p.width) * 3);
-  while (c.next_scanline < c.image_height) {
-    const uint8_t* src = &p.bgra[static_cast<size_t>(c.next_scanline) * p.width * 4];
-    for (int x = 0; x < p.width; ++x) {
-      row[x * 3] = src[x * 4 + 2];
-      row[x * 3 + 1] = src[x * 4 + 1];
-      row[x * 3 + 2] = src[x * 4];
-    }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  out.assign(mem, mem + size);
-  std::free(mem);
-  return !out.empty();
+  return ::encode_jpeg(p.bgra.data(), p.width, p.height, p.width * 4, 92, false, false, &out);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -71,41 +70,10 @@ std::vector<Seed> make_png_seeds() {
 namespace {
 
 bool encode_jpeg(const std::vector<uint8_t>& bgra, int w, int h, bool grey, bool progressive, std::string& out) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = grey ? 1 : 3;
-  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 85, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-  while (c.next_scanline < c.image_height) {
-    const uint8_t* src = &bgra[static_cast<size_t>(c.next_scanline) * w * 4];
-    for (int x = 0; x < w; ++x) {
-      if (grey) {
-        row[x] = src[x * 4 + 1];
-      } else {
-        row[x * 3] = src[x * 4 + 2];
-        row[x * 3 + 1] = src[x * 4 + 1];
-        row[x * 3 + 2] = src[x * 4];
-      }
-    }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  out.assign(reinterpret_cast<const char*>(mem), size);
-  free(mem);
-  return !out.empty();
+  std::vector<uint8_t> bytes;
+  if (!::encode_jpeg(bgra.data(), w, h, w * 4, 85, grey, progressive, &bytes)) return false;
+  out.assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <jpeglib.h>
@@ -390,6 +391,59 @@ bool encode_png(const uint8_t* bgra, int width, int height, int pitch, bool with
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+bool encode_jpeg(const uint8_t* bgra, int width, int height, int pitch, int quality, bool grey,
+                 bool progressive, std::vector<uint8_t>* out) {
+  out->clear();
+  if (!bgra || !image_size_ok(width, height) || pitch < width * 4 || quality < 1 || quality > 100)
+    return false;
+  jpeg_compress_struct c;
+  JpegError err;
+  c.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = jpeg_fail;
+  err.mgr.emit_message = jpeg_quiet;
+  // The library grows this buffer itself; it is ours to free, also after a failure.
+  struct Dest {
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+  } dest;
+  std::vector<uint8_t> row(size_t(width) * 3);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&c);
+    std::free(dest.mem);
+    out->clear();
+    return false;
+  }
+  jpeg_create_compress(&c);
+  jpeg_mem_dest(&c, &dest.mem, &dest.size);
+  c.image_width = JDIMENSION(width);
+  c.image_height = JDIMENSION(height);
+  c.input_components = grey ? 1 : 3;
+  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    const uint8_t* s = bgra + size_t(c.next_scanline) * pitch;
+    for (int x = 0; x < width; ++x) {
+      if (grey) {
+        row[x] = s[x * 4 + 1];
+      } else {
+        row[x * 3] = s[x * 4 + 2];
+        row[x * 3 + 1] = s[x * 4 + 1];
+        row[x * 3 + 2] = s[x * 4];
+      }
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  out->assign(dest.mem, dest.mem + dest.size);
+  std::free(dest.mem);
+  return !out->empty();
 }
 
 void set_picture_file_reader(PictureFileReader reader) { g_reader = reader; }

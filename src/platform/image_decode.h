@@ -33,6 +33,11 @@ bool decode_image(const void* data, size_t size, DecodedImage* out);
 bool encode_png(const uint8_t* bgra, int width, int height, int pitch, bool with_alpha,
                 std::vector<uint8_t>* out);
 
+// Encodes B G R A pixels (pitch bytes from row to row) as a baseline JPEG of the given quality
+// (1..100), in grey levels (the green byte) when grey is true, progressive when asked. true = done.
+bool encode_jpeg(const uint8_t* bgra, int width, int height, int pitch, int quality, bool grey,
+                 bool progressive, std::vector<uint8_t>* out);
+
 // Reads a whole file named by a kit path (Shift-JIS, '\' separators). 0 = read into out.
 using PictureFileReader = int (*)(const std::string& kit_path, std::vector<uint8_t>& out);
 // The reader behind load_soft_image and load_graph. The kit-format archive layer installs its own

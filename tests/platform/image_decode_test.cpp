@@ -168,6 +168,41 @@ TEST(ImageDecode, Jpeg) {
   EXPECT_FALSE(decode_jpeg(junk.data(), junk.size(), &img));
 }
 
+// Our JPEG writer (used by the demo and the fuzz seeds) in each of its forms reads back as the
+// colour it was given, within the loss of the format; nonsense arguments write nothing.
+TEST(ImageDecode, JpegWriterRoundTrips) {
+  const int w = 24, h = 16;
+  std::vector<uint8_t> px(size_t(w) * h * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    px[i] = 40;        // B
+    px[i + 1] = 120;   // G
+    px[i + 2] = 200;   // R
+    px[i + 3] = 255;
+  }
+  struct Case {
+    bool grey, progressive;
+  } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(encode_jpeg(px.data(), w, h, w * 4, 95, c.grey, c.progressive, &bytes));
+    DecodedImage img;
+    ASSERT_TRUE(decode_jpeg(bytes.data(), bytes.size(), &img)) << c.grey << c.progressive;
+    ASSERT_EQ(img.width, w);
+    ASSERT_EQ(img.height, h);
+    const uint8_t* mid = &img.bgra[(size_t(h / 2) * w + w / 2) * 4];
+    const int want_b = c.grey ? 120 : 40, want_r = c.grey ? 120 : 200;
+    EXPECT_NEAR(mid[0], want_b, 4);
+    EXPECT_NEAR(mid[1], 120, 4);
+    EXPECT_NEAR(mid[2], want_r, 4);
+    EXPECT_EQ(mid[3], 255);
+  }
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(encode_jpeg(px.data(), w, h, w * 4, 0, false, false, &bytes));
+  EXPECT_FALSE(encode_jpeg(px.data(), 0, h, w * 4, 90, false, false, &bytes));
+  EXPECT_FALSE(encode_jpeg(px.data(), w, h, w * 4 - 1, 90, false, false, &bytes));
+  EXPECT_TRUE(bytes.empty());
+}
+
 TEST(ImageDecode, BmpForms) {
   DecodedImage img;
   struct Case { const char* name; std::vector<uint8_t> file; std::vector<uint8_t> expected; } cases[] = {
