@@ -27,6 +27,26 @@ DIR=$BUILD/fuzz-long/$TARGET
 mkdir -p "$DIR/corpus" "$DIR/run"
 SEEDS=$ROOT/fuzz/corpus/$TARGET
 [ -d "$SEEDS" ] || SEEDS=$DIR/corpus
-cd "$DIR/run"
-exec "$BUILD/fuzz/fuzz_$TARGET" -fork="$WORKERS" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
-  $FUZZ_FLAGS -artifact_prefix="$DIR/" "$DIR/corpus" "$SEEDS"
+# One fuzzer process per worker, each in a folder of its own: targets feed their input through a
+# file of the current folder, so workers must not share one. They share the corpus folder.
+pids=()
+for i in $(seq 1 "$WORKERS"); do
+  mkdir -p "$DIR/run/$i"
+  (cd "$DIR/run/$i" && exec "$BUILD/fuzz/fuzz_$TARGET" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
+    $FUZZ_FLAGS -artifact_prefix="$DIR/" "$DIR/corpus" "$SEEDS" > "$DIR/run/$i/log" 2>&1) &
+  pids+=($!)
+done
+status=0
+for i in "${!pids[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    status=1
+    echo "worker $((i + 1)) failed: see $DIR/run/$((i + 1))/log" >&2
+  fi
+done
+total=0
+for i in $(seq 1 "$WORKERS"); do
+  n=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$DIR/run/$i/log" | grep -o '[0-9]*$' || echo 0)
+  total=$((total + ${n:-0}))
+done
+echo "$TARGET: $WORKERS workers, $FUZZ_SECONDS s each, $total inputs run"
+exit $status
