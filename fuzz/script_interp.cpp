@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/game_step.h"
+#include "engine/game_step.h"
 #include "platform/kit.h"
 #include "platform/settings_store.h"
 #include "platform/web_open.h"

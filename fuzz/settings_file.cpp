@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/engine_config.h"
+#include "engine/settings_load.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/settings_store.h"
 

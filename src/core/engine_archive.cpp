@@ -5,10 +5,6 @@
 
 #include "platform/files.h"
 #include "platform/sjis.h"
-#include "script/script_context.h"
-#include "script/script_interp.h"
-#include "script/script_vars.h"
-#include "sound/sound.h"
 
 ArchiveSlot ScriptArchiveTable[3];
 ArchiveSlot GraphicArchiveTable[10];
@@ -191,31 +187,3 @@ bool ReadArchiveMember(const ArchiveSlot& slot, int index, std::string& out) {
   return read_file_part(slot.path, static_cast<uint64_t>(offset), static_cast<size_t>(size), out);
 }
 
-int ReadScriptFromArchives(const std::string& name, int context) {
-  if (context < 0 || context > 3) return 1;
-  std::string want = sjis_upper(name);
-  for (int a = 2; a >= 0; --a) {
-    const ArchiveSlot& slot = ScriptArchiveTable[a];
-    int index = FindArchiveMember(slot, want);
-    if (index < 0) continue;
-    std::string bytes;
-    // A member outside its file, or an image the script unit refuses, is a missing script;
-    // the context and the read-text base stay as they were.
-    if (!ReadArchiveMember(slot, index, bytes)) return 1;
-    if (LoadCompiledImage(context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) != 0)
-      return 1;
-    if (context == 0) ReadTextBase = slot.tags[index];
-    return 0;
-  }
-  return 1;
-}
-
-int PlayBgmFromArchive(int n) {
-  char member[32];
-  std::snprintf(member, sizeof member, "M%02d", n);
-  const ArchiveSlot& slot = MediaArchiveTable[0];
-  int index = FindArchiveMember(slot, member);
-  if (index < 0) return 1;
-  OpenWadyStream(slot.path, slot.offsets[index]);
-  return 0;
-}

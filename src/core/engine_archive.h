@@ -69,8 +69,3 @@ int FindArchiveMember(const ArchiveSlot& slot, const std::string& name);
 // the file does not open or the member lies outside it.
 bool ReadArchiveMember(const ArchiveSlot& slot, int index, std::string& out);
 
-// Loads the compiled script name into context 0..3 from the script archives, highest number
-// first. 0 when loaded, 1 when no archive holds it or its image is refused.
-int ReadScriptFromArchives(const std::string& name, int context);
-// Starts BGM number n ("M%02d") from the BGM archive. 0 when started, 1 when absent.
-int PlayBgmFromArchive(int n);

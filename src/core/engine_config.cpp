@@ -4,9 +4,6 @@
 #include <cstring>
 
 #include "platform/sjis.h"
-#include "script/script_context.h"
-#include "script/script_interp.h"
-#include "script/script_vars.h"
 
 EngineConfigRecord EngineConfig;
 ConfigButtonRow ConfigButtonTable[300];

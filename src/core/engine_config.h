@@ -140,11 +140,6 @@ int ConfigFieldValueCount(const ConfigFieldDef& f);
 // into EngineConfig and ConfigButtonTable, with the zero rules and conversions of the layout.
 void DecodeConfigFile(const uint8_t* data, size_t size);
 
-// The game's settings: enters "DORクヤ" when it exists, reads "_CONFIG.VRO", then the per-user
-// values of the settings store. True when "_CONFIG.VRO" is missing.
-bool LoadSettings();
-// Reads the per-game and engine-wide values of the settings store (step 6 onwards).
-void ReadRegistryValues();
 
 // The settings-store locations: engine-wide key/section and the per-game key/section.
 std::string EngineRegistryKey();

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "core/arg_fields.h"
-#include "core/display_modes.h"
 #include "core/engine_config.h"
+#include "core/mode_cells.h"
 #include "extras/extras.h"
 #include "graphics/bg_animation.h"
 #include "graphics/composer.h"

@@ -4,12 +4,11 @@
 #include <chrono>
 #include <thread>
 
-#include "core/display_modes.h"
+#include "core/engine_calls.h"
 #include "core/engine_config.h"
 #include "core/engine_random.h"
 #include "core/kit_archive_layer.h"
-#include "core/frame_loop.h"
-#include "core/game_step.h"
+#include "core/mode_cells.h"
 #include "extras/extras_draws.h"
 #include "graphics/background.h"
 #include "graphics/bg_animation.h"

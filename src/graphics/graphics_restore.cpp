@@ -3,11 +3,9 @@
 
 #include <cstdio>
 
-#include "core/display_modes.h"
-#include "core/kit_archive_layer.h"
 #include "core/engine_config.h"
-#include "core/frame_loop.h"
-#include "core/game_step.h"
+#include "core/kit_archive_layer.h"
+#include "core/mode_cells.h"
 #include "extras/extras.h"
 #include "extras/extras_draws.h"
 #include "graphics/background.h"

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "core/input_dispatch.h"
-#include "graphics/glyph_atlas.h"
 #include "core/engine_config.h"
+#include "core/mode_cells.h"
+#include "graphics/glyph_atlas.h"
 #include "graphics/text_pending.h"
 #include "graphics/text_window.h"
 #include "platform/sjis.h"

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "core/arg_fields.h"
-#include "core/display_modes.h"
 #include "core/engine_config.h"
-#include "core/game_step.h"
+#include "core/mode_cells.h"
 #include "graphics/background.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/picture_loader.h"

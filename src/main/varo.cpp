@@ -1,5 +1,5 @@
 // varo: the engine in the SDL2 host. It reads no command line.
-#include "core/frame_loop.h"
+#include "engine/frame_loop.h"
 #include "platform/kit.h"
 
 int main() {

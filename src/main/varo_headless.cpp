@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_loop.h"
-#include "core/headless_vars.h"
+#include "engine/frame_loop.h"
+#include "engine/headless_vars.h"
 #include "platform/instance_lock.h"
 #include "platform/kit.h"
 #include "platform/settings_store.h"

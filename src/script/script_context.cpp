@@ -1,15 +1,13 @@
 #include "script/script_context.h"
 
-#include "core/debug_log.h"
-
 #include <cstring>
 
-#include "script/script_cells.h"
-#include "script/script_interp.h"
-#include "core/game_step.h"
 #include "core/debug_log.h"
 #include "core/engine_archive.h"
+#include "core/mode_cells.h"
 #include "platform/sjis.h"
+#include "script/script_cells.h"
+#include "script/script_interp.h"
 #include "script/script_vars.h"
 
 uint8_t ScriptCode[kScriptContextCount][kScriptCodeCapacity];
@@ -224,4 +222,23 @@ void SeekMainScriptToLine(int line) {
   }
   if (pos > size) pos = size;
   ScriptOffset[0] = pos;
+}
+
+int ReadScriptFromArchives(const std::string& name, int context) {
+  if (context < 0 || context > 3) return 1;
+  std::string want = sjis_upper(name);
+  for (int a = 2; a >= 0; --a) {
+    const ArchiveSlot& slot = ScriptArchiveTable[a];
+    int index = FindArchiveMember(slot, want);
+    if (index < 0) continue;
+    std::string bytes;
+    // A member outside its file, or an image the script unit refuses, is a missing script;
+    // the context and the read-text base stay as they were.
+    if (!ReadArchiveMember(slot, index, bytes)) return 1;
+    if (LoadCompiledImage(context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) != 0)
+      return 1;
+    if (context == 0) ReadTextBase = slot.tags[index];
+    return 0;
+  }
+  return 1;
 }

@@ -72,3 +72,7 @@ void SeekMainScriptToLine(int line);
 int FindScriptLabel(int context, const std::string& label);
 // String n of a context's table; the empty string when n is outside the table.
 const std::string& ScriptString(int context, int n);
+
+// Loads the compiled script name into context 0..3 from the script archives, highest number
+// first. 0 when loaded, 1 when no archive holds it or its image is refused.
+int ReadScriptFromArchives(const std::string& name, int context);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/display_modes.h"
+#include "core/engine_calls.h"
 #include "core/engine_config.h"
-#include "core/game_step.h"
-#include "core/new_game.h"
-#include "core/unit_pending.h"
+#include "core/mode_cells.h"
+
 #include "extras/extras.h"
+#include "graphics/graphics_restore.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/scene_objects.h"

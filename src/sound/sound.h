@@ -29,3 +29,5 @@ void PlayCachedSound(const std::string& name);
 void FadeOutLoopSE(int channel, int ms);
 void FadeInLoopSE(const std::string& name, int channel, int ms);
 void CrossFadeLoopSE(const std::string& name, int ms);
+// Starts BGM number n ("M%02d") from the BGM archive. 0 when started, 1 when absent.
+int PlayBgmFromArchive(int n);

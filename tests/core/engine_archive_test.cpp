@@ -5,6 +5,8 @@
 
 #include "core/engine_archive.h"
 #include "script/script_context.h"
+#include "sound/sound.h"
+#include "script/script_context.h"
 #include "script/script_interp.h"
 #include "script/script_vars.h"
 #include "engine_archive_writer.h"

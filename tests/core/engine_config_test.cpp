@@ -4,6 +4,7 @@
 
 #include "config_writer.h"
 #include "core/engine_config.h"
+#include "engine/settings_load.h"
 #include "script/script_context.h"
 #include "script/script_interp.h"
 #include "script/script_vars.h"

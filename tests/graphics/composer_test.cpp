@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/display_modes.h"
+#include "engine/display_modes.h"
 #include "core/engine_config.h"
-#include "core/game_step.h"
+#include "engine/game_step.h"
 #include "graphics/background.h"
 #include "graphics/bg_animation.h"
 #include "platform/clock.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/input_dispatch.h"
+#include "engine/input_dispatch.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/engine_config.h"
-#include "core/game_step.h"
-#include "core/input_dispatch.h"
+#include "engine/game_step.h"
+#include "engine/input_dispatch.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"

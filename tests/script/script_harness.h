@@ -15,7 +15,7 @@
 #include "script/script_cells.h"
 #include "script/script_context.h"
 #include "script/script_interp.h"
-#include "core/game_step.h"
+#include "engine/game_step.h"
 #include "script/script_vars.h"
 #include "script/script_fixtures.h"
 #include "script_compiler.h"

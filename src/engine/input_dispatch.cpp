@@ -1,15 +1,15 @@
 // Input polling and event dispatch (see input_dispatch.h).
-#include "core/input_dispatch.h"
+#include "engine/input_dispatch.h"
 
 #include <cstring>
 #include <string>
 
-#include "core/display_modes.h"
+#include "engine/display_modes.h"
 #include "core/engine_config.h"
-#include "core/frame_loop.h"
-#include "core/game_step.h"
-#include "core/input_pending.h"
-#include "core/new_game.h"
+#include "engine/frame_loop.h"
+#include "engine/game_step.h"
+#include "engine/input_pending.h"
+#include "engine/new_game.h"
 #include "screens/screens.h"
 #include "script/script_context.h"
 #include "script/script_interp.h"
@@ -22,14 +22,6 @@
 #include "platform/kit.h"
 #include "platform/sjis.h"
 
-int32_t MouseButtons = 0;
-int32_t MouseX = 0, MouseY = 0;
-int32_t RawMouseX = 0, RawMouseY = 0;
-int32_t MouseWheel = 0;
-int32_t ShiftHeld = 0, CtrlHeld = 0;
-uint8_t KeyStateBuffers[2][256];
-int32_t KeyBufferIndex = 0;
-int32_t StandardSizeItemShown = 0;
 
 namespace {
 

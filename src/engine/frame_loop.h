@@ -3,13 +3,7 @@
 // entry sequence (single instance, settings, kit set-up, boot, loop, exit).
 #include <cstdint>
 
-extern int32_t FrameStartTime;
-extern int32_t FrameCounter;
-extern int32_t FrameSkipTicks;
-extern int32_t QuitRequested;
-extern int32_t SyncMode;
-extern int32_t RefreshRate;
-extern double WindowScale;
+#include "core/mode_cells.h"
 
 // Milliseconds from start to now of the wrapping millisecond counter.
 int ElapsedMs(int32_t start, int32_t now);
@@ -39,8 +33,6 @@ int FramePresent();
 bool RunFrame();
 // Runs frames until QuitRequested or the window closes.
 void RunFrameLoop();
-// Resets the frame cells (the state at program start).
-void ResetFrameCells();
 
 // Result of the boot sequence.
 enum BootStatus { BootOk = 0, BootQuit = 1, BootKitFailed = 2 };

@@ -1,5 +1,5 @@
 // The new-game reset is not built yet.
-#include "core/new_game.h"
+#include "engine/new_game.h"
 
 void ResetGameVariables() {}
 void SetupSpritePositions() {}

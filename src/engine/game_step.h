@@ -3,22 +3,8 @@
 // function of blocking animations, the scene reset and the table of screen operations.
 #include <cstdint>
 
-// Mode words (all 0 at start).
-extern int32_t GameMode;
-extern int32_t SystemScreenId;
-extern int32_t WaitState;
-extern int32_t ScreenEffectState;
-extern int32_t ConfirmKind;
-extern int32_t PopupMenuType;
-extern int32_t EffectObjectWait;
-extern int32_t RunOnCount;
-extern int32_t YieldRequest;
-extern int32_t TextClickWait;
-extern int32_t SleepTimer;
-extern int32_t PreviousSystemScreenId;
-// Nonzero while RunBlockingFrame runs input inside a script command: input handlers that would
-// replace the running script defer that to the next main-loop frame.
-extern int32_t BlockingFrameActive;
+#include "core/engine_calls.h"
+#include "core/mode_cells.h"
 
 // The operations a screen or game mode offers; a null entry is not taken.
 struct ScreenOperations {
@@ -45,9 +31,3 @@ void StepScriptPlay();
 void RunInterpreterLoop();
 // One frame of a blocking animation (input, sound, compose, present); returns FrameSkipTicks.
 int RunBlockingFrame();
-// Closes every screen and mode and empties the scene.
-void ResetScene();
-// Empties the picture cache and stops the loop voices (the argument is not used).
-void ReleaseSceneResources(int mode = 0);
-// Resets the mode words (the state at program start).
-void ResetModeWords();

@@ -2,17 +2,17 @@
 
 #include <vector>
 
-#include "core/frame_loop.h"
-#include "core/game_step.h"
+#include "engine/frame_loop.h"
+#include "engine/game_step.h"
 #include "script/script_context.h"
 #include "script/script_interp.h"
 #include "script/script_vars.h"
-#include "core/unit_pending.h"
+
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
 #include "graphics/text_renderers.h"
 #include "graphics/text_window.h"
-#include "fake_clock.h"
+#include "support/fake_clock.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/engine_config.h"
-#include "core/frame_loop.h"
-#include "core/game_step.h"
-#include "core/input_dispatch.h"
-#include "core/input_pending.h"
+#include "engine/frame_loop.h"
+#include "engine/game_step.h"
+#include "engine/input_dispatch.h"
+#include "engine/input_pending.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
 #include "platform/kit.h"

@@ -1,4 +1,4 @@
-#include "core/headless_vars.h"
+#include "engine/headless_vars.h"
 
 #include <cstdio>
 

@@ -1,11 +1,15 @@
-#include "core/game_step.h"
+#include "engine/game_step.h"
 
-#include "core/frame_loop.h"
-#include "core/input_dispatch.h"
+#include "engine/frame_loop.h"
+#include "engine/input_dispatch.h"
 #include "script/script_context.h"
 #include "script/script_interp.h"
 #include "script/script_vars.h"
-#include "core/unit_pending.h"
+
+#include "graphics/background.h"
+#include "graphics/composer.h"
+#include "graphics/graphics_restore.h"
+#include "script/sync_queue.h"
 #include "graphics/picture_cache.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
@@ -18,19 +22,6 @@
 #include "screens/screens.h"
 #include "sound/sound.h"
 
-int32_t GameMode = 0;
-int32_t SystemScreenId = 0;
-int32_t WaitState = 0;
-int32_t ScreenEffectState = 0;
-int32_t ConfirmKind = 0;
-int32_t PopupMenuType = 0;
-int32_t EffectObjectWait = 0;
-int32_t RunOnCount = 0;
-int32_t YieldRequest = 0;
-int32_t TextClickWait = 0;
-int32_t SleepTimer = 0;
-int32_t PreviousSystemScreenId = 0;
-int32_t BlockingFrameActive = 0;
 int (*RunInstructionCall)(int context) = RunScriptInstruction;
 
 namespace {
@@ -76,11 +67,6 @@ ScreenOperations GameModeOperations[11] = {
     {},
 };
 
-void ResetModeWords() {
-  GameMode = SystemScreenId = WaitState = ScreenEffectState = ConfirmKind = PopupMenuType = 0;
-  EffectObjectWait = RunOnCount = YieldRequest = TextClickWait = SleepTimer = 0;
-  PreviousSystemScreenId = BlockingFrameActive = 0;
-}
 
 void RunInterpreterLoop() {
   for (int count = 0; count < kMaxInstructionsPerFrame; ++count) {

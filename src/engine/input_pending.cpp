@@ -1,5 +1,5 @@
 // Temporary stand-ins (see input_pending.h).
-#include "core/input_pending.h"
+#include "engine/input_pending.h"
 
 InputCells& input_cells() {
   static InputCells c;

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "core/frame_loop.h"
-#include "core/game_step.h"
+#include "engine/frame_loop.h"
+#include "engine/game_step.h"
 #include "script/script_context.h"
 #include "script/script_interp.h"
 #include "script/script_vars.h"
-#include "fake_clock.h"
+#include "support/fake_clock.h"
 
 namespace {
 

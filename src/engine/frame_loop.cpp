@@ -1,29 +1,24 @@
-#include "core/frame_loop.h"
+#include "engine/frame_loop.h"
 
 #include <cstdio>
 #include <exception>
 
-#include "core/boot.h"
+#include "engine/boot.h"
 #include "core/debug_log.h"
-#include "core/display_modes.h"
+#include "engine/display_modes.h"
 #include "core/engine_config.h"
-#include "core/game_step.h"
+#include "engine/settings_load.h"
+#include "engine/game_step.h"
+#include "graphics/graphics_restore.h"
 #include "script/script_context.h"
 #include "script/script_interp.h"
 #include "script/script_vars.h"
-#include "core/unit_pending.h"
+
 #include "platform/clock.h"
 #include "platform/instance_lock.h"
 #include "platform/kit.h"
 #include "screens/screens.h"
 
-int32_t FrameStartTime = 0;
-int32_t FrameCounter = 0;
-int32_t FrameSkipTicks = 0;
-int32_t QuitRequested = 0;
-int32_t SyncMode = 0;
-int32_t RefreshRate = 0;
-double WindowScale = 1.0;
 
 namespace {
 void sleep_default(int ms) { sleep_ms(ms); }
@@ -40,10 +35,6 @@ void ResetFrameLoopCalls() {
 
 int FramePresent() { return FrameCalls.present(); }
 
-void ResetFrameCells() {
-  FrameStartTime = FrameCounter = FrameSkipTicks = QuitRequested = SyncMode = RefreshRate = 0;
-  WindowScale = 1.0;
-}
 
 int ElapsedMs(int32_t start, int32_t now) {
   return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start));

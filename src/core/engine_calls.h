@@ -1,0 +1,15 @@
+#pragma once
+// What a subsystem's command asks of the engine loop above it: a script's GAMECLR resets the
+// game, a display-mode command switches the mode, a restart empties the scene. The engine
+// (src/engine) defines them; the subsystems call them without including the loop.
+
+// Closes every screen and mode and empties the scene.
+void ResetScene();
+// Empties the picture cache and stops the loop voices (the argument is not used).
+void ReleaseSceneResources(int mode = 0);
+// The new-game reset of the game's variables and state.
+void ResetGameVariables();
+// Puts the sprite standing positions of the settings file in place.
+void SetupSpritePositions();
+// Switches to display mode 0 window, 1 exclusive, 2 pseudo full screen.
+void SetScreenMode(int mode);

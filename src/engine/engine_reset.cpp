@@ -1,0 +1,18 @@
+#include "engine/engine_reset.h"
+
+#include "core/debug_log.h"
+#include "core/engine_archive.h"
+#include "core/engine_config.h"
+#include "core/mode_cells.h"
+#include "engine/frame_loop.h"
+#include "graphics/message_layout.h"
+
+void ResetEngineState() {
+  ResetModeCells();
+  ResetFrameLoopCalls();
+  ResetDebugLogs();
+  ResetDebugSourceList();
+  ResetArchiveTables();
+  ResetEngineConfig();
+  ResetGlyphEntries();
+}
