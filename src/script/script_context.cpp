@@ -58,6 +58,47 @@ std::string missing_label_message(const std::string& label) {
   return std::string("\x83\x89\x83\x78\x83\x8b:") + label;
 }
 
+// A compiled script read from the archives and checked, not yet in any context.
+struct ScratchScript {
+  std::string bytes;  // the member; image.code points into it
+  ParsedCompiledImage image;
+  int32_t tag = 0;  // the archive record's tag (read-text base)
+};
+
+// Reads the compiled script (upper-case name) from the script archives, highest number first,
+// into scratch memory. False when no archive holds it or its member or image is refused.
+bool read_scratch_script(const std::string& upper, ScratchScript& out) {
+  for (int a = 2; a >= 0; --a) {
+    const ArchiveSlot& slot = ScriptArchiveTable[a];
+    const int index = FindArchiveMember(slot, upper);
+    if (index < 0) continue;
+    if (!ReadArchiveMember(slot, index, out.bytes)) return false;
+    if (!ParseCompiledImage(reinterpret_cast<const uint8_t*>(out.bytes.data()), out.bytes.size(), out.image))
+      return false;
+    out.tag = static_cast<size_t>(index) < slot.tags.size() ? slot.tags[static_cast<size_t>(index)] : 0;
+    return true;
+  }
+  return false;
+}
+
+// First label of the list named label (letters compared without regard to case); -1 when absent.
+int label_index(const std::vector<std::string>& names, const std::string& label) {
+  for (size_t i = 0; i < names.size() && i < static_cast<size_t>(kScriptLabelCapacity); ++i)
+    if (sjis_equal_nocase(names[i], label)) return static_cast<int>(i);
+  return -1;
+}
+
+// Fills a context from an image that was checked whole.
+void commit_image(int context, ParsedCompiledImage& im) {
+  std::memcpy(ScriptCode[context], im.code, static_cast<size_t>(im.code_size));
+  ScriptCodeSize[context] = im.code_size;
+  ScriptStrings[context] = std::move(im.strings);
+  ScriptLabelNames[context] = std::move(im.label_names);
+  std::memset(ScriptLabelOffsets[context], 0, sizeof(ScriptLabelOffsets[context]));
+  for (size_t i = 0; i < im.label_offsets.size(); ++i) ScriptLabelOffsets[context][i] = im.label_offsets[i];
+  ++ScriptLoadGeneration[context];
+}
+
 }  // namespace
 
 bool ParseCompiledImage(const uint8_t* data, size_t size, ParsedCompiledImage& out) {
@@ -91,13 +132,7 @@ int LoadCompiledImage(int context, const uint8_t* data, size_t size) {
   if (context < 0 || context >= kScriptContextCount) return 1;
   ParsedCompiledImage im;
   if (!ParseCompiledImage(data, size, im)) return 1;
-  std::memcpy(ScriptCode[context], im.code, static_cast<size_t>(im.code_size));
-  ScriptCodeSize[context] = im.code_size;
-  ScriptStrings[context] = std::move(im.strings);
-  ScriptLabelNames[context] = std::move(im.label_names);
-  std::memset(ScriptLabelOffsets[context], 0, sizeof(ScriptLabelOffsets[context]));
-  for (size_t i = 0; i < im.label_offsets.size(); ++i) ScriptLabelOffsets[context][i] = im.label_offsets[i];
-  ++ScriptLoadGeneration[context];
+  commit_image(context, im);
   return 0;
 }
 
@@ -119,10 +154,7 @@ int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines)
 
 int FindScriptLabel(int context, const std::string& label) {
   if (context < 0 || context >= kScriptContextCount) return -1;
-  const auto& names = ScriptLabelNames[context];
-  for (size_t i = 0; i < names.size() && i < static_cast<size_t>(kScriptLabelCapacity); ++i)
-    if (sjis_equal_nocase(names[i], label)) return static_cast<int>(i);
-  return -1;
+  return label_index(ScriptLabelNames[context], label);
 }
 
 const std::string& ScriptString(int context, int n) {
@@ -131,14 +163,28 @@ const std::string& ScriptString(int context, int n) {
   return ScriptStrings[context][static_cast<size_t>(n)];
 }
 
-int LoadScript(const std::string& name, int context) {
+int LoadScriptAtLabel(const std::string& name, const std::string& label, int context) {
   if (context < 0 || context >= kScriptContextCount) return 1;
   std::string upper = sjis_upper(name);
-  if (ReadScriptFromArchives(upper, context) != 0) {
+  // The whole target is checked in scratch memory first: a missing script or label leaves every
+  // context as it was.
+  ScratchScript found;
+  if (!read_scratch_script(upper, found)) {
     ReportScriptError(1, missing_script_message(upper));
     return 1;
   }
-  ScriptOffset[context] = 0;
+  int32_t at = 0;
+  if (!label.empty()) {
+    const int i = label_index(found.image.label_names, label);
+    if (i < 0) {
+      ReportScriptError(1, missing_label_message(label));
+      return 2;
+    }
+    at = found.image.label_offsets[static_cast<size_t>(i)];
+  }
+  commit_image(context, found.image);
+  if (context == 0) ReadTextBase = found.tag;
+  ScriptOffset[context] = at;
   ScriptNames[context] = upper;
   if (context == 0) {
     std::string line;
@@ -147,6 +193,10 @@ int LoadScript(const std::string& name, int context) {
     AddDebugLine(4, line);
   }
   return 0;
+}
+
+int LoadScript(const std::string& name, int context) {
+  return LoadScriptAtLabel(name, std::string(), context) == 0 ? 0 : 1;
 }
 
 int RunScript(const std::string& target_in, int push) {
@@ -167,12 +217,10 @@ int RunScript(const std::string& target_in, int push) {
     CallDepth = 0;
   }
   std::string name = target, label;
-  bool has_label = false;
   size_t colon = target.find(':');
   if (colon != std::string::npos) {
     name = target.substr(0, colon);
     label = target.substr(colon + 1);
-    has_label = true;
   }
   auto undo = [&]() {
     if (push) {
@@ -182,17 +230,9 @@ int RunScript(const std::string& target_in, int push) {
     ReportScriptError(1, missing_script_message2(name));
     return 1;
   };
-  int label_index = -1;
-  if (name.empty() || LoadScript(name, 0) != 0) return undo();
-  if (has_label && !label.empty()) {
-    label_index = FindScriptLabel(0, label);
-    // A label the script does not define is refused like a missing script.
-    if (label_index < 0) {
-      ReportScriptError(1, missing_label_message(label));
-      return undo();
-    }
-  }
-  ScriptOffset[0] = label_index >= 0 ? ScriptLabelOffsets[0][label_index] : 0;
+  // The script and its label are checked before context 0 changes; a label the script does not
+  // define is refused like a missing script. An empty label starts at the top.
+  if (name.empty() || LoadScriptAtLabel(name, label, 0) != 0) return undo();
   WaitState = 0;
   return 0;
 }
@@ -225,20 +265,12 @@ void SeekMainScriptToLine(int line) {
 }
 
 int ReadScriptFromArchives(const std::string& name, int context) {
-  if (context < 0 || context > 3) return 1;
-  std::string want = sjis_upper(name);
-  for (int a = 2; a >= 0; --a) {
-    const ArchiveSlot& slot = ScriptArchiveTable[a];
-    int index = FindArchiveMember(slot, want);
-    if (index < 0) continue;
-    std::string bytes;
-    // A member outside its file, or an image the script unit refuses, is a missing script;
-    // the context and the read-text base stay as they were.
-    if (!ReadArchiveMember(slot, index, bytes)) return 1;
-    if (LoadCompiledImage(context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) != 0)
-      return 1;
-    if (context == 0) ReadTextBase = slot.tags[index];
-    return 0;
-  }
-  return 1;
+  if (context < 0 || context >= kScriptContextCount) return 1;
+  // A member outside its file, or an image the script unit refuses, is a missing script; the
+  // context and the read-text base stay as they were.
+  ScratchScript found;
+  if (!read_scratch_script(sjis_upper(name), found)) return 1;
+  commit_image(context, found.image);
+  if (context == 0) ReadTextBase = found.tag;
+  return 0;
 }

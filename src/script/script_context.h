@@ -59,6 +59,10 @@ int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines)
 
 // Loads a compiled script by name from the script archives into a context. 0 loaded, 1 missing.
 int LoadScript(const std::string& name, int context);
+// Loads a compiled script into a context and places it at a label (at 0 for the empty label).
+// The script and the label are checked before the context changes: 0 loaded, 1 script missing,
+// 2 label missing (the context, its position and the read-text base stay as they were).
+int LoadScriptAtLabel(const std::string& name, const std::string& label, int context);
 // Starts the main script at "NAME" or "NAME:LABEL" as a jump (push 0) or a call (push 1).
 // 0 started, 1 missing (a failed call is undone; a jump still resets the call stack).
 int RunScript(const std::string& target, int push);

@@ -202,13 +202,13 @@ int RunScriptInstruction(int context) {
     r.pos = CurrentOffset;
     return v;
   };
-  // Leaving a sub-script before a jump or call of the main script.
-  auto leave_sub_script = [&]() {
-    if (c == 1 && SubScriptActive()) {
-      end_sub_script();
-      out_c = 0;
-      next = ScriptOffset[0];
-    }
+  // A jump or call of the main script that started ends a running sub-script; one whose target
+  // is missing changed nothing, and the sub-script goes on after the command.
+  auto started_main_script = [&]() {
+    if (c == 1 && SubScriptActive()) end_sub_script();
+    out_c = 0;
+    next = ScriptOffset[0];
+    own_position = true;
   };
 
   switch (op) {
@@ -419,25 +419,16 @@ int RunScriptInstruction(int context) {
         flow = STOP;
         break;
       }
-      leave_sub_script();
-      if (RunScript(target, 0) == 0) {
-        out_c = 0;
-        next = ScriptOffset[0];
-        own_position = true;
-      }
+      if (RunScript(target, 0) == 0) started_main_script();
       SetupSpritePositions();
       break;
     }
     case OP_CALL: {
       std::string target = r.str();
       if (r.bad) break;
-      leave_sub_script();
-      if (out_c == 0 && c == 0) ScriptOffset[0] = record_end;
-      if (RunScript(target, 1) == 0) {
-        out_c = 0;
-        next = ScriptOffset[0];
-        own_position = true;
-      }
+      // The return point; from a sub-script the story resumes after its CALL2.
+      if (c == 0) ScriptOffset[0] = record_end;
+      if (RunScript(target, 1) == 0) started_main_script();
       SetupSpritePositions();
       break;
     }
@@ -1123,34 +1114,18 @@ int RunScriptInstruction(int context) {
       const std::string previous_name = SubScriptName;
       SubScriptName = target;
       std::string name = target, label;
-      bool has_label = false;
       size_t colon = target.find(':');
       if (colon != std::string::npos) {
         name = target.substr(0, colon);
         label = target.substr(colon + 1);
-        has_label = true;
       }
-      int li = -1;
-      const bool loaded = !name.empty() && LoadScript(name, 1) == 0;
-      bool ok = loaded;
-      if (ok && has_label && !label.empty()) {
-        li = FindScriptLabel(1, label);
-        if (li < 0) ok = false;
-      }
-      if (!ok) {
+      // The script and its label are checked before context 1 changes.
+      if (name.empty() || LoadScriptAtLabel(name, label, 1) != 0) {
         ReportScriptError(1, missing_script_message(name));
-        SubScriptName.clear();
-        // A running sub-script goes on (keeping its name) unless its context was just replaced by
-        // a script without the label; then it ends.
-        if (c == 1) {
-          if (loaded)
-            end_sub_script();
-          else
-            SubScriptName = previous_name;
-        }
+        // A running sub-script goes on, keeping its name.
+        SubScriptName = c == 1 ? previous_name : std::string();
         return 0;
       }
-      ScriptOffset[1] = li >= 0 ? ScriptLabelOffsets[1][li] : 0;
       SetSubScriptActive(1);
       return 0;
     }

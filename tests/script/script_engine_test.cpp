@@ -269,7 +269,16 @@ TEST(ScriptContexts, RunScriptTargets) {
     BlockDepth = 2;
     SysVar[S_ColourToneFilter] = SysVar[S_ForcedAutoWait] = SysVar[S_NegativeFilter] = 1;
     WaitState = 2;
+    const std::string name_before = ScriptNames[0];
+    const int32_t offset_before = ScriptOffset[0];
+    const uint32_t generation_before = ScriptLoadGeneration[0];
     EXPECT_EQ(RunScript(row.target, row.push), row.result) << row.target;
+    if (row.result != 0) {
+      // A missing script or label leaves context 0 as it was.
+      EXPECT_EQ(ScriptNames[0], name_before) << row.target;
+      EXPECT_EQ(ScriptOffset[0], offset_before) << row.target;
+      EXPECT_EQ(ScriptLoadGeneration[0], generation_before) << row.target;
+    }
     // A jump always resets the call stack and the block depth.
     EXPECT_EQ(CallDepth, 0) << row.target;
     EXPECT_EQ(BlockDepth, 0) << row.target;
@@ -300,6 +309,14 @@ TEST(ScriptContexts, CallsPushAndFailedCallsAreUndone) {
   EXPECT_EQ(CallDepth, 1);
   EXPECT_EQ(SysVar[S_CallDepth], 1);
   EXPECT_EQ(ScriptNames[0], "EP01");
+  // A script without the label: the call is undone before context 0 changes.
+  ScriptOffset[0] = 3;
+  const uint32_t generation = ScriptLoadGeneration[0];
+  EXPECT_EQ(RunScript("MAIN:NOLABEL", 1), 1);
+  EXPECT_EQ(CallDepth, 1);
+  EXPECT_EQ(ScriptNames[0], "EP01");
+  EXPECT_EQ(ScriptOffset[0], 3);
+  EXPECT_EQ(ScriptLoadGeneration[0], generation);  // nothing was loaded
   // The eleventh level is refused.
   CallDepth = 10;
   EXPECT_EQ(RunScript("EP01", 1), 1);

@@ -1,0 +1,9 @@
+; expect: V1 1, V2 1
+@JMP EP:NOLABEL
+!V1=1
+@CHAIN EP:NOLABEL
+!V2=1
+; script EP
+!V9=1
+:OTHER
+!V8=1
