@@ -238,15 +238,18 @@ void SetBackground(const std::string& name, int transition) {
     const int parts = std::min<int>(static_cast<int>(lines.size()) - 1, kBgLayerPartsMax);
     for (int i = 0; i < parts; ++i) {
       const std::string& line = lines[static_cast<size_t>(i) + 1];
-      BgLayerParts.count = i + 1;
       if (line.empty()) {
         BgLayerParts.slots[i] = -1;  // an empty line draws nothing
+        BgLayerParts.count = i + 1;
         continue;
       }
       const LayerLine l = parse_layer(line);
       const int k = GetBgPartGraph(l.file);
+      // A missing part stops here; the slot and the count change only with a loaded part, so
+      // nothing of the last background is drawn in its place.
       if (k < 0) return;
       BgLayerParts.slots[i] = k;
+      BgLayerParts.count = i + 1;
       BgLayerParts.x[i] = l.x;
       BgLayerParts.y[i] = l.y;
       BgPartCache[k].x = l.x;

@@ -125,6 +125,31 @@ TEST(Background, StateRules) {
   EXPECT_EQ(BgName, "#UNDEFINED");
 }
 
+TEST(Background, AMissingLayerPartDrawsNothingOfTheLastBackground) {
+  Scene s;
+  s.game.vro_member(0, "ROOM", picfix::vro(kW, kH, 0xFF000000));
+  s.game.vro_member(0, "SKY", picfix::vro(kW, kH, 0xFF0000FF));
+  s.game.vro_member(0, "WINDOW", picfix::vro(8, 8, 0xFFFF0000));
+  s.game.apply();
+  BgDefinitions = {"#ROOM", "ROOM", "WINDOW,10,10", "WINDOW,30,30",
+                   "#OUT", "SKY", "NOSUCH,10,10",
+                   "#HALF", "SKY", "WINDOW,10,10", "NOSUCH,30,30"};
+  struct Case { const char* name; int parts; uint32_t at_12, at_32; };
+  const Case cases[] = {
+      {"#ROOM", 2, 0xFF0000, 0xFF0000},
+      {"#OUT", 0, 0x0000FF, 0x0000FF},   // the part count changes only with a loaded part
+      {"#ROOM", 2, 0xFF0000, 0xFF0000},
+      {"#HALF", 1, 0xFF0000, 0x0000FF},  // the part before the missing one stays
+  };
+  for (const Case& c : cases) {
+    SetBackground(c.name, -1);
+    s.frame();
+    EXPECT_EQ(BgLayerParts.count, c.parts) << c.name;
+    EXPECT_EQ(s.at(12, 12), c.at_12) << c.name;
+    EXPECT_EQ(s.at(32, 32), c.at_32) << c.name;
+  }
+}
+
 TEST(Background, ZoomSteppingAndTheStretchedRectangle) {
   Scene s;
   s.game.vro_member(0, "BIG", picfix::vro(kW * 2, kH * 2, 0xFF00FF00));
