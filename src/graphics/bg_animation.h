@@ -15,7 +15,7 @@ extern std::string BgAnimName;
 // The loop flag of background mode 4 (stored by BG_ANIM).
 extern int32_t BgMovieLoop;
 
-// "" ends the sequence (frame graph deleted, S150 := 0). Otherwise probes the digit count and
+// "" ends the sequence (frame graph deleted, name cleared, S150 := 0). Otherwise probes the digit count and
 // loads frame 1; a sequence whose first frame is missing is not started.
 void StartBgAnimation(const std::string& name);
 // Ends a running sequence: frame graph deleted, name cleared, S150 := 0.

@@ -39,15 +39,17 @@ int graph_of(int image) { return image >= 0 ? make_graph_from_soft_image(image) 
 
 // The scene of script play: background (or its sequence), sprites with their cells kept,
 // overlay and face.
-void rebuild_scene(bool with_face) {
+void rebuild_background() {
   BgSoftImage = -1;  // the background graph is made anew
-  // Either the sequence or the background: showing the background first would end the sequence.
+  // The background first, also behind a running sequence (it shows when the sequence stops);
+  // showing it ends the sequence, which then starts again from its first frame.
   const std::string anim = BgAnimName;
-  if (!anim.empty()) {
-    StartBgAnimation(anim);
-  } else {
-    SetBackground(BgName, -1);
-  }
+  SetBackground(BgName, -1);
+  if (!anim.empty()) StartBgAnimation(anim);
+}
+
+void rebuild_scene(bool with_face) {
+  rebuild_background();
   if (SpriteCount == -1) {
     ReloadFreeSprites();
   } else {
@@ -78,9 +80,8 @@ void StopBgAnimation() {
 
 void StartBgAnimation(const std::string& name) {
   if (name.empty()) {
-    delete_graph(BgAnimState.frame_graph);
-    BgAnimState.frame_graph = -1;
-    S(150) = 0;
+    // The name goes too: a stopped sequence is not started again by a restore or a load.
+    StopBgAnimation();
     return;
   }
   InitArchiveLayer();  // frames are read through the kit-path layer ("vr_jpg.vro" or the folder)
@@ -171,8 +172,7 @@ void RestoreAllGraphics(int full) {
       RebuildChoiceGraphs();
       break;
     case 3:
-      BgSoftImage = -1;
-      SetBackground(BgName, -1);
+      rebuild_background();
       RebuildMapChoiceGraphs();
       break;
     case 4:

@@ -308,6 +308,38 @@ TEST(BgAnimation, ProbesDigitsLoopsAndSurvivesARestore) {
   EXPECT_EQ(BgAnimName, "");
 }
 
+TEST(BgAnimation, AStoppedSequenceStaysStoppedAndARestoreKeepsTheBackgroundBehindIt) {
+  Scene s;
+  for (int i = 1; i <= 3; ++i)
+    s.game.write("vr_jpg/SEQ" + std::to_string(i) + ".JPG", picfix::png(kW, kH, 0xFF000000u | static_cast<uint32_t>(i * 40)));
+  s.game.apply();
+  SetBackground("S0F0", -1);
+  // A restore while the sequence runs: the sequence starts again, and the background behind it
+  // is rebuilt, so it shows once the sequence is stopped.
+  StartBgAnimation("SEQ");
+  ASSERT_EQ(SysVar[150], 5);
+  s.frame();
+  EXPECT_EQ(s.at(1, 1), 40u);
+  RestoreAllGraphics(1);
+  EXPECT_EQ(SysVar[150], 5);
+  EXPECT_EQ(BgAnimName, "SEQ");
+  s.frame();
+  EXPECT_EQ(s.at(1, 1), 40u);
+  StartBgAnimation("");
+  EXPECT_EQ(SysVar[150], 0);
+  EXPECT_EQ(BgAnimName, "");  // a stopped sequence has no name to restart from
+  s.frame();
+  EXPECT_EQ(s.at(1, 1), 0x00F000u);
+  // What restores the scene (a lost device, MEMCLR, a jump, GAMECLR, a load) leaves it stopped.
+  RestoreAllGraphics(1);
+  EXPECT_EQ(SysVar[150], 0);
+  headless_simulate_device_loss();
+  s.frame();
+  s.frame();
+  EXPECT_EQ(SysVar[150], 0);
+  EXPECT_EQ(s.at(1, 1), 0x00F000u);
+}
+
 TEST(ScrollPicture, PansAndLeavesTheFinalViewAsTheBackground) {
   Scene s;
   std::vector<uint8_t> px = picfix::flat(kW, kH * 3, 0xFF0000FF);
