@@ -326,9 +326,10 @@ std::string PreWrapMessage(const std::string& text) {
     if (counter > limit) {
       int c = code_at(s, i);
       if (GetKinsokuClass(c) == 0) {
+        // The character starts the next line and takes its columns there.
         s.insert(i, "\\n");
-        counter = start;
-        starts.clear();
+        counter = start + static_cast<int>(len);
+        starts.assign(1, i + 2);
         i += 2 + len;
         continue;
       }

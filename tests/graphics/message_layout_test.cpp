@@ -299,6 +299,21 @@ TEST_F(LayoutTest, PreWrapWalksCharacters) {
   EngineConfig.PreWrapMode = 0;
 }
 
+TEST_F(LayoutTest, PreWrapCountsTheCharacterItMovesDown) {
+  EngineConfig.PreWrapMode = 1;
+  text_sys(190) = 3;
+  // The character that overflows starts the next line and takes its columns there, so every
+  // wrapped line holds as many characters as the first.
+  EXPECT_EQ(PreWrapMessage(J("あいうえおかきく")), J("あいう\\nえおか\\nきく"));
+  EXPECT_EQ(PreWrapMessage(J("あいうえおかきaa")), J("あいう\\nえおか\\nきaa"));
+  // Laid out, no line holds a lone character and a page of four lines keeps its line pitch.
+  text_sys(191) = 4;
+  layout(J("あいうえおかきく"));
+  EXPECT_EQ(glyph_positions(), run(0, 0, 8, 3, 0));
+  EXPECT_EQ(TypewriterState.compressed, 0);
+  EngineConfig.PreWrapMode = 0;
+}
+
 TEST_F(LayoutTest, KinsokuClasses) {
   struct Case { const char* ch; int cls; } cases[] = {
       {"、", 2}, {"。", 2}, {"」", 2}, {"』", 2}, {"・", 3}, {"？", 3}, {"！", 3}, {"ー", 3},
