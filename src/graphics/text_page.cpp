@@ -168,10 +168,6 @@ void draw_glyph_entry(const GlyphEntry& e, int c, int alpha) {
   }
 }
 
-void erase_all(std::string& s, const std::string& what) {
-  for (size_t p; (p = s.find(what)) != std::string::npos;) s.erase(p, what.size());
-}
-
 }  // namespace
 
 void DrawMessageGlyphs(int alpha) {
@@ -262,8 +258,8 @@ std::string BacklogTextOfPage(const std::vector<std::string>& lines, std::string
     if (!voices.empty()) voices += ',';
     voices += name;
   }
-  erase_all(text, "\n\n");
-  while (text.find("\n\n") != std::string::npos) erase_all(text, "\n\n");
+  // Every pair of line feeds becomes one, until none is left (a line feed is never a trail byte).
+  for (size_t p; (p = text.find("\n\n")) != std::string::npos;) text.erase(p, 1);
   // Line-break escapes and tags, walking characters.
   std::string out;
   for (size_t i = 0; i < text.size();) {

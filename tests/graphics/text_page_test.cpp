@@ -196,6 +196,9 @@ TEST_F(PageTest, PageEndWritesTheBacklog) {
       {{J("ゾ[NAME x]ゾ")}, J("ゾゾ"), ""},
       {{J("あ[開きっぱなし")}, J("あ[開きっぱなし"), ""},
       {{"[W 5][=]"}, "", ""},
+      // A middle message that is only a voice tag leaves one line feed between its neighbours.
+      {{"AAA", "[cv v1]", "BBB"}, "AAA\nBBB", "v1"},
+      {{"AAA", "[cv v1]", "[cv v2]", "BBB"}, "AAA\nBBB", "v1,v2"},
   };
   for (const Case& c : cases) {
     std::string voices;
