@@ -102,24 +102,26 @@ int BuildFrameImage(int w, int h) {
   int img = text_make_soft_image(w, h);
   int W = 0, H = 0;
   if (img < 0 || !text_soft_image_pixels(WindowImages.parts, &W, &H)) return img;
-  // Pieces of a third of the source; a source under 3 pixels has none.
-  int tw = W / 3, th = H / 3;
+  // The source is cut at W/3, 2W/3 and H/3, 2H/3; a source under 3 pixels has no pieces. The
+  // right and bottom pieces start at 2W/3 and 2H/3 and are placed W/3 and H/3 from the edge.
+  const int tw = W / 3, th = H / 3;
   if (tw <= 0 || th <= 0) return img;
-  int src = WindowImages.parts;
+  const int x2 = 2 * W / 3, y2 = 2 * H / 3;
+  const int src = WindowImages.parts;
   for (int y = th; y < h - th; y += th)
-    for (int x = tw; x < w - tw; x += tw) text_blit(src, tw, th, 2 * tw, 2 * th, img, x, y);
+    for (int x = tw; x < w - tw; x += tw) text_blit(src, tw, th, x2, y2, img, x, y);
   for (int x = tw; x < w - tw; x += tw) {
-    text_blit(src, tw, 0, 2 * tw, th, img, x, 0);
-    text_blit(src, tw, H - th, 2 * tw, H, img, x, h - th);
+    text_blit(src, tw, 0, x2, th, img, x, 0);
+    text_blit(src, tw, y2, x2, H, img, x, h - th);
   }
   for (int y = th; y < h - th; y += th) {
-    text_blit(src, 0, th, tw, 2 * th, img, 0, y);
-    text_blit(src, W - tw, th, W, 2 * th, img, w - tw, y);
+    text_blit(src, 0, th, tw, y2, img, 0, y);
+    text_blit(src, x2, th, W, y2, img, w - tw, y);
   }
   text_blit(src, 0, 0, tw, th, img, 0, 0);
-  text_blit(src, W - tw, 0, W, th, img, w - tw, 0);
-  text_blit(src, 0, H - th, tw, H, img, 0, h - th);
-  text_blit(src, W - tw, H - th, W, H, img, w - tw, h - th);
+  text_blit(src, x2, 0, W, th, img, w - tw, 0);
+  text_blit(src, 0, y2, tw, H, img, 0, h - th);
+  text_blit(src, x2, y2, W, H, img, w - tw, h - th);
   return img;
 }
 

@@ -22,6 +22,7 @@ std::string J(const char* utf8) { return utf8_to_sjis(utf8); }
 
 int g_parts_side = 24;
 int g_named_w = 300;
+bool g_parts_by_position = false;  // "win_parts" pixels hold their own column and row
 
 // Pictures by name: a "win_parts" whose nine 8 x 8 pieces each have their own colour, a window
 // picture with a soft alpha edge, a named style-2 picture.
@@ -32,7 +33,9 @@ int picture(const std::string& name) {
     uint32_t* px = text_soft_image_pixels(im, nullptr, nullptr);
     int t = s / 3 > 0 ? s / 3 : 1;
     for (int y = 0; y < s; ++y)
-      for (int x = 0; x < s; ++x) px[y * s + x] = 0xFF000000u | static_cast<uint32_t>((y / t) * 3 + (x / t) + 1);
+      for (int x = 0; x < s; ++x)
+        px[y * s + x] = 0xFF000000u | (g_parts_by_position ? static_cast<uint32_t>(y << 8 | x)
+                                                           : static_cast<uint32_t>((y / t) * 3 + (x / t) + 1));
     return im;
   }
   if (name == "sys_tw") {
@@ -85,6 +88,26 @@ TEST_F(WindowTest, FrameIsTiledFromThirdsOfTheParts) {
   for (const Case& c : cases) EXPECT_EQ(pixel(frame, c.x, c.y) & 0xFF, c.piece) << c.x << "," << c.y;
   // The choice frame was built the same way when "sys_sel" is missing.
   EXPECT_EQ(pixel(WindowImages.choice_frame, 499, 39) & 0xFF, 9u);
+}
+
+TEST_F(WindowTest, FrameThirdsOfASideNotAMultipleOfThree) {
+  // A 26-pixel source is cut at 8 and 17: the right and bottom pieces start at 17.
+  g_parts_side = 26;
+  g_parts_by_position = true;
+  LoadWindowParts();
+  const int frame = BuildFrameImage(500, 40);
+  struct Case { int x, y, src_x, src_y; } cases[] = {
+      {0, 0, 0, 0},       {7, 7, 7, 7},        // top-left corner
+      {492, 0, 17, 0},    {499, 7, 24, 7},     // top-right corner, from column 17
+      {0, 32, 0, 17},     {7, 39, 7, 24},      // bottom-left corner, from row 17
+      {492, 32, 17, 17},  {499, 39, 24, 24},   // bottom-right corner
+      {492, 20, 17, 12},  {250, 32, 10, 17},   // right and bottom edges
+      {0, 20, 0, 12},     {250, 3, 10, 3},     // left and top edges
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pixel(frame, c.x, c.y) & 0xFFFF, static_cast<uint32_t>(c.src_y << 8 | c.src_x)) << c.x << "," << c.y;
+  g_parts_by_position = false;
+  g_parts_side = 24;
 }
 
 TEST_F(WindowTest, ClickWaitStripIsCutByItsFrameCount) {
