@@ -97,8 +97,8 @@ int ReadEngineArchiveFile(const std::string& path, int check, bool want_tags, Ar
   int64_t file_size = get_file_size(path);
   std::string head;
   if (file_size < 0 || !read_file_prefix(path, static_cast<size_t>(kEngineArchiveHeaderSize), head)) return 1;
-  if (check == 1 && (head.size() < 4 || head.compare(0, 4, "VRN0") != 0)) return 2;
-  if (check == 2 && (head.size() < 4 || head[0] != 'V' || head[1] != 'R' || head[3] != '1')) return 2;
+  if (check == 1 && (head.size() < 4 || head.compare(0, 4, "VRN0") != 0)) return 3;
+  if (check == 2 && (head.size() < 4 || head[0] != 'V' || head[1] != 'R' || head[3] != '1')) return 3;
   if (head.size() < static_cast<size_t>(kEngineArchiveHeaderSize)) return 2;
   const uint8_t* h = reinterpret_cast<const uint8_t*>(head.data());
   uint64_t table_end = kEngineArchiveHeaderSize + static_cast<uint64_t>(read_u16(h + 4)) * read_u16(h + 6);
@@ -127,13 +127,15 @@ void ResetArchiveTables() {
 }
 
 int LoadArchiveTables() {
-  // 1. Script archives: "VRN0" only. A refused "vr_scr.vro" counts as missing.
+  // 1. Script archives: "VRN0" only. A "vr_scr.vro" that does not open, or whose table is
+  // broken, counts as missing; one with a foreign header is skipped like the others, so a
+  // "_start" in "vr_scr2.vro" or "vr_scr3.vro" still boots.
   for (int i = 0; i < 3; ++i) {
     ArchiveSlot& slot = ScriptArchiveTable[i];
     slot = ArchiveSlot();
     slot.path = i == 0 ? std::string("vr_scr.vro") : numbered_name("vr_scr", i);
     int rc = ReadEngineArchiveFile(slot.path, 1, true, slot);
-    if (i == 0 && rc != 0) return 1;
+    if (i == 0 && (rc == 1 || rc == 2)) return 1;
   }
   // 2. Picture archives: present once the file opens; members only with kind "1".
   for (int i = 0; i < 10; ++i) {

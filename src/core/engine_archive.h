@@ -54,7 +54,8 @@ bool ParseEngineArchiveTable(const uint8_t* data, size_t size, uint64_t file_siz
                              ArchiveSlot& slot);
 
 // Reads the archive file's table into slot. check: 0 none, 1 script ("VRN0"), 2 picture ("VR?1").
-// Returns 0 when the table was read, 1 when the file did not open, 2 when it was refused.
+// Returns 0 when the table was read, 1 when the file did not open, 2 when its table was refused,
+// 3 when its header is not the one asked for (a foreign file, skipped).
 int ReadEngineArchiveFile(const std::string& path, int check, bool want_tags, ArchiveSlot& slot);
 
 // Opens every archive of the sets once and keeps their tables. 1 when "vr_scr.vro" is missing

@@ -91,6 +91,30 @@ TEST_F(ArchiveTest, ArchiveSetsTable) {
   }
 }
 
+TEST_F(ArchiveTest, AForeignFirstScriptArchiveIsSkipped) {
+  // Anything that opens but does not begin with "VRN0" is skipped; the numbered script archives
+  // are still read. Only a "vr_scr.vro" that does not open (or whose table is broken, below)
+  // counts as missing.
+  std::string picture, other_type, error;
+  ASSERT_TRUE(vtool::BuildEngineArchive({member("A", "a")}, ArchiveLayout{'N', '1'}, picture, error));
+  ASSERT_TRUE(vtool::BuildEngineArchive({member("A", "a")}, ArchiveLayout{'Z', '0'}, other_type, error));
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {{"picture archive header", picture}, {"other type letter", other_type},
+               {"empty file", ""}, {"three bytes", "VRN"}, {"not an archive", std::string(64, 'x')}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetArchiveTables();
+    ASSERT_TRUE(testsupport::write_file("vr_scr.vro", c.bytes));
+    write_archive("vr_scr3.vro", {member("_START", "s"), member("B", "b")});
+    EXPECT_EQ(LoadArchiveTables(), 0);
+    EXPECT_EQ(ScriptArchiveTable[0].count, 0);
+    EXPECT_EQ(ScriptArchiveTable[2].count, 2);
+    EXPECT_EQ(FindArchiveMember(ScriptArchiveTable[2], "_start"), 0);
+  }
+}
+
 TEST_F(ArchiveTest, MalformedTablesAreRefused) {
   struct Case {
     const char* what;

@@ -7,6 +7,7 @@
 #include "config_writer.h"
 #include "engine/boot.h"
 #include "core/debug_log.h"
+#include "core/engine_archive.h"
 #include "core/engine_config.h"
 #include "engine/settings_load.h"
 #include "engine/frame_loop.h"
@@ -48,12 +49,13 @@ class BootTest : public ::testing::Test {
     kit_end();
     set_clock(nullptr);
   }
-  void write_scripts(std::vector<std::string> names) {
+  void write_scripts(std::vector<std::string> names, const std::string& file = "vr_scr.vro",
+                     vtool::ArchiveLayout layout = vtool::ArchiveLayout()) {
     std::vector<vtool::ArchiveMemberInput> ms;
     for (const auto& n : names) ms.push_back({n, empty_script(), 0});
     std::string bytes, error;
-    ASSERT_TRUE(vtool::BuildEngineArchive(ms, vtool::ArchiveLayout(), bytes, error)) << error;
-    ASSERT_TRUE(testsupport::write_file("vr_scr.vro", bytes));
+    ASSERT_TRUE(vtool::BuildEngineArchive(ms, layout, bytes, error)) << error;
+    ASSERT_TRUE(testsupport::write_file(file, bytes));
   }
   std::vector<std::string> startup_log() {
     std::string bytes;
@@ -120,6 +122,35 @@ TEST_F(BootTest, MissingFilesEndBootWithTheMessage) {
     kit_end();
   }
   EXPECT_EQ(MissingFilesMessage(), utf8_to_sjis("起動に必要なファイルがみつかりません。"));
+}
+
+TEST_F(BootTest, AForeignFirstScriptArchiveIsSkippedAndALaterOneBoots) {
+  // A "vr_scr.vro" that is not a script archive of ours is passed over like a foreign second or
+  // third one; "_start" is then found in "vr_scr2.vro" or "vr_scr3.vro".
+  const struct {
+    const char* what;
+    const char* start_in;  // "" when no archive holds "_start"
+    int result;
+  } cases[] = {{"start in vr_scr2.vro", "vr_scr2.vro", BootOk},
+               {"start in vr_scr3.vro", "vr_scr3.vro", BootOk},
+               {"no start anywhere", "", BootQuit}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink("vr_scr2.vro");
+    unlink("vr_scr3.vro");
+    write_scripts({"_start"}, "vr_scr.vro", vtool::ArchiveLayout{'N', '1'});  // a picture archive's header
+    if (*c.start_in) write_scripts({"_start"}, c.start_in);
+    ResetModeWords();
+    QuitRequested = 0;
+    ASSERT_FALSE(LoadSettings());
+    EXPECT_EQ(BootEngine(), c.result);
+    EXPECT_EQ(ScriptArchiveTable[0].count, 0);
+    if (c.result == BootOk) {
+      EXPECT_EQ(GameMode, 1);
+      EXPECT_EQ(ScriptNames[0], "_START");
+    }
+    kit_end();
+  }
 }
 
 TEST_F(BootTest, FailedKitStartReadsNothing) {
