@@ -14,6 +14,7 @@
 #include "graphics/text_page.h"
 #include "platform/kit.h"
 #include "platform/sjis.h"
+#include "script/script_harness.h"
 #include "script/script_interp.h"
 #include "script/script_vars.h"
 
@@ -208,15 +209,32 @@ TEST_F(InputTest, KeyTableAtTheTitle) {
 }
 
 TEST_F(InputTest, DroppedFileRunsItsScript) {
-  GameMode = 0;
+  // A game whose story stopped; the dropped file names the script EP02 of its archive.
+  ASSERT_TRUE(scriptrun::install({{"MAIN", "!V1=1\n"}, {"EP02", "!V7=42\n:LATER\n!V8=5\n"}}));
+  ASSERT_TRUE(scriptrun::start("MAIN"));
+  scriptrun::run();
+  ASSERT_EQ(GameMode, 0);
+  ASSERT_EQ(VarV[1], 1);
+  BlockDepth = 2;
+  CallDepth = 3;
   script({"0 drop /tmp/some folder/ep02.cmp"});
   BlockingFrameActive = 1;
   EXPECT_FALSE(ProcessInput());  // waits while a blocking animation runs
   EXPECT_EQ(get_dropped_file_count(), 1);
+  EXPECT_EQ(ScriptNames[0], "MAIN");
   BlockingFrameActive = 0;
   EXPECT_TRUE(ProcessInput());
   EXPECT_EQ(get_dropped_file_count(), 0);
   EXPECT_EQ(BlockDepth, 0);
+  EXPECT_EQ(CallDepth, 0);
+  // EP02 runs from its start in script play.
+  EXPECT_EQ(GameMode, 1);
+  EXPECT_EQ(ScriptNames[0], "EP02");
+  EXPECT_EQ(ScriptOffset[0], 0);
+  scriptrun::run();
+  EXPECT_EQ(VarV[7], 42);
+  EXPECT_EQ(VarV[8], 5);
+  EXPECT_EQ(GameMode, 0);  // its END stopped it
 }
 
 TEST_F(InputTest, MenuItemsByText) {
