@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "script/read_text.h"
 #include "script/sync_queue.h"
+#include "sound/sound.h"
 #include "platform/web_open.h"
 #include "script/script_expr.h"
 #include "script/script_fixtures.h"
@@ -729,9 +730,38 @@ TEST(ScriptSyncQueue, CommandsRunInTimeOrderOnceEach) {
   RunDueSyncCommands();
   RunDueSyncCommands();
   EXPECT_EQ(SyncQueue.next, 4);
+  RunDueSyncCommands();
+  EXPECT_EQ(SyncQueue.next, 4);  // each ran once
   for (int i = 0; i < 20; ++i) QueueSyncCommand(i, 3, "X", 0, 0);
   EXPECT_EQ(SyncQueue.count, kSyncQueueCapacity);
-  ClearSyncCommands();
+  set_clock(nullptr);
+}
+
+TEST(ScriptSyncQueue, ANewVoiceOrAStoppedVoiceDiscardsWhatHasNotRun) {
+  FakeClock clock;
+  set_clock(&clock);
+  load_source("@CV v01\n@SYNC 500,S,a\n@SYNC 1500,S,b\n@CV v02\n@SYNC 100,S,c\n@CV v03\n@SYNC 200,S,d\n");
+  for (int i = 0; i < 3; ++i) RunScriptInstruction(0);
+  ASSERT_EQ(SyncQueue.count, 2);
+  clock.now += 600;
+  RunDueSyncCommands();
+  ASSERT_EQ(SyncQueue.next, 1);
+  // The next voice line: the command at 1500 ms of the last one never runs.
+  RunScriptInstruction(0);
+  EXPECT_EQ(SyncQueue.count, 0);
+  EXPECT_EQ(SyncQueue.next, 0);
+  RunScriptInstruction(0);
+  ASSERT_EQ(SyncQueue.count, 1);
+  EXPECT_EQ(SyncQueue.entries[0].text, "C");
+  // While skipping no voice starts, so nothing is discarded.
+  SkipActive = 1;
+  RunScriptInstruction(0);
+  EXPECT_EQ(SyncQueue.count, 1);
+  SkipActive = 0;
+  RunScriptInstruction(0);
+  EXPECT_EQ(SyncQueue.count, 2);
+  // A stopped voice (a click, a key, the scene reset) discards them too.
+  StopVoice();
   EXPECT_EQ(SyncQueue.count, 0);
   EXPECT_EQ(SyncQueue.next, 0);
   set_clock(nullptr);
