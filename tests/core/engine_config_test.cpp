@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "graphics/glyph_atlas.h"
 #include "config_writer.h"
 #include "core/engine_config.h"
 #include "engine/settings_load.h"
+#include "graphics/glyph_atlas.h"
 #include "script/script_context.h"
 #include "script/script_interp.h"
 #include "script/script_vars.h"
@@ -227,6 +229,15 @@ TEST_F(SettingsTest, RegistryValuesAndDefaults) {
   EXPECT_EQ(VarG[58], 100);
   EXPECT_EQ(VarG[65], 3);
   EXPECT_EQ(AnimSafeDelay, 3);
+  // FONT_ADJ of "x4" is no number: the message font keeps the settings file's base size of 20.
+  LoadFontSettings();
+  EXPECT_EQ(FontSettings.adj, 0);
+  EXPECT_EQ(FontMetrics.size, 20);
+  // A number is taken.
+  settings_write_string("Software\\G", "W", "FONT_ADJ", "-3");
+  LoadFontSettings();
+  EXPECT_EQ(FontSettings.adj, -3);
+  EXPECT_EQ(FontMetrics.size, 17);
 }
 
 TEST_F(SettingsTest, NamesEqualToDefaultsLeaveNamesChangedZero) {
