@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tool_commands.h"
+#include "developer_build.h"
 #include "script_tool.h"
 #include "tool_pict_commands.h"
 
@@ -24,7 +25,10 @@ const Command kCommands[] = {
     {"list", vtool::RunListCommand, "list ARCHIVE"},
     {"compile", vtool::RunCompileCommand, "compile [--utf8] [--defs _DEF.S] [--config _CONFIG.VRO] [-o DIR] SOURCE.S..."},
     {"build", vtool::RunBuildCommand,
-     "build [--utf8] [--defs _DEF.S] [--config _CONFIG.VRO] [--tag-base N] -o vr_scr.vro SOURCE.S..."},
+     "build [--utf8] [--changed] [--defs _DEF.S] [--config _CONFIG.VRO] [--tag-base N] -o vr_scr.vro SOURCE.S..."},
+    {"compose", vtool::RunComposeCommand, "compose NAME [-o FILE.BMP]      (in the game folder)"},
+    {"export-bg", vtool::RunExportBackgroundsCommand, "export-bg        (in the game folder: BMP/#NAME.BMP)"},
+    {"export-sprites", vtool::RunExportSpritesCommand, "export-sprites   (in the game folder: BMP/#NAME.BMP)"},
     {"kit-archive", vtool::RunKitArchiveCommand,
      "kit-archive [--version 1|4|5|6] [--compress] -o OUT.vro DIR"},
     {"image", vtool::RunImageCommand, "image IN.png -o OUT"},

@@ -2,6 +2,7 @@
 #include "graphics/text_renderers.h"
 
 #include <algorithm>
+#include <array>
 
 #include "graphics/glyph_atlas.h"
 #include "graphics/message_layout.h"
@@ -42,6 +43,27 @@ void write_coverage(int image, int x, int y, const uint8_t* cov, int w, int h, i
       if (v) px[static_cast<size_t>(py) * iw + pxx] = (v * 0x01010101u) & colour;
     }
   }
+}
+
+// Rows of the small glyph cache not rendered yet, by lead byte (0 for the single-byte codes).
+std::array<uint8_t, 256> g_pending_rows{};
+
+// Renders the row of code when it is still pending. The row sets the canvas font itself, so the
+// cells are the same whatever the canvas was used for last.
+void render_pending_row(int code) {
+  const int row = code > 0xFF ? (code >> 8) & 0xFF : 0;
+  if (!g_pending_rows[static_cast<size_t>(row)]) return;
+  g_pending_rows[static_cast<size_t>(row)] = 0;
+  canvas_set_font(GothicFaceName(), DpiScaledFontSize(12), false);
+  canvas_set_colour(0xFFFFFF);
+  canvas_set_brush(0);
+  if (row == 0) {
+    for (int c = 0x20; c <= 0x7E; ++c) RenderGlyphToCache(c);
+    for (int c = 0xA1; c <= 0xDF; ++c) RenderGlyphToCache(c);
+    return;
+  }
+  for (int trail = 0x40; trail <= 0xFC; ++trail)
+    if (trail != 0x7F) RenderGlyphToCache(row * 256 + trail);
 }
 
 }  // namespace
@@ -138,6 +160,7 @@ void DrawSizedTextToSoftImage(const std::string& text, int x, int y, uint32_t co
 void DrawGlyph(int code, uint32_t colour, int x, int y, int image) {
   int cell = GlyphCellIndex(code);
   if (code < 32 || cell < 0 || SmallGlyphCache.size() < static_cast<size_t>(GlyphCellCount) * 256) return;
+  render_pending_row(code);
   write_coverage(image, x, y, SmallGlyphCache.data() + static_cast<size_t>(cell) * 256, SmallGlyphSide,
                  SmallGlyphSide, SmallGlyphSide, 1, colour);
 }
@@ -155,17 +178,16 @@ void RenderGlyphToCache(int code) {
 }
 
 void BuildSmallGlyphCache() {
+  // Rendering all 9264 cells takes most of a start-up, and a game shows few of them: each row
+  // (the single-byte codes, or the codes of one lead byte) is rendered when one of its glyphs is
+  // first drawn.
   SmallGlyphCache.assign(static_cast<size_t>(GlyphCellCount) * 256, 0);
-  canvas_set_font(GothicFaceName(), DpiScaledFontSize(12), false);
-  canvas_set_colour(0xFFFFFF);
-  canvas_set_brush(0);
-  for (int c = 0x20; c <= 0x7E; ++c) RenderGlyphToCache(c);
-  for (int c = 0xA1; c <= 0xDF; ++c) RenderGlyphToCache(c);
-  for (int lead = 0x81; lead <= 0xEF; ++lead) {
-    if (lead > 0x9F && lead < 0xE0) continue;
-    for (int trail = 0x40; trail <= 0xFC; ++trail)
-      if (trail != 0x7F) RenderGlyphToCache(lead * 256 + trail);
-  }
+  g_pending_rows.fill(1);
+}
+
+void ResetSmallGlyphCache() {
+  SmallGlyphCache.clear();
+  g_pending_rows.fill(0);
 }
 
 void DrawCharSized(int code, uint32_t colour, int x, int size, int image, int y) {

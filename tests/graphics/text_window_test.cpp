@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "graphics/glyph_atlas.h"
 #include "graphics/message_layout.h"
@@ -275,6 +276,7 @@ const FontBackend kFake = {fake_create, fake_destroy, fake_ascent, fake_glyph, f
 
 struct RendererTest : ::testing::Test {
   void SetUp() override {
+    ResetSmallGlyphCache();
     set_font_backend(&kFake);
     EngineConfig.MessageFontBaseSize = 24;
     ComputeFontMetrics();
@@ -368,10 +370,13 @@ TEST_F(RendererTest, SmallGlyphsAreWrittenNotBlended) {
 }
 
 TEST(RendererRealFont, SmallCacheAndSizedTextRender) {
+  ResetSmallGlyphCache();
   BuildSmallGlyphCache();
+  int small = text_make_soft_image(16, 16);
+  DrawGlyph(0x82A0, 0xFFFFFFFFu, 0, 0, small);
+  const uint32_t* spx = text_soft_image_pixels(small, nullptr, nullptr);
   int lit = 0;
-  const uint8_t* a = SmallGlyphCache.data() + GlyphCellIndex(0x82A0) * 256;
-  for (int i = 0; i < 256; ++i) lit += a[i] != 0;
+  for (int i = 0; i < 256; ++i) lit += spx[i] != 0;
   EXPECT_GT(lit, 20);
   EngineConfig.MessageFontBaseSize = 24;
   ComputeFontMetrics();
@@ -386,4 +391,44 @@ TEST(RendererRealFont, SmallCacheAndSizedTextRender) {
       if (px[y * w + x]) (x < 40 ? left : right)++;
   EXPECT_GT(left, 0);
   EXPECT_GT(right, 0);
+}
+
+// Small glyphs are rendered when first drawn, a row at a time, with their own face and size
+// whatever the canvas was set to last: each cell must hold what rendering every cell at start
+// gives. Checked for glyphs of the single-byte row and of four lead bytes, each drawn right
+// after the canvas was switched to the message face at another size.
+TEST(RendererRealFont, SmallGlyphsDrawnLaterMatchTheOnesRenderedAtStart) {
+  ResetSmallGlyphCache();
+  EngineConfig.MessageFontBaseSize = 24;
+  ComputeFontMetrics();
+  ChooseFontName("");
+  BuildSmallGlyphCache();
+  const int codes[] = {'A', 'g', 0xB1, 0x82A0, 0x82F0, 0x8140, 0x889F, 0xE040};
+  int sized = text_make_soft_image(64, 64);
+  std::vector<std::vector<uint8_t>> drawn;
+  for (int code : codes) {
+    DrawCharSized(0x82A0, 0xFFFFFFFFu, 0, 30, sized, 0);  // the canvas now holds the message face
+    int img = text_make_soft_image(16, 16);
+    DrawGlyph(code, 0xFFFFFFFFu, 0, 0, img);
+    const size_t cell = static_cast<size_t>(GlyphCellIndex(code)) * 256;
+    drawn.emplace_back(SmallGlyphCache.begin() + cell, SmallGlyphCache.begin() + cell + 256);
+    const uint32_t* px = text_soft_image_pixels(img, nullptr, nullptr);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(px[i] & 0xFF, drawn.back()[static_cast<size_t>(i)]) << code;
+  }
+  // A neighbour in a drawn row is rendered with its row.
+  const size_t next = static_cast<size_t>(GlyphCellIndex(0x82A2)) * 256;
+  EXPECT_TRUE(std::any_of(SmallGlyphCache.begin() + next, SmallGlyphCache.begin() + next + 256,
+                          [](uint8_t v) { return v != 0; }));
+  // The same cells rendered as a start that renders every cell does it.
+  canvas_set_font(GothicFaceName(), DpiScaledFontSize(12), false);
+  canvas_set_colour(0xFFFFFF);
+  canvas_set_brush(0);
+  for (size_t i = 0; i < std::size(codes); ++i) {
+    RenderGlyphToCache(codes[i]);
+    const size_t cell = static_cast<size_t>(GlyphCellIndex(codes[i])) * 256;
+    EXPECT_TRUE(std::equal(drawn[i].begin(), drawn[i].end(), SmallGlyphCache.begin() + cell)) << codes[i];
+    if (codes[i] != 0x8140) {  // the full-width blank is empty
+      EXPECT_GT(std::count_if(drawn[i].begin(), drawn[i].end(), [](uint8_t v) { return v != 0; }), 5) << codes[i];
+    }
+  }
 }

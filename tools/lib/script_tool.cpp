@@ -8,6 +8,7 @@
 #include "engine_archive_writer.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "script/script_context.h"
 
 namespace vtool {
 
@@ -32,6 +33,7 @@ void print_errors(const std::string& file, const std::vector<CompileError>& erro
 
 struct CommonOptions {
   bool utf8 = false;
+  bool changed = false;  // build: compile to SOURCE.CMP only where it is missing or older
   std::string defs;
   std::string config;
   std::string out;
@@ -44,6 +46,8 @@ bool parse_common(const std::vector<std::string>& args, bool allow_tag_base, Com
     const std::string& a = args[i];
     if (a == "--utf8") {
       o.utf8 = true;
+    } else if (allow_tag_base && a == "--changed") {
+      o.changed = true;
     } else if ((a == "--defs" || a == "--config" || a == "-o" || (allow_tag_base && a == "--tag-base")) &&
                i + 1 < args.size()) {
       const std::string& v = args[++i];
@@ -92,6 +96,32 @@ bool load_defs(ScriptCompiler& compiler, const CommonOptions& o) {
     return false;
   }
   compiler.SetGlobalDefinitions(text);
+  return true;
+}
+
+// build --changed: compiles src to its compiled file when that is missing or older than the
+// source (a source that fails leaves the file as it was), then reads the compiled file back and
+// checks it whole. False when there is no sound compiled file to pack.
+bool build_changed(ScriptCompiler& compiler, const std::string& src, bool utf8, std::string& image, int& status) {
+  const std::string out = CompiledPathFor(src);
+  std::vector<CompileError> errors;
+  std::string problem;
+  CompileScriptFile(compiler, src, out, 1, utf8, &errors, &problem);
+  print_errors(src, errors);
+  if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", src.c_str(), problem.c_str());
+  bool failed = !problem.empty();
+  for (const auto& e : errors) failed = failed || e.fatal;
+  if (!errors.empty() || failed) status = 1;
+  if (failed) return false;  // an older compiled file would pack stale code
+  std::string file;
+  ParsedCompiledImage parsed;
+  if (read_os_file(out, file) != 0 ||
+      !ParseCompiledImage(reinterpret_cast<const uint8_t*>(file.data()), file.size(), parsed)) {
+    std::fprintf(stderr, "%s: not a compiled script\n", out.c_str());
+    status = 1;
+    return false;
+  }
+  image = CompiledScriptBytes(file);
   return true;
 }
 
@@ -169,6 +199,16 @@ int RunBuildCommand(int argc, char** argv) {
   bool corrupt = false;
   std::vector<ArchiveMemberInput> members;
   for (const auto& src : o.sources) {
+    if (o.changed) {
+      // The compiled file beside the source is brought up to date and packed as it is.
+      std::string image;
+      if (!build_changed(compiler, src, o.utf8, image, status)) {
+        corrupt = true;
+        continue;
+      }
+      members.push_back({MemberNameFromPath(src), image, 0});
+      continue;
+    }
     std::string source;
     if (!ReadScriptSourceFile(src, o.utf8, source)) {
       std::fprintf(stderr, "%s: cannot read the source file\n", src.c_str());

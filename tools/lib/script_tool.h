@@ -21,7 +21,9 @@ bool ReadScriptSourceFile(const std::string& path, bool utf8, std::string& out);
 // varo-tool compile [--utf8] [--defs _DEF.S] [--config _CONFIG.VRO] [-o DIR] SOURCE.S...
 // (--config takes the page-length auto wait and the speaker bracket mode from the settings file)
 int RunCompileCommand(int argc, char** argv);
-// varo-tool build [--utf8] [--defs _DEF.S] [--config _CONFIG.VRO] [--tag-base N] -o vr_scr.vro SOURCE.S...
+// varo-tool build [--utf8] [--changed] [--defs _DEF.S] [--config _CONFIG.VRO] [--tag-base N] -o vr_scr.vro SOURCE.S...
+// --changed compiles each source to its compiled file beside it (SOURCE.CMP) only when that file
+// is missing or older than the source, and packs the compiled files.
 int RunBuildCommand(int argc, char** argv);
 
 }  // namespace vtool

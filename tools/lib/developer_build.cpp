@@ -1,0 +1,279 @@
+#include "developer_build.h"
+
+#include <cstdio>
+
+#include "core/arg_fields.h"
+#include "core/engine_archive.h"
+#include "core/engine_config.h"
+#include "graphics/picture_cache.h"
+#include "graphics/picture_loader.h"
+#include "graphics/soft_image_ops.h"
+#include "graphics/sprite_definitions.h"
+#include "platform/files.h"
+#include "platform/kit.h"
+#include "platform/sjis.h"
+#include "platform/soft_image.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+
+namespace vtool {
+
+namespace {
+
+constexpr int kLayerLines = 5;  // the base picture and four layers
+
+bool is_definition_name(const std::string& line) { return !line.empty() && line[0] == '#'; }
+
+// A screen-sized image filled with one colour, or -1.
+int make_screen_image(int r, int g, int b, int a) {
+  const int img = make_soft_image_argb(EngineConfig.ScreenWidth, EngineConfig.ScreenHeight);
+  if (img >= 0) fill_soft_image(img, r, g, b, a);
+  return img;
+}
+
+// Picture name and position of a layer line: "name,x,y", or a name alone at (0, 0).
+void parse_layer_line(const std::string& line, std::string& name, int& x, int& y) {
+  x = y = 0;
+  if (sjis_find(line, ',', 0) == std::string::npos) {
+    name = line;
+    return;
+  }
+  name = GetParam(line, 0);
+  x = GetParamInt(line, 1);
+  y = GetParamInt(line, 2);
+}
+
+// Loads a picture through the cache (which owns it). -1 when it does not load.
+int load_picture(const std::string& name, int* w, int* h, const std::string& owner,
+                 std::vector<std::string>* missing) {
+  if (name.empty()) return -1;
+  const int img = LoadImageCached(name, w, h);
+  if (img < 0 && missing) missing->push_back(owner.empty() ? name : owner + ": " + name);
+  return img;
+}
+
+std::string display_path(const std::string& engine_path) {
+  std::string s = sjis_to_utf8(engine_path);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+bool make_export_folder(std::string& error) {
+  if (folder_exists("BMP") || create_folder("BMP") == 0) return true;
+  error = "cannot make the folder BMP";
+  return false;
+}
+
+// Saves the image to the export file of a definition line; false with the reason.
+bool save_export(const std::string& line, int image, ExportResult& result) {
+  const std::string path = ExportPathFor(line);
+  if (path.empty()) {
+    result.error = "the name " + sjis_to_utf8(line) + " does not make a file name in BMP";
+    return false;
+  }
+  if (SaveSoftImageAsBmp(path, image) != 0) {
+    result.error = "cannot write " + display_path(path);
+    return false;
+  }
+  result.written.push_back(path);
+  return true;
+}
+
+void print_result(const ExportResult& r) {
+  for (const auto& m : r.missing) std::fprintf(stderr, "varo-tool: picture not found: %s\n", sjis_to_utf8(m).c_str());
+  for (const auto& p : r.written) std::printf("%s\n", display_path(p).c_str());
+  if (!r.error.empty()) std::fprintf(stderr, "varo-tool: %s\n", r.error.c_str());
+}
+
+}  // namespace
+
+bool OpenGameForDeveloperBuild(std::string& error) {
+  std::string bytes;
+  if (read_whole_file("_CONFIG.VRO", bytes, PATH_ENGINE, 1 << 20) != 0) {
+    error = "no _CONFIG.VRO here: run in the game folder";
+    return false;
+  }
+  DecodeConfigFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  // The kit-format archives (PNG pictures) carry the engine's archive extension.
+  set_archive_extension("VRO");
+  if (LoadArchiveTables() != 0) {
+    error = "no usable vr_scr.vro here: run in the game folder";
+    return false;
+  }
+  SpriteDefinitions.clear();
+  BgDefinitions.clear();
+  std::vector<std::string> lines;
+  if (ReadDefinitionFile("_sprset", lines) == 0) ExpandSpriteDefinitions(lines, 0);
+  lines.clear();
+  if (ReadDefinitionFile("_bgset", lines) == 0) ExpandSpriteDefinitions(lines, 1);
+  LoadImageCached("");
+  return true;
+}
+
+int ComposeGraphicDefinition(const std::string& name, std::vector<std::string>* missing) {
+  const std::string up = sjis_upper(name);
+  int found = -1;
+  if (is_definition_name(up)) {
+    found = string_list_index_of(BgDefinitions, up);
+    if (found < 0) {
+      ReportScriptError(1, "GRA:" + up + utf8_to_sjis(" がない"));
+      return -1;
+    }
+  }
+  const int image = make_screen_image(0, 0, 0, 0);
+  if (image < 0) return -1;
+  if (!is_definition_name(up)) {
+    BlendSoftImage(image, 0, 0, load_picture(up, nullptr, nullptr, "", missing));
+    return image;
+  }
+  for (int i = 1; i <= kLayerLines; ++i) {
+    const size_t at = static_cast<size_t>(found + i);
+    if (at >= BgDefinitions.size() || is_definition_name(BgDefinitions[at])) break;
+    const std::string& line = BgDefinitions[at];
+    if (line.empty()) continue;
+    std::string picture = line;
+    int x = 0, y = 0;
+    if (i > 1) parse_layer_line(line, picture, x, y);
+    BlendSoftImage(image, x, y, load_picture(picture, nullptr, nullptr, up, missing));
+  }
+  return image;
+}
+
+std::string ExportPathFor(const std::string& line) {
+  for (size_t i = 0; i < line.size(); i = sjis_next(line, i))
+    if (sjis_char_len(line, i) == 1 && (line[i] == '\\' || line[i] == '/')) return "";
+  const std::string path = "BMP\\" + line + ".BMP";
+  return is_confined_path(path) ? path : "";
+}
+
+ExportResult ExportBackgroundBitmaps() {
+  ExportResult result;
+  if (!make_export_folder(result.error)) return result;
+  const StringList lines = BgDefinitions;
+  for (const std::string& line : lines) {
+    if (line == "#END") break;
+    if (!is_definition_name(line)) continue;  // the layers of the composite above
+    const int image = ComposeGraphicDefinition(line, &result.missing);
+    if (image < 0) {
+      result.error = "cannot compose " + sjis_to_utf8(line);
+      return result;
+    }
+    const bool saved = save_export(line, image, result);
+    delete_soft_image(image);
+    if (!saved) return result;
+  }
+  return result;
+}
+
+ExportResult ExportSpriteBitmaps() {
+  ExportResult result;
+  if (SpriteDefinitions.empty()) {
+    result.error = "no sprite definitions (_sprset)";
+    return result;
+  }
+  if (!make_export_folder(result.error)) return result;
+  const int image = make_screen_image(255, 255, 255, 0);
+  if (image < 0) {
+    result.error = "the screen size is too large";
+    return result;
+  }
+  const StringList lines = SpriteDefinitions;
+  std::string current = lines[0];
+  int layers = 0, ox = 0, oy = 0;
+  for (const std::string& line : lines) {
+    if (is_definition_name(line)) {
+      if (!save_export(current, image, result)) break;
+      current = line;
+      layers = 0;
+      fill_soft_image(image, 255, 255, 255, 0);
+      continue;
+    }
+    std::string picture;
+    int x = 0, y = 0, w = 0, h = 0;
+    parse_layer_line(line, picture, x, y);
+    const int source = load_picture(picture, &w, &h, current, &result.missing);
+    if (layers == 0) {
+      // The first picture stands bottom-centred on the screen.
+      ox = EngineConfig.ScreenWidth / 2 - w / 2;
+      oy = EngineConfig.ScreenHeight - h;
+    }
+    BlendSoftImage(image, x + ox, y + oy, source);
+    ++layers;
+  }
+  if (result.error.empty()) save_export(current, image, result);
+  delete_soft_image(image);
+  return result;
+}
+
+int RunComposeCommand(int argc, char** argv) {
+  std::string name, out;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-o" && i + 1 < argc) {
+      out = argv[++i];
+    } else if (!a.empty() && a[0] != '-' && name.empty()) {
+      name = a;
+    } else {
+      std::fprintf(stderr, "varo-tool compose: unexpected argument '%s'\n", a.c_str());
+      return 2;
+    }
+  }
+  if (name.empty()) {
+    std::fprintf(stderr, "usage: varo-tool compose NAME [-o FILE.BMP] (in the game folder)\n");
+    return 2;
+  }
+  std::string error;
+  if (!OpenGameForDeveloperBuild(error)) {
+    std::fprintf(stderr, "varo-tool compose: %s\n", error.c_str());
+    return 1;
+  }
+  ExportResult result;
+  const std::string sjis_name = sjis_upper(utf8_to_sjis(name));
+  const int image = ComposeGraphicDefinition(sjis_name, &result.missing);
+  if (image < 0) {
+    std::fprintf(stderr, "varo-tool compose: %s is not defined in _bgset\n", name.c_str());
+    return 1;
+  }
+  if (out.empty()) {
+    if (make_export_folder(result.error)) save_export(sjis_name, image, result);
+  } else if (save_soft_image_as_bmp(out, image) == 0) {
+    std::printf("%s\n", out.c_str());
+  } else {
+    result.error = "cannot write " + out;
+  }
+  delete_soft_image(image);
+  print_result(result);
+  return result.error.empty() ? 0 : 1;
+}
+
+namespace {
+
+int run_export(int argc, const char* tool, ExportResult (*run)()) {
+  if (argc != 0) {
+    std::fprintf(stderr, "usage: varo-tool %s (in the game folder; writes BMP/<name>.BMP)\n", tool);
+    return 2;
+  }
+  std::string error;
+  if (!OpenGameForDeveloperBuild(error)) {
+    std::fprintf(stderr, "varo-tool %s: %s\n", tool, error.c_str());
+    return 1;
+  }
+  const ExportResult result = run();
+  print_result(result);
+  return result.error.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int RunExportBackgroundsCommand(int argc, char** argv) {
+  (void)argv;
+  return run_export(argc, "export-bg", ExportBackgroundBitmaps);
+}
+
+int RunExportSpritesCommand(int argc, char** argv) {
+  (void)argv;
+  return run_export(argc, "export-sprites", ExportSpriteBitmaps);
+}
+
+}  // namespace vtool

@@ -1,0 +1,45 @@
+#pragma once
+// The developer build's picture side: a screen-sized picture of one background composite of
+// "_bgset" (or of a single picture), and the exports of every background and sprite composite as
+// 32-bit BMP files "BMP\<definition line>.BMP" in the game folder. The game folder is the current
+// folder: its settings file gives the screen size, its archives the pictures and definitions.
+#include <string>
+#include <vector>
+
+namespace vtool {
+
+// Reads "_CONFIG.VRO" (the screen size), opens the archives and expands "_sprset" and "_bgset"
+// into SpriteDefinitions and BgDefinitions, as the engine does at start. False with a message
+// when the settings file or "vr_scr.vro" is missing.
+bool OpenGameForDeveloperBuild(std::string& error);
+
+// A new soft image of the game's screen size holding the composite: transparent black, then a
+// name without "#" is that picture at (0, 0); a "#NAME" of BgDefinitions is its base picture at
+// (0, 0) and up to four layers "name" or "name,x,y", read from the five lines after the name
+// (an empty line counts among them; a "#" line or the end of the list stops earlier). -1 for a
+// "#NAME" that BgDefinitions lacks. Names of pictures that did not load are added to missing.
+int ComposeGraphicDefinition(const std::string& name, std::vector<std::string>* missing = nullptr);
+
+struct ExportResult {
+  std::vector<std::string> written;  // engine paths of the files written, in order
+  std::vector<std::string> missing;  // "#NAME: PICTURE" for every picture that did not load
+  std::string error;                 // why the export stopped, empty when it ran to the end
+};
+// The engine path of the export of a definition line: "BMP\" + line + ".BMP". Empty when the
+// line would not make a plain file name in that folder (a separator, "..", a drive).
+std::string ExportPathFor(const std::string& line);
+// Every "#" composite of BgDefinitions up to the line "#END", composed and saved. The folder
+// "BMP" is made when missing. The export stops at the first file that cannot be written.
+ExportResult ExportBackgroundBitmaps();
+// Every composite of SpriteDefinitions: the first picture after a "#" line stands bottom-centred
+// on the screen and fixes the origin of the layers after it. Starts with the file of line 0 and
+// saves at every "#" line and at the end (there is no "#END" stop).
+ExportResult ExportSpriteBitmaps();
+
+// varo-tool compose NAME [-o FILE.BMP]
+int RunComposeCommand(int argc, char** argv);
+// varo-tool export-bg / export-sprites
+int RunExportBackgroundsCommand(int argc, char** argv);
+int RunExportSpritesCommand(int argc, char** argv);
+
+}  // namespace vtool
