@@ -6,6 +6,8 @@
 #include "core/mode_cells.h"
 #include "engine/frame_loop.h"
 #include "graphics/message_layout.h"
+#include "graphics/scene_objects.h"
+#include "graphics/sprites.h"
 
 void ResetEngineState() {
   ResetModeCells();
@@ -15,4 +17,6 @@ void ResetEngineState() {
   ResetArchiveTables();
   ResetEngineConfig();
   ResetGlyphEntries();
+  ResetSprites();
+  ResetSceneObjects();
 }

@@ -284,9 +284,18 @@ TEST(DemoHeadless, FramesShowEveryScene) {
     }
   }
 
-  // The script logic of the last scene ran: the loop counted to 3, the preset choice took item 2.
+  // The second lap began with a new game (TITLEMODE 0), which cleared the variables of s06.
   std::string vars;
   ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
+  EXPECT_EQ(vars.find("V10 "), std::string::npos) << vars;
+  EXPECT_NE(vars.find("S7 1\n"), std::string::npos) << vars;
+
+  // The script logic of s06 ran: stopped on its second page, the loop counted to 3 and the
+  // preset choice took item 2.
+  r = demotest::Run(demotest::HeadlessProgram(),
+                    {"--frames", "2800", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars-s06.txt"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(testsupport::read_file(dir + "/vars-s06.txt", vars));
   EXPECT_NE(vars.find("V10 3\n"), std::string::npos) << vars;
   EXPECT_NE(vars.find("V11 2\n"), std::string::npos) << vars;
 }
