@@ -147,6 +147,8 @@ void set_standing_slot(int i) {
   std::string effect;
   split_effect_name(p, effect);
   const int j = kLayoutStart[n] + i;
+  // A picture that cannot be shown leaves the slot where it was.
+  const SpritePoint kept = SpritePosition[i];
   SpritePosition[i] = {S(S_SpriteLayoutX + j), S(S_SpriteLayoutY + j)};
   SpriteAlpha[i] = 255;
   SpriteZoom[i] = 0;
@@ -156,7 +158,10 @@ void set_standing_slot(int i) {
   S(S_SpriteSlideY + i) = 0;
   if (p[0] == '#') {
     std::vector<std::string> lines;
-    if (!definition_lines(p, kSpritePartEntries - 1, lines)) return;
+    if (!definition_lines(p, kSpritePartEntries - 1, lines)) {
+      SpritePosition[i] = kept;
+      return;
+    }
     for (size_t k = 1; k <= lines.size(); ++k) {
       const std::string& line = lines[k - 1];
       if (k == 1) {
@@ -195,7 +200,10 @@ void set_standing_slot(int i) {
     }
   } else {
     const int c = GetSpriteGraphSlot(p);
-    if (!valid_cache_slot(c)) return;  // the slot keeps its previous picture
+    if (!valid_cache_slot(c)) {
+      SpritePosition[i] = kept;  // the slot keeps its previous picture
+      return;
+    }
     const int w = SpriteGraphCache[c].width, h = SpriteGraphCache[c].height;
     SpriteGeometryRecord& g = SpriteGeometry[i];
     g.width = w;
