@@ -158,7 +158,7 @@ void set_standing_slot(int i) {
   S(S_SpriteSlideY + i) = 0;
   if (p[0] == '#') {
     std::vector<std::string> lines;
-    if (!definition_lines(p, kSpritePartEntries - 1, lines)) {
+    if (!definition_lines(p, kSpritePartEntries - 1, lines) || lines.empty()) {
       SpritePosition[i] = kept;
       return;
     }
