@@ -220,7 +220,9 @@ std::set<std::string> dump_of(const std::string& source) {
 }
 
 TEST(NewGame, GameInitLeavesExactlyTheStateOfANewGame) {
-  const std::string set_everything = "!V1=5\n!V9999=-2\n!F5=1\n!E7=1\n!D2=-9\n!R3=4\n!S500=3\n!S999=1\n!L12=8\n!G20=6\n";
+  // Pictures that do not exist draw nothing and the script goes on to set the variables.
+  const std::string set_everything = "@SPR NOPE,#NOPE,0\n@IN_SPR 0,32,10,0\n@CHAR 3,NOPE,1,1\n@OBJ_SET 1,NOPE,1,1\n@FACE NOPE,0\n"
+                                     "!V1=5\n!V9999=-2\n!F5=1\n!E7=1\n!D2=-9\n!R3=4\n!S500=3\n!S999=1\n!L12=8\n!G20=6\n";
   const std::set<std::string> fresh = dump_of("@GAMEINIT\n");
   const std::set<std::string> before = dump_of(set_everything);
   const std::set<std::string> after = dump_of(set_everything + "@GAMEINIT\n");
