@@ -348,6 +348,15 @@ void SetFreeSprite(int slot, const std::string& name, int x, int y) {
   if (slot < 0 || slot >= kSpriteSlots) return;
   const int c = GetSpriteGraphSlot(name);
   if (!valid_cache_slot(c)) return;
+  if (SpriteCount != -1) {
+    // Free-sprite mode starts empty: the slots of the standing sprites (and of free sprites
+    // shown before them) are not drawn as free sprites now, nor rebuilt as such later.
+    for (int s = 0; s < kSpriteSlots; ++s) {
+      if (s == slot) continue;
+      SpriteNames[s].clear();
+      SpritePartList[s][0] = -1;
+    }
+  }
   SpriteGeometryRecord& g = SpriteGeometry[slot];
   g.width = SpriteGraphCache[c].width;
   g.height = SpriteGraphCache[c].height;

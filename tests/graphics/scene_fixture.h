@@ -71,6 +71,7 @@ class SceneTest : public ::testing::Test {
     kit_select_host(KitHost::headless);
     set_graphics_mode(kW, kH, 32, 0);
     ASSERT_EQ(kit_init(), 0);
+    set_graphics_restore_callback(OnGraphicsRestore);
     EngineConfig.ScreenWidth = kW;
     EngineConfig.ScreenHeight = kH;
     GameMode = 1;

@@ -279,3 +279,44 @@ TEST_F(ObjectTest, ClearSpritesEmptiesTheCachesAndKeepsTheNames) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace scenefix;
+
+TEST_F(ObjectTest, ALostDeviceRebuildsSpritesObjectsAndTheFace) {
+  SpriteDefinitions = {"#A", "GIRL", "MOUTH,10,20"};
+  EngineConfig.FaceState[1] = 1;
+  WindowImageSize = {300, 60};
+  SysVar[185] = 150;
+  SysVar[S_TextWindowShown] = 1;
+  SysVar[S_SpriteLayoutX + 1] = 80;
+  SysVar[S_SpriteLayoutX + 2] = 240;
+  SysVar[S_SpriteDefaultAlpha] = SysVar[S_SpriteDefaultAlpha + 1] = 255;
+  SpriteCount = 2;
+  SpriteNames[0] = "#A";
+  SpriteNames[1] = "GIRL";
+  SetSprites(-1);
+  AnimateSprite(2, 1, 0, 12, -7);  // a slide offset the rebuild must keep
+  SetObject(5, "STAR", 200, 30);
+  SetFace("FACE", -1);
+  frame();
+  const uint64_t before = headless_frame_hash();
+  EXPECT_EQ(at(240 + 12, 200 - 7), 0xFF0000u);
+  headless_simulate_device_loss();
+  frame();  // the probe fails; the graphs are rebuilt at the present
+  frame();
+  EXPECT_EQ(headless_frame_hash(), before);
+  // Free sprites come back the same way; the standing sprites are not among them.
+  SetFreeSprite(2, "GIRL", 100, 0);
+  EXPECT_EQ(SpriteNames[1], "");
+  SetFreeSprite(30, "FACE", 250, -100);
+  frame();
+  const uint64_t free_before = headless_frame_hash();
+  headless_simulate_device_loss();
+  frame();
+  frame();
+  EXPECT_EQ(headless_frame_hash(), free_before);
+}
+
+}  // namespace

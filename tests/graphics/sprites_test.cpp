@@ -395,6 +395,14 @@ TEST_F(SpriteTest, StandingSpritesEndFreeSpriteMode) {
   frame();
   EXPECT_EQ(at(200, 200), kRed);
   EXPECT_EQ(at(100, 200), 0u);
+  // CHAR starts free-sprite mode afresh: the standing sprite is not drawn as a free one, and a
+  // rebuild of the free sprites does not bring it back.
+  SetFreeSprite(3, "BOY", 60, 0);
+  EXPECT_EQ(SpriteNames[0], "");
+  ReloadFreeSprites();
+  frame();
+  EXPECT_EQ(at(200, 200), 0u);
+  EXPECT_EQ(at(60, 200), kBlue);
 }
 
 }  // namespace
