@@ -320,7 +320,7 @@ int SpriteLayoutIndex(int n, int i) {
 
 int SpriteDrawSlot(int n, int arrangement, int i) {
   if (i < 0 || i >= n) return -1;
-  if (n == 2) return (arrangement >= 0 && arrangement < 5 && (arrangement & 1)) ? 1 - i : i;
+  if (n == 2) return (arrangement < 5 && arrangement % 2 != 0) ? 1 - i : i;
   if (n < 3 || n > 5 || arrangement < 0 || arrangement >= 5) return i;
   if (n == 3) return kOrder3[arrangement][i];
   if (n == 4) return kOrder4[arrangement][i];
