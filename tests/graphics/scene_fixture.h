@@ -12,6 +12,7 @@
 #include "engine/engine_reset.h"
 #include "engine/frame_loop.h"
 #include "graphics/composer.h"
+#include "graphics/graphics_stubs.h"
 #include "graphics/graphics_restore.h"
 #include "graphics/picture_cache.h"
 #include "graphics/scene_objects.h"
@@ -76,6 +77,8 @@ class SceneTest : public ::testing::Test {
     EngineConfig.ScreenHeight = kH;
     GameMode = 1;
     SystemScreenId = 0;
+    ShakeState = ShakeStateRecord();
+    ComposerState = ComposerStateRecord();
     RestoreAllGraphics(0);
     FrameCalls.present = recording_present;
     current_recorder() = &recorder;

@@ -4,6 +4,7 @@
 
 #include "graphics/background.h"
 #include "graphics/message_layout.h"
+#include "graphics/graphics_stubs.h"
 #include "graphics/picture_loader.h"
 #include "scene_fixture.h"
 #include "script/script_cells.h"
@@ -404,6 +405,28 @@ TEST_F(SpriteTest, StandingSpritesEndFreeSpriteMode) {
   frame();
   EXPECT_EQ(at(200, 200), 0u);
   EXPECT_EQ(at(60, 200), kBlue);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace scenefix;
+
+TEST_F(SpriteTest, TheSceneShakeMovesTheBodyAndItsPartsTogether) {
+  SpriteDefinitions = {"#A", "BODY", "EYES,10,20"};
+  SysVar[S_SpriteLayoutX] = 160;
+  SysVar[S_SpriteDefaultAlpha] = 255;
+  spr({"#A"});  // body (140, 140), eyes (150, 160)
+  ShakeState.mode = 1;  // sideways: -amplitude on an odd count
+  ShakeState.amplitude = 4;
+  ShakeState.count = 1;
+  ShakeState.divisor = 1;
+  frame();
+  EXPECT_EQ(ComposerState.scene_shake_x, -4);
+  EXPECT_EQ(at(146, 161), kYellow);  // the eyes moved with the body
+  EXPECT_EQ(at(158, 161), kGreen);
+  EXPECT_EQ(at(137, 150), kGreen);
 }
 
 }  // namespace
