@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   text_sys(192) = 24;                // pitch x
   text_sys(193) = 30;                // pitch y
   text_sys(14) = 1;                  // window shown
-  text_speed() = 180;
+  TextSpeed = 180;
   ClearTextPage();
   PendingMessage.assign(reinterpret_cast<const char*>(data + 2), size - 2);
   LayoutMessage();

@@ -398,6 +398,47 @@ Picture make_face(const char* name, Mood m, bool png) {
   return finish(name, png, cv);
 }
 
+// A face picture for the text window: a head and shoulders, eyes that smile.
+Picture make_kao(const char* name, const CharLook& look, bool png) {
+  Canvas cv(kKaoSize, kKaoSize);
+  if (look.long_hair) ellipse(cv, 48, 52, 44, 44, look.hair);
+  polygon(cv, {{14, 96}, {82, 96}, {72, 80}, {24, 80}}, look.clothes);
+  ellipse(cv, 48, 54, 32, 34, kSkin);
+  paint(cv, 10, 8, 86, 44, look.hair, 255, [](double x, double y) {
+    double u = (x - 48) / 36.0, v = (y - 46) / 36.0;
+    return u * u + v * v <= 1.0 && y < 36 + 4 * std::sin(x / 5.0);
+  });
+  Rgb eye{50, 35, 40};
+  arc(cv, 36, 56, 6, 5, 0.4, eye, 255, [](double, double y) { return y < 56; });
+  arc(cv, 60, 56, 6, 5, 0.4, eye, 255, [](double, double y) { return y < 56; });
+  arc(cv, 48, 70, 7, 5, 0.4, Rgb{170, 60, 70}, 255, [](double, double y) { return y > 70; });
+  return finish(name, png, cv);
+}
+
+// A whole character in one picture (a free sprite shows a single picture): the face part laid
+// over the body at its place in the sprite definitions.
+Picture make_whole(const char* name, const Picture& body, const Picture& face) {
+  Canvas cv(body.width, body.height);
+  cv.px = body.bgra;
+  for (int y = 0; y < face.height; ++y)
+    for (int x = 0; x < face.width; ++x) {
+      const uint8_t* s = &face.bgra[(static_cast<size_t>(y) * face.width + x) * 4];
+      if (s[3] == 0) continue;
+      uint8_t* d = cv.at(kFaceX + x, kFaceY + y);
+      const double sa = s[3] / 255.0, da = d[3] / 255.0, oa = sa + da * (1.0 - sa);
+      for (int c = 0; c < 3; ++c)
+        d[c] = static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround((s[c] * sa + d[c] * da * (1.0 - sa)) / oa)), 0, 255));
+      d[3] = static_cast<uint8_t>(std::lround(oa * 255.0));
+    }
+  return finish(name, false, cv);
+}
+
+Picture make_hoshi() {
+  Canvas cv(kHoshiSize, kHoshiSize);
+  polygon(cv, star(kHoshiSize / 2.0, kHoshiSize / 2.0 + 2, 31), kHoshi);
+  return finish("OBJ_HOSHI", true, cv);
+}
+
 }  // namespace
 
 std::vector<Picture> MakeDemoPictures() {
@@ -427,6 +468,11 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_body("CH_HARU_B1", haru));
   out.push_back(make_face("CH_HARU_EMI", Mood::smile, false));
   out.push_back(make_face("CH_HARU_OKO", Mood::angry, true));
+  out.push_back(make_whole("TACHI_MINA", make_body("", mina2), make_face("", Mood::smile, false)));
+  out.push_back(make_whole("TACHI_HARU", make_body("", haru), make_face("", Mood::surprise, false)));
+  out.push_back(make_kao("KAO_MINA", mina, false));
+  out.push_back(make_kao("KAO_HARU", haru, true));
+  out.push_back(make_hoshi());
   return out;
 }
 

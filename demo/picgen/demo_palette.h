@@ -83,6 +83,15 @@ constexpr Rgb kMinaDress{220, 90, 125};
 constexpr Rgb kMinaUniform{60, 80, 150};
 constexpr Rgb kHaruHair{40, 40, 50};
 constexpr Rgb kHaruCoat{90, 140, 90};
+// Where the face parts sit on a body (the offsets of _sprset).
+constexpr int kFaceX = 90, kFaceY = 110;
+// Face pictures of the text window (KAO_MINA engine format, KAO_HARU PNG): 96 x 96, a round
+// face on a transparent ground; the skin probe lies at (48, 62).
+constexpr int kKaoSize = 96;
+constexpr int kKaoSkinX = 48, kKaoSkinY = 62;
+// The layer object OBJ_HOSHI (PNG): a 64 x 64 star with a transparent surround.
+constexpr int kHoshiSize = 64;
+constexpr Rgb kHoshi{255, 215, 60};
 
 // YOZORA_TATE (engine format): an 800 x 1200 night sky for the picture scroll. After the scroll
 // the background shows its top 800 x 600.

@@ -133,3 +133,12 @@ std::vector<Seed> make_message_layout_seeds() {
   }
   return seeds;
 }
+
+// Expanded sprite and face definitions over the target's pictures A, B and C, behind the eight
+// settings bytes (anchor, face placement, indent).
+std::vector<Seed> make_scene_definitions_seeds() {
+  const std::string lines = "#BODY\nA,3,4\nB,1,2\nB\n#WIDE\nC,-10,0\nB,60,40\n#LOST\nNOPE\nB,5,5\n#MIX\nA\nB, 7 ,x\n";
+  return {{"anchor0", std::string("\x00\x00\x00\x00\x00\x10\xF0\x01", 8) + lines},
+          {"anchor2", std::string("\x02\x32\x50\x01\x01\x20\x05\x00", 8) + lines},
+          {"modes", std::string("\x01\xFF\xFF\x02\x02\x80\x7F\x01", 8) + lines}};
+}

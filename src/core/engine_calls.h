@@ -11,5 +11,10 @@ void ReleaseSceneResources(int mode = 0);
 void ResetGameVariables();
 // Puts the sprite standing positions of the settings file in place.
 void SetupSpritePositions();
+// Turns the player's text-speed setting (G58, G61) into the message speed.
+void ApplyTextSpeed();
+// One frame of a blocking animation inside a command (input, sound, compose, present); returns
+// the frames it ran late (FrameSkipTicks), which the animation skips.
+int RunBlockingFrame();
 // Switches to display mode 0 window, 1 exclusive, 2 pseudo full screen.
 void SetScreenMode(int mode);

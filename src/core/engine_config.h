@@ -88,6 +88,9 @@ struct EngineConfigRecord {
   int32_t TextColourDefaults[8];
   int32_t ShortcutKeyDisable[6];
   int32_t ChoiceLayout[3];  // centre y, x, gap
+  // Filled by the "_system" file: the text speeds of its TEXT_SPD choices (count 0: none).
+  int32_t TextSpeedCount;
+  int32_t TextSpeedTable[5];
 };
 
 extern EngineConfigRecord EngineConfig;

@@ -7,6 +7,8 @@
 #include "engine/frame_loop.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_renderers.h"
+#include "graphics/scene_objects.h"
+#include "graphics/sprites.h"
 
 void ResetEngineState() {
   ResetModeCells();
@@ -17,4 +19,6 @@ void ResetEngineState() {
   ResetEngineConfig();
   ResetGlyphEntries();
   ResetSmallGlyphCache();
+  ResetSprites();
+  ResetSceneObjects();
 }

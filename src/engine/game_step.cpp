@@ -16,6 +16,7 @@
 #include "graphics/text_renderers.h"
 #include "graphics/text_window.h"
 #include "extras/extras.h"
+#include "graphics/scene_layers.h"
 #include "graphics/scene_objects.h"
 #include "platform/clock.h"
 #include "platform/kit.h"
@@ -206,7 +207,7 @@ void ResetScene() {
   DeleteFreeSprite(-1);
   RunOnCount = 0;
   DeleteObject(-1);
-  SetFace("");
+  SetFace("", -1);
   StopVoice();
   StopSE();
   PlayLoopVoice("");

@@ -29,5 +29,3 @@ void GameStep();
 void StepScriptPlay();
 // Runs context-0 instructions until one asks for a frame or the 12-ms budget is used.
 void RunInterpreterLoop();
-// One frame of a blocking animation (input, sound, compose, present); returns FrameSkipTicks.
-int RunBlockingFrame();

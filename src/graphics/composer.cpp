@@ -16,6 +16,7 @@
 #include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/scene_layers.h"
+#include "graphics/scene_objects.h"
 #include "graphics/text_page.h"
 #include "graphics/text_window.h"
 #include "platform/clock.h"

@@ -17,6 +17,7 @@
 #include "graphics/message_layout.h"
 #include "graphics/picture_cache.h"
 #include "graphics/scene_layers.h"
+#include "graphics/scene_objects.h"
 #include "graphics/soft_image_ops.h"
 #include "graphics/text_window.h"
 #include "platform/clock.h"
@@ -150,7 +151,7 @@ void RestoreAllGraphics(int full) {
   ForgetGraphCacheGraphs();
   // 4.-6. Confirmation panel, layer objects, the per-game hook.
   if (ConfirmKind != 0) RebuildConfirmPanelGraphs();
-  RebuildObjectGraphs();
+  ReloadObjects();
   TitleHookReload();
   MakeTitleGraphs();
   if (full != 1) return;

@@ -4,24 +4,9 @@
 #include <cstdint>
 #include <string>
 
-// ---- background, overlay, sprites, objects, face
+// ---- background, overlay
 void SetBackground(const std::string& name, int transition);
 void SetOverlay(const std::string& name, int transition);
-void ClearSprites(int transition);
-void SetSprites(int transition);
-constexpr int kStandingSpriteSlots = 5;
-constexpr int kSpriteSlots = 40;
-extern std::string SpriteNames[kStandingSpriteSlots];
-extern int32_t SpriteCount;
-extern int32_t SpriteAlpha[kSpriteSlots];
-extern int32_t SpriteZoom[kSpriteSlots];
-void AnimateSprite(int kind, int slot, int frames, int x, int y);
-void SetSpritePosition(int slot, int x, int y);
-void SetFreeSprite(int slot, const std::string& name, int x, int y);
-void SetObject(int slot, const std::string& name, int x, int y, int flag);
-void AnimateObject(int kind, int slot, int frames, int a, int b, int c);
-// The FACE command with its transition (the one-argument form belongs to the scene objects).
-void SetFace(const std::string& name, int transition);
 // ---- transitions, masks, zoom, scrolling, restore
 void StartTransition(int effect);
 // The MASK command: the rule picture by name (empty: none); keeps MaskImageName.

@@ -6,6 +6,7 @@
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "graphics/glyph_atlas.h"
+#include "graphics/scene_objects.h"
 #include "graphics/text_pending.h"
 #include "graphics/text_window.h"
 #include "platform/sjis.h"
@@ -33,6 +34,7 @@ std::string SpeakerName;
 std::string PageSpeakerName;
 std::string PageVoiceNames;
 int32_t PageScriptLine = 0;
+int32_t TextSpeed = 180;
 
 namespace {
 
@@ -225,7 +227,7 @@ void AddRubyGlyphs(const std::string& text) {
   int lift = EngineConfig.RubyMetrics[1] ? EngineConfig.RubyMetrics[1] : 7;
   int column = TextCursor.column;
   if (column == 0 && indent_mode()) column = 2;
-  int x0 = column * text_sys(S_PitchX) / 2 + text_face_indent_width();
+  int x0 = column * text_sys(S_PitchX) / 2 + FaceState.indent;
   int y = TextCursor.line * text_sys(S_PitchY) + 12 - lift;
   for (size_t i = 0; i < text.size();) {
     int c = code_at(text, i);
@@ -394,9 +396,9 @@ bool LayoutTextPass(const std::string& text, int start, bool instant) {
       if (indent_mode()) TextCursor.column = 2;
     }
     if (indent_mode() && TextCursor.column == 0) TextCursor.column = is_opening_bracket(c) ? 0 : 2;
-    int speed = instant ? 255 : (SkipActive ? 255 : text_speed());
+    int speed = instant ? 255 : (SkipActive ? 255 : TextSpeed);
     if (TagSpeed != 0 && !instant) speed = TagSpeed;
-    int x = TextCursor.column * text_sys(S_PitchX) / 2 + text_face_indent_width();
+    int x = TextCursor.column * text_sys(S_PitchX) / 2 + FaceState.indent;
     int base_y = TextCursor.line * text_sys(S_PitchY) + 12;
     int size = FontMetrics.size;
     int extra = 0;
@@ -439,7 +441,7 @@ void LayoutMessage() {
       NamePlateState = 0;
       SpeakerName.clear();
     }
-    if (text_speed() == 255) MarkTextWindowShown();
+    if (TextSpeed == 255) MarkTextWindowShown();
     if (text_sys(S_WindowShown) == 0) ShowTextWindow(0);
   }
   if (PageLines.empty()) {

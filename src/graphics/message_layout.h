@@ -75,6 +75,8 @@ extern std::string SpeakerName;
 extern std::string PageSpeakerName;
 extern std::string PageVoiceNames;
 extern int32_t PageScriptLine;
+// Message speed 0..255 (255 shows a page at once), set by ApplyTextSpeed.
+extern int32_t TextSpeed;
 
 void LayoutMessage();
 void ParseInlineTag(const std::string& tag);

@@ -7,7 +7,7 @@
 #include "core/engine_archive.h"
 #include "core/kit_archive_layer.h"
 #include "graphics/sprite_definitions.h"
-#include "graphics/sprite_variants.h"
+#include "graphics/sprites.h"
 #include "graphics/vro_image.h"
 #include "platform/files.h"
 #include "platform/sjis.h"

@@ -1,30 +1,16 @@
 #pragma once
-// Scene layers of the sprite, layer-object, face, effect-object, movie and transition units that
-// the composer draws. Until those units are built the operations exist and draw nothing
-// (scene_layers_stubs.cpp); each owner replaces its part.
+// Scene layers of the effect-object, movie and transition units that the composer draws. Until
+// those units are built the operations exist and draw nothing (scene_layers_stubs.cpp); each
+// owner replaces its part. Sprites, layer objects and the face: sprites.h, scene_objects.h.
 #include <cstdint>
 #include <string>
 
-void DrawObjectsAtDepth(int depth);
 void DrawManpuLayer(int layer);
-void DrawSprites();
-// Rebuilds the sprites from their names in free-sprite mode (after a lost device).
-void ReloadFreeSprites();
-// Remakes the graphs of every named layer object from the picture cache.
-void RebuildObjectGraphs();
 // Remakes the graphs of the effect objects (all slots).
 void RebuildManpuGraphs();
-
-// The face picture of the text window: part count, base and part graphs, position, part offset.
-struct FaceStateRecord {
-  int32_t part_count = 0;
-  int base_graph = -1;
-  int part_graph = -1;
-  int32_t x = 0, y = 0;
-  int32_t part_x = 0, part_y = 0;
-};
-extern FaceStateRecord FaceState;
-extern std::string FaceName;
+// Effect objects: one frame of every running object; stops slot (-1: all slots).
+void StepManpu();
+void StopManpu(int slot);
 
 // Transitions: the running transition (0 none) and its per-frame step, drawn over the frame.
 extern int32_t TransitionState;

@@ -1,15 +1,10 @@
-// The sprite, layer-object, face, effect-object, movie and transition units are not built yet:
-// their layers draw nothing.
+// The effect-object, movie and transition units are not built yet: their layers draw nothing.
 #include "graphics/scene_layers.h"
 
-void DrawObjectsAtDepth(int) {}
 void DrawManpuLayer(int) {}
-void DrawSprites() {}
-void ReloadFreeSprites() {}
-void RebuildObjectGraphs() {}
 void RebuildManpuGraphs() {}
-FaceStateRecord FaceState;
-std::string FaceName;
+void StepManpu() {}
+void StopManpu(int) {}
 int32_t TransitionState = 0;
 void DrawTransitionStep() {}
 int32_t MoviePlayMode = 0;

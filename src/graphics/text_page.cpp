@@ -6,6 +6,7 @@
 
 #include "graphics/glyph_atlas.h"
 #include "graphics/graphics_stubs.h"
+#include "graphics/scene_objects.h"
 #include "graphics/message_layout.h"
 #include "core/engine_config.h"
 #include "graphics/text_pending.h"
@@ -18,6 +19,14 @@ std::vector<std::string> BacklogSceneList;
 std::vector<std::string> BacklogVoiceList;
 std::vector<std::string> BacklogSpriteList;
 int32_t VoiceHoldCounter = 0;
+
+void ClearBacklog() {
+  PageLines.clear();
+  BacklogTextList.clear();
+  BacklogSceneList.clear();
+  BacklogVoiceList.clear();
+  BacklogSpriteList.clear();
+}
 
 void QuickButtonPageHook();
 
@@ -35,7 +44,7 @@ bool run_queued(GlyphEntry& e) {
   TextHooks& h = text_hooks();
   switch (a.kind) {
     case 1:
-      text_sprite_name(a.first) = a.text;
+      if (a.first >= 0 && a.first < kSpriteSlots) SpriteNames[a.first] = a.text;
       if (h.set_sprites)
         h.set_sprites(a.second);
       else
@@ -289,7 +298,7 @@ std::string BacklogTextOfPage(const std::vector<std::string>& lines, std::string
 
 void ClearTextPage() {
   FreeGlyphEntries(true);
-  TypewriterState.cumulative_delay = (text_speed() > 254 || SkipActive) ? 0 : 255;
+  TypewriterState.cumulative_delay = (TextSpeed > 254 || SkipActive) ? 0 : 255;
   InlineActionQueue.count = 0;
   GlyphList.count = 0;
   GlyphList.first_drawn = 0;
@@ -310,12 +319,12 @@ void ClearTextPage() {
         scene += buf;
       }
       std::string sprites;
-      int count = text_sprite_count();
+      int count = SpriteCount;
       if (count != 0) {
         int n = count == -1 ? 1 : std::min(count, 5);
         for (int k = 0; k < n; ++k) {
           if (k) sprites += ',';
-          sprites += text_sprite_name(k);
+          sprites += SpriteNames[k];
         }
         sprites += ',' + std::to_string(PageScriptLine);
       }

@@ -14,6 +14,8 @@ extern std::vector<std::string> BacklogVoiceList;
 extern std::vector<std::string> BacklogSpriteList;
 // Substitute wait in milliseconds after an inline voice that did not play.
 extern int32_t VoiceHoldCounter;
+// Empties the lines of the current page and the four backlog lists (a new game).
+void ClearBacklog();
 
 void DrawMessageGlyphs(int alpha);
 void FinishCurrentGlyph();

@@ -83,9 +83,7 @@ int text_live_graph_count() { return static_cast<int>(g_live_graphs.size()); }
 int text_live_soft_image_count() { return static_cast<int>(g_live_images.size()); }
 
 namespace {
-int32_t g_text_speed = 180;
 std::string g_dummy_string;
-int g_face_indent;
 }  // namespace
 
 int32_t& text_system_screen_id() { return SystemScreenId; }
@@ -93,18 +91,11 @@ int32_t& text_game_mode() { return GameMode; }
 int32_t& text_wait_state() { return WaitState; }
 int32_t& text_click_wait() { return TextClickWait; }
 int32_t& text_effect_object_wait() { return EffectObjectWait; }
-int32_t& text_speed() { return g_text_speed; }
-int32_t& text_sprite_count() { return SpriteCount; }
 std::string& text_player_name(int n) {
   if (n < 0 || n > 3) return g_dummy_string = "";
   return EngineConfig.EngineConfigNames[n];
 }
 std::string& text_bg_name() { return BgName; }
-std::string& text_sprite_name(int slot) {
-  if (slot < 0 || slot >= kStandingSpriteSlots) return g_dummy_string = "";
-  return SpriteNames[slot];
-}
-int& text_face_indent_width() { return g_face_indent; }
 int32_t& text_screen_offset_x() { return ScreenOffsetX; }
 int32_t& text_screen_offset_y() { return ScreenOffsetY; }
 

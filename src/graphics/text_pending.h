@@ -32,12 +32,8 @@ int32_t& text_game_mode();          // GameMode
 int32_t& text_wait_state();         // WaitState
 int32_t& text_click_wait();         // TextClickWait
 int32_t& text_effect_object_wait(); // EffectObjectWait
-int32_t& text_speed();              // TextSpeed (0..255)
-int32_t& text_sprite_count();       // SpriteCount
 std::string& text_player_name(int n);     // EngineConfigNames 1..4 (n = 0..3)
 std::string& text_bg_name();              // BgName
-std::string& text_sprite_name(int slot);  // names of the sprite slots
-int& text_face_indent_width();            // text indent of the face picture
 // Screen offsets of the letterbox (ScreenOffsetX / ScreenOffsetY).
 int32_t& text_screen_offset_x();
 int32_t& text_screen_offset_y();

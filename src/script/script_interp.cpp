@@ -11,6 +11,7 @@
 #include "graphics/graphics_restore.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
+#include "graphics/scene_layers.h"
 #include "graphics/scene_objects.h"
 #include "graphics/text_page.h"
 #include "graphics/text_window.h"
@@ -778,9 +779,9 @@ int RunScriptInstruction(int context) {
       int slot = r.u8();
       std::string name = r.str();
       int x = r.i16(), y = r.i16();
-      int flag = r.u8();
+      r.u8();  // a last byte the object does not use
       if (r.bad) break;
-      SetObject(slot, sjis_upper(name), x, y, flag);
+      SetObject(slot, sjis_upper(name), x, y);
       run_on();
       break;
     }

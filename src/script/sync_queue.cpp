@@ -1,6 +1,7 @@
 #include "script/sync_queue.h"
 
 #include "graphics/graphics_stubs.h"
+#include "graphics/scene_objects.h"
 #include "platform/clock.h"
 #include "sound/sound.h"
 

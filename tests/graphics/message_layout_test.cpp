@@ -30,7 +30,7 @@ struct LayoutTest : ::testing::Test {
     text_sys(192) = 24;  // pitch x
     text_sys(193) = 30;  // pitch y
     text_sys(14) = 1;    // window shown
-    text_speed() = 180;
+    TextSpeed = 180;
     EngineConfig.MessageFontBaseSize = 24;
     ComputeFontMetrics();
     ClearTextPage();
@@ -211,7 +211,7 @@ TEST_F(LayoutTest, GlyphTimingFollowsTheSpeed) {
       {180, 0, 53, 255 + 27, 27}, {254, 0, 71, 255 + 2, 2}, {255, 0, 255, 0, 0}, {180, 1, 255, 0, 0},
   };
   for (const Case& c : cases) {
-    text_speed() = c.speed;
+    TextSpeed = c.speed;
     SkipActive = c.skip;
     ClearTextPage();
     layout(J("あい"));

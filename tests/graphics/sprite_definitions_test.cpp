@@ -63,6 +63,7 @@ TEST(SpriteDefinitions, GroupsAcrossBothFiles) {
 
 TEST(SpriteDefinitions, BackgroundFileAloneAndTooManyGroups) {
   // Without a sprite run the background run creates the group list.
+  SpriteVariantLists = SpriteVariantListsState();
   ExpandSpriteDefinitions(with_header({"prefix:g,", "{", "body:b,b", "face:f,f", "}"}), 1);
   EXPECT_TRUE(SpriteVariantLists.created);
   EXPECT_EQ(SpriteVariantLists.words.at(0), StringList{"B"});

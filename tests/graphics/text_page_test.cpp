@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/sprites.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
@@ -26,7 +27,7 @@ struct PageTest : ::testing::Test {
     text_sys(193) = 30;
     text_sys(14) = 1;
     text_sys(1) = 1;
-    text_speed() = 180;
+    TextSpeed = 180;
     EngineConfig.MessageFontBaseSize = 24;
     ComputeFontMetrics();
     text_hooks().play_voice = [this](const std::string& v) {
@@ -208,9 +209,9 @@ TEST_F(PageTest, PageEndWritesTheBacklog) {
 
   text_bg_name() = "BG01";
   PageSpeakerName = J("太郎");
-  text_sprite_count() = 2;
-  text_sprite_name(0) = "A";
-  text_sprite_name(1) = "B";
+  SpriteCount = 2;
+  SpriteNames[0] = "A";
+  SpriteNames[1] = "B";
   PageScriptLine = 42;
   layout(J("[cv v9]こんにちは"));
   ClearTextPage();
@@ -226,7 +227,7 @@ TEST_F(PageTest, PageEndWritesTheBacklog) {
   text_sys(151) = 200;
   text_sys(157) = 10;
   text_sys(158) = 20;
-  text_sprite_count() = -1;
+  SpriteCount = -1;
   layout("x");
   ClearTextPage();
   EXPECT_EQ(BacklogSceneList[1], "BG01,200,10,20");

@@ -228,11 +228,11 @@ TEST_F(WindowTest, FadeTiming) {
   EXPECT_EQ(WindowFade.level, 0);
   SkipActive = 0;
   // Text speed 255 marks the window shown at full level, so a later hide fades from there.
-  text_speed() = 255;
+  TextSpeed = 255;
   PendingMessage = "a";
   LayoutMessage();
   EXPECT_EQ(WindowFade.level, 0xFFFF);
-  text_speed() = 180;
+  TextSpeed = 180;
 }
 
 TEST_F(WindowTest, NamePlate) {

@@ -189,6 +189,20 @@ std::vector<ShotCheck> checks() {
     c.min_text_pixels = 150;
     out.push_back(c);
   }
+  // s09: sprites, the face picture and a layer object (scene_frames_test.cpp checks them frame by
+  // frame); here page 3 with both characters and Mina's face in the window.
+  {
+    auto dress = [](int x) {
+      int a = 0;
+      pic("CH_MINA_B1", x - 100, 285, &a);
+      return a == 255 ? rgb(kMinaDress) : 0xFFFFFFFFu;
+    };
+    out.push_back({4040, "s09 page 3: two standing sprites and the face picture",
+                   {{"Mina's dress (sprite at x 250)", 250, 385, dress(250), 2},
+                    {"Haru's coat (sprite at x 550)", 550, 385, rgb(kHaruCoat), 2},
+                    {"face picture KAO_MINA", 24 + kKaoSkinX, 467 + kKaoSkinY, rgb(kSkin), 2}},
+                   60, 20});
+  }
   // s08: a PNG overlay with alpha over BG_SORA and the named window picture of CHG_TW.
   {
     auto yuu = [](uint32_t bg) { return blend(bg, rgb(kYuuFill), kYuuAlpha * kWindowOpacity / 255.0); };
@@ -198,12 +212,12 @@ std::vector<ShotCheck> checks() {
          blend(pic("BG_SORA", kLogoX0 + 20, kLogoY1 - 30), rgb(kLogoBanner), kLogoBannerAlpha), 3},
         {"BG_SORA beside the overlay", 700, 400, pic("BG_SORA", 700, 400), 2},
         {"window picture SYS_TW_YUU", kWinProbeX, kWinProbeY, yuu(pic("BG_SORA", kWinProbeX, kWinProbeY)), 3}};
-    out.push_back({3740, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
-    out.push_back({3890, "s08 page 2: the same with a speaker", p, 60, 20});
+    out.push_back({4790, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
+    out.push_back({4940, "s08 page 2: the same with a speaker", p, 60, 20});
   }
   // Second lap: the first page again, now in the colour of read text (S31).
   {
-    ShotCheck c{4040, "s01 page 1 on the second lap: read text", sora_probes(2)};
+    ShotCheck c{5090, "s01 page 1 on the second lap: read text", sora_probes(2)};
     c.min_read_pixels = 100;
     out.push_back(c);
   }
@@ -237,7 +251,7 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   const std::vector<ShotCheck> all = checks();
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
-  std::vector<std::string> args = {"--frames", "4050", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
+  std::vector<std::string> args = {"--frames", "5100", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
   for (const auto& c : all) args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/shot-" + std::to_string(c.frame) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
   ASSERT_FALSE(r.killed);
@@ -284,9 +298,18 @@ TEST(DemoHeadless, FramesShowEveryScene) {
     }
   }
 
-  // The script logic of the last scene ran: the loop counted to 3, the preset choice took item 2.
+  // The second lap began with a new game (TITLEMODE 0), which cleared the variables of s06.
   std::string vars;
   ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
+  EXPECT_EQ(vars.find("V10 "), std::string::npos) << vars;
+  EXPECT_NE(vars.find("S7 1\n"), std::string::npos) << vars;
+
+  // The script logic of s06 ran: stopped on its second page, the loop counted to 3 and the
+  // preset choice took item 2.
+  r = demotest::Run(demotest::HeadlessProgram(),
+                    {"--frames", "2800", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars-s06.txt"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(testsupport::read_file(dir + "/vars-s06.txt", vars));
   EXPECT_NE(vars.find("V10 3\n"), std::string::npos) << vars;
   EXPECT_NE(vars.find("V11 2\n"), std::string::npos) << vars;
 }

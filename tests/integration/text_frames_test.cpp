@@ -62,7 +62,7 @@ struct TextFrames : ::testing::Test {
     SysVar[191] = 3;
     SysVar[192] = 26;
     SysVar[193] = 34;
-    text_speed() = 180;
+    TextSpeed = 180;
     GameMode = 1;
     ClearTextPage();
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "graphics/sprites.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_window.h"
