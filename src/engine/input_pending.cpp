@@ -1,6 +1,7 @@
 // Temporary stand-ins (see input_pending.h).
 #include "engine/input_pending.h"
 
+#include "core/mode_cells.h"
 #include "graphics/text_page.h"
 #include "screens/save_load.h"
 #include "script/script_cells.h"
@@ -19,7 +20,8 @@ InputHooks& input_hooks() {
       if (action == 5) {
         ShowAllGlyphsIfTyping();
         QuickSave();
-      } else if (action == 6 && SysVar[S_SaveLockLevel] <= 1) {
+      } else if (action == 6 && SysVar[S_SaveLockLevel] <= 1 && !BlockingFrameActive) {
+        // Not inside a blocking animation: the load would replace the script under it.
         ShowAllGlyphsIfTyping();
         QuickLoad();
       }

@@ -38,6 +38,8 @@ constexpr int kAutoPage = 19, kQuickPage = 20;  // slots 181..190 and 191..200
 const std::map<std::string, std::string> kScripts = {
     {"MAIN", "@BG S468,0\n!V5=11\n一ページ目です。\n@CALL SUB\n!V5=99\nおわりのページ。\n@STOP\n"},
     {"SUB", "!V6=7\nサブのページです。\n二行目です。\n@RETURN\n"},
+    {"LOADER", "!V7=1\n@LOAD 3\n!V7=2\n"},
+    {"LOADER2", "!V7=1\n@LOAD 4\n!V7=2\n"},
 };
 
 std::string sj(const char* utf8) { return utf8_to_sjis(utf8); }
@@ -196,6 +198,25 @@ TEST_F(SaveLoad, ASaveInACalledScriptComesBackWhole) {
   run_to_wait(1);
   EXPECT_EQ(ScriptNames[0], "MAIN");
   EXPECT_EQ(VarV[5], 99);
+}
+
+TEST_F(SaveLoad, TheLoadCommandRestoresASlotAndSkipsAMissingOne) {
+  start();
+  run_to_wait(0);
+  const int32_t offset = SysVar[S_LastInstructionOffset];  // where a load resumes
+  ASSERT_EQ(SaveGame(3), 0);
+  ASSERT_EQ(RunScript("LOADER", 0), 0);
+  RunScriptInstruction(0);  // !V7=1
+  EXPECT_EQ(RunScriptInstruction(0), 1);  // LOAD 3 stops the frame
+  EXPECT_EQ(ScriptNames[0], "MAIN");
+  EXPECT_EQ(ScriptOffset[0], offset);
+  EXPECT_EQ(VarV[7], 0);
+  EXPECT_EQ(VarV[5], 11);
+  // A slot without a file: nothing happens and the script goes on after the command.
+  ASSERT_EQ(RunScript("LOADER2", 0), 0);
+  for (int i = 0; i < 3; ++i) RunScriptInstruction(0);
+  EXPECT_EQ(ScriptNames[0], "LOADER2");
+  EXPECT_EQ(VarV[7], 2);
 }
 
 TEST_F(SaveLoad, SaveRefusalsWriteNothing) {
