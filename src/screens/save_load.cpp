@@ -350,7 +350,8 @@ int load_slot(int slot) {
   PageVoiceNames = f[SsPageVoiceNames];
   BgAnimName = f[SsBgAnimName];
   LoopVoiceName = f[SsLoopVoiceName];
-  if (!LoopVoiceName.empty()) PlayLoopVoice(LoopVoiceName);
+  // The units' own operations get the header's texts, never the tables they may clear first.
+  if (!f[SsLoopVoiceName].empty()) PlayLoopVoice(f[SsLoopVoiceName]);
   // The layer objects' names (f[SsObjectNames..]) and the effect objects' slots go back through
   // their own units: the objects' names before ReloadObjects (step 14), the effect-object
   // slots reset (ResetAllManpuSlots) before their names are taken.
@@ -401,8 +402,8 @@ int load_slot(int slot) {
   SetWindowStyle(style);
 
   // 16. Face.
-  if (!FaceName.empty()) {
-    SetFace(FaceName, 0);
+  if (!f[SsFaceName].empty()) {
+    SetFace(f[SsFaceName], 0);
   } else {
     FaceState.part_count = 0;
     if (EngineConfig.FaceState[4] != 0 && EngineConfig.TextWindowLayout[0] > 0)
@@ -442,8 +443,9 @@ int load_slot(int slot) {
 
   // 22. The page shown again at once, with the name plate.
   const int colour = VarG[G_ReadTextColourOn] ? SysVar[S_TextColours + 1] : SysVar[S_TextColours];
-  ShowTextPageInstant(colour, PageLines);
-  if (!SpeakerName.empty()) ShowNamePlate(SpeakerName, colour);
+  const std::vector<std::string> page = PageLines;
+  ShowTextPageInstant(colour, page);
+  if (!f[SsSpeakerName].empty()) ShowNamePlate(f[SsSpeakerName], colour);
 
   // 23.-24.
   if (!f[SsLoopSeName].empty())
