@@ -1,10 +1,11 @@
 // Saves survive a crash at any moment: varo-headless runs a game that quick-saves every third
 // frame (ten slots rotating on the quick-save page, the system file with each save) and is
-// killed with SIGKILL at random moments. After every kill each slot file there is whole (its
-// size, its blocks, its engine state) and the slots still run from newest to oldest, and the
-// system file passes its checksum.
+// killed with SIGKILL at random moments while it saves. After every kill each slot file there is
+// whole (its size, its blocks, its engine state), the slots still run from newest to oldest, and
+// the system file passes its checksum.
 //
-// SAVE_KILL_COUNT sets the number of kills (200 by default; tests/long/save-kill.sh N).
+// SAVE_KILL_COUNT sets the number of kills: 200 by default, 60 in the sanitizer build (where every
+// boot takes three times as long; that pass looks for memory faults), tests/long/save-kill.sh N.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -61,7 +62,11 @@ struct Stamp {
 }  // namespace
 
 TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
+#if defined(__SANITIZE_ADDRESS__)
+  int kills = 60;
+#else
   int kills = 200;
+#endif
   if (const char* n = std::getenv("SAVE_KILL_COUNT")) kills = std::max(1, std::atoi(n));
   const std::string dir = scriptfix::temp_dir("savekill");
   std::string config, error;
@@ -94,20 +99,6 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
     waitpid(pid, nullptr, 0);
   }
   ASSERT_TRUE(std::filesystem::exists(dir + "/save/save02.sav")) << "the game never saved";
-  // How long a run takes to its first save: the kills fall around and after that moment.
-  int64_t first_save_us = 0;
-  {
-    const auto before = std::filesystem::last_write_time(dir + "/save/save00.sav");
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = start_engine(dir);
-    ASSERT_GT(pid, 0);
-    for (int i = 0; i < 20000 && std::filesystem::last_write_time(dir + "/save/save00.sav") == before; ++i)
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    first_save_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-
   // Workers on copies of the game folder, each killing its own engine.
   constexpr int kWorkers = 4;
   std::vector<std::string> dirs(kWorkers, dir);
@@ -122,9 +113,7 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
   std::vector<int> saving_runs(kWorkers, 0);
   auto worker = [&](int w) {
     std::mt19937 rng(12345 + w);
-    // The kill moment follows the time runs take to their first save here (it grows while other
-    // programs share the machine): later after a run that did not save, earlier after one that did.
-    int64_t base_us = first_save_us;
+    std::uniform_int_distribution<int64_t> delay_us(0, 60000);
     const std::string system_path = dirs[w] + "/save/save00.sav";
     auto vars = std::make_unique<SlotVariables>();
     const int my_kills = kills / kWorkers + (w < kills % kWorkers ? 1 : 0);
@@ -135,18 +124,18 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
         failures[w] = at + ": no engine started";
         return;
       }
+      // The run boots (its time varies with the machine's load) and starts saving: from its
+      // first save on, the kill falls at a random moment of the next 60 ms, while it writes and
+      // renames its files every few milliseconds.
       const auto before = std::filesystem::last_write_time(system_path);
-      std::uniform_int_distribution<int64_t> delay_us(std::max<int64_t>(1000, base_us - 40000), base_us + 60000);
+      std::error_code ec;
+      for (int i = 0; i < 30000 && std::filesystem::last_write_time(system_path, ec) == before; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      if (std::filesystem::last_write_time(system_path, ec) != before) ++saving_runs[w];
       std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
       kill(pid, SIGKILL);
       int status = 0;
       waitpid(pid, &status, 0);
-      if (std::filesystem::last_write_time(system_path) == before) {
-        base_us += 20000;
-      } else {
-        ++saving_runs[w];
-        base_us = std::max<int64_t>(20000, base_us - 5000);
-      }
       if (!WIFSIGNALED(status)) {
         failures[w] = at + ": the engine ended before the kill";
         return;
@@ -195,7 +184,7 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
     slots_seen += slots_checked[w];
     saved += saving_runs[w];
   }
-  EXPECT_GE(saved, kills / 4) << "many kills should fall while the game saves";
+  EXPECT_GE(saved, kills * 9 / 10) << "the kills should fall while the game saves";
   // The runs went on saving: the newest save is from a later run than the first ones. (A kill
   // inside a rotation leaves a gap, slot 1 included, which the next save fills.)
   std::string newest;
@@ -205,9 +194,8 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
   ASSERT_EQ(ParseSlotFile(reinterpret_cast<const uint8_t*>(newest.data()), newest.size(), 160, 120, header,
                           vars->view(), 300),
             SlotReadOk);
-  EXPECT_GT(vars->var_v[2], 2 + kills / kWorkers / 4) << "too few runs reached a save";
+  EXPECT_GT(vars->var_v[2], kills / kWorkers / 2) << "too few runs reached a save";
   EXPECT_GT(slots_seen, kills);
-  std::printf("%d kills (first save after %lld ms), %d of them while saving, %d slot files checked, newest save "
-              "from run %d\n",
-              kills, static_cast<long long>(first_save_us / 1000), saved, slots_seen, vars->var_v[2]);
+  std::printf("%d kills, %d of them while saving, %d slot files checked, newest save from run %d\n", kills, saved,
+              slots_seen, vars->var_v[2]);
 }
