@@ -17,6 +17,8 @@ std::vector<Seed> make_sprite_definitions_seeds();
 std::vector<Seed> make_message_layout_seeds();
 std::vector<Seed> make_kit_file_layer_seeds();
 std::vector<Seed> make_scene_definitions_seeds();
+std::vector<Seed> make_slot_file_seeds();
+std::vector<Seed> make_system_file_seeds();
 
 const std::vector<SeedTarget>& seed_targets() {
   static const std::vector<SeedTarget> targets = {
@@ -37,6 +39,8 @@ const std::vector<SeedTarget>& seed_targets() {
       {"message_layout", make_message_layout_seeds},
       {"kit_file_layer", make_kit_file_layer_seeds},
       {"scene_definitions", make_scene_definitions_seeds},
+      {"slot_file", make_slot_file_seeds},
+      {"system_file", make_system_file_seeds},
   };
   return targets;
 }

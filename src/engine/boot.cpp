@@ -36,7 +36,6 @@
 #include "sound/sound.h"
 
 std::string BaseFolder;
-std::string SaveFolder;
 std::vector<std::string> SpriteSetNames;
 std::vector<std::string> BgSetNames;
 int BootSystemFileRead = 0;

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "screens/save_load.h"  // SaveFolder
+
 extern std::string BaseFolder;
-extern std::string SaveFolder;
 extern std::vector<std::string> SpriteSetNames;
 extern std::vector<std::string> BgSetNames;
 // Set once boot has read the system save file: from then on the exit writes it back.

@@ -9,6 +9,7 @@
 #include "graphics/text_renderers.h"
 #include "graphics/scene_objects.h"
 #include "graphics/sprites.h"
+#include "screens/save_load.h"
 
 void ResetEngineState() {
   ResetModeCells();
@@ -21,4 +22,5 @@ void ResetEngineState() {
   ResetSmallGlyphCache();
   ResetSprites();
   ResetSceneObjects();
+  ResetSaveLoadState();
 }

@@ -1,11 +1,10 @@
 #pragma once
 // System screens: the operations the engine core calls. Until the screens unit is built they
-// exist and do nothing (see screens_stubs.cpp).
+// exist and do nothing (see screens_stubs.cpp); saving and loading are built (save_load.h).
 #include <string>
 
-// Saving and loading: slot 0 is the system file "save00.sav". 0 done, 1 failed.
-int SaveGame(int slot);
-int LoadGame(int slot);
+#include "screens/save_load.h"
+
 // Window menu bar with its items (1 = the normal set).
 void BuildWindowMenu(int kind);
 // Reads "_sys_mes" and "_system".
@@ -32,7 +31,5 @@ void OpenConfirmPanel(const std::string& text, int kind);
 std::string GetPanelMessage(const std::string& key);
 void OpenConfigScreen(int mode);
 void OpenSaveLoadScreen(int mode, int page);
-void SaveSystemFile();
 void OpenSeltree(const std::string& text);
 void UpdateMenuItemStates(int restriction);
-void CheckNoSaveFiles();

@@ -1,8 +1,6 @@
 // The screens unit is not built yet: every operation exists and does nothing.
 #include "screens/screens.h"
 
-int SaveGame(int) { return 1; }
-int LoadGame(int) { return 1; }
 void BuildWindowMenu(int) {}
 void LoadSystemDefinitions() {}
 void ShowMessageAndWait(const std::string&) {}
@@ -23,7 +21,5 @@ void OpenConfirmPanel(const std::string&, int) {}
 std::string GetPanelMessage(const std::string&) { return std::string(); }
 void OpenConfigScreen(int) {}
 void OpenSaveLoadScreen(int, int) {}
-void SaveSystemFile() {}
 void OpenSeltree(const std::string&) {}
 void UpdateMenuItemStates(int) {}
-void CheckNoSaveFiles() {}

@@ -61,6 +61,7 @@ enum SysVarCell : int {
   S_CallStackReserved = 810,  // S810..S819
   S_CallReturnOffsetsCopy = 820,  // S820..S829
   S_CallBlockDepthsCopy = 830,  // S830..S839
+  S_BlockBreakTargetsCopy = 840,  // S840..S849
   S_SourceLine = 850,
   S_LastBgmRequest = 851,
   S_SubScriptActive = 852,

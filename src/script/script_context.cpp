@@ -25,6 +25,7 @@ int32_t CallDepth;
 std::string CallStackNames[kCallStackDepth];
 int32_t CallReturnOffsets[kCallStackDepth];
 int32_t CallBlockDepths[kCallStackDepth + 1];
+int32_t CallStackReserved[kCallStackDepth];
 int32_t ReadTextBase;
 
 namespace {

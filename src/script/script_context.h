@@ -33,6 +33,8 @@ extern int32_t CallDepth;
 extern std::string CallStackNames[kCallStackDepth];
 extern int32_t CallReturnOffsets[kCallStackDepth];
 extern int32_t CallBlockDepths[kCallStackDepth + 1];
+// A reserved word per call level, kept with a saved game.
+extern int32_t CallStackReserved[kCallStackDepth];
 // Bit offset of the loaded context-0 script in ReadTextBits (negative: lines not tracked).
 extern int32_t ReadTextBase;
 

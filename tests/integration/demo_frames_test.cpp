@@ -212,12 +212,19 @@ std::vector<ShotCheck> checks() {
          blend(pic("BG_SORA", kLogoX0 + 20, kLogoY1 - 30), rgb(kLogoBanner), kLogoBannerAlpha), 3},
         {"BG_SORA beside the overlay", 700, 400, pic("BG_SORA", 700, 400), 2},
         {"window picture SYS_TW_YUU", kWinProbeX, kWinProbeY, yuu(pic("BG_SORA", kWinProbeX, kWinProbeY)), 3}};
-    out.push_back({4790, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
-    out.push_back({4940, "s08 page 2: the same with a speaker", p, 60, 20});
+    out.push_back({5090, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
+    out.push_back({5240, "s08 page 2: the same with a speaker", p, 60, 20});
   }
+  // s10: the scene the save checks use (demo_save_test.cpp), in plain play.
+  out.push_back({4790, "s10 page 1: BG_MACHI under the overlay S00F8",
+                 {{"moon under the overlay", kMoonX, kMoonY, blend(rgb(kMoon), rgb(kOverlayBlue), kOverlayAlpha), 3},
+                  {"sky under the overlay", 300, 15, blend(pic("BG_MACHI", 300, 15), rgb(kOverlayBlue), kOverlayAlpha), 3}},
+                 100});
+  out.push_back({4940, "s10 page 2: SF84, the overlay removed",
+                 {{"solid SF84", 400, 200, rgb(kSolidOrange), 1}, {"corner", 5, 5, rgb(kSolidOrange), 1}}, 60});
   // Second lap: the first page again, now in the colour of read text (S31).
   {
-    ShotCheck c{5090, "s01 page 1 on the second lap: read text", sora_probes(2)};
+    ShotCheck c{5390, "s01 page 1 on the second lap: read text", sora_probes(2)};
     c.min_read_pixels = 100;
     out.push_back(c);
   }
@@ -251,7 +258,7 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   const std::vector<ShotCheck> all = checks();
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
-  std::vector<std::string> args = {"--frames", "5100", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
+  std::vector<std::string> args = {"--frames", "5400", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
   for (const auto& c : all) args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/shot-" + std::to_string(c.frame) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
   ASSERT_FALSE(r.killed);

@@ -177,10 +177,7 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
   }
   EXPECT_EQ(status, 0);
 
-  // The exit path writes the system save file "save\save00.sav" once the save unit exists.
-  // A skip after a failure would be reported as a skip, hiding the failure.
-  if (HasFailure()) return;
-  if (!std::filesystem::exists(game + "/save/save00.sav"))
-    GTEST_SKIP() << "exit status checked; no save/save00.sav: the engine does not write the system save file yet";
-  EXPECT_GT(std::filesystem::file_size(game + "/save/save00.sav"), 0u);
+  // The exit path writes the system save file "save\save00.sav".
+  ASSERT_TRUE(std::filesystem::exists(game + "/save/save00.sav")) << "no system save file after the exit";
+  EXPECT_EQ(std::filesystem::file_size(game + "/save/save00.sav"), 78629u);
 }

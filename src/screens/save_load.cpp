@@ -1,0 +1,567 @@
+#include "screens/save_load.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
+
+#include "core/debug_log.h"
+#include "core/engine_archive.h"
+#include "core/engine_calls.h"
+#include "core/engine_config.h"
+#include "core/mode_cells.h"
+#include "extras/extras.h"
+#include "extras/extras_draws.h"
+#include "graphics/background.h"
+#include "graphics/bg_animation.h"
+#include "graphics/composer.h"
+#include "graphics/graphics_restore.h"
+#include "graphics/graphics_stubs.h"
+#include "graphics/message_layout.h"
+#include "graphics/picture_loader.h"
+#include "graphics/scene_layers.h"
+#include "graphics/scene_objects.h"
+#include "graphics/text_page.h"
+#include "graphics/text_window.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+#include "platform/soft_image.h"
+#include "screens/screens.h"
+#include "script/script_cells.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+#include "script/script_vars.h"
+#include "sound/sound.h"
+
+std::string SaveFolder;
+int32_t LatestSaveSlot;
+int32_t LoadInProgress;
+int32_t SaveDisabled;
+uint8_t SystemFileReserved[kSysReservedSize];
+
+namespace {
+
+// A system file larger than this is not read (the format has 78629 bytes).
+constexpr int64_t kSystemFileReadCap = INT64_C(1) << 20;
+
+SystemFileView live_system_view() {
+  return {ReadTextBits, SeenCgBits, SystemFileReserved, FlagE, VarG, VarB + 20000};
+}
+SlotVariableView live_variable_view() { return {VarV, VarB, FlagF, VarD, VarR, &VarL[0][0], SysVar}; }
+
+int layout(int index) { return EngineConfig.SaveScreenLayout[index]; }
+
+// Writes the system file: the previous file's content with the four mark blocks ORed in
+// (merge) or copied over. A file that exists but cannot be read is left alone (0 written).
+int write_system_file(bool merge) {
+  const std::string path = SlotFilePath(0);
+  std::string previous;
+  if (file_exists(path) && read_whole_file(path, previous, PATH_ENGINE, kSystemFileReadCap) != 0) return 1;
+  const std::string image = ComposeSystemFileImage(previous, live_system_view(), merge);
+  return write_file_atomic(path, image) == 0 ? 0 : 1;
+}
+
+void apply_missing_system_file() {
+  std::memset(ReadTextBits, 0, sizeof ReadTextBits);
+  std::memset(SeenCgBits, 0, sizeof SeenCgBits);
+  std::memset(SystemFileReserved, 0, sizeof SystemFileReserved);
+  std::memset(FlagE, 0, sizeof FlagE);
+  std::memset(VarG, 0, sizeof VarG);
+  const int32_t* d = EngineConfig.UserSettingDefaults;
+  VarG[66] = d[UsdRightClickAction];
+  VarG[63] = d[UsdVoiceContinues];
+  VarG[54] = d[UsdReadTextColour];
+  VarG[55] = d[UsdKeepSkip];
+  VarG[56] = d[UsdWheelBacklog];
+  VarG[57] = d[UsdSoundGlobal];
+  VarG[67] = d[UsdWindowOpacity];
+  VarG[48] = d[UsdTintRed];
+  VarG[47] = d[UsdTintGreen];
+  VarG[46] = d[UsdTintBlue];
+  VarG[69] = d[UsdAutoSpeed];
+  VarG[58] = d[UsdTextSpeed];
+  VarG[65] = d[UsdSkipPolicy];
+}
+
+int load_system_file() {
+  const std::string path = SlotFilePath(0);
+  std::string bytes;
+  // A file that cannot be read counts as missing; it stays on disk, and the writer will not
+  // replace it.
+  if (!file_exists(path) || read_whole_file(path, bytes, PATH_ENGINE, kSystemFileReadCap) != 0) {
+    apply_missing_system_file();
+    return 1;
+  }
+  ApplySystemFileImage(bytes, live_system_view());
+  return 0;
+}
+
+// ---- The slot header -------------------------------------------------------------------
+
+std::string join_page_lines() {
+  std::string out;
+  for (size_t i = 0; i < PageLines.size(); ++i) {
+    if (i) out += '\n';
+    out += PageLines[i];
+  }
+  return out;
+}
+
+std::vector<std::string> split_page_text(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return lines;
+}
+
+// The header of a save from the engine's tables. The loop sound effect, the layer objects and
+// the effect objects keep their names in units of their own; their strings are written empty
+// until those units give them.
+void build_header(SlotHeaderRecord& h) {
+  DateTime now;
+  get_date_time(&now);
+  h.fixed[SsSlotLine] = FormatSlotLine(now, EngineConfig.ChapterTitle);
+  h.fixed[SsScriptName] = ScriptNames[0];
+  for (int i = 0; i < kSlotCallNameCount; ++i) h.fixed[SsCallNames + i] = CallStackNames[i];
+  h.fixed[SsBgName] = BgName;
+  h.fixed[SsOverlayName] = OverlayName;
+  h.fixed[SsMaskName] = MaskImageName;
+  const int sprites = std::min<int>(kSlotSpriteNameCount, static_cast<int>(std::size(SpriteNames)));
+  for (int i = 0; i < sprites; ++i) h.fixed[SsSpriteNames + i] = SpriteNames[i];
+  h.fixed[SsSpeakerName] = SpeakerName;
+  h.fixed[SsLastVoiceName] = LastVoiceName;
+  h.fixed[SsThumbName] = SaveThumbName;
+  h.fixed[SsPageText] = join_page_lines();
+  for (int i = 0; i < kSlotSpareNameCount; ++i) h.fixed[SsSpareNames + i] = EngineConfig.SpareNames[i];
+  h.fixed[SsChapterTitle] = EngineConfig.ChapterTitle;
+  h.fixed[SsFaceName] = FaceName;
+  h.fixed[SsWindowImageName] = WindowImageName;
+  h.fixed[SsPageSpeakerName] = PageSpeakerName;
+  h.fixed[SsPageVoiceNames] = PageVoiceNames;
+  h.fixed[SsBgAnimName] = BgAnimName;
+  h.fixed[SsLoopVoiceName] = LoopVoiceName;
+  const size_t n = std::min({BacklogSpriteList.size(), BacklogSceneList.size(), BacklogVoiceList.size(),
+                             BacklogTextList.size()});
+  h.backlog.clear();
+  h.backlog.reserve(n);
+  for (size_t k = n; k-- > 0;)
+    h.backlog.push_back({BacklogSpriteList[k], BacklogSceneList[k], BacklogVoiceList[k], BacklogTextList[k]});
+}
+
+// The engine state that rides in the S block, copied into the live cells.
+void copy_save_image_into_s() {
+  SysVar[S_TextCursorColumn] = TextCursor.column;
+  SysVar[S_TextCursorLine] = TextCursor.line;
+  SysVar[S_CallDepth] = CallDepth;
+  SysVar[S_BlockDepthCopy] = BlockDepth - ((GameMode == 2 || GameMode == 3) ? 1 : 0);
+  SysVar[S_NamePlateStateCopy] = NamePlateState;
+  SysVar[S_GameModeCopy] = GameMode;
+  SysVar[S_WaitStateCopy] = WaitState;
+  SysVar[S_SpriteCountCopy] = SpriteCount;
+  for (int i = 0; i < 10; ++i) {
+    SysVar[S_CallStackReserved + i] = CallStackReserved[i];
+    SysVar[S_CallReturnOffsetsCopy + i] = CallReturnOffsets[i];
+    SysVar[S_CallBlockDepthsCopy + i] = CallBlockDepths[i];
+    SysVar[S_BlockBreakTargetsCopy + i] = BlockBreakTargets[i];
+  }
+  SysVar[S_SourceLine] = ScriptLine[0];
+}
+
+// Samples a soft image into the thumbnail; false when the image has no pixels.
+bool sample_soft_image(int image, int frac_bits, uint8_t* dst, int w, int h) {
+  int sw = 0, sh = 0;
+  if (image < 0 || get_soft_image_size(image, &sw, &sh) != 0) return false;
+  const uint8_t* px = get_soft_image_pixels(image);
+  if (!px) return false;
+  SampleThumbnail(px, sw, sh, get_soft_image_pitch(image), frac_bits, dst, w, h);
+  return true;
+}
+
+bool sample_picture(const std::string& name, uint8_t* dst, int w, int h) {
+  const int image = LoadImageByName(name);
+  if (image < 0) return false;
+  const bool ok = sample_soft_image(image, 8, dst, w, h);
+  delete_soft_image(image);
+  return ok;
+}
+
+// The thumbnail: "thm1_" + the background's name, else the SAVE_THMB picture, else the screen
+// capture (a SAVE_THMB picture that cannot be loaded falls back to the capture as well).
+void build_thumbnail(std::vector<uint8_t>& px, int w, int h) {
+  px.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+  if (px.empty()) return;
+  const std::string thm = "thm1_" + BgName;
+  if (!BgName.empty() && ImageExists(thm) && sample_picture(thm, px.data(), w, h)) return;
+  if (!SaveThumbName.empty() && sample_picture(SaveThumbName, px.data(), w, h)) return;
+  if (ScreenCaptureImage < 0) CaptureScreen();
+  sample_soft_image(ScreenCaptureImage, 4, px.data(), w, h);
+}
+
+// Moves the files of a rotation page up by one slot so that its first slot is free: the lowest
+// missing slot is the end of the shift; when all are there the last one is deleted. False when
+// a file could not be moved (nothing is saved then, so no save is lost).
+bool rotate_page(int first) {
+  const int n = RotationSlotCount();
+  int gap = 0;
+  for (int k = first; k < first + n; ++k)
+    if (!file_exists(SlotFilePath(k))) {
+      gap = k;
+      break;
+    }
+  if (gap == 0) {
+    gap = first + n - 1;
+    if (delete_file(SlotFilePath(gap)) != 0) return false;
+  }
+  for (int k = gap; k > first; --k)
+    if (rename_file(SlotFilePath(k - 1), SlotFilePath(k)) != 0) return false;
+  return true;
+}
+
+// SaveGame's own conditions for a slot, checked by the rotations before a file moves.
+bool slot_save_allowed() { return SysVar[S_PlayState] == 1 && EffectObjectWait == 0; }
+
+// ---- Loading a slot ----------------------------------------------------------------------
+
+bool in_range(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+
+// The engine state of a slot's S block, checked before anything is restored from it.
+bool saved_state_valid(const int32_t* s) {
+  if (!in_range(s[S_CallDepth], 0, kCallStackDepth)) return false;
+  if (!in_range(s[S_BlockDepthCopy], 0, kMaxBlockDepth - 1)) return false;
+  if (!in_range(s[S_LastInstructionOffset], 0, kScriptCodeCapacity)) return false;
+  if (!in_range(s[S_TextWindowStyle], -1, 2)) return false;
+  if (!in_range(s[S_NamePlateStateCopy], 0, 2)) return false;
+  if (!in_range(s[S_SpriteCountCopy], -1, kSpriteSlots)) return false;
+  if (!in_range(s[S_TextCursorColumn], 0, 32767) || !in_range(s[S_TextCursorLine], 0, 32767)) return false;
+  for (int i = 0; i < 10; ++i) {
+    if (!in_range(s[S_CallReturnOffsetsCopy + i], 0, kScriptCodeCapacity)) return false;
+    if (!in_range(s[S_CallBlockDepthsCopy + i], 0, kMaxBlockDepth - 1)) return false;
+    if (!in_range(s[S_BlockBreakTargetsCopy + i], 0, kScriptCodeCapacity)) return false;
+  }
+  return true;
+}
+
+// True when the main script a slot names can be loaded (checked before the scene is cleared).
+bool script_loadable(const std::string& name) {
+  if (name.empty()) return false;
+  const std::string want = sjis_upper(name);
+  for (int a = 2; a >= 0; --a) {
+    const ArchiveSlot& slot = ScriptArchiveTable[a];
+    const int index = FindArchiveMember(slot, want);
+    if (index < 0) continue;
+    std::string bytes;
+    if (!ReadArchiveMember(slot, index, bytes)) return false;
+    ParsedCompiledImage parsed;
+    return ParseCompiledImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), parsed);
+  }
+  return false;
+}
+
+// The source line of the record starting at offset of the main script, or -1 when no record
+// of the loaded code starts there.
+int record_line_at(int32_t offset) {
+  int32_t pos = 0;
+  const int32_t size = ScriptCodeSize[0];
+  while (pos + kRecordHeaderSize + 1 <= size) {
+    if (pos == offset) return static_cast<uint16_t>(ScriptCode[0][pos] | ScriptCode[0][pos + 1] << 8);
+    const int len = ScriptCode[0][pos + 2];
+    if (len == 0 || pos > offset) return -1;
+    pos += kRecordHeaderSize + len;
+  }
+  return -1;
+}
+
+void refuse_damaged_slot() { ShowMessageAndWait(DamagedSlotMessage()); }
+
+int load_slot(int slot) {
+  // 1.-2.
+  if (GameMode == 5) CloseViewer();
+  const std::string path = SlotFilePath(slot);
+  if (!file_exists(path)) return 1;
+
+  // Read and check the whole file before the scene is touched: a damaged file is refused and
+  // stays on disk.
+  int thumb_w = 0, thumb_h = 0;
+  SlotThumbnailSize(layout(SlThumbWidth), layout(SlThumbHeight), &thumb_w, &thumb_h);
+  std::string bytes;
+  std::unique_ptr<SlotVariables> staged(new (std::nothrow) SlotVariables);
+  SlotHeaderRecord header;
+  if (!staged || read_whole_file(path, bytes, PATH_ENGINE, SlotFileSize(thumb_w, thumb_h)) != 0 ||
+      ParseSlotFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), thumb_w, thumb_h, header,
+                    staged->view(), BacklogMax) != SlotReadOk ||
+      !saved_state_valid(staged->sys_var) || !script_loadable(header.fixed[SsScriptName])) {
+    refuse_damaged_slot();
+    return 1;
+  }
+  bytes.clear();
+  bytes.shrink_to_fit();
+  const int32_t* s = staged->sys_var;
+
+  // 3. The scene is cleared.
+  DeleteObject(-1);
+  DeleteFreeSprite(-1);
+  ReleaseSceneResources(0);
+  RestoreAllGraphics(0);
+  ResetScene();
+
+  // 5.-7. The variables, with B20000..B29999 and S6 kept as they were.
+  std::unique_ptr<uint8_t[]> kept_b(new (std::nothrow) uint8_t[10000]);
+  if (kept_b) std::memcpy(kept_b.get(), VarB + 20000, 10000);
+  const int32_t kept_s6 = SysVar[S_CustomNamesFlag];
+  std::memcpy(VarV, staged->var_v, sizeof VarV);
+  std::memcpy(VarB, staged->var_b, sizeof VarB);
+  std::memcpy(FlagF, staged->flag_f, sizeof FlagF);
+  std::memcpy(VarD, staged->var_d, sizeof VarD);
+  std::memcpy(VarR, staged->var_r, sizeof VarR);
+  std::memcpy(&VarL[0][0], staged->var_l, sizeof VarL);
+  std::memcpy(SysVar, staged->sys_var, sizeof SysVar);
+  LoadInProgress = 1;
+  SysVar[S_CustomNamesFlag] = kept_s6;
+  if (kept_b) std::memcpy(VarB + 20000, kept_b.get(), 10000);
+
+  // 8. The names of the header (the slot line serves the slot list only).
+  const std::string* f = header.fixed;
+  ScriptNames[0] = f[SsScriptName];
+  for (int i = 0; i < kSlotCallNameCount; ++i) CallStackNames[i] = f[SsCallNames + i];
+  BgName = f[SsBgName];
+  OverlayName = f[SsOverlayName];
+  MaskImageName = f[SsMaskName];
+  const int sprites = std::min<int>(kSlotSpriteNameCount, static_cast<int>(std::size(SpriteNames)));
+  for (int i = 0; i < sprites; ++i) SpriteNames[i] = f[SsSpriteNames + i];
+  SpeakerName = f[SsSpeakerName];
+  LastVoiceName = f[SsLastVoiceName];
+  SaveThumbName = f[SsThumbName];
+  PageLines = split_page_text(f[SsPageText]);
+  for (int i = 0; i < kSlotSpareNameCount; ++i) EngineConfig.SpareNames[i] = f[SsSpareNames + i];
+  EngineConfig.ChapterTitle = f[SsChapterTitle];
+  FaceName = f[SsFaceName];
+  WindowImageName = f[SsWindowImageName];
+  PageSpeakerName = f[SsPageSpeakerName];
+  PageVoiceNames = f[SsPageVoiceNames];
+  BgAnimName = f[SsBgAnimName];
+  LoopVoiceName = f[SsLoopVoiceName];
+  // The units' own operations get the header's texts, never the tables they may clear first.
+  if (!f[SsLoopVoiceName].empty()) PlayLoopVoice(f[SsLoopVoiceName]);
+  // The layer objects' names (f[SsObjectNames..]) and the effect objects' slots go back through
+  // their own units: the objects' names before ReloadObjects (step 14), the effect-object
+  // slots reset (ResetAllManpuSlots) before their names are taken.
+
+  // 9.-10.
+  TitleMode = 0;
+  BacklogSpriteList.clear();
+  BacklogSceneList.clear();
+  BacklogVoiceList.clear();
+  BacklogTextList.clear();
+  for (auto e = header.backlog.rbegin(); e != header.backlog.rend(); ++e) {
+    BacklogSpriteList.push_back(e->sprite);
+    BacklogSceneList.push_back(e->scene);
+    BacklogVoiceList.push_back(e->voice);
+    BacklogTextList.push_back(e->text);
+  }
+
+  // 11. Background and overlay.
+  if (!f[SsBgAnimName].empty())
+    StartBgAnimation(f[SsBgAnimName]);
+  else
+    SetBackground(f[SsBgName], -1);
+  SetOverlay(f[SsOverlayName], -1);
+
+  // 12. Sprites.
+  SpriteCount = s[S_SpriteCountCopy];
+  if (SpriteCount == -1) {
+    ReloadFreeSprites();
+  } else {
+    int32_t layout_cells[100];
+    std::memcpy(layout_cells, SysVar + 50, sizeof layout_cells);
+    SetSprites(-1);
+    std::memcpy(SysVar + 50, layout_cells, sizeof layout_cells);
+  }
+
+  // 13. Effect objects.
+  for (int i = 0; i < kSlotManpuCount; ++i) {
+    const std::string& name = f[SsManpuNames + i];
+    const std::string& prev = f[SsManpuPrevNames + i];
+    if (name.empty()) continue;
+    if (prev != name) StartManpu(prev, i, 1);
+    StartManpu(name, i, 1);
+  }
+
+  // 15. The window style, with its parts loaded again.
+  const int style = SysVar[S_TextWindowStyle] < 0 ? 0 : SysVar[S_TextWindowStyle];
+  SysVar[S_TextWindowStyle] = -1;
+  SetWindowStyle(style);
+
+  // 16. Face.
+  if (!f[SsFaceName].empty()) {
+    SetFace(f[SsFaceName], 0);
+  } else {
+    FaceState.part_count = 0;
+    if (EngineConfig.FaceState[4] != 0 && EngineConfig.TextWindowLayout[0] > 0)
+      SysVar[190] = EngineConfig.TextWindowLayout[8] / EngineConfig.TextWindowLayout[0] - 1;
+  }
+
+  // 17. The script position. A script changed since the save moves to the saved line.
+  RunOnCount = 0;
+  CallDepth = s[S_CallDepth];
+  const bool script_loaded = LoadScript(ScriptNames[0], 0) == 0;
+  ResetDebugSourceList();
+  CallDepth = s[S_CallDepth];
+  BlockDepth = s[S_BlockDepthCopy];
+  ScriptOffset[0] = s[S_LastInstructionOffset];
+  const int saved_line = s[S_SourceLine];
+  const int line_there = record_line_at(ScriptOffset[0]);
+  if (line_there < 0 || (saved_line != 0 && line_there != saved_line)) SeekMainScriptToLine(saved_line + 1);
+
+  // 18.-19.
+  NamePlateState = s[S_NamePlateStateCopy];
+  WaitState = 0;
+  GameMode = script_loaded ? 1 : 0;  // never run a saved position in another script
+  SpriteCount = s[S_SpriteCountCopy];
+  AutoWait = 0;
+  TypingState = 0;
+  for (int i = 0; i < 10; ++i) {
+    CallStackReserved[i] = s[S_CallStackReserved + i];
+    CallReturnOffsets[i] = s[S_CallReturnOffsetsCopy + i];
+    CallBlockDepths[i] = s[S_CallBlockDepthsCopy + i];
+    BlockBreakTargets[i] = s[S_BlockBreakTargetsCopy + i];
+  }
+
+  // 20.-21.
+  TitleHookReload();
+  PlayBGM(0);
+  PlayBGM(SysVar[S_CurrentBgmNumber]);
+
+  // 22. The page shown again at once, with the name plate.
+  const int colour = VarG[G_ReadTextColourOn] ? SysVar[S_TextColours + 1] : SysVar[S_TextColours];
+  const std::vector<std::string> page = PageLines;
+  ShowTextPageInstant(colour, page);
+  if (!f[SsSpeakerName].empty()) ShowNamePlate(f[SsSpeakerName], colour);
+
+  // 23.-24.
+  if (!f[SsLoopSeName].empty())
+    PlayLoopSE(f[SsLoopSeName], 0);
+  else
+    StopLoopSE(0);
+  TextCursor.column = SysVar[S_TextCursorColumn];
+  TextCursor.line = SysVar[S_TextCursorLine];
+
+  // 25.-27.
+  JustLoaded = 1;
+  UpdateMenuItemStates(0);
+  StartTransition(15);
+  SetMaskImage(f[SsMaskName]);
+  LoadInProgress = 0;
+  return 0;
+}
+
+}  // namespace
+
+const std::string& DamagedSlotMessage() {
+  static const std::string text = utf8_to_sjis("セーブデータが壊れているため、ロードできませんでした。");
+  return text;
+}
+
+std::string SlotFilePath(int slot) {
+  const std::string folder = SaveFolder.empty() ? std::string("save") : SaveFolder;
+  return folder + "\\" + SlotFileName(slot);
+}
+
+int SlotsPerPage() {
+  const int columns = layout(SlColumns) > 0 ? layout(SlColumns) : 2;
+  const int rows = layout(SlRows) > 0 ? layout(SlRows) : 5;
+  return columns * rows;
+}
+
+int RotationSlotCount() { return std::min(10, SlotsPerPage()); }
+
+int FirstSlotOfPage(int page) {
+  if (page <= 0) return 0;
+  const int64_t first = static_cast<int64_t>(page - 1) * SlotsPerPage() + 1;
+  if (first + RotationSlotCount() - 1 > kSlotMax) return 0;
+  return static_cast<int>(first);
+}
+
+int SaveGame(int slot) {
+  // 1. Refusals.
+  if (slot < 0 || slot > kSlotMax) return 1;
+  if (slot >= 1 && SysVar[S_PlayState] != 1) return 1;
+  if (EffectObjectWait != 0) return 1;
+  // 2. The last manual save.
+  if (slot >= 1) {
+    const int page = (slot - 1) / SlotsPerPage();
+    if (page + 1 != layout(SlQuickSavePage) && page + 1 != layout(SlAutoSavePage)) {
+      LatestSaveSlot = slot;
+      WriteGameRegistryInt("LATEST_SAVE", slot);
+      WriteGameRegistryInt("LATEST_SAVE_PAGE", page);
+    }
+  }
+  // 3.-4. The system file, marks merged.
+  const int system_result = write_system_file(true);
+  if (slot == 0) return system_result;
+  // 5.-7. The slot file.
+  SlotHeaderRecord header;
+  build_header(header);
+  copy_save_image_into_s();
+  int w = 0, h = 0;
+  SlotThumbnailSize(layout(SlThumbWidth), layout(SlThumbHeight), &w, &h);
+  std::vector<uint8_t> thumb;
+  build_thumbnail(thumb, w, h);
+  const std::string file = ComposeSlotFile(header, thumb.empty() ? nullptr : thumb.data(), w, h,
+                                           live_variable_view());
+  return write_file_atomic(SlotFilePath(slot), file) == 0 ? 0 : 1;
+}
+
+void SaveSystemFile() { write_system_file(false); }
+
+int LoadGame(int slot) {
+  if (slot == 0) return load_system_file();
+  if (slot < kSlotMin || slot > kSlotMax) return 1;
+  return load_slot(slot);
+}
+
+void AutoSave() {
+  if (SysVar[S_PlayState] == 0 || SysVar[S_SaveLockLevel] > 0 || JustLoaded != 0 || LoadInProgress != 0) return;
+  const int first = FirstSlotOfPage(layout(SlAutoSavePage));
+  if (first == 0 || !slot_save_allowed()) return;
+  CaptureScreen();
+  if (!rotate_page(first)) return;
+  SaveGame(first);
+}
+
+int QuickSave() {
+  if (SysVar[S_SaveLockLevel] != 0 || SaveDisabled != 0) return 1;
+  const int first = FirstSlotOfPage(layout(SlQuickSavePage));
+  if (first == 0 || !slot_save_allowed()) return 1;
+  CaptureScreen();
+  if (!rotate_page(first)) return 1;
+  return SaveGame(first) == 0 ? 0 : 1;
+}
+
+void QuickLoad() {
+  const int first = FirstSlotOfPage(layout(SlQuickSavePage));
+  if (first != 0) LoadGame(first);
+}
+
+void CheckNoSaveFiles() {
+  int found = 0;
+  for (int slot = kSlotMin; slot <= kSlotMax && !found; ++slot) found = file_exists(SlotFilePath(slot)) ? 1 : 0;
+  SysVar[S_NoSaveFiles] = found ? 0 : 1;
+}
+
+void ResetSaveLoadState() {
+  SaveFolder.clear();
+  LatestSaveSlot = 0;
+  LoadInProgress = 0;
+  SaveDisabled = 0;
+  std::memset(SystemFileReserved, 0, sizeof SystemFileReserved);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Saving and loading: a save into a slot with the system file written alongside, the
+// stand-alone system-file write, the system file read at boot, a slot load that rebuilds the
+// whole scene, the automatic save at choices, quick save and quick load with their rotations of
+// ten files, and the settings-store values that remember the last manual save.
+//
+// Every file is written whole to a temporary file in the save folder and renamed over its name,
+// so a crash at any moment leaves either the old or the new file. A slot that cannot be read or
+// has the wrong size is refused before anything in the engine changes, and it stays on disk.
+#include <cstdint>
+#include <string>
+
+#include "core/save_format.h"
+
+// The save folder (engine path): the game folder + "\save", set at boot. Empty: "save" in the
+// current folder.
+extern std::string SaveFolder;
+// The slot of the last manual save (mirrors "LATEST_SAVE"; 0 none).
+extern int32_t LatestSaveSlot;
+// 1 from the moment a slot's variables are in place until its load ends.
+extern int32_t LoadInProgress;
+// Set by the menu-state update while saving is not offered; quick save obeys it.
+extern int32_t SaveDisabled;
+// A byte block kept only in the system file.
+extern uint8_t SystemFileReserved[kSysReservedSize];
+
+// The engine path of a slot's file (0: the system file).
+std::string SlotFilePath(int slot);
+// Slots on one page of the save screen: columns x rows of the settings (0 counts as 2 and 5).
+int SlotsPerPage();
+// The first slot of a 1-based page (the auto-save and quick-save pages), or 0 when the page is
+// off (0) or its slots would pass slot 200.
+int FirstSlotOfPage(int page);
+// The slots a rotation on that page moves: ten, or fewer when a page holds fewer.
+int RotationSlotCount();
+
+// Saves into a slot (0: the system file alone, with the marks merged into the file's own).
+// Refused for a slot >= 1 unless a game runs (S1 = 1), and for every slot while an effect-object
+// wait is pending. 0 when the file was written, 1 when refused or the write failed.
+int SaveGame(int slot);
+// The stand-alone system-file write: marks cleared in memory are cleared in the file.
+void SaveSystemFile();
+// Slot 0 reads the system file (boot). A slot 1..200 restores the game saved there. 0 when
+// loaded, 1 when the file is missing, damaged (the player is told; the file stays) or refused.
+int LoadGame(int slot);
+// The automatic save at choices, on the auto-save page.
+void AutoSave();
+// The quick save on the quick-save page: 1 refused, 0 saved.
+int QuickSave();
+// Loads the first slot of the quick-save page (nothing when that page is off).
+void QuickLoad();
+// S24 := 1 when no slot file 1..200 exists, else 0.
+void CheckNoSaveFiles();
+
+// The message shown when a slot cannot be loaded (Shift-JIS).
+const std::string& DamagedSlotMessage();
+
+// Back to the state at program start.
+void ResetSaveLoadState();

@@ -1,0 +1,201 @@
+// Saves survive a crash at any moment: varo-headless runs a game that quick-saves every third
+// frame (ten slots rotating on the quick-save page, the system file with each save) and is
+// killed with SIGKILL at random moments while it saves. After every kill each slot file there is
+// whole (its size, its blocks, its engine state), the slots still run from newest to oldest, and
+// the system file passes its checksum.
+//
+// SAVE_KILL_COUNT sets the number of kills: 200 by default, 60 in the sanitizer build (where every
+// boot takes three times as long; that pass looks for memory faults), tests/long/save-kill.sh N.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config_writer.h"
+#include "core/save_format.h"
+#include "script/script_fixtures.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::string kHeadless = std::string(VARO_BINARY_DIR) + "/src/varo-headless";
+const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+
+int shell(const std::string& dir, const std::string& cmd) {
+  int rc = std::system(("cd '" + dir + "' && " + cmd + " >.out 2>.err").c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+pid_t start_engine(const std::string& dir) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) {
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+    }
+    execl(kHeadless.c_str(), kHeadless.c_str(), "--frames", "100000000", "--input", "keys.txt", "--settings",
+          "registry.ini", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// (run, counter) of a slot: V2 is the run number the game keeps in G10, V1 counts frames.
+struct Stamp {
+  int run = 0, counter = 0;
+  bool operator<(const Stamp& o) const { return run != o.run ? run < o.run : counter < o.counter; }
+};
+
+}  // namespace
+
+TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
+#if defined(__SANITIZE_ADDRESS__)
+  int kills = 60;
+#else
+  int kills = 200;
+#endif
+  if (const char* n = std::getenv("SAVE_KILL_COUNT")) kills = std::max(1, std::atoi(n));
+  const std::string dir = scriptfix::temp_dir("savekill");
+  std::string config, error;
+  // Thumbnails of 160 x 120 (176818-byte slots); the quick-save page is page 1 (slots 1..10).
+  ASSERT_TRUE(vtool::BuildConfigFile("GameName = kill\nWindowTitle = kill\n@1504:i16 = 160\n@1506:i16 = 120\n"
+                                     "@1532:u8 = 1\n",
+                                     config, error))
+      << error;
+  ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", config));
+  ASSERT_TRUE(testsupport::write_file(dir + "/_start.S",
+                                      "@TITLEMODE 0\n"
+                                      "!G10=G10+1\n"
+                                      "!V2=G10\n"
+                                      ":L\n"
+                                      "!V1=V1+1\n"
+                                      "@VSYNC\n"
+                                      "@GO L\n"));
+  ASSERT_EQ(shell(dir, "'" + kTool + "' build -o vr_scr.vro _start.S"), 0);
+  std::string keys;
+  for (int f = 4; f < 200000; f += 3) keys += std::to_string(f) + " press S\n";
+  ASSERT_TRUE(testsupport::write_file(dir + "/keys.txt", keys));
+
+  // The first run builds the glyph atlas and makes the first saves.
+  {
+    pid_t pid = start_engine(dir);
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 6000 && !std::filesystem::exists(dir + "/save/save02.sav"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  ASSERT_TRUE(std::filesystem::exists(dir + "/save/save02.sav")) << "the game never saved";
+  // Workers on copies of the game folder, each killing its own engine.
+  constexpr int kWorkers = 4;
+  std::vector<std::string> dirs(kWorkers, dir);
+  for (int w = 1; w < kWorkers; ++w) {
+    dirs[w] = scriptfix::temp_dir("savekill");
+    std::error_code ec;
+    std::filesystem::copy(dir, dirs[w], std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+  }
+  std::vector<std::string> failures(kWorkers);
+  std::vector<int> slots_checked(kWorkers, 0);
+  std::vector<int> saving_runs(kWorkers, 0);
+  auto worker = [&](int w) {
+    std::mt19937 rng(12345 + w);
+    std::uniform_int_distribution<int64_t> delay_us(0, 60000);
+    const std::string system_path = dirs[w] + "/save/save00.sav";
+    auto vars = std::make_unique<SlotVariables>();
+    const int my_kills = kills / kWorkers + (w < kills % kWorkers ? 1 : 0);
+    for (int k = 0; k < my_kills; ++k) {
+      const std::string at = "worker " + std::to_string(w) + ", kill " + std::to_string(k);
+      pid_t pid = start_engine(dirs[w]);
+      if (pid <= 0) {
+        failures[w] = at + ": no engine started";
+        return;
+      }
+      // The run boots (its time varies with the machine's load) and starts saving: from its
+      // first save on, the kill falls at a random moment of the next 60 ms, while it writes and
+      // renames its files every few milliseconds.
+      const auto before = std::filesystem::last_write_time(system_path);
+      std::error_code ec;
+      for (int i = 0; i < 30000 && std::filesystem::last_write_time(system_path, ec) == before; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      if (std::filesystem::last_write_time(system_path, ec) != before) ++saving_runs[w];
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
+      kill(pid, SIGKILL);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (!WIFSIGNALED(status)) {
+        failures[w] = at + ": the engine ended before the kill";
+        return;
+      }
+      // Every slot file there is whole; newer saves sit in lower slots.
+      Stamp above{1 << 30, 0};
+      for (int slot = 1; slot <= 10; ++slot) {
+        std::string bytes;
+        if (!testsupport::read_file(dirs[w] + "/save/" + SlotFileName(slot), bytes)) continue;
+        ++slots_checked[w];
+        SlotHeaderRecord header;
+        const std::string where = at + ", slot " + std::to_string(slot) + ": ";
+        if (ParseSlotFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 160, 120, header, vars->view(),
+                          300) != SlotReadOk) {
+          failures[w] = where + std::to_string(bytes.size()) + " bytes";
+          return;
+        }
+        if (header.fixed[SsScriptName] != "_START" || vars->sys_var[1] != 1) {
+          failures[w] = where + "not a save of the game in play";
+          return;
+        }
+        const Stamp stamp{vars->var_v[2], vars->var_v[1]};
+        if (!(stamp < above)) {
+          failures[w] = where + "run " + std::to_string(stamp.run) + " frame " + std::to_string(stamp.counter) +
+                        " is not older than the slot above it";
+          return;
+        }
+        above = stamp;
+      }
+      std::string system;
+      uint32_t stored = 0;
+      if (!testsupport::read_file(dirs[w] + "/save/save00.sav", system) || system.size() != size_t(kSystemFileSize) ||
+          (std::memcpy(&stored, system.data() + kSysOffCrc, 4), stored) !=
+              SystemFileChecksum(reinterpret_cast<const uint8_t*>(system.data()))) {
+        failures[w] = at + ": the system file is not whole";
+        return;
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWorkers; ++w) threads.emplace_back(worker, w);
+  for (auto& t : threads) t.join();
+  int slots_seen = 0, saved = 0;
+  for (int w = 0; w < kWorkers; ++w) {
+    EXPECT_EQ(failures[w], "");
+    slots_seen += slots_checked[w];
+    saved += saving_runs[w];
+  }
+  EXPECT_GE(saved, kills * 9 / 10) << "the kills should fall while the game saves";
+  // The runs went on saving: the newest save is from a later run than the first ones. (A kill
+  // inside a rotation leaves a gap, slot 1 included, which the next save fills.)
+  std::string newest;
+  for (int slot = 1; slot <= 10 && newest.empty(); ++slot) testsupport::read_file(dir + "/save/" + SlotFileName(slot), newest);
+  auto vars = std::make_unique<SlotVariables>();
+  SlotHeaderRecord header;
+  ASSERT_EQ(ParseSlotFile(reinterpret_cast<const uint8_t*>(newest.data()), newest.size(), 160, 120, header,
+                          vars->view(), 300),
+            SlotReadOk);
+  EXPECT_GT(vars->var_v[2], kills / kWorkers / 2) << "too few runs reached a save";
+  EXPECT_GT(slots_seen, kills);
+  std::printf("%d kills, %d of them while saving, %d slot files checked, newest save from run %d\n", kills, saved,
+              slots_seen, vars->var_v[2]);
+}
