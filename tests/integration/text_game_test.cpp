@@ -129,6 +129,8 @@ TEST(TextGame, TypesNamesWaitsAndTurnsThePage) {
   // The same run gives the same frames.
   std::string first, second;
   ASSERT_TRUE(testsupport::read_file(dir + "/.out", first));
+  // The first run wrote its system save file (the text it read): the second starts without it.
+  std::filesystem::remove_all(dir + "/save");
   ASSERT_EQ(run(dir, cmd), 0);
   ASSERT_TRUE(testsupport::read_file(dir + "/.out", second));
   EXPECT_FALSE(first.empty());
