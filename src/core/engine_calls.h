@@ -11,5 +11,6 @@ void ReleaseSceneResources(int mode = 0);
 void ResetGameVariables();
 // Puts the sprite standing positions of the settings file in place.
 void SetupSpritePositions();
-// Switches to display mode 0 window, 1 exclusive, 2 pseudo full screen.
-void SetScreenMode(int mode);
+// Switches to display mode 0 window, 1 exclusive, 2 pseudo full screen (any other number: 1).
+// 0 done or already in that mode, 1 failed (engine/display_modes.h).
+int SetScreenMode(int mode);

@@ -12,10 +12,5 @@ void SetFreeSprite(int, const std::string&, int, int) {}
 void SetObject(int, const std::string&, int, int, int) {}
 void AnimateObject(int, int, int, int, int, int) {}
 void SetFace(const std::string&, int) {}
-void StartTransition(int) {}
-void SetMaskImage(const std::string& name) { MaskImageName = name; }
-std::string MaskImageName;
-void MakeMask(int) {}
-void StartMaskFade(int, const std::string&) {}
 void StartAnim(const std::string&) {}
 void StartManpu(const std::string&, int, int) {}

@@ -1,5 +1,5 @@
 #pragma once
-// Scene layers of the sprite, layer-object, face, effect-object, movie and transition units that
+// Scene layers of the sprite, layer-object, face, effect-object and movie units that
 // the composer draws. Until those units are built the operations exist and draw nothing
 // (scene_layers_stubs.cpp); each owner replaces its part.
 #include <cstdint>
@@ -26,9 +26,6 @@ struct FaceStateRecord {
 extern FaceStateRecord FaceState;
 extern std::string FaceName;
 
-// Transitions: the running transition (0 none) and its per-frame step, drawn over the frame.
-extern int32_t TransitionState;
-void DrawTransitionStep();
 
 // Full-screen movies: mode (0 JPEG sequence, 2 kit movie), the kit movie's graph, the JPEG
 // sequence's state and name.

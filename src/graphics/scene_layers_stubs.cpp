@@ -1,4 +1,4 @@
-// The sprite, layer-object, face, effect-object, movie and transition units are not built yet:
+// The sprite, layer-object, face, effect-object and movie units are not built yet:
 // their layers draw nothing.
 #include "graphics/scene_layers.h"
 
@@ -10,8 +10,6 @@ void RebuildObjectGraphs() {}
 void RebuildManpuGraphs() {}
 FaceStateRecord FaceState;
 std::string FaceName;
-int32_t TransitionState = 0;
-void DrawTransitionStep() {}
 int32_t MoviePlayMode = 0;
 int MovieGraph = -1;
 JpegMovieStateRecord JpegMovieState;
