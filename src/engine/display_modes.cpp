@@ -44,7 +44,7 @@ void restore_game_size() {
 int settle_windowed(int result) {
   ScreenMode = 0;
   ScreenOffsetX = ScreenOffsetY = 0;
-  set_display_to_game_size();
+  restore_game_size();
   RestoreAllGraphics(1);
   BuildWindowMenu(1);
   DetectRefreshRate();
