@@ -1,5 +1,6 @@
 // Display modes on the headless host's fake display: the pseudo full-screen geometry, the choice
-// of the exclusive resolution, every switch and its failures, and the letterboxed picture.
+// of the exclusive resolution, every switch and its failures, the letterboxed picture, and a click
+// on a running transition.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,8 +18,10 @@
 #include "graphics/composer.h"
 #include "graphics/graphics_restore.h"
 #include "graphics/picture_cache.h"
+#include "graphics/transitions.h"
 #include "platform/kit.h"
 #include "platform/settings_store.h"
+#include "script/script_cells.h"
 #include "script/script_vars.h"
 #include "support/test_support.h"
 
@@ -326,6 +329,40 @@ TEST_F(DisplayModes, WKeyTogglesPseudoFullScreen) {
   EXPECT_EQ(ScreenMode, 2);
   OnKeyDown(17);
   EXPECT_EQ(ScreenMode, 0);
+}
+
+}  // namespace
+
+// ---- a click on a running transition --------------------------------------------------------------
+
+
+namespace {
+
+TEST_F(DisplayModes, AClickCutsATransitionOnlyWhenItMayBeCut) {
+  Start(800, 600);
+  SetBackground("SF00", -1);
+  ComposeFrame();
+  present_frame();
+  SetBackground("S00F", -1);
+  StartTransition(3);
+  ASSERT_EQ(ScreenEffectState, 2);
+  MouseX = 100;
+  MouseY = 100;
+  EXPECT_TRUE(OnMouseDown(1));
+  EXPECT_EQ(ScreenEffectState, 0);
+  EXPECT_EQ(TransitionState.type, 0);
+  EXPECT_EQ(TransitionSnapshot, -1);
+  EXPECT_EQ(SysVar[S_TransitionCutFlag], 1);
+  ComposeFrame();
+  present_frame();
+  EXPECT_EQ(At(400, 300), 0x0000F0u);  // the new scene at once
+  // With ForceEffects no click cuts it: it runs to its end.
+  SysVar[S_ForceEffects] = 1;
+  StartTransition(1);
+  ASSERT_EQ(ScreenEffectState, 1);
+  EXPECT_FALSE(OnMouseDown(1));
+  EXPECT_EQ(TransitionState.type, 1);
+  EXPECT_EQ(SysVar[S_TransitionCutFlag], 0);
 }
 
 }  // namespace
