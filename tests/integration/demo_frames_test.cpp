@@ -191,7 +191,7 @@ std::vector<ShotCheck> checks() {
   }
   // s09: each page after a transition shows the new solid background in full (the transitions
   // themselves are checked frame by frame in demo_transitions_test.cpp).
-  for (int page = 0; page < 7; ++page) {
+  for (int page = 0; page < 9; ++page) {
     const bool slate = page % 2 == 0;
     out.push_back({3740 + 150 * page, "s09 page " + std::to_string(page + 1) + ": after its transition",
                    {{slate ? "solid S468" : "solid SF84", 400, 200, rgb(slate ? kSolidSlate : kSolidOrange), 1},
@@ -207,12 +207,12 @@ std::vector<ShotCheck> checks() {
          blend(pic("BG_SORA", kLogoX0 + 20, kLogoY1 - 30), rgb(kLogoBanner), kLogoBannerAlpha), 3},
         {"BG_SORA beside the overlay", 700, 400, pic("BG_SORA", 700, 400), 2},
         {"window picture SYS_TW_YUU", kWinProbeX, kWinProbeY, yuu(pic("BG_SORA", kWinProbeX, kWinProbeY)), 3}};
-    out.push_back({4790, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
-    out.push_back({4940, "s08 page 2: the same with a speaker", p, 60, 20});
+    out.push_back({5090, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
+    out.push_back({5240, "s08 page 2: the same with a speaker", p, 60, 20});
   }
   // Second lap: the first page again, now in the colour of read text (S31).
   {
-    ShotCheck c{5090, "s01 page 1 on the second lap: read text", sora_probes(2)};
+    ShotCheck c{5390, "s01 page 1 on the second lap: read text", sora_probes(2)};
     c.min_read_pixels = 100;
     out.push_back(c);
   }
@@ -246,7 +246,7 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   const std::vector<ShotCheck> all = checks();
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
-  std::vector<std::string> args = {"--frames", "5100", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
+  std::vector<std::string> args = {"--frames", "5400", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
   for (const auto& c : all) args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/shot-" + std::to_string(c.frame) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
   ASSERT_FALSE(r.killed);

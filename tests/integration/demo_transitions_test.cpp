@@ -68,6 +68,16 @@ std::vector<FrameCheck> checks() {
       {907, "iris: first frame", {{kMidX, kMidY, slate}, {kLeftX, kLeftY, orange}, {kCornerX, kCornerY, orange}}},
       {921, "iris: middle", {{kMidX, kMidY, slate}, {kLeftX, kLeftY, slate}, {kCornerX, kCornerY, orange}}},
       {925, "iris: last frame", all(slate)},
+      // BG SF84,12: 24-pixel rows shrink toward their top edges, row i i frames later.
+      {1051, "row wipe: before", all(slate)},
+      {1052, "row wipe: first frame", {{kMidX, 22, slate}, {kMidX, 23, orange}, {kMidX, kMidY, slate}}},
+      {1064, "row wipe: middle", {{kCornerX, kCornerY, orange}, {kMidX, kMidY, slate}, {kMidX, 595, slate}}},
+      {1101, "row wipe: last frame", {{kMidX, kMidY, orange}, {kCornerX, kCornerY, orange}, {kMidX, 595, orange}}},
+      // BG S468,1000: a fade of 1000 (17 a frame, 59 frames).
+      {1201, "timed fade: before", all(orange)},
+      {1202, "timed fade: first frame", all(0xED7F41)},
+      {1231, "timed fade: middle", all(0x967061)},
+      {1260, "timed fade: last frame", all(slate)},
   };
 }
 
@@ -79,12 +89,12 @@ TEST(DemoHeadless, TransitionsAtTheirFirstMiddleAndLastFramesAndAModeSwitch) {
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
   std::string input = "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s09_utsuri.s\n";
-  for (int f = 150; f <= 900; f += 150) input += std::to_string(f) + " click 400 300\n";
-  input += "1000 press W\n1100 press W\n";
+  for (int f = 150; f <= 1200; f += 150) input += std::to_string(f) + " click 400 300\n";
+  input += "1300 press W\n1400 press W\n";
   ASSERT_TRUE(testsupport::write_file(dir + "/input.txt", input));
   const std::vector<FrameCheck> all = checks();
-  std::vector<std::string> args = {"--frames", "1150", "--input", dir + "/input.txt", "--shot",
-                                   "1050:" + dir + "/pseudo.png", "--shot", "1140:" + dir + "/window.png"};
+  std::vector<std::string> args = {"--frames", "1450", "--input", dir + "/input.txt", "--shot",
+                                   "1350:" + dir + "/pseudo.png", "--shot", "1440:" + dir + "/window.png"};
   for (const auto& c : all)
     args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/t" + std::to_string(c.frame) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
