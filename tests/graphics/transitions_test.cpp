@@ -11,8 +11,10 @@
 #include "core/mode_cells.h"
 #include "engine/engine_reset.h"
 #include "graphics/background.h"
+#include "graphics/bg_animation.h"
 #include "graphics/composer.h"
 #include "graphics/graphics_restore.h"
+#include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_cache.h"
 #include "graphics/transitions.h"
@@ -52,6 +54,7 @@ struct Transitions : testing::Test {
     std::fill(std::begin(VarG), std::end(VarG), 0);
     SkipActive = 0;
     FrameSkipTicks = 0;
+    ShakeState = ShakeStateRecord{};  // a shake ending would end the screen effect too
     kit_select_host(KitHost::headless);
     headless_close_after_frames(0);
     set_graphics_mode(kW, kH, 32, 0);
@@ -66,6 +69,8 @@ struct Transitions : testing::Test {
     game.apply();
     // No background or cached picture of an earlier test.
     ReleaseBackground();
+    ReleaseZoomAndOverlay();
+    StopBgAnimation();
     LoadImageCached("");
     RestoreAllGraphics(0);
   }
