@@ -1,6 +1,6 @@
 // varo on the demo in a real window of a private 1280 x 1024 Xvfb: the W key switches to pseudo
 // full screen (a borderless window covering the screen, the 800 x 600 picture scaled 1.6 times
-// with black bars above and below) and back to the framed window; the picture is read back from
+// with black bars above and below) and back to the framed window. The picture is read back from
 // the X server after each switch.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool, Status) would break gtest's headers.
@@ -123,102 +123,121 @@ Capture wait_for(Display* d, Window w, int seconds, const std::function<bool(con
   return c;
 }
 
-void press_w(const std::string& display, Window w) {
-  const std::string cmd = "DISPLAY=" + display + " xdotool windowfocus --sync " + std::to_string(w) + " key w";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+// The sun of the first scene (BG_SORA: a disc of radius 60 at (600, 150) of the 800 x 600 game).
+constexpr long kSunArea = 3 * demo::kSunR * demo::kSunR;  // pi r^2 is about 3.14 r^2
+
+long sun_pixels(const Capture& c) { return c.count(demo::kSun, 3, 0, 0, c.width, c.height); }
+
+// varo on a copy of the demo in a private X server, until the end of the test.
+struct VaroInX {
+  testsupport::PrivateXServer x;
+  Display* d = nullptr;
+  demotest::GameCopy copy;
+  pid_t pid = -1;
+  Window w = 0;
+  std::string skip;  // why the test cannot run here
+
+  void start() {
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
+      skip = "no xdotool (scripts/install-packages installs it)";
+      return;
+    }
+    if (!x.start("1280x1024x24")) {
+      skip = "Xvfb does not start (scripts/install-packages installs it)";
+      return;
+    }
+    d = XOpenDisplay(x.display().c_str());
+    ASSERT_NE(d, nullptr) << "the private X server " << x.display() << " does not open";
+    const std::string& game = copy.dir;
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (chdir(game.c_str()) != 0) _exit(127);
+      setenv("VARO_SETTINGS_FILE", (game + "/registry.ini").c_str(), 1);
+      setenv("VARO_LOCK_DIR", game.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", game.c_str(), 1);
+      setenv("DISPLAY", x.display().c_str(), 1);
+      if (!freopen((game + "/.varo-stderr").c_str(), "w", stderr)) _exit(127);
+      execl(demotest::WindowProgram().c_str(), "varo", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    const auto give_up = Clock::now() + std::chrono::seconds(30);
+    while (!w && Clock::now() < give_up) {
+      ASSERT_FALSE(exited(pid, &status)) << "varo ended with status " << status << " before opening a window";
+      w = window_of(d, DefaultRootWindow(d), pid);
+      if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(w, 0u) << "varo opened no window in 30 s";
+  }
+  void press_w() {
+    const std::string cmd = "DISPLAY=" + x.display() + " xdotool windowfocus --sync " + std::to_string(w) + " key w";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  std::string messages() {
+    std::string err;
+    testsupport::read_file(copy.dir + "/.varo-stderr", err);
+    return err;
+  }
+  ~VaroInX() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (d) XCloseDisplay(d);
+  }
+};
+
+// The whole 1280 x 1024 screen with the game scaled 1.6 times: bars of 32 rows above and below.
+bool covers_the_screen(const Capture& c) {
+  return c.x == 0 && c.y == 0 && c.width == 1280 && c.height == 1024 && sun_pixels(c) > 2 * kSunArea;
+}
+
+void expect_scaled_picture(const Capture& full) {
+  EXPECT_EQ(full.x, 0);
+  EXPECT_EQ(full.y, 0);
+  ASSERT_EQ(full.width, 1280);
+  ASSERT_EQ(full.height, 1024);
+  // The sun at 1.6 times its place and size: (600, 150) of the game is (960, 272) here.
+  const int sx = demo::kSunX * 16 / 10, sy = (20 + demo::kSunY) * 16 / 10;
+  EXPECT_EQ(full.count(demo::kSun, 3, sx - 8, sy - 8, sx + 8, sy + 8), 256) << "the sun is not at its scaled place";
+  const long scaled_sun = sun_pixels(full);
+  EXPECT_GT(scaled_sun, kSunArea * 256 / 100 * 9 / 10);
+  EXPECT_LT(scaled_sun, kSunArea * 256 / 100 * 12 / 10);
+  // Black bars above and below (rows 0..31 and 992..1023), the sky right below the top bar.
+  EXPECT_EQ(full.count({0, 0, 0}, 0, 0, 0, 1280, 30), 1280 * 30) << "no black bar at the top";
+  EXPECT_EQ(full.count({0, 0, 0}, 0, 0, 994, 1280, 1024), 1280 * 30) << "no black bar at the bottom";
+  EXPECT_NE(full.at(640, 40), 0u) << "the game picture does not start below the bar";
+}
+
+// The framed window of the game size with the sun at its own size.
+bool windowed(const Capture& c) {
+  return c.width == demo::kScreenW && sun_pixels(c) > kSunArea * 9 / 10 && sun_pixels(c) < kSunArea * 12 / 10;
 }
 
 }  // namespace
 
 TEST(DemoWindow, WKeySwitchesToPseudoFullScreenAndBackKeepingThePicture) {
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no xdotool (scripts/install-packages installs it)";
-  testsupport::PrivateXServer x;
-  if (!x.start("1280x1024x24")) GTEST_SKIP() << "Xvfb does not start (scripts/install-packages installs it)";
-  Display* d = XOpenDisplay(x.display().c_str());
-  ASSERT_NE(d, nullptr) << "the private X server " << x.display() << " does not open";
-
-  const demotest::GameCopy copy;
-  const std::string& game = copy.dir;
-  pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (chdir(game.c_str()) != 0) _exit(127);
-    setenv("VARO_SETTINGS_FILE", (game + "/registry.ini").c_str(), 1);
-    setenv("VARO_LOCK_DIR", game.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", game.c_str(), 1);
-    setenv("DISPLAY", x.display().c_str(), 1);
-    if (!freopen((game + "/.varo-stderr").c_str(), "w", stderr)) _exit(127);
-    execl(demotest::WindowProgram().c_str(), "varo", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  struct Reaper {
-    pid_t pid;
-    Display* d;
-    ~Reaper() {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      XCloseDisplay(d);
-    }
-  } reaper{pid, d};
-
-  Window w = 0;
-  int status = -1;
-  const auto give_up = Clock::now() + std::chrono::seconds(30);
-  while (!w && Clock::now() < give_up) {
-    ASSERT_FALSE(exited(pid, &status)) << "varo ended with status " << status << " before opening a window";
-    w = window_of(d, DefaultRootWindow(d), pid);
-    if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_NE(w, 0u) << "varo opened no window in 30 s";
-
-  // The first scene: BG_SORA with its sun (a disc of radius 60) in an 800 x 600 picture.
-  const long sun_area = 3 * demo::kSunR * demo::kSunR;  // pi r^2 is about 3.14 r^2
-  Capture win = wait_for(d, w, 50, [&](const Capture& c) { return c.count(demo::kSun, 3, 0, 0, c.width, c.height) > sun_area * 9 / 10; });
+  VaroInX v;
+  v.start();
+  if (!v.skip.empty()) GTEST_SKIP() << v.skip;
+  ASSERT_FALSE(HasFatalFailure());
+  Capture win = wait_for(v.d, v.w, 50, windowed);
   ASSERT_TRUE(win.ok()) << "the window cannot be read at 24 bits";
-  ASSERT_GT(win.count(demo::kSun, 3, 0, 0, win.width, win.height), sun_area * 9 / 10) << "no first scene";
-  const int window_w = win.width;
-  EXPECT_EQ(window_w, demo::kScreenW);
-
+  ASSERT_TRUE(windowed(win)) << "no first scene in an 800-wide window: " << win.width << " wide, " << sun_pixels(win)
+                             << " sun pixels";
   // W: pseudo full screen. The 1280 x 1024 screen is 1.25 wide for the game's 1.33: the back buffer
-  // is 800 x 640 with the game 20 rows down, scaled by 1.6 to cover the screen, so bars of 32 rows.
-  press_w(x.display(), w);
-  Capture full = wait_for(d, w, 20, [](const Capture& c) {
-    return c.x == 0 && c.y == 0 && c.width == 1280 && c.height == 1024 &&
-           c.count(demo::kSun, 3, 0, 0, c.width, c.height) > 2 * 3 * demo::kSunR * demo::kSunR;
-  });
+  // is 800 x 640 with the game 20 rows down, scaled by 1.6 to cover the screen.
+  v.press_w();
+  Capture full = wait_for(v.d, v.w, 20, covers_the_screen);
   ASSERT_TRUE(full.ok());
-  EXPECT_EQ(full.x, 0);
-  EXPECT_EQ(full.y, 0);
-  EXPECT_EQ(full.width, 1280);
-  EXPECT_EQ(full.height, 1024);
-  if (full.width == 1280 && full.height == 1024) {
-    // The sun at 1.6 times its place and size: (600, 150) of the game is (960, 272) here.
-    const int sx = demo::kSunX * 16 / 10, sy = (20 + demo::kSunY) * 16 / 10;
-    EXPECT_EQ(full.count(demo::kSun, 3, sx - 8, sy - 8, sx + 8, sy + 8), 256) << "the sun is not at its scaled place";
-    const long scaled_sun = full.count(demo::kSun, 3, 0, 0, full.width, full.height);
-    EXPECT_GT(scaled_sun, sun_area * 256 / 100 * 9 / 10);
-    EXPECT_LT(scaled_sun, sun_area * 256 / 100 * 12 / 10);
-    // Black bars above and below (rows 0..31 and 992..1023), the sky right below the top bar.
-    EXPECT_EQ(full.count({0, 0, 0}, 0, 0, 0, 1280, 30), 1280 * 30) << "no black bar at the top";
-    EXPECT_EQ(full.count({0, 0, 0}, 0, 0, 994, 1280, 1024), 1280 * 30) << "no black bar at the bottom";
-    EXPECT_NE(full.at(640, 40), 0u) << "the game picture does not start below the bar";
-  }
-
-  // W again: back to the framed window of the game size, the sun at its own size.
-  press_w(x.display(), w);
-  Capture back = wait_for(d, w, 20, [&](const Capture& c) {
-    return c.width == window_w && c.count(demo::kSun, 3, 0, 0, c.width, c.height) < sun_area * 12 / 10 &&
-           c.count(demo::kSun, 3, 0, 0, c.width, c.height) > sun_area * 9 / 10;
-  });
-  ASSERT_TRUE(back.ok());
-  EXPECT_EQ(back.width, window_w);
-  const long sun = back.count(demo::kSun, 3, 0, 0, back.width, back.height);
-  EXPECT_GT(sun, sun_area * 9 / 10);
-  EXPECT_LT(sun, sun_area * 12 / 10);
-  ASSERT_FALSE(exited(pid, &status)) << "varo ended with status " << status;
-  std::string err;
-  testsupport::read_file(game + "/.varo-stderr", err);
-  if (HasFailure()) ADD_FAILURE() << "the engine's messages: " << err;
+  expect_scaled_picture(full);
+  // W again: back to the framed window.
+  v.press_w();
+  Capture back = wait_for(v.d, v.w, 20, windowed);
+  EXPECT_TRUE(windowed(back)) << back.width << " wide, " << sun_pixels(back) << " sun pixels";
+  int status = -1;
+  EXPECT_FALSE(exited(v.pid, &status)) << "varo ended with status " << status;
+  if (HasFailure()) ADD_FAILURE() << "the engine's messages: " << v.messages();
 }
