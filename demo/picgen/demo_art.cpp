@@ -332,6 +332,17 @@ Picture make_logo() {
   return finish("LOGO", true, cv);
 }
 
+Picture make_rule_maru() {
+  Canvas cv(kScreenW, kScreenH);
+  for (int y = 0; y < kScreenH; ++y)
+    for (int x = 0; x < kScreenW; ++x) {
+      uint8_t* p = cv.at(x, y);
+      p[0] = p[1] = p[2] = static_cast<uint8_t>(RuleMaruLevel(x, y));
+      p[3] = 255;
+    }
+  return finish("RULE_MARU", true, cv);
+}
+
 // ---- characters ----
 
 struct CharLook {
@@ -458,6 +469,7 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_sel("SYS_SEL2", kChoiceHover));
   out.push_back(make_tw_yuu());
   out.push_back(make_logo());
+  out.push_back(make_rule_maru());
   const CharLook mina{kMinaHair, kMinaDress, true}, mina2{kMinaHair, kMinaUniform, true};
   const CharLook haru{kHaruHair, kHaruCoat, false};
   out.push_back(make_body("CH_MINA_B1", mina));

@@ -1,6 +1,7 @@
 #pragma once
 // Colours and places of the demo game's pictures. The picture generator draws with them and the
 // end-to-end checks probe the composed frames for them, so both always agree.
+#include <cmath>
 #include <cstdint>
 
 namespace demo {
@@ -122,5 +123,14 @@ constexpr Rgb kYuuBorder{255, 200, 120};
 
 // Text colour of unread message text (TextColourDefaults[0]).
 constexpr Rgb kTextWhite{255, 255, 255};
+
+// RULE_MARU (PNG, "vr_pg"): a grey rule picture for the transitions, dark in the middle and light
+// toward the corners: level = distance from the centre x 255 / 500 (at most 255). A rule fade
+// takes the old picture away where the rule is darkest first: the new one opens from the middle.
+inline int RuleMaruLevel(int x, int y) {
+  const double d = std::sqrt(double(x - kScreenW / 2) * (x - kScreenW / 2) + double(y - kScreenH / 2) * (y - kScreenH / 2));
+  const int level = static_cast<int>(d * 255.0 / 500.0);
+  return level > 255 ? 255 : level;
+}
 
 }  // namespace demo

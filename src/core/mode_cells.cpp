@@ -26,6 +26,9 @@ double WindowScale = 1.0;
 
 int32_t ScreenOffsetX = 0;
 int32_t ScreenOffsetY = 0;
+int32_t LetterboxBits = 0;
+int32_t DisplayWidth = 0;
+int32_t DisplayHeight = 0;
 
 int32_t MouseButtons = 0;
 int32_t MouseX = 0, MouseY = 0;
@@ -50,7 +53,7 @@ void ResetFrameCells() {
 void ResetModeCells() {
   ResetModeWords();
   ResetFrameCells();
-  ScreenOffsetX = ScreenOffsetY = 0;
+  ScreenOffsetX = ScreenOffsetY = LetterboxBits = DisplayWidth = DisplayHeight = 0;
   MouseButtons = MouseX = MouseY = RawMouseX = RawMouseY = MouseWheel = 0;
   ShiftHeld = CtrlHeld = 0;
   std::memset(KeyStateBuffers, 0, sizeof KeyStateBuffers);

@@ -30,9 +30,13 @@ extern int32_t SyncMode;
 extern int32_t RefreshRate;
 extern double WindowScale;
 
-// Letterbox origin of the game area inside the back buffer.
+// Letterbox origin of the game area inside the back buffer, the bars the composer draws (bit 0
+// left and right, bit 1 top and bottom) and the back-buffer size the display mode asked for.
 extern int32_t ScreenOffsetX;
 extern int32_t ScreenOffsetY;
+extern int32_t LetterboxBits;
+extern int32_t DisplayWidth;
+extern int32_t DisplayHeight;
 
 // Input cells, filled by each poll.
 extern int32_t MouseButtons;  // 1 left, 2 right, 4 middle

@@ -10,6 +10,7 @@
 #include "graphics/scene_objects.h"
 #include "graphics/sprites.h"
 #include "screens/save_load.h"
+#include "graphics/transitions.h"
 
 void ResetEngineState() {
   ResetModeCells();
@@ -23,4 +24,5 @@ void ResetEngineState() {
   ResetSprites();
   ResetSceneObjects();
   ResetSaveLoadState();
+  ResetTransitions();
 }

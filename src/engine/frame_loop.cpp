@@ -145,6 +145,8 @@ void set_up_kit() {
   set_log_output_enabled(0);
   set_archive_extension("VRO");
   set_graphics_mode(EngineConfig.ScreenWidth, EngineConfig.ScreenHeight, 32, 60);
+  DisplayWidth = EngineConfig.ScreenWidth;
+  DisplayHeight = EngineConfig.ScreenHeight;
   set_draw_target(-2);
   if (EngineConfig.WindowResizePolicy == 1)
     set_window_resizable(0, 1);

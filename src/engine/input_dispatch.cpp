@@ -19,6 +19,7 @@
 #include "core/engine_config.h"
 #include "graphics/text_pending.h"
 #include "graphics/text_window.h"
+#include "graphics/transitions.h"
 #include "platform/kit.h"
 #include "platform/sjis.h"
 
@@ -147,7 +148,7 @@ bool poll_menu() {
 void poll_window_size() {
   double r = get_window_extend_rate();
   if (r == WindowScale) return;
-  if (ScreenMode == 2) call(input_hooks().leave_pseudo_full_screen);
+  if (ScreenMode == 2) LeavePseudoFullScreen();
   int policy = EngineConfig.WindowResizePolicy;
   if (policy == 1 || (policy == 2 && r < 1.0)) {
     set_window_extend_rate(WindowScale, -1.0);
@@ -221,10 +222,7 @@ bool OnMouseDown(int pressed) {
     return false;
   }
   if (ScreenEffectState == 2) {
-    text_sys(19) = 1;
-    ScreenEffectState = 0;
-    text_sys(11) = 0;
-    call(h.cut_transition);
+    CutTransition();
     return true;
   }
   if (text_effect_object_wait() == 2 && (pressed & 1)) {

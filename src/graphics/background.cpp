@@ -15,6 +15,7 @@
 #include "graphics/picture_loader.h"
 #include "graphics/soft_image_ops.h"
 #include "graphics/sprite_definitions.h"
+#include "graphics/transitions.h"
 #include "platform/graph.h"
 #include "platform/soft_image.h"
 #include "platform/string_list.h"

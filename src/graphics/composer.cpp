@@ -12,13 +12,13 @@
 #include "extras/extras_draws.h"
 #include "graphics/background.h"
 #include "graphics/bg_animation.h"
-#include "graphics/composer_pending.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/scene_layers.h"
 #include "graphics/scene_objects.h"
 #include "graphics/text_page.h"
 #include "graphics/text_window.h"
+#include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/kit.h"
@@ -200,7 +200,7 @@ void ComposeFrame() {
   if (next == Next::scene) next = draw_scene_and_window();
   if (next == Next::system_screens) {
     draw_system_screens();
-    if (TransitionState != 0) DrawTransitionStep();
+    if (TransitionState.type != 0) DrawTransitionStep();
     opacity(255);
     if (MovieEnded) {
       MovieEnded = 0;

@@ -11,7 +11,6 @@
 #include "graphics/background.h"
 #include "graphics/bg_animation.h"
 #include "graphics/composer.h"
-#include "graphics/composer_pending.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
@@ -20,6 +19,7 @@
 #include "graphics/scene_objects.h"
 #include "graphics/soft_image_ops.h"
 #include "graphics/text_window.h"
+#include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/kit.h"
@@ -149,6 +149,12 @@ void RestoreAllGraphics(int full) {
   BgAnimState.frame_graph = -1;
   JpegMovieState.frame_graph = -1;
   ForgetGraphCacheGraphs();
+  // A running transition goes on without its old picture; the rule pictures keep their soft
+  // images, so their rule graphs are made again at once.
+  TransitionSnapshot = -1;
+  MaskImage.rule_graph = MaskImage.soft_image >= 0 ? make_rule_graph_from_soft_image(MaskImage.soft_image) : -1;
+  MadeMaskImage.rule_graph =
+      MadeMaskImage.soft_image >= 0 ? make_rule_graph_from_soft_image(MadeMaskImage.soft_image) : -1;
   // 4.-6. Confirmation panel, layer objects, the per-game hook.
   if (ConfirmKind != 0) RebuildConfirmPanelGraphs();
   ReloadObjects();

@@ -7,13 +7,7 @@
 // ---- background, overlay
 void SetBackground(const std::string& name, int transition);
 void SetOverlay(const std::string& name, int transition);
-// ---- transitions, masks, zoom, scrolling, restore
-void StartTransition(int effect);
-// The MASK command: the rule picture by name (empty: none); keeps MaskImageName.
-void SetMaskImage(const std::string& name);
-extern std::string MaskImageName;
-void MakeMask(int pattern);
-void StartMaskFade(int frames, const std::string& rule);
+// ---- zoom, scrolling, restore (transitions: graphics/transitions.h)
 void StartBgZoom(int zoom, int frames, int x, int y);
 extern int32_t BgMovieLoop;
 void StartBgAnimation(const std::string& name);

@@ -1,7 +1,8 @@
 #pragma once
-// Scene layers of the effect-object, movie and transition units that the composer draws. Until
-// those units are built the operations exist and draw nothing (scene_layers_stubs.cpp); each
-// owner replaces its part. Sprites, layer objects and the face: sprites.h, scene_objects.h.
+// Scene layers of the effect-object and movie units that the composer draws. Until those units
+// are built the operations exist and draw nothing (scene_layers_stubs.cpp); each owner replaces
+// its part. Sprites, layer objects and the face: sprites.h, scene_objects.h; transitions:
+// transitions.h.
 #include <cstdint>
 #include <string>
 
@@ -12,9 +13,6 @@ void RebuildManpuGraphs();
 void StepManpu();
 void StopManpu(int slot);
 
-// Transitions: the running transition (0 none) and its per-frame step, drawn over the frame.
-extern int32_t TransitionState;
-void DrawTransitionStep();
 
 // Full-screen movies: mode (0 JPEG sequence, 2 kit movie), the kit movie's graph, the JPEG
 // sequence's state and name.

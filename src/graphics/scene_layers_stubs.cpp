@@ -1,12 +1,10 @@
-// The effect-object, movie and transition units are not built yet: their layers draw nothing.
+// The effect-object and movie units are not built yet: their layers draw nothing.
 #include "graphics/scene_layers.h"
 
 void DrawManpuLayer(int) {}
 void RebuildManpuGraphs() {}
 void StepManpu() {}
 void StopManpu(int) {}
-int32_t TransitionState = 0;
-void DrawTransitionStep() {}
 int32_t MoviePlayMode = 0;
 int MovieGraph = -1;
 JpegMovieStateRecord JpegMovieState;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/mode_cells.h"
 #include "engine/frame_loop.h"
 #include "engine/headless_vars.h"
 #include "platform/instance_lock.h"
@@ -148,6 +149,11 @@ int main(int argc, char** argv) {
   }
   if (frames > 0) headless_close_after_frames(static_cast<int>(frames));
   headless_set_present_callback(on_present);
+  // Scripted positions are game-area pixels: in a letterboxed display mode they move with the game.
+  headless_set_game_origin_source([](int* x, int* y) {
+    *x = ScreenOffsetX;
+    *y = ScreenOffsetY;
+  });
 
   // A run never touches the player's settings, nor the lock of a real copy of the engine.
   // Without that folder the run would share the lock and a settings file with other runs.

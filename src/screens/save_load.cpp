@@ -18,6 +18,7 @@
 #include "graphics/composer.h"
 #include "graphics/graphics_restore.h"
 #include "graphics/graphics_stubs.h"
+#include "graphics/transitions.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_loader.h"
 #include "graphics/scene_layers.h"

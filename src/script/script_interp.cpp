@@ -15,6 +15,7 @@
 #include "graphics/scene_objects.h"
 #include "graphics/text_page.h"
 #include "graphics/text_window.h"
+#include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "platform/web_open.h"

@@ -10,7 +10,6 @@
 #include "platform/clock.h"
 #include <cstdio>
 #include "graphics/composer.h"
-#include "graphics/composer_pending.h"
 #include "graphics/graphics_restore.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/picture_cache.h"

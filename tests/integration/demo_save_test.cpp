@@ -24,7 +24,9 @@ namespace {
 // Frames of the input below. The scene's first line is typed by frame 335 and its SLEEP lasts to
 // frame 378; keys act in the frame after the one they are given for.
 constexpr int kSaveKey = 340, kClick = 450, kLoadKey = 520;
-constexpr int kSaved = kSaveKey + 1, kLoaded = kLoadKey + 1;
+// A load brings its scene in with transition 15, which takes 31 frames at the default speed.
+constexpr int kLoadTransitionFrames = 31;
+constexpr int kSaved = kSaveKey + 1, kLoaded = kLoadKey + 1 + kLoadTransitionFrames;
 
 std::string input_file() {
   const std::string scene = std::string(VARO_SOURCE_DIR) + "/demo/scripts/s10_save.s";
@@ -76,7 +78,7 @@ TEST(DemoHeadless, QuickSaveAndQuickLoadBringBackTheSavedMoment) {
   ASSERT_FALSE(run.killed);
   ASSERT_EQ(run.status, 0) << run.err;
 
-  // Frames: the saved one comes back at once; the one before the load shows the second page.
+  // Frames: the saved one comes back once the load's transition has run; the one before the load shows the second page.
   const std::map<int, std::string> h = frame_hashes(run.out);
   ASSERT_TRUE(h.count(kSaved) && h.count(kLoadKey) && h.count(kLoaded));
   EXPECT_EQ(h.at(kSaved), h.at(kSaveKey)) << "the save changed the screen";

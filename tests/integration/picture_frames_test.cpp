@@ -85,14 +85,14 @@ std::string make_game() {
   layout.kind_digit = '1';
   EXPECT_TRUE(vtool::BuildEngineArchive(members, layout, bytes, error)) << error;
   testsupport::write_file(dir + "/vr_gra.vro", bytes);
-  // Scripts: each stage holds for ten frames.
-  const char* stages[] = {"@BG arcpng",
-                          "@BG dirpng",
-                          "@BG vrobg",
-                          "@BG sf80",
-                          "@OVR s00f8",
-                          "@OVR off\n@BG #combo",
-                          "@BGZOOM 2000,0,40,30\n@BG quad",
+  // Scripts: each stage holds for ten frames (a background shows after one frame: transition 4).
+  const char* stages[] = {"@BG arcpng,4",
+                          "@BG dirpng,4",
+                          "@BG vrobg,4",
+                          "@BG sf80,4",
+                          "@OVR s00f8,0",
+                          "@OVR off,0\n@BG #combo,4",
+                          "@BGZOOM 2000,0,40,30\n@BG quad,4",
                           "@BGZOOM 2000,32,120,90"};
   std::string start;
   int v = 10;

@@ -64,7 +64,7 @@ std::string make_game() {
                                        {}, bytes));
   testsupport::write_file(dir + "/vr_pg.vro", bytes);
   testsupport::write_file(dir + "/_start.S",
-                          "@BG S448\n"
+                          "@BG S448,0\n"
                           ">\x91\xbe\x98\x59\n"                                  // 太郎
                           "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x81\x41\x90\xa2\x8a\x45\x81\x42\n"  // こんにちは、世界。
                           "\x8e\x9f\x82\xcc\x83\x79\x81\x5b\x83\x57\x81\x42\n"  // 次のページ。

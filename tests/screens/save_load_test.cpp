@@ -116,6 +116,7 @@ class SaveLoad : public ::testing::Test {
       SleepTimer = 0;
       YieldRequest = 0;
       RunOnCount = 0;
+      ScreenEffectState = 0;  // a transition the script started has ended
       RunScriptInstruction(0);
     }
     FAIL() << "no wait " << n;
@@ -214,6 +215,7 @@ TEST_F(SaveLoad, TheLoadCommandRestoresASlotAndSkipsAMissingOne) {
   EXPECT_EQ(VarV[5], 11);
   // A slot without a file: nothing happens and the script goes on after the command.
   ASSERT_EQ(RunScript("LOADER2", 0), 0);
+  ScreenEffectState = 0;  // the load's transition has ended
   for (int i = 0; i < 3; ++i) RunScriptInstruction(0);
   EXPECT_EQ(ScriptNames[0], "LOADER2");
   EXPECT_EQ(VarV[7], 2);
@@ -319,6 +321,7 @@ TEST_F(SaveLoad, AutoSaveWaitsForTheNextInstructionAfterALoad) {
   // answered, as a click would).
   for (int i = 0; i < 10 && JustLoaded; ++i) {
     WaitState = 0;
+    ScreenEffectState = 0;  // the load's transition has ended
     RunScriptInstruction(0);
   }
   ASSERT_EQ(JustLoaded, 0);

@@ -496,13 +496,13 @@ TEST(ScriptFlow, ResultsAndSignalsPerCommand) {
     int yield;
     int skip;  // SkipActive during the command
   } rows[] = {
-      {"@BG pic,0\n", 0, 0, 0, 0},     {"@BG pic,1\n", 1, 0, 1, 0},   {"@BGKEEP pic,2\n", 1, 0, 1, 0},
+      {"@BG pic,0\n", 0, 1, 0, 0},     {"@BG pic,1\n", 1, 0, 1, 0},   {"@BGKEEP pic,2\n", 1, 0, 1, 0},
       {"Text\n", 0, 0, 0, 0},          {"Text\n", 0, 1, 0, 1},        {"@VSYNC\n", 1, 0, 1, 0},
       {"@TRANS_SPR 1,100\n", 0, 1, 0, 0}, {"@ZOOM_SPR 1,100\n", 0, 1, 0, 0}, {"@OBJ_SET 1,a,0,0,0\n", 0, 1, 0, 0},
       {"@OBJ_DEL 1\n", 0, 1, 0, 0},    {"@CHAR 1,a,0,0\n", 0, 1, 0, 0}, {"@DEL_CHAR 1\n", 0, 1, 0, 0},
-      {"@POS_SPR 1,2,3\n", 0, 1, 0, 0}, {"@FACE f,0\n", 0, 1, 0, 0},  {"@FACE f,1\n", 0, 0, 0, 0},
+      {"@POS_SPR 1,2,3\n", 0, 1, 0, 0}, {"@FACE f,0\n", 0, 1, 0, 0},  {"@FACE f,1\n", 0, 0, 1, 0},
       {"@BGZOOM 256,0,0,0\n", 0, 1, 0, 0}, {"#c\n", 0, 1, 0, 0},       {"@GAME\n", 1, 0, 0, 0},
-      {"@CLS\n", 1, 0, 0, 0},          {"@UPDATE 1\n", 1, 0, 0, 0},   {"@ANIM op\n", 1, 0, 1, 0},
+      {"@CLS\n", 1, 0, 0, 0},          {"@UPDATE 1\n", 1, 0, 1, 0},   {"@ANIM op\n", 1, 0, 1, 0},
       {"=\n", 1, 0, 0, 0},             {"@CLICK\n", 1, 0, 0, 0},      {"@WIN_OPEN 100\n", 1, 0, 0, 0},
       {"@MAINTENANCE 3\n", 1, 0, 0, 0}, {"@SE boom\n", 0, 0, 0, 0},   {"@MFADE 10,r\n", 1, 0, 0, 0},
       {"@MFADE 10,r\n", 0, 0, 0, 1},   {"@UNTIL\n", 1, 0, 0, 0},      {"@UNTIL\n", 0, 0, 0, 1},

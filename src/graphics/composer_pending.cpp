@@ -1,3 +1,0 @@
-#include "graphics/composer_pending.h"
-
-int32_t LetterboxBits = 0;
