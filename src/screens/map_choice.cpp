@@ -244,7 +244,9 @@ void DrawMapChoice() {
   const int type = MapChoiceState.type;
   const int n = ShownChoiceCount < kChoiceMax ? ShownChoiceCount : kChoiceMax;
   set_blend_mode(1, 255);
-  if (type <= 2) draw_graph(gx(0), gy(0), MapChoiceGraphs.base, 0);
+  // The base picture under every type (a map of type 3 or 4 with a base would otherwise show
+  // an empty screen: the scene is not drawn under a map that has a base).
+  draw_graph(gx(0), gy(0), MapChoiceGraphs.base, 0);
   if (type == 0 || type == 2) {
     DrawObjectsAtDepth(1);
     for (int i = 0; i < n; ++i) {
