@@ -160,7 +160,7 @@ std::vector<ShotCheck> checks() {
   }
   out.push_back({2690, "s06 page 1: SF84 again, text of an IF block", {{"solid SF84", 400, 200, rgb(kSolidOrange), 1}}, 100, 20});
   // s07: the background shows the top of YOZORA_TATE after the scroll.
-  out.push_back({2990, "s07 page 1: after SCROLL of YOZORA_TATE",
+  out.push_back({3140, "s07 page 1: after SCROLL of YOZORA_TATE",
                  {{"crescent moon", kCrescentX - 20, kCrescentY, rgb(kCrescent), 2},
                   {"night sky", 700, 300, pic("YOZORA_TATE", 700, 300), 2},
                   {"window over the sky", kWinProbeX, kWinProbeY, under_window(pic("YOZORA_TATE", kWinProbeX, kWinProbeY)), 3}},
@@ -175,14 +175,14 @@ std::vector<ShotCheck> checks() {
     };
     std::vector<Probe> sea = {{"sky of the sea animation", 400, 40, sky(20), 6},
                               {"sea between the waves", 200, 342, rgb(kUmiSea), 8}};
-    out.push_back({3140, "s07 page 2: JPEG-sequence background UMI (BG_ANIM)", sea, 60, 20});
-    out.push_back({3290, "s07 page 3: still the sea, after SHAKE", sea, 30, 20});
+    out.push_back({3290, "s07 page 2: JPEG-sequence background UMI (BG_ANIM)", sea, 60, 20});
+    out.push_back({3440, "s07 page 3: still the sea, after SHAKE", sea, 30, 20});
   }
-  out.push_back({3440, "s07 page 4: [BG SF84] inside the message, then [P]",
+  out.push_back({3590, "s07 page 4: [BG SF84] inside the message, then [P]",
                  {{"solid SF84 from the inline tag", 400, 200, rgb(kSolidOrange), 1}}, 60});
   {
     const uint32_t dim = blend(rgb(kSolidOrange), 0, 0x80);
-    ShotCheck c{3590, "s07 page 5: full-screen text (TW_MODE 1) over the overlay S0008 in slot 1",
+    ShotCheck c{3740, "s07 page 5: full-screen text (TW_MODE 1) over the overlay S0008 in slot 1",
                 {{"overlay right above the background", 400, 300, dim, 3},
                  {"no window picture in the full-screen style", kWinProbeX, kWinProbeY, dim, 3}}};
     c.text_area = {40, 30, 720, 200};
@@ -198,12 +198,12 @@ std::vector<ShotCheck> checks() {
          blend(pic("BG_SORA", kLogoX0 + 20, kLogoY1 - 30), rgb(kLogoBanner), kLogoBannerAlpha), 3},
         {"BG_SORA beside the overlay", 700, 400, pic("BG_SORA", 700, 400), 2},
         {"window picture SYS_TW_YUU", kWinProbeX, kWinProbeY, yuu(pic("BG_SORA", kWinProbeX, kWinProbeY)), 3}};
-    out.push_back({3740, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
-    out.push_back({3890, "s08 page 2: the same with a speaker", p, 60, 20});
+    out.push_back({4340, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
+    out.push_back({4490, "s08 page 2: the same with a speaker", p, 60, 20});
   }
   // Second lap: the first page again, now in the colour of read text (S31).
   {
-    ShotCheck c{4040, "s01 page 1 on the second lap: read text", sora_probes(2)};
+    ShotCheck c{4640, "s01 page 1 on the second lap: read text", sora_probes(2)};
     c.min_read_pixels = 100;
     out.push_back(c);
   }
@@ -237,7 +237,7 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   const std::vector<ShotCheck> all = checks();
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
-  std::vector<std::string> args = {"--frames", "4050", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
+  std::vector<std::string> args = {"--frames", "4650", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
   for (const auto& c : all) args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/shot-" + std::to_string(c.frame) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
   ASSERT_FALSE(r.killed);
@@ -288,5 +288,7 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   std::string vars;
   ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
   EXPECT_NE(vars.find("V10 3\n"), std::string::npos) << vars;
-  EXPECT_NE(vars.find("V11 2\n"), std::string::npos) << vars;
+  // The choice of s06: the scripted click takes the second path, and the paths join again; the
+  // town map of s09: the click takes the station.
+  for (const char* v : {"V12 2\n", "V13 1\n", "V21 2\n", "V22 1\n"}) EXPECT_NE(vars.find(v), std::string::npos) << v << vars;
 }
