@@ -374,7 +374,7 @@ bool OnKeyDown(int code) {
     case 200:
     case 208:
       // While a choice is open the keys move between its choices (Enter takes one).
-      if ((GameMode == 2 || GameMode == 3) && SystemScreenId == 0) {
+      if ((GameMode == 2 || GameMode == 3) && SystemScreenId == 0 && ConfirmKind == 0 && PopupMenuType == 0) {
         if (refused(4)) return false;
         MoveChoiceHover(code == 200 ? -1 : 1);
         return true;

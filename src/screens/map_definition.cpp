@@ -13,6 +13,13 @@ std::string trim_end(std::string s) {
 
 bool is_number_field(const std::string& line, int n) { return !GetParam(line, n).empty(); }
 
+// A position or size from the file, kept in a range where sums and differences of two cannot
+// overflow (a picture side is at most 16384).
+int32_t coord(const std::string& line, int n) {
+  const int32_t v = GetParamInt(line, n);
+  return v < -kMapCoordLimit ? -kMapCoordLimit : (v > kMapCoordLimit ? kMapCoordLimit : v);
+}
+
 void read_gra(const std::string& line, MapDefinition& d) {
   d.base = GetParam(line, 1);
   switch (d.type) {
@@ -52,33 +59,33 @@ void read_area(const std::string& line, MapDefinition& d) {
   switch (d.type) {
     case 0:
       a.mark = GetParam(line, 0);
-      a.x1 = GetParamInt(line, 1);
-      a.y1 = GetParamInt(line, 2);
-      a.x2 = GetParamInt(line, 3);
-      a.y2 = GetParamInt(line, 4);
+      a.x1 = coord(line, 1);
+      a.y1 = coord(line, 2);
+      a.x2 = coord(line, 3);
+      a.y2 = coord(line, 4);
       // A missing hover position means the area's own corner (an explicit 0 stays 0).
-      a.hover_x = is_number_field(line, 5) ? GetParamInt(line, 5) : a.x1;
-      a.hover_y = is_number_field(line, 6) ? GetParamInt(line, 6) : a.y1;
+      a.hover_x = is_number_field(line, 5) ? coord(line, 5) : a.x1;
+      a.hover_y = is_number_field(line, 6) ? coord(line, 6) : a.y1;
       break;
     case 1:
-      a.x = GetParamInt(line, 0);
-      a.y = GetParamInt(line, 1);
+      a.x = coord(line, 0);
+      a.y = coord(line, 1);
       a.part = GetParamInt(line, 2);
-      a.hover_x = GetParamInt(line, 3);
-      a.hover_y = GetParamInt(line, 4);
+      a.hover_x = coord(line, 3);
+      a.hover_y = coord(line, 4);
       a.hover_part = GetParamInt(line, 5);
       break;
     case 2:
-      a.x1 = GetParamInt(line, 0);
-      a.y1 = GetParamInt(line, 1);
-      a.x2 = GetParamInt(line, 2);
-      a.y2 = GetParamInt(line, 3);
+      a.x1 = coord(line, 0);
+      a.y1 = coord(line, 1);
+      a.x2 = coord(line, 2);
+      a.y2 = coord(line, 3);
       a.hover_x = a.x1;
       a.hover_y = a.y1;
       break;
     default:  // 3
-      a.x = GetParamInt(line, 0);
-      a.y = GetParamInt(line, 1);
+      a.x = coord(line, 0);
+      a.y = coord(line, 1);
       for (int i = 0; i < 4; ++i) a.pictures[i] = GetParam(line, 2 + i);
       break;
   }
@@ -118,8 +125,8 @@ bool ParseMapDefinition(const std::vector<std::string>& lines, const std::string
       MapObjectLine o;
       o.condition = GetParam(line, 1);
       o.picture = GetParam(line, 2);
-      o.x = GetParamInt(line, 3);
-      o.y = GetParamInt(line, 4);
+      o.x = coord(line, 3);
+      o.y = coord(line, 4);
       out.objects.push_back(o);
     } else if (key == "#RULE_MAP_OLD") {
       continue;

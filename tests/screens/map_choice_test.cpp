@@ -117,6 +117,12 @@ TEST(MapDefinitionReader, PartsObjectsAndAreaFields) {
   EXPECT_EQ(t3.areas[0].pictures[2], "");
   EXPECT_EQ(t3.areas[0].pictures[3], "X");
 
+  MapDefinition huge = parse({":M", "*,-2147483648,0,2147483647,$7FFFFFFF,-99999999,5"});
+  ASSERT_EQ(huge.areas.size(), 1u);
+  EXPECT_EQ(huge.areas[0].x1, -kMapCoordLimit) << "positions are clamped";
+  EXPECT_EQ(huge.areas[0].x2, kMapCoordLimit);
+  EXPECT_EQ(huge.areas[0].y2, kMapCoordLimit);
+  EXPECT_EQ(huge.areas[0].hover_x, -kMapCoordLimit);
   EXPECT_TRUE(parse({":M", "TYPE:4", "1,2,3,4"}).areas.empty()) << "a bare map has no areas";
   EXPECT_EQ(parse({":M", "TYPE:9"}).type, 4);
   EXPECT_EQ(parse({":M", "TYPE:-1"}).type, 4);
@@ -169,6 +175,11 @@ const char kMap[] =
     ":OVER\n"
     "TYPE:3\n"
     "10,10,NORM,HOV,,\n"
+    ":HUGE\n"
+    "TYPE:0\n"
+    "GRA:BASE,HOVER\n"
+    "*,-2147483648,-5,2147483647,$7FFFFFFF,-99999999,2000000000\n"
+    "*,300,200,100,100,310,230\n"
     ":BARE\n"
     "TYPE:4\n"
     "GRA:BASE\n";
@@ -409,4 +420,19 @@ TEST_F(MapChoices, AMapInsideASubScriptLeavesTheSubScriptInPlace) {
   EXPECT_EQ(GetVariable(3), 1);
   EXPECT_EQ(GetVariable(9), 1);
   EXPECT_EQ(GetVariable(8), 1) << "the main script goes on after the sub-script";
+}
+
+// Rectangles and hover positions far outside the pictures: drawn, hovered, decided and baked
+// into the base without a read or write outside a picture.
+TEST_F(MapChoices, RectanglesOutsideThePicturesAreClipped) {
+  open(script("HUGE"));
+  game.move(160, 120);
+  EXPECT_EQ(HoveredChoice, 1);
+  game.frames(2);
+  EXPECT_EQ(game.at(160, 120), 0x101010u) << "the hover look lies outside the hover picture";
+  game.move(5, 5);
+  game.frames(20);
+  pick_and_finish(160, 120);
+  EXPECT_EQ(GetVariable(2), 1);
+  EXPECT_EQ(game.at(160, 120), 0x101010u);
 }
