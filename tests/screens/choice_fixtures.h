@@ -15,6 +15,7 @@
 #include "engine/game_step.h"
 #include "engine/input_dispatch.h"
 #include "engine_archive_writer.h"
+#include "graphics/background.h"
 #include "graphics/composer.h"
 #include "graphics/graphics_restore.h"
 #include "graphics/text_window.h"
@@ -65,6 +66,11 @@ inline void clear_script_state() {
   ChoiceCancelTarget = 0;
   for (auto& e : ChoiceEnabled) e = 0;
   for (auto& c : ChoiceCounts) c = 0;
+  // Nor is the background: a map kept as the background by an earlier case is forgotten.
+  BgName.clear();
+  BgGraph = -1;
+  BgSoftImage = -1;
+  BgLayerParts = BgLayerPartsRecord();
 }
 
 struct Game {
