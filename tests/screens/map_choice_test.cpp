@@ -436,3 +436,23 @@ TEST_F(MapChoices, RectanglesOutsideThePicturesAreClipped) {
   EXPECT_EQ(GetVariable(2), 1);
   EXPECT_EQ(game.at(160, 120), 0x101010u);
 }
+
+// A four-state map with more places than the block has items: the extra place stands for no
+// item (what an earlier block left in the item table does not count) and cannot be taken.
+TEST_F(MapChoices, FourStatePlacesBeyondTheItemsCannotBeTaken) {
+  std::string problem;
+  ASSERT_TRUE(game.make({{"_start", script("FOUR", "<A\n!V2=1\n<B\n!V3=1\n")}, {"_MAP", kMap}}, kPictures, &problem))
+      << problem;
+  ChoiceEnabled[2] = 1;  // as an earlier block of three items leaves it
+  ASSERT_TRUE(game.start("_start"));
+  ASSERT_TRUE(game.until_choice());
+  ASSERT_EQ(ShownChoiceCount, 3);
+  EXPECT_EQ(ChoiceEnabled[2], 0);
+  game.move(210, 20);
+  EXPECT_EQ(HoveredChoice, 0);
+  game.click(210, 20);
+  EXPECT_EQ(GameMode, 3);
+  game.click(110, 20);
+  game.frames(3);
+  EXPECT_EQ(GetVariable(3), 1);
+}
