@@ -305,6 +305,27 @@ Picture make_sel(const char* name, Rgb fill) {
   return finish(name, false, cv);
 }
 
+// The town map of the map choice: roads, a park, the station and the library.
+Picture make_map_machi() {
+  Canvas cv(kScreenW, kScreenH);
+  rect(cv, 0, 0, kScreenW, kScreenH, kMapGround);
+  rect(cv, 0, 380, kScreenW, 420, kMapRoad);
+  rect(cv, 380, 0, 420, kScreenH, kMapRoad);
+  rect(cv, 0, 150, kScreenW, 170, kMapRoad);
+  disc(cv, kParkPinX + 60, kParkPinY - 60, 55, kMapPark);
+  rect(cv, kStationPinX - 20, kStationPinY - 120, kStationPinX + 140, kStationPinY - 40, kMapStation);
+  rect(cv, kLibraryPinX + 10, kLibraryPinY - 110, kLibraryPinX + 110, kLibraryPinY - 30, kMapLibrary);
+  return finish("MAP_MACHI", false, cv);
+}
+
+// A place pin in one of its four states.
+Picture make_pin(const char* name, Rgb fill) {
+  Canvas cv(kPinW, kPinH);
+  panel(cv, kPinW, kPinH, 14, 3, kPinBorder, 255, fill, 255);
+  disc(cv, 25, kPinH / 2.0, 9, kPinBorder);
+  return finish(name, false, cv);
+}
+
 Picture make_tw_yuu() {
   Canvas cv(kWindowW, kWindowH);
   panel(cv, kWindowW, kWindowH, 24, 4, kYuuBorder, 255, kYuuFill, kYuuAlpha);
@@ -470,6 +491,11 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_tw_yuu());
   out.push_back(make_logo());
   out.push_back(make_rule_maru());
+  out.push_back(make_map_machi());
+  out.push_back(make_pin("MAP_PIN", kPinFill));
+  out.push_back(make_pin("MAP_PIN2", kPinHover));
+  out.push_back(make_pin("MAP_PIN3", kPinDecided));
+  out.push_back(make_pin("MAP_PIN4", kPinGrey));
   const CharLook mina{kMinaHair, kMinaDress, true}, mina2{kMinaHair, kMinaUniform, true};
   const CharLook haru{kHaruHair, kHaruCoat, false};
   out.push_back(make_body("CH_MINA_B1", mina));

@@ -121,6 +121,26 @@ constexpr Rgb kYuuFill{80, 35, 25};
 constexpr int kYuuAlpha = 215;
 constexpr Rgb kYuuBorder{255, 200, 120};
 
+// MAP_MACHI (engine format): a town map seen from above for the map choice, 800 x 600, with the
+// places the map's pins stand on. MAP_PIN, MAP_PIN2, MAP_PIN3, MAP_PIN4 (engine format,
+// 120 x 50): a place pin as normal, hovered, decided and greyed (a place that cannot be chosen).
+constexpr Rgb kMapGround{200, 225, 170};
+constexpr Rgb kMapRoad{235, 230, 215};
+constexpr Rgb kMapPark{90, 170, 90};
+constexpr Rgb kMapStation{190, 120, 100};
+constexpr Rgb kMapLibrary{130, 140, 190};
+constexpr int kPinW = 120, kPinH = 50;
+constexpr Rgb kPinBorder{60, 50, 40};
+constexpr Rgb kPinFill{250, 250, 245};
+constexpr Rgb kPinHover{255, 220, 90};
+constexpr Rgb kPinDecided{250, 140, 60};
+constexpr Rgb kPinGrey{150, 150, 150};
+// Pins of the park, the station (under the centre of the screen, where the demo's scripted
+// clicks land) and the library.
+constexpr int kParkPinX = 110, kParkPinY = 200;
+constexpr int kStationPinX = 340, kStationPinY = 275;
+constexpr int kLibraryPinX = 570, kLibraryPinY = 200;
+
 // Text colour of unread message text (TextColourDefaults[0]).
 constexpr Rgb kTextWhite{255, 255, 255};
 

@@ -120,6 +120,14 @@ std::vector<Seed> make_sprite_definitions_seeds() {
           {"bgset", std::string(1, '\x01') + join(compiled_strings("_bgset.s"))}};
 }
 
+// The demo's "_MAP" with the name of its map, and a definition of every map type.
+std::vector<Seed> make_map_definition_seeds() {
+  return {{"machi", "MACHI\n" + join(compiled_strings("_MAP.s"))},
+          {"types", "B\n#RULE_MAP_OLD\n:A\nTYPE:0\nGRA:BASE,HOVER,2\nOBJ:V1=1,STAR,5,5\n*,10,10,60,50,0,0\n:B\nTYPE:1\n"
+                    "GPARTS:BASE,P1,P2\n10,10,1,12,12,2\n:C\nTYPE:2\nGRA:BASE,HOVER,THIRD,F,0\n1,2,3,4\n:D\nTYPE:3\n"
+                    "GRA:BASE,5\n10,10,N,H,D,X\n:E\nTYPE:4\n"}};
+}
+
 // Message lines of the demo scripts (their texts, with inline tags and names).
 std::vector<Seed> make_message_layout_seeds() {
   std::vector<Seed> seeds;

@@ -11,6 +11,7 @@
 #include "graphics/sprites.h"
 #include "screens/save_load.h"
 #include "graphics/transitions.h"
+#include "screens/choices.h"
 
 void ResetEngineState() {
   ResetModeCells();
@@ -25,4 +26,5 @@ void ResetEngineState() {
   ResetSceneObjects();
   ResetSaveLoadState();
   ResetTransitions();
+  ResetChoiceState();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/frame_loop.h"
 #include "engine/input_dispatch.h"
+#include "engine/input_pending.h"
 #include "script/script_context.h"
 #include "script/script_interp.h"
 #include "script/script_vars.h"
@@ -20,6 +21,7 @@
 #include "graphics/scene_objects.h"
 #include "platform/clock.h"
 #include "platform/kit.h"
+#include "screens/choices.h"
 #include "screens/screens.h"
 #include "sound/sound.h"
 
@@ -41,6 +43,31 @@ void StepBattleMode() {
   StepBattle();
 }
 
+// Text choices: the quick-button bar takes its clicks first.
+int ClickTextChoices(int buttons) {
+  const auto& quick = input_hooks().quick_button_click;
+  if (quick && quick(buttons)) return 1;
+  HandleChoiceClick(buttons);
+  return 1;
+}
+int HoverTextChoices() {
+  UpdateQuickButtonHover();
+  UpdateChoiceHover();
+  return 0;
+}
+// Map choices: the quick-button bar only while the map lies over the scene.
+int ClickMapChoice(int buttons) {
+  const auto& quick = input_hooks().quick_button_click;
+  if (MapOverScene == 1 && quick && quick(buttons)) return 1;
+  HandleChoiceClick(buttons);
+  return 1;
+}
+int HoverMapChoice() {
+  UpdateChoiceHover();
+  if (MapOverScene == 1) UpdateQuickButtonHover();
+  return 0;
+}
+
 }  // namespace
 
 ScreenOperations SystemScreenOperations[8] = {
@@ -57,8 +84,8 @@ ScreenOperations SystemScreenOperations[8] = {
 ScreenOperations GameModeOperations[11] = {
     {},
     {StepScriptPlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {StepManpu, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {},
+    {StepManpu, ClickTextChoices, nullptr, HoverTextChoices, nullptr, nullptr, nullptr},
+    {nullptr, ClickMapChoice, nullptr, HoverMapChoice, nullptr, nullptr, nullptr},
     {StepBattleMode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {StepViewerScroll, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {},

@@ -10,6 +10,7 @@
 #include "engine/game_step.h"
 #include "engine/input_pending.h"
 #include "engine/new_game.h"
+#include "screens/choices.h"
 #include "screens/screens.h"
 #include "script/script_context.h"
 #include "script/script_interp.h"
@@ -370,6 +371,12 @@ bool OnKeyDown(int code) {
       return true;
     case 200:
     case 208:
+      // While a choice is open the keys move between its choices (Enter takes one).
+      if ((GameMode == 2 || GameMode == 3) && SystemScreenId == 0 && ConfirmKind == 0 && PopupMenuType == 0) {
+        if (refused(4)) return false;
+        MoveChoiceHover(code == 200 ? -1 : 1);
+        return true;
+      }
       if (refused(4) || title) return false;
       MouseWheel = code == 200 ? 2 : -2;
       return OnMouseWheel();

@@ -41,6 +41,11 @@ int graph_of(int image) { return image >= 0 ? make_graph_from_soft_image(image) 
 // The scene of script play: background (or its sequence), sprites with their cells kept,
 // overlay and face.
 void rebuild_background() {
+  // The map of the last map choice stays the background until the next one is set.
+  if (MapBackgroundImage >= 0 && BgSoftImage == MapBackgroundImage) {
+    BgGraph = make_graph_from_soft_image(MapBackgroundImage);
+    return;
+  }
   BgSoftImage = -1;  // the background graph is made anew
   // The background first, also behind a running sequence (it shows when the sequence stops);
   // showing it ends the sequence, which then starts again from its first frame.
@@ -180,7 +185,7 @@ void RestoreAllGraphics(int full) {
       break;
     case 3:
       rebuild_background();
-      RebuildMapChoiceGraphs();
+      MakeMapChoiceGraphs();
       break;
     case 4:
       rebuild_scene(false);

@@ -14,12 +14,15 @@ void DrawConfirmPanel();
 void DrawPopupMenu();
 // 1 when the map choice is drawn over the scene (the scene and text window stay visible).
 extern int32_t MapOverScene;
+// The map of the last decided map choice, kept while it is the background (BgSoftImage) so that
+// a rebuild of the graphs shows it again; -1 none.
+extern int MapBackgroundImage;
 // The panic picture (SystemScreenId 7).
 extern int PanicGraph;
 // Graph rebuilds after a lost device.
 void RebuildConfirmPanelGraphs();
 void RebuildChoiceGraphs();
-void RebuildMapChoiceGraphs();
+void MakeMapChoiceGraphs();
 void RebuildSeltreeGraphs();
 void RebuildBacklogScreen();
 void RebuildConfigScreen();

@@ -12,11 +12,7 @@ void CloseBacklogScreen() {}
 void LeaveWheelReplay() {}
 void CloseConfigScreen(int) {}
 void CloseSaveLoadScreen() {}
-void EndTextChoices() {}
-void EndMapChoice() {}
 void CloseSeltree() {}
-void ShowTextChoices() {}
-void StartMapChoice(const std::string&) {}
 void OpenConfirmPanel(const std::string&, int) {}
 std::string GetPanelMessage(const std::string&) { return std::string(); }
 void OpenConfigScreen(int) {}

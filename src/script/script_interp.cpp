@@ -582,10 +582,21 @@ int RunScriptInstruction(int context) {
         break;
       }
       ChoiceCounts[d] = v;
+      // Items past the block's own are none of its items (a map may have more areas).
+      for (int k = n; k < kMaxChoiceItems; ++k) ChoiceEnabled[k] = 0;
       if (op == OP_SELECT)
         ShowTextChoices();
       else
         StartMapChoice(map_name);
+      // The position waits at the block's "}": a decision moves it to the chosen item's body,
+      // and a screen that did not open (nothing to choose, a missing map) or that closes
+      // without a decision leaves the block there.
+      if (GameMode == 1) {
+        ChoiceCancelTarget = 0;
+        go(close);
+        break;
+      }
+      next = close;
       RunOnCount = 0;
       yield();
       flow = STOP;

@@ -1,5 +1,6 @@
 // The player's keys and a dropped script file on the demo through varo-headless: Enter shows the
-// whole page and then turns it, a held Ctrl skips through the story, a dropped source file jumps.
+// whole page and then turns it, a held Ctrl skips through the story up to a choice, a dropped
+// source file jumps.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,7 +31,7 @@ TEST(DemoHeadless, EnterTurnsPagesAndCtrlSkips) {
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
   // Frame 60: Enter while the first page types (all of it shows); 100: Enter turns the page;
-  // 200..260: Ctrl held, skipping as far as the picture scroll of the last scene.
+  // 200..260: Ctrl held, skipping as far as the choice of s06.
   ASSERT_TRUE(testsupport::write_file(dir + "/input.txt",
                                       "60 press Return\n100 press Return\n200 key Left Ctrl down\n260 key Left Ctrl up\n"));
   demotest::RunResult r = demotest::Run(
@@ -53,11 +54,12 @@ TEST(DemoHeadless, EnterTurnsPagesAndCtrlSkips) {
   EXPECT_GE(demotest::CountLightPixels(page2, demo::kPlateX, demo::kPlateY, demo::kPlateW, demo::kPlateH + 4, 200), 20)
       << "the second page (a speaker's line) did not come after Enter";
 
-  // After the skip the story stands at the first page of the last scene: the top of the
-  // scrolled night sky, with the speaker's name plate.
-  EXPECT_TRUE(demotest::Near(skipped.at(demo::kCrescentX - 20, demo::kCrescentY), rgb(demo::kCrescent), 2))
-      << "skipping did not reach the night sky: " << demotest::Hex(skipped.at(demo::kCrescentX - 20, demo::kCrescentY));
-  EXPECT_GE(demotest::CountLightPixels(skipped, demo::kTextX, demo::kTextY, demo::kTextW, demo::kTextH, 200), 60);
+  // Skipping runs through the scenes as far as the choice of s06, where it stops: a choice waits
+  // for the player. The choice panels stand over the solid SF84 background.
+  EXPECT_TRUE(demotest::Near(skipped.at(400, 100), rgb(demo::kSolidOrange), 2))
+      << "skipping did not reach the choice scene: " << demotest::Hex(skipped.at(400, 100));
+  EXPECT_FALSE(demotest::Near(skipped.at(170, 236), rgb(demo::kSolidOrange), 40)) << "no choice panel";
+  EXPECT_GE(demotest::CountLightPixels(skipped, 150, 216, 500, 104, 200), 100) << "no choice texts on the panels";
   std::string vars;
   ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
   EXPECT_NE(vars.find("V10 3\n"), std::string::npos) << "the skipped scenes' script did not run: " << vars;

@@ -160,7 +160,7 @@ std::vector<ShotCheck> checks() {
   }
   out.push_back({2690, "s06 page 1: SF84 again, text of an IF block", {{"solid SF84", 400, 200, rgb(kSolidOrange), 1}}, 100, 20});
   // s07: the background shows the top of YOZORA_TATE after the scroll.
-  out.push_back({2990, "s07 page 1: after SCROLL of YOZORA_TATE",
+  out.push_back({3140, "s07 page 1: after SCROLL of YOZORA_TATE",
                  {{"crescent moon", kCrescentX - 20, kCrescentY, rgb(kCrescent), 2},
                   {"night sky", 700, 300, pic("YOZORA_TATE", 700, 300), 2},
                   {"window over the sky", kWinProbeX, kWinProbeY, under_window(pic("YOZORA_TATE", kWinProbeX, kWinProbeY)), 3}},
@@ -175,14 +175,14 @@ std::vector<ShotCheck> checks() {
     };
     std::vector<Probe> sea = {{"sky of the sea animation", 400, 40, sky(20), 6},
                               {"sea between the waves", 200, 342, rgb(kUmiSea), 8}};
-    out.push_back({3140, "s07 page 2: JPEG-sequence background UMI (BG_ANIM)", sea, 60, 20});
-    out.push_back({3290, "s07 page 3: still the sea, after SHAKE", sea, 30, 20});
+    out.push_back({3290, "s07 page 2: JPEG-sequence background UMI (BG_ANIM)", sea, 60, 20});
+    out.push_back({3440, "s07 page 3: still the sea, after SHAKE", sea, 30, 20});
   }
-  out.push_back({3440, "s07 page 4: [BG SF84] inside the message, then [P]",
+  out.push_back({3590, "s07 page 4: [BG SF84] inside the message, then [P]",
                  {{"solid SF84 from the inline tag", 400, 200, rgb(kSolidOrange), 1}}, 60});
   {
     const uint32_t dim = blend(rgb(kSolidOrange), 0, 0x80);
-    ShotCheck c{3590, "s07 page 5: full-screen text (TW_MODE 1) over the overlay S0008 in slot 1",
+    ShotCheck c{3740, "s07 page 5: full-screen text (TW_MODE 1) over the overlay S0008 in slot 1",
                 {{"overlay right above the background", 400, 300, dim, 3},
                  {"no window picture in the full-screen style", kWinProbeX, kWinProbeY, dim, 3}}};
     c.text_area = {40, 30, 720, 200};
@@ -197,7 +197,7 @@ std::vector<ShotCheck> checks() {
       pic("CH_MINA_B1", x - 100, 285, &a);
       return a == 255 ? rgb(kMinaDress) : 0xFFFFFFFFu;
     };
-    out.push_back({4040, "s09 page 3: two standing sprites and the face picture",
+    out.push_back({4190, "s09 page 3: two standing sprites and the face picture",
                    {{"Mina's dress (sprite at x 250)", 250, 385, dress(250), 2},
                     {"Haru's coat (sprite at x 550)", 550, 385, rgb(kHaruCoat), 2},
                     {"face picture KAO_MINA", 24 + kKaoSkinX, 467 + kKaoSkinY, rgb(kSkin), 2}},
@@ -207,7 +207,7 @@ std::vector<ShotCheck> checks() {
   // themselves are checked frame by frame in demo_transitions_test.cpp).
   for (int page = 0; page < 9; ++page) {
     const bool slate = page % 2 == 0;
-    out.push_back({5090 + 150 * page, "s11 page " + std::to_string(page + 1) + ": after its transition",
+    out.push_back({5240 + 150 * page, "s11 page " + std::to_string(page + 1) + ": after its transition",
                    {{slate ? "solid S468" : "solid SF84", 400, 200, rgb(slate ? kSolidSlate : kSolidOrange), 1},
                     {"top right corner", 780, 20, rgb(slate ? kSolidSlate : kSolidOrange), 1}},
                    40});
@@ -221,19 +221,19 @@ std::vector<ShotCheck> checks() {
          blend(pic("BG_SORA", kLogoX0 + 20, kLogoY1 - 30), rgb(kLogoBanner), kLogoBannerAlpha), 3},
         {"BG_SORA beside the overlay", 700, 400, pic("BG_SORA", 700, 400), 2},
         {"window picture SYS_TW_YUU", kWinProbeX, kWinProbeY, yuu(pic("BG_SORA", kWinProbeX, kWinProbeY)), 3}};
-    out.push_back({6440, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
-    out.push_back({6590, "s08 page 2: the same with a speaker", p, 60, 20});
+    out.push_back({7040, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
+    out.push_back({7190, "s08 page 2: the same with a speaker", p, 60, 20});
   }
   // s10: the scene the save checks use (demo_save_test.cpp), in plain play.
-  out.push_back({4790, "s10 page 1: BG_MACHI under the overlay S00F8",
+  out.push_back({4940, "s10 page 1: BG_MACHI under the overlay S00F8",
                  {{"moon under the overlay", kMoonX, kMoonY, blend(rgb(kMoon), rgb(kOverlayBlue), kOverlayAlpha), 3},
                   {"sky under the overlay", 300, 15, blend(pic("BG_MACHI", 300, 15), rgb(kOverlayBlue), kOverlayAlpha), 3}},
                  100});
-  out.push_back({4940, "s10 page 2: SF84, the overlay removed",
+  out.push_back({5090, "s10 page 2: SF84, the overlay removed",
                  {{"solid SF84", 400, 200, rgb(kSolidOrange), 1}, {"corner", 5, 5, rgb(kSolidOrange), 1}}, 60});
   // Second lap: the first page again, now in the colour of read text (S31).
   {
-    ShotCheck c{6740, "s01 page 1 on the second lap: read text", sora_probes(2)};
+    ShotCheck c{7340, "s01 page 1 on the second lap: read text", sora_probes(2)};
     c.min_read_pixels = 100;
     out.push_back(c);
   }
@@ -267,7 +267,7 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   const std::vector<ShotCheck> all = checks();
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
-  std::vector<std::string> args = {"--frames", "6750", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
+  std::vector<std::string> args = {"--frames", "7350", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
   for (const auto& c : all) args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/shot-" + std::to_string(c.frame) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
   ASSERT_FALSE(r.killed);
@@ -320,12 +320,13 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   EXPECT_EQ(vars.find("V10 "), std::string::npos) << vars;
   EXPECT_NE(vars.find("S7 1\n"), std::string::npos) << vars;
 
-  // The script logic of s06 ran: stopped on its second page, the loop counted to 3 and the
-  // preset choice took item 2.
+  // The script logic before the second lap ran (a run stopped on the first page of s08): the loop
+  // of s06 counted to 3; its choice: the scripted click takes the second path, and the paths join
+  // again; the town map of s12: the click takes the station.
   r = demotest::Run(demotest::HeadlessProgram(),
-                    {"--frames", "2800", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars-s06.txt"}, dir);
+                    {"--frames", "7040", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars-s08.txt"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_TRUE(testsupport::read_file(dir + "/vars-s06.txt", vars));
-  EXPECT_NE(vars.find("V10 3\n"), std::string::npos) << vars;
-  EXPECT_NE(vars.find("V11 2\n"), std::string::npos) << vars;
+  ASSERT_TRUE(testsupport::read_file(dir + "/vars-s08.txt", vars));
+  for (const char* v : {"V10 3\n", "V12 2\n", "V13 1\n", "V21 2\n", "V22 1\n"})
+    EXPECT_NE(vars.find(v), std::string::npos) << v << vars;
 }

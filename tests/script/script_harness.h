@@ -16,6 +16,7 @@
 #include "script/script_context.h"
 #include "script/script_interp.h"
 #include "engine/game_step.h"
+#include "screens/screens.h"
 #include "script/script_vars.h"
 #include "script/script_fixtures.h"
 #include "script_compiler.h"
@@ -78,6 +79,11 @@ inline int run(const RunOptions& opt = RunOptions()) {
       int d = BlockDepth;
       int choice = pick < opt.picks.size() ? opt.picks[pick++] : 1;
       if (choice >= 1 && choice <= ChoiceCounts[d]) ScriptOffset[0] = ChoiceTargets[d][choice - 1];
+      // The choice screen closes as after a decision.
+      if (GameMode == 2) {
+        EndTextChoices();
+        GameMode = 1;
+      }
     }
   }
   return n;
