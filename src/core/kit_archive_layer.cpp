@@ -130,6 +130,30 @@ int EndArchiveLayer() {
   return 0;
 }
 
+void ResetArchiveLayer() {
+  ArchiveLayerState& s = layer();
+  std::lock_guard<std::mutex> guard(s.lock);
+  for (std::unique_ptr<DataFileRecord>& r : s.files) {
+    if (!r) continue;
+    if (r->kind == 1)
+      CloseArchiveMember(r->member);
+    else
+      file_close(r->os_file);
+    r.reset();
+  }
+  s.open_files = 0;
+  for (FolderArchiveSlot& a : s.archives) {
+    if (a.used) CloseArchive(a.ctx);
+    a = FolderArchiveSlot();
+  }
+  s.open_archives = 0;
+  s.archive_opens = 0;
+  s.cache = FolderCache();
+  s.extension.clear();
+  if (s.initialised) set_picture_file_reader(nullptr);
+  s.initialised = false;
+}
+
 void SetFolderArchiveExtension(std::string_view ext) {
   layer().extension = (ext.empty() || ext.size() > 63) ? std::string() : std::string(ext);
 }

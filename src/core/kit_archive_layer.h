@@ -29,6 +29,9 @@ inline constexpr uint32_t kDataFileHandleTag = 0xF0000000u;
 int InitArchiveLayer();
 // 0, or -1 when not initialised: closes unused archives and clears the flag.
 int EndArchiveLayer();
+// Back to program start: every open file and archive closed, the cache, the extension and the
+// counts cleared, the layer not initialised.
+void ResetArchiveLayer();
 // Stores the archive extension (at most 63 characters; empty or longer means "DXA").
 void SetFolderArchiveExtension(std::string_view ext);
 // The extension in use: the one set here, else the kit's (set_archive_extension), else "DXA".

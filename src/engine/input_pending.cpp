@@ -9,3 +9,7 @@ InputHooks& input_hooks() {
   static InputHooks h;
   return h;
 }
+void ResetInputStandIns() {
+  input_cells() = InputCells{};
+  input_hooks() = InputHooks{};
+}

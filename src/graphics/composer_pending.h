@@ -5,3 +5,5 @@
 
 // Letterbox bars: bit 0 left and right, bit 1 top and bottom.
 extern int32_t LetterboxBits;
+
+void ResetComposerPending();

@@ -19,3 +19,11 @@ void MakeMask(int) {}
 void StartMaskFade(int, const std::string&) {}
 void StartAnim(const std::string&) {}
 void StartManpu(const std::string&, int, int) {}
+
+void ResetGraphicsStubs() {
+  for (std::string& n : SpriteNames) n.clear();
+  SpriteCount = 0;
+  std::fill(std::begin(SpriteAlpha), std::end(SpriteAlpha), 0);
+  std::fill(std::begin(SpriteZoom), std::end(SpriteZoom), 0);
+  MaskImageName.clear();
+}

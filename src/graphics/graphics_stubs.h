@@ -45,3 +45,5 @@ extern ShakeStateRecord ShakeState;
 void StartAnim(const std::string& name);
 // ---- effect objects
 void StartManpu(const std::string& name, int slot, int mode);
+
+void ResetGraphicsStubs();

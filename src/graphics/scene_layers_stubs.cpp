@@ -16,3 +16,13 @@ int32_t MoviePlayMode = 0;
 int MovieGraph = -1;
 JpegMovieStateRecord JpegMovieState;
 std::string JpegMovieName;
+
+void ResetSceneLayerStubs() {
+  FaceState = FaceStateRecord{};
+  FaceName.clear();
+  TransitionState = 0;
+  MoviePlayMode = 0;
+  MovieGraph = -1;
+  JpegMovieState = JpegMovieStateRecord{};
+  JpegMovieName.clear();
+}

@@ -164,3 +164,16 @@ void text_draw_graph_stretched(int x1, int y1, int x2, int y2, int graph) {
 }
 std::vector<TextDrawRecord>& text_draw_log() { return g_draw_log; }
 TextHooks& text_hooks() { return g_hooks; }
+
+void ResetTextStandIns() {
+  g_settings.clear();
+  g_live_images.clear();
+  g_live_graphs.clear();
+  g_text_speed = 180;
+  g_dummy_string.clear();
+  g_face_indent = 0;
+  g_image_source = nullptr;
+  g_br = g_bg_ = g_bb = g_blend = 255;
+  g_draw_log.clear();
+  g_hooks = TextHooks{};
+}

@@ -87,3 +87,6 @@ struct TextHooks {
   std::function<void(const std::string&, int, int)> start_manpu;
 };
 TextHooks& text_hooks();
+
+// The stand-ins' own cells, hooks and picture source back to their defaults.
+void ResetTextStandIns();

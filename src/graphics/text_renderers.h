@@ -21,3 +21,5 @@ void DrawGlyph(int code, uint32_t colour, int x, int y, int image);
 void BuildSmallGlyphCache();
 void RenderGlyphToCache(int code);
 void DrawCharSized(int code, uint32_t colour, int x, int size, int image, int y);
+
+void ResetTextRenderers();

@@ -24,3 +24,5 @@ void RebuildSeltreeGraphs();
 void RebuildBacklogScreen();
 void RebuildConfigScreen();
 void RebuildSaveLoadScreen();
+
+void ResetScreenDrawStubs();

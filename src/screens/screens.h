@@ -36,3 +36,5 @@ void SaveSystemFile();
 void OpenSeltree(const std::string& text);
 void UpdateMenuItemStates(int restriction);
 void CheckNoSaveFiles();
+
+void ResetSystemDefinitionStubs();

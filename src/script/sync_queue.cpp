@@ -44,3 +44,5 @@ void RunDueSyncCommands() {
     }
   }
 }
+
+void ResetSyncQueue() { SyncQueue = SyncQueueRecord{}; }
