@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -248,6 +249,17 @@ TEST(VroImage, ReadsFromAPositionedFileWithinItsLimit) {
   std::fclose(f);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VARO_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARO_TEST_SANITIZED 1
+#endif
+#endif
+#ifndef VARO_TEST_SANITIZED
+#define VARO_TEST_SANITIZED 0
+#endif
+
 namespace {
 
 // Resident memory now, in KiB (0 when /proc cannot be read).
@@ -336,7 +348,7 @@ TEST(VroImage, TheStageIsNotSizedByTheHeader) {
   const std::string file = largest_stage_picture(w, h);
   ASSERT_LT(file.size(), 20000u);
   const long before = peak_rss_kib();
-  const long resident = rss_kib();
+  [[maybe_unused]] const long resident = rss_kib();
   {
     int dw, dh;
     Bytes out;
@@ -345,5 +357,10 @@ TEST(VroImage, TheStageIsNotSizedByTheHeader) {
     EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<long>(out.size()));
   }
   EXPECT_LT(peak_rss_kib() - before, 12 * 1024);  // KiB: the pixels and a window, no stage
-  EXPECT_LT(rss_kib() - resident, 4 * 1024);        // and nothing kept once the pixels are gone
+#if !VARO_TEST_SANITIZED
+  // Nothing is kept once the pixels are gone (free memory handed back first; the sanitizers keep
+  // freed blocks in quarantine, so there the figure means nothing).
+  malloc_trim(0);
+  EXPECT_LT(rss_kib() - resident, 4 * 1024);
+#endif
 }
