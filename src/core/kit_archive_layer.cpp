@@ -308,6 +308,7 @@ int ResolveFolderArchivePath(std::string_view path, std::string& member_path) {
 }
 
 uint32_t OpenDataFile(std::string_view path, uint64_t max_member_bytes) {
+  if (path.size() > kMaxDataFilePath) return 0;
   ensure_initialised();
   ArchiveLayerState& s = layer();
   std::lock_guard<std::mutex> guard(s.lock);

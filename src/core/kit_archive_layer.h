@@ -23,6 +23,8 @@
 inline constexpr int kMaxFolderArchives = 4096;
 inline constexpr int kMaxDataFiles = 32768;
 inline constexpr uint32_t kDataFileHandleTag = 0xF0000000u;
+// Longest path the layer looks up: no longer path can name a file of the system.
+inline constexpr size_t kMaxDataFilePath = 4096;
 
 // 0, or -1 when already initialised. Installs this layer as the platform's picture reader
 // (load_soft_image and load_graph then read through it).
@@ -57,7 +59,8 @@ int CountFolderArchiveOpens();
 int GetFolderArchiveRefCount(int slot);
 
 // A compressed archive member is decoded whole at open: one declaring more than max_member_bytes
-// (or kArchiveMemberMax) counts as not in the archive.
+// (or kArchiveMemberMax) counts as not in the archive. A path longer than kMaxDataFilePath opens
+// nothing (it is never searched, so a huge name costs no time).
 uint32_t OpenDataFile(std::string_view path, uint64_t max_member_bytes = kArchiveMemberMax);
 int CloseDataFile(uint32_t handle);
 int64_t TellDataFile(uint32_t handle);

@@ -245,3 +245,17 @@ TEST(KitArchiveLayer, WholeReadsAllocateOnlyWhatTheLimitAllows) {
   ASSERT_EQ(ReadWholeDataFile("vr_z\\PLAIN", out), 0);
   EXPECT_EQ(std::string(out.begin(), out.end()), std::string(5000, 'p'));
 }
+
+TEST(KitArchiveLayer, PathsLongerThanTheSystemTakesOpenNothing) {
+  Game g;
+  g.archive("vr_x.vro", {{"TEN", "0123456789"}});
+  std::string dots;
+  while (dots.size() + 16 < kMaxDataFilePath) dots += ".\\";
+  int where;
+  EXPECT_EQ(read_all("vr_x\\" + dots + "TEN", &where), "0123456789");  // "." components drop out
+  EXPECT_EQ(where, 1);
+  std::string deep = "vr_x\\";
+  while (deep.size() <= 200000) deep += "\x8d\x9a\\";  // full-width characters as folders
+  EXPECT_EQ(OpenDataFile(deep + "TEN"), 0u);
+  EXPECT_EQ(OpenDataFile(std::string(kMaxDataFilePath + 1, 'a')), 0u);
+}
