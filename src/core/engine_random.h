@@ -9,3 +9,5 @@ extern uint32_t RandomState;
 void SeedRandom(uint32_t seed);
 // One draw: state := state * 22695477 + 1, result (state >> 16) & 0x7FFF, 0..32767.
 int NextRandom();
+// The state of program start (0, before boot seeds it).
+void ResetRandom();

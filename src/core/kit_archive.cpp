@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/files.h"
 
@@ -231,7 +232,11 @@ int OpenArchiveFile(ArchiveContext& c, const std::string& path) {
   if (c.header_block_offset > c.file_size || c.header_block_size > c.file_size - c.header_block_offset)
     return fail();
   if (c.file_table > c.header_block_size || c.dir_table > c.header_block_size) return fail();
-  c.block.resize(c.header_block_size);
+  try {
+    c.block.resize(c.header_block_size);
+  } catch (const std::bad_alloc&) {
+    return fail();
+  }
   if (c.header_block_size > 0 && !read_exact(f, c.header_block_offset, c.block.data(), c.block.size()))
     return fail();
   ScrambleArchiveBytes(c.block.data(), c.block.size(), c.key, c.version >= 5 ? 0 : c.header_block_offset);
@@ -419,44 +424,53 @@ int64_t DecodeArchiveLz(const uint8_t* rec, size_t rec_size, uint8_t* out, size_
   return static_cast<int64_t>(decoded);
 }
 
-int OpenArchiveMember(ArchiveMemberStream& s, ArchiveContext& c, std::string_view path) {
+int OpenArchiveMember(ArchiveMemberStream& s, ArchiveContext& c, std::string_view path, uint64_t max_decoded) {
   s = ArchiveMemberStream();
   if (!c.in_use) return -1;
   ArchiveFileEntry e;
   if (!find_entry(c, path, e)) return -1;
+  const uint64_t stored = e.compressed() ? e.stored_size : e.data_size;
+  // The member's bytes must lie inside the file.
+  if (c.data_area > c.file_size || e.data_offset > c.file_size - c.data_area ||
+      stored > c.file_size - c.data_area - e.data_offset)
+    return -1;
   const int f = file_open_read(c.path);
   if (f < 0) return -1;
   s.archive = &c;
   s.entry = e;
   s.file = f;
-  const uint64_t stored = e.compressed() ? e.stored_size : e.data_size;
-  // The member's bytes must lie inside the file.
-  if (c.data_area > c.file_size || e.data_offset > c.file_size - c.data_area ||
-      stored > c.file_size - c.data_area - e.data_offset) {
+  auto fail = [&]() {
     file_close(f);
     s = ArchiveMemberStream();
     return -1;
-  }
+  };
   if (e.compressed()) {
-    // One token of at most three bytes makes at most 8195 bytes.
-    if (stored < 9 || e.data_size > (stored - 9) * 2732 + 8) {
-      file_close(f);
-      s = ArchiveMemberStream();
-      return -1;
-    }
-    std::vector<uint8_t> packed(stored);
-    if (!read_exact(f, c.data_area + e.data_offset, packed.data(), stored)) {
-      file_close(f);
-      s = ArchiveMemberStream();
-      return -1;
-    }
-    ScrambleArchiveBytes(packed.data(), packed.size(), c.key, member_phase(s, 0));
-    s.decoded.resize(e.data_size);
-    const int64_t got = DecodeArchiveLz(packed.data(), packed.size(), s.decoded.data(), s.decoded.size());
-    if (got < 0 || static_cast<uint64_t>(got) != e.data_size) {
-      file_close(f);
-      s = ArchiveMemberStream();
-      return -1;
+    // The declared size is a claim: it must fit the caller's limit and the cap, and what the
+    // record's tokens can decode to, before anything is allocated.
+    const uint64_t limit = std::min(max_decoded, kArchiveMemberMax);
+    if (stored < 9 || e.data_size > limit) return fail();
+    uint8_t head[9];
+    if (!read_exact(f, c.data_area + e.data_offset, head, sizeof head)) return fail();
+    ScrambleArchiveBytes(head, sizeof head, c.key, member_phase(s, 0));
+    const uint64_t record = get_le(head + 4, 4);
+    // Every token makes at least half as many bytes as it takes, and at most kArchiveLzMaxRatio
+    // times as many.
+    if (record < 9 || record > stored || get_le(head, 4) != e.data_size ||
+        record - 9 > e.data_size * 2 || e.data_size > (record - 9) * kArchiveLzMaxRatio)
+      return fail();
+    try {
+      std::vector<uint8_t> packed(record);
+      std::memcpy(packed.data(), head, sizeof head);
+      if (record > sizeof head && !read_exact(f, c.data_area + e.data_offset + sizeof head,
+                                              packed.data() + sizeof head, record - sizeof head))
+        return fail();
+      ScrambleArchiveBytes(packed.data() + sizeof head, packed.size() - sizeof head, c.key,
+                           member_phase(s, sizeof head));
+      s.decoded.resize(e.data_size);
+      const int64_t got = DecodeArchiveLz(packed.data(), packed.size(), s.decoded.data(), s.decoded.size());
+      if (got < 0 || static_cast<uint64_t>(got) != e.data_size) return fail();
+    } catch (const std::bad_alloc&) {
+      return fail();
     }
   }
   s.open = true;
@@ -508,6 +522,15 @@ int64_t TellArchiveMember(const ArchiveMemberStream& s) {
 }
 
 int IsArchiveMemberAtEnd(const ArchiveMemberStream& s) { return s.open && s.at_end ? -1 : 0; }
+
+bool TakeArchiveMemberData(ArchiveMemberStream& s, std::vector<uint8_t>& out) {
+  if (!s.open || !s.entry.compressed() || s.position != 0) return false;
+  out.swap(s.decoded);
+  std::vector<uint8_t>().swap(s.decoded);
+  s.position = s.entry.data_size;
+  s.at_end = true;
+  return true;
+}
 
 int CloseArchiveMember(ArchiveMemberStream& s) {
   if (s.file >= 0) file_close(s.file);

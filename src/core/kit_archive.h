@@ -18,6 +18,11 @@ inline constexpr uint64_t kArchiveNone = ~0ull;
 inline constexpr uint64_t kArchiveAttrDirectory = 0x10;
 // Longest name key of one path component.
 inline constexpr size_t kArchiveNameKeyMax = 1024;
+// Largest compressed member the reader decodes (members are decoded whole at open).
+inline constexpr uint64_t kArchiveMemberMax = 256ull * 1024 * 1024;
+// Most bytes one byte of LZ tokens can decode to: the longest match without a distance field
+// (8194 bytes) takes three bytes.
+inline constexpr uint64_t kArchiveLzMaxRatio = 2732;
 
 struct ArchiveContext {
   bool in_use = false;
@@ -78,12 +83,19 @@ int ChangeArchiveDirectory(ArchiveContext& ctx, std::string_view name);
 bool FindArchiveFileEntry(ArchiveContext& ctx, std::string_view path, ArchiveFileEntry& entry);
 bool FindArchiveFileEntry64(ArchiveContext& ctx, std::string_view path, ArchiveFileEntry& entry);
 
-int OpenArchiveMember(ArchiveMemberStream& s, ArchiveContext& ctx, std::string_view path);
+// Opens a member. A compressed member is decoded whole here, so its declared size is checked
+// first against max_decoded (never above kArchiveMemberMax) and against what its stored bytes
+// can decode to; a member that fails a check, or whose buffers cannot be allocated, is -1.
+int OpenArchiveMember(ArchiveMemberStream& s, ArchiveContext& ctx, std::string_view path,
+                      uint64_t max_decoded = kArchiveMemberMax);
 int64_t ReadArchiveMember(ArchiveMemberStream& s, void* buffer, uint64_t n);
 int SeekArchiveMember(ArchiveMemberStream& s, int64_t offset, int origin);
 int64_t TellArchiveMember(const ArchiveMemberStream& s);
 int IsArchiveMemberAtEnd(const ArchiveMemberStream& s);
 int CloseArchiveMember(ArchiveMemberStream& s);
+// Hands a compressed member's decoded bytes over to out without a copy (the stream must be at
+// position 0; it reads nothing more afterwards). False for a plain member: read it instead.
+bool TakeArchiveMemberData(ArchiveMemberStream& s, std::vector<uint8_t>& out);
 
 // Every file of the archive by its path (stored names, "\\" between folders), folders first
 // walked in table order. Entries outside the tables and folder loops are skipped.

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "core/kit_archive.h"
 #include "platform/files.h"
@@ -127,6 +128,30 @@ int EndArchiveLayer() {
   s.initialised = false;
   set_picture_file_reader(nullptr);
   return 0;
+}
+
+void ResetArchiveLayer() {
+  ArchiveLayerState& s = layer();
+  std::lock_guard<std::mutex> guard(s.lock);
+  for (std::unique_ptr<DataFileRecord>& r : s.files) {
+    if (!r) continue;
+    if (r->kind == 1)
+      CloseArchiveMember(r->member);
+    else
+      file_close(r->os_file);
+    r.reset();
+  }
+  s.open_files = 0;
+  for (FolderArchiveSlot& a : s.archives) {
+    if (a.used) CloseArchive(a.ctx);
+    a = FolderArchiveSlot();
+  }
+  s.open_archives = 0;
+  s.archive_opens = 0;
+  s.cache = FolderCache();
+  s.extension.clear();
+  if (s.initialised) set_picture_file_reader(nullptr);
+  s.initialised = false;
 }
 
 void SetFolderArchiveExtension(std::string_view ext) {
@@ -282,7 +307,8 @@ int ResolveFolderArchivePath(std::string_view path, std::string& member_path) {
   }
 }
 
-uint32_t OpenDataFile(std::string_view path) {
+uint32_t OpenDataFile(std::string_view path, uint64_t max_member_bytes) {
+  if (path.size() > kMaxDataFilePath) return 0;
   ensure_initialised();
   ArchiveLayerState& s = layer();
   std::lock_guard<std::mutex> guard(s.lock);
@@ -297,12 +323,13 @@ uint32_t OpenDataFile(std::string_view path) {
   // Paths that leave the game folder are refused.
   std::string rel;
   if (!below_game_folder(NormalizeArchiveLookupPath(path), rel)) return 0;
-  auto rec = std::make_unique<DataFileRecord>();
+  std::unique_ptr<DataFileRecord> rec(new (std::nothrow) DataFileRecord());
+  if (!rec) return 0;
   std::string member;
   const int archive = ResolveFolderArchivePath(path, member);
   bool opened = false;
   if (archive >= 0) {
-    if (OpenArchiveMember(rec->member, s.archives[archive].ctx, member) == 0) {
+    if (OpenArchiveMember(rec->member, s.archives[archive].ctx, member, max_member_bytes) == 0) {
       rec->kind = 1;
       rec->archive_slot = archive;
       opened = true;
@@ -385,24 +412,29 @@ int IsDataFileInArchive(uint32_t handle) {
 
 int ReadWholeDataFile(std::string_view path, std::vector<uint8_t>& out, uint64_t max_bytes) {
   out.clear();
-  const uint32_t h = OpenDataFile(path);
+  max_bytes = std::min(max_bytes, kArchiveMemberMax);
+  const uint32_t h = OpenDataFile(path, max_bytes);
   if (h == 0) return -1;
-  uint8_t buf[65536];
-  int result = 0;
-  for (;;) {
-    const int64_t n = ReadDataFile(buf, 1, sizeof buf, h);
-    if (n < 0) {
-      result = -1;
-      break;
+  DataFileRecord* r = record_of(h);
+  int result = -1;
+  // A compressed member is already decoded (within max_bytes): take its buffer.
+  if (r->kind == 1 && TakeArchiveMemberData(r->member, out)) {
+    CloseDataFile(h);
+    return 0;
+  }
+  // Otherwise the real size decides the buffer, read in one piece.
+  const int64_t size = SeekDataFile(h, 0, 2) == 0 ? TellDataFile(h) : -1;
+  if (size >= 0 && static_cast<uint64_t>(size) <= max_bytes && SeekDataFile(h, 0, 0) == 0) {
+    try {
+      out.resize(static_cast<size_t>(size));
+      const int64_t got = size > 0 ? ReadDataFile(out.data(), 1, out.size(), h) : 0;
+      uint8_t probe;
+      // The file must end where its size said (it may have changed in between).
+      if (got == size && ReadDataFile(&probe, 1, 1, h) == 0) result = 0;
+    } catch (const std::bad_alloc&) {
     }
-    if (n == 0) break;
-    if (out.size() + static_cast<uint64_t>(n) > max_bytes) {
-      result = -1;
-      break;
-    }
-    out.insert(out.end(), buf, buf + n);
   }
   CloseDataFile(h);
-  if (result != 0) out.clear();
+  if (result != 0) std::vector<uint8_t>().swap(out);
   return result;
 }

@@ -18,15 +18,22 @@
 #include <string_view>
 #include <vector>
 
+#include "core/kit_archive.h"
+
 inline constexpr int kMaxFolderArchives = 4096;
 inline constexpr int kMaxDataFiles = 32768;
 inline constexpr uint32_t kDataFileHandleTag = 0xF0000000u;
+// Longest path the layer looks up: no longer path can name a file of the system.
+inline constexpr size_t kMaxDataFilePath = 4096;
 
 // 0, or -1 when already initialised. Installs this layer as the platform's picture reader
 // (load_soft_image and load_graph then read through it).
 int InitArchiveLayer();
 // 0, or -1 when not initialised: closes unused archives and clears the flag.
 int EndArchiveLayer();
+// Back to program start: every open file and archive closed, the cache, the extension and the
+// counts cleared, the layer not initialised.
+void ResetArchiveLayer();
 // Stores the archive extension (at most 63 characters; empty or longer means "DXA").
 void SetFolderArchiveExtension(std::string_view ext);
 // The extension in use: the one set here, else the kit's (set_archive_extension), else "DXA".
@@ -51,7 +58,10 @@ int CountFolderArchiveOpens();
 // Reference count of an open slot, -1 for an empty one.
 int GetFolderArchiveRefCount(int slot);
 
-uint32_t OpenDataFile(std::string_view path);
+// A compressed archive member is decoded whole at open: one declaring more than max_member_bytes
+// (or kArchiveMemberMax) counts as not in the archive. A path longer than kMaxDataFilePath opens
+// nothing (it is never searched, so a huge name costs no time).
+uint32_t OpenDataFile(std::string_view path, uint64_t max_member_bytes = kArchiveMemberMax);
 int CloseDataFile(uint32_t handle);
 int64_t TellDataFile(uint32_t handle);
 int SeekDataFile(uint32_t handle, int64_t offset, int origin);
@@ -62,6 +72,8 @@ int IsDataFileIdle(uint32_t handle);
 // 1 when the handle's file lies in an archive, 0 for a plain file, -1 for a bad handle.
 int IsDataFileInArchive(uint32_t handle);
 
-// Reads a whole file through this layer (at most max_bytes). 0 done, -1 missing or too large.
+// Reads a whole file through this layer (at most max_bytes, never above kArchiveMemberMax).
+// 0 done, -1 missing, too large or out of memory. Only the file's real size is allocated, and a
+// compressed member is decoded straight into out.
 int ReadWholeDataFile(std::string_view path, std::vector<uint8_t>& out,
-                      uint64_t max_bytes = 256ull * 1024 * 1024);
+                      uint64_t max_bytes = kArchiveMemberMax);

@@ -40,6 +40,14 @@ std::vector<std::string> SpriteSetNames;
 std::vector<std::string> BgSetNames;
 int BootSystemFileRead = 0;
 
+void ResetBootState() {
+  BaseFolder.clear();
+  SaveFolder.clear();
+  SpriteSetNames.clear();
+  BgSetNames.clear();
+  BootSystemFileRead = 0;
+}
+
 namespace {
 
 constexpr int kKeyLeftShift = 42;

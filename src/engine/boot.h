@@ -10,6 +10,8 @@ extern std::vector<std::string> SpriteSetNames;
 extern std::vector<std::string> BgSetNames;
 // Set once boot has read the system save file: from then on the exit writes it back.
 extern int BootSystemFileRead;
+// The folders, set names and flags boot fills, back to program start.
+void ResetBootState();
 
 // Runs the boot steps; BootOk, BootQuit (a message was shown and QuitRequested is set) or
 // BootKitFailed (the kit did not start; nothing was read).

@@ -3,22 +3,62 @@
 #include "core/debug_log.h"
 #include "core/engine_archive.h"
 #include "core/engine_config.h"
+#include "core/engine_random.h"
+#include "core/kit_archive_layer.h"
 #include "core/mode_cells.h"
+#include "engine/boot.h"
 #include "engine/frame_loop.h"
+#include "engine/game_step.h"
+#include "engine/input_pending.h"
+#include "extras/extras.h"
+#include "graphics/background.h"
+#include "graphics/composer.h"
+#include "graphics/glyph_atlas.h"
+#include "graphics/graphics_restore.h"
+#include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
-#include "graphics/text_renderers.h"
+#include "graphics/picture_cache.h"
+#include "graphics/scene_layers.h"
 #include "graphics/scene_objects.h"
+#include "graphics/sprite_definitions.h"
 #include "graphics/sprites.h"
-#include "screens/save_load.h"
+#include "graphics/text_page.h"
+#include "graphics/text_pending.h"
+#include "graphics/text_renderers.h"
+#include "graphics/text_window.h"
 #include "graphics/transitions.h"
+#include "platform/clock.h"
+#include "platform/compositor.h"
+#include "platform/files.h"
+#include "platform/font.h"
+#include "platform/graph.h"
+#include "platform/instance_lock.h"
+#include "platform/kit.h"
+#include "platform/settings_store.h"
+#include "platform/soft_image.h"
+#include "platform/web_open.h"
 #include "screens/choices.h"
+#include "screens/save_load.h"
+#include "screens/screen_draws.h"
+#include "screens/screens.h"
+#include "script/read_text.h"
+#include "script/script_context.h"
+#include "script/script_interp.h"
+#include "script/script_vars.h"
+#include "script/sync_queue.h"
 
 void ResetEngineState() {
+  // Engine units: the loop, core, script, graphics, screens, extras (handles they hold are
+  // dropped with the platform's tables below).
   ResetModeCells();
   ResetFrameLoopCalls();
+  ResetGameStepTables();
+  ResetBootState();
+  ResetInputStandIns();
   ResetDebugLogs();
   ResetDebugSourceList();
   ResetArchiveTables();
+  ResetArchiveLayer();
   ResetEngineConfig();
   ResetGlyphEntries();
   ResetSmallGlyphCache();
@@ -27,4 +67,36 @@ void ResetEngineState() {
   ResetSaveLoadState();
   ResetTransitions();
   ResetChoiceState();
+  ResetRandom();
+  ResetScriptContexts();
+  ResetInterpreterState();
+  ResetScriptVariables();
+  ResetReadTextState();
+  ResetSyncQueue();
+  ResetBackgroundState();
+  ResetComposerState();
+  ResetGraphicsRestoreState();
+  ResetPictureCaches();
+  ResetSceneLayerStubs();
+  ResetSpriteDefinitions();
+  ResetGlyphAtlas();
+  ResetMessageLayout();
+  ResetTextPage();
+  ResetTextWindow();
+  ResetTextRenderers();
+  ResetTextStandIns();
+  ResetScreenDrawStubs();
+  ResetSystemDefinitionStubs();
+  ResetExtrasStubs();
+  // The platform layer.
+  reset_kit();
+  reset_clock();
+  reset_graphs();
+  reset_soft_images();
+  reset_compositor();
+  reset_font_state();
+  reset_files();
+  reset_settings_store();
+  reset_instance_locks();
+  reset_web_open();
 }

@@ -1,5 +1,8 @@
 #include "engine/game_step.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/frame_loop.h"
 #include "engine/input_dispatch.h"
 #include "engine/input_pending.h"
@@ -70,7 +73,9 @@ int HoverMapChoice() {
 
 }  // namespace
 
-ScreenOperations SystemScreenOperations[8] = {
+namespace {
+
+const ScreenOperations kSystemScreenStart[8] = {
     {},
     {},
     {StepBacklogHoldScroll, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -81,7 +86,7 @@ ScreenOperations SystemScreenOperations[8] = {
     {},
 };
 
-ScreenOperations GameModeOperations[11] = {
+const ScreenOperations kGameModeStart[11] = {
     {},
     {StepScriptPlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {StepManpu, ClickTextChoices, nullptr, HoverTextChoices, nullptr, nullptr, nullptr},
@@ -94,6 +99,23 @@ ScreenOperations GameModeOperations[11] = {
     {},
     {},
 };
+
+}  // namespace
+
+ScreenOperations SystemScreenOperations[8];
+ScreenOperations GameModeOperations[11];
+
+void ResetGameStepTables() {
+  std::copy(std::begin(kSystemScreenStart), std::end(kSystemScreenStart), SystemScreenOperations);
+  std::copy(std::begin(kGameModeStart), std::end(kGameModeStart), GameModeOperations);
+  RunInstructionCall = RunScriptInstruction;
+}
+
+namespace {
+// The tables hold their start entries from program start on.
+const bool kTablesFilled = (ResetGameStepTables(), true);
+}  // namespace
+
 
 
 void RunInterpreterLoop() {

@@ -22,6 +22,8 @@ extern ScreenOperations GameModeOperations[11];
 
 // The interpreter's one-instruction call (RunScriptInstruction); tests replace it.
 extern int (*RunInstructionCall)(int context);
+// The two tables and RunInstructionCall back to their start entries.
+void ResetGameStepTables();
 
 // One frame of logic: sound, input, timers and waits, the screen or game mode step, composition.
 void GameStep();

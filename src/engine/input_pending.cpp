@@ -30,3 +30,7 @@ InputHooks& input_hooks() {
   }();
   return h;
 }
+void ResetInputStandIns() {
+  input_cells() = InputCells{};
+  input_hooks() = InputHooks{};
+}

@@ -31,3 +31,5 @@ struct InputHooks {
   std::function<void()> set_title_background;          // "S000", transition 1
 };
 InputHooks& input_hooks();
+// Cells and hooks back to their defaults.
+void ResetInputStandIns();

@@ -31,3 +31,5 @@ void AddStaffRollLine(const std::string& text);
 void StopStaffRollScroll();
 void StartStaffRoll(int x_centre, int speed, int line_height);
 void EndStaffRoll();
+
+void ResetExtrasStubs();

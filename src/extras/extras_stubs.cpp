@@ -25,3 +25,5 @@ void AddStaffRollLine(const std::string&) {}
 void StopStaffRollScroll() {}
 void StartStaffRoll(int, int, int) {}
 void EndStaffRoll() {}
+
+void ResetExtrasStubs() { ViewerCgIndex.clear(); }

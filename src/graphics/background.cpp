@@ -414,3 +414,13 @@ void DrawBackground() {
   }
   if (OverlayGraph != -1 && S(18) == 1) draw_graph(ox + sx, oy + sy, OverlayGraph, 1);
 }
+
+void ResetBackgroundState() {
+  BgName.clear();
+  BgSoftImage = BgGraph = SolidBgImage = -1;
+  BgLayerParts = BgLayerPartsRecord{};
+  ZoomBgImage = ZoomBgImageRecord{};
+  for (BgLayerBuffer& b : BgLayerBuffers) b = BgLayerBuffer{};
+  OverlayName.clear();
+  OverlayGraph = -1;
+}

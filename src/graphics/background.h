@@ -49,3 +49,7 @@ void DrawBackground();
 uint32_t ParseHexColor3(const std::string& text);
 // The colour digit rule for one character.
 int ColourDigit(char c);
+
+// Background, overlay, zoom picture and layer buffers back to program start (no handle is
+// deleted: the platform reset drops every graph and soft image).
+void ResetBackgroundState();

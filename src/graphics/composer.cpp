@@ -301,3 +301,11 @@ int CaptureScreen() {
                                  ScreenCaptureImage);
   return ScreenCaptureImage;
 }
+
+void ResetComposerState() {
+  ComposerState = ComposerStateRecord{};
+  ProbeGraph = -1;
+  MovieEnded = 0;
+  ScreenCaptureImage = -1;
+  ShakeState = ShakeStateRecord{};
+}

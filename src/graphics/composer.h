@@ -24,3 +24,6 @@ void UpdateScreenShake();
 void DrawOverlaySlot(int slot);
 // A new screen-sized ARGB soft image of the game area (ScreenCaptureImage).
 int CaptureScreen();
+
+// The composer's state, shake and probe cells back to program start.
+void ResetComposerState();

@@ -454,3 +454,20 @@ void ResetGlyphGraphs(int mode) {
     HiraganaGraphs[i] = text_make_graph(HiraganaImages[i]);
   }
 }
+
+void ResetGlyphAtlas() {
+  FontMetrics = FontMetricsRecord{};
+  FontName.clear();
+  FontSettings = FontSettingsRecord{};
+  FontPrimitive = 0;
+  std::vector<uint8_t>().swap(FontAtlas);
+  FontAtlasFilePath = "_FONTSET.VRO";
+  std::fill(std::begin(HiraganaImages), std::end(HiraganaImages), 0);
+  std::fill(std::begin(HiraganaGraphs), std::end(HiraganaGraphs), 0);
+  FontNameList.clear();
+  ScreenDpi = FontScreenDpi;
+  std::vector<uint8_t>().swap(g_outline);
+  std::vector<uint8_t>().swap(g_scratch);
+  std::vector<uint8_t>().swap(g_large);
+  g_large_w = g_large_h = 0;
+}

@@ -100,3 +100,7 @@ uint32_t GlyphPixelValue(int grey, int edge, uint32_t colour);
 int DpiScaledFontSize(int size);
 // The screen dpi the scaling assumes (96 on this platform; tests may change it).
 extern int ScreenDpi;
+
+// The atlas, font settings and metrics, the hiragana pictures and the scratch buffers back to
+// program start.
+void ResetGlyphAtlas();

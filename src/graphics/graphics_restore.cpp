@@ -246,3 +246,9 @@ void ScrollPicture(const std::string& name, int direction, int speed) {
   delete_graph(g);
   UpdateMenuItemStates(0);
 }
+
+void ResetGraphicsRestoreState() {
+  BgAnimState = BgAnimStateRecord{};
+  BgAnimName.clear();
+  BgMovieLoop = 0;
+}

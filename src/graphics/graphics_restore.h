@@ -8,3 +8,6 @@ void OnGraphicsRestore();
 void RestoreAllGraphics(int full);
 // SCROLL: a blocking pan across a picture larger than the screen; direction 0..3, speed 0..5.
 void ScrollPicture(const std::string& name, int direction, int speed);
+
+// The background animation and movie loop cells back to program start.
+void ResetGraphicsRestoreState();

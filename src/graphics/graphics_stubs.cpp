@@ -2,3 +2,4 @@
 
 void StartAnim(const std::string&) {}
 void StartManpu(const std::string&, int, int) {}
+

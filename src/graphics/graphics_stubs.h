@@ -24,3 +24,4 @@ extern ShakeStateRecord ShakeState;
 void StartAnim(const std::string& name);
 // ---- effect objects
 void StartManpu(const std::string& name, int slot, int mode);
+

@@ -476,3 +476,20 @@ void FreeGlyphEntries(bool clear_commands) {
     if (clear_commands) e.command = 0;
   }
 }
+
+void ResetMessageLayout() {
+  GlyphList = GlyphListRecord{};
+  TypewriterState = TypewriterStateRecord{};
+  InlineActionQueue = InlineActionQueueRecord{};
+  TextCursor = TextCursorRecord{};
+  MessageScanPosition = TagSpeed = LargeGlyphMode = 0;
+  TextColour = 0xFFFFFFFFu;
+  PageLines.clear();
+  PendingMessage.clear();
+  SkipActive = SkipRequest = ForcedSkip = TypingState = 0;
+  AutoWait = AutoCounter = AutoTextLength = NamePlateState = 0;
+  SpeakerName.clear();
+  PageSpeakerName.clear();
+  PageVoiceNames.clear();
+  PageScriptLine = 0;
+}

@@ -100,3 +100,7 @@ bool LayoutTextPass(const std::string& text, int start, bool instant);
 void ResetGlyphEntries();
 // Frees every entry's images and clears its kind, effect, line and (when asked) command code.
 void FreeGlyphEntries(bool clear_commands);
+
+// The glyph list, typewriter, cursor, skip and auto cells and the page texts back to program
+// start.
+void ResetMessageLayout();

@@ -220,3 +220,11 @@ void ForgetGraphCacheGraphs() {
     for (int i = 0; i < n; ++i) c[i] = GraphCacheSlot();
   }
 }
+
+void ResetPictureCaches() {
+  ImageCache = ImageCacheRecord{};
+  CacheFilterState = CacheFilterStateRecord{};
+  for (GraphCacheSlot& s : BgPartCache) s = GraphCacheSlot{};
+  for (GraphCacheSlot& s : SpriteGraphCache) s = GraphCacheSlot{};
+  for (GraphCacheSlot& s : SpritePartCache) s = GraphCacheSlot{};
+}

@@ -54,3 +54,6 @@ int GetSpriteGraphSlot(const std::string& name);
 int GetSpritePartGraphSlot(const std::string& name);
 // Forgets every graph of the graph caches without deleting them (after the graphs were lost).
 void ForgetGraphCacheGraphs();
+
+// Every cache emptied (program start); the handles they held are not deleted here.
+void ResetPictureCaches();

@@ -27,3 +27,5 @@ extern int32_t MoviePlayMode;
 extern int MovieGraph;
 extern JpegMovieStateRecord JpegMovieState;
 extern std::string JpegMovieName;
+
+void ResetSceneLayerStubs();

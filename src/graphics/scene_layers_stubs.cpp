@@ -9,3 +9,10 @@ int32_t MoviePlayMode = 0;
 int MovieGraph = -1;
 JpegMovieStateRecord JpegMovieState;
 std::string JpegMovieName;
+
+void ResetSceneLayerStubs() {
+  MoviePlayMode = 0;
+  MovieGraph = -1;
+  JpegMovieState = JpegMovieStateRecord{};
+  JpegMovieName.clear();
+}

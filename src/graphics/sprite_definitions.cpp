@@ -159,3 +159,10 @@ void ExpandSpriteDefinitions(const StringList& lines, int mode) {
   else
     BgDefinitions = std::move(out);
 }
+
+void ResetSpriteDefinitions() {
+  SpriteDefinitions = StringList();
+  BgDefinitions = StringList();
+  SpriteVariantLists = SpriteVariantListsState{};
+  LastVariantGroup = -1;
+}

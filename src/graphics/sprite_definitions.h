@@ -26,3 +26,6 @@ extern SpriteVariantListsState SpriteVariantLists;
 // Expands lines[1..] (line 0 is not read). Mode 0 creates the group list and fills
 // SpriteDefinitions; mode 1 fills BgDefinitions (each replaced as a whole).
 void ExpandSpriteDefinitions(const StringList& lines, int mode);
+
+// The definition lists and the variant lists back to program start.
+void ResetSpriteDefinitions();

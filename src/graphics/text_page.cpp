@@ -383,3 +383,11 @@ void ShowTextPageInstant(int colour, const std::vector<std::string>& lines) {
     e.timer = 0;
   }
 }
+
+void ResetTextPage() {
+  BacklogTextList.clear();
+  BacklogSceneList.clear();
+  BacklogVoiceList.clear();
+  BacklogSpriteList.clear();
+  VoiceHoldCounter = 0;
+}

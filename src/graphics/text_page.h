@@ -26,3 +26,6 @@ void ShowTextPageInstant(int colour, const std::vector<std::string>& lines);
 // The backlog text of a page: lines joined by LF, voice tags taken out into voices,
 // escapes and tags removed.
 std::string BacklogTextOfPage(const std::vector<std::string>& lines, std::string& voices);
+
+// The backlog lists and the voice hold counter back to program start.
+void ResetTextPage();

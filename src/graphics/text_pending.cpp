@@ -2,7 +2,6 @@
 #include "graphics/text_pending.h"
 
 #include <map>
-#include <set>
 #include <vector>
 
 #include "core/arg_fields.h"
@@ -19,9 +18,6 @@
 namespace {
 int32_t g_dummy;
 std::map<std::string, std::string> g_settings;
-
-std::set<int> g_live_images;
-std::set<int> g_live_graphs;
 }  // namespace
 
 
@@ -48,14 +44,11 @@ void text_store_setting_int(const char* key, int value) {
 }
 
 int text_make_soft_image(int w, int h) {
-  int id = make_soft_image_argb(w, h);
-  if (id >= 0) g_live_images.insert(id);
-  return id;
+  return make_soft_image_argb(w, h);
 }
 void text_delete_soft_image(int image) {
   if (image < 0) return;
   delete_soft_image(image);
-  g_live_images.erase(image);
 }
 uint32_t* text_soft_image_pixels(int image, int* w, int* h) {
   int iw = 0, ih = 0;
@@ -70,17 +63,12 @@ uint32_t* text_soft_image_pixels(int image, int* w, int* h) {
 }
 int text_make_graph(int image) {
   if (image < 0) return -1;
-  int id = make_graph_from_soft_image(image);
-  if (id >= 0) g_live_graphs.insert(id);
-  return id;
+  return make_graph_from_soft_image(image);
 }
 void text_delete_graph(int graph) {
   if (graph < 0) return;
   delete_graph(graph);
-  g_live_graphs.erase(graph);
 }
-int text_live_graph_count() { return static_cast<int>(g_live_graphs.size()); }
-int text_live_soft_image_count() { return static_cast<int>(g_live_images.size()); }
 
 namespace {
 std::string g_dummy_string;
@@ -124,34 +112,25 @@ void text_blit(int src, int x1, int y1, int x2, int y2, int dst, int dx, int dy)
 }
 
 namespace {
-int g_br = 255, g_bg_ = 255, g_bb = 255, g_blend = 255;
-std::vector<TextDrawRecord> g_draw_log;
 TextHooks g_hooks;
-void log_draw(int op, int graph, int x, int y, int a, int b, int c, int d) {
-  if (g_draw_log.size() < 100000)
-    g_draw_log.push_back(TextDrawRecord{op, graph, x, y, a, b, c, d, g_br, g_bg_, g_bb, g_blend});
-}
 }  // namespace
 
-void text_set_draw_brightness(int r, int g, int b) {
-  g_br = r, g_bg_ = g, g_bb = b;
-  set_draw_brightness(r, g, b);
-}
-void text_set_blend_mode(int mode, int param) {
-  g_blend = param;
-  set_blend_mode(mode, param);
-}
+void text_set_draw_brightness(int r, int g, int b) { set_draw_brightness(r, g, b); }
+void text_set_blend_mode(int mode, int param) { set_blend_mode(mode, param); }
 void text_draw_graph(int x, int y, int graph) {
-  log_draw(0, graph, x, y, 0, 0, 0, 0);
   draw_graph(x, y, graph, 1);
 }
 void text_draw_graph_part(int x, int y, int sx, int sy, int w, int h, int graph) {
-  log_draw(1, graph, x, y, sx, sy, w, h);
   draw_graph_part(x, y, sx, sy, w, h, graph, 1);
 }
 void text_draw_graph_stretched(int x1, int y1, int x2, int y2, int graph) {
-  log_draw(2, graph, x1, y1, x2, y2, 0, 0);
   draw_graph_stretched(x1, y1, x2, y2, graph, 1);
 }
-std::vector<TextDrawRecord>& text_draw_log() { return g_draw_log; }
 TextHooks& text_hooks() { return g_hooks; }
+
+void ResetTextStandIns() {
+  g_settings.clear();
+  g_dummy_string.clear();
+  g_image_source = nullptr;
+  g_hooks = TextHooks{};
+}

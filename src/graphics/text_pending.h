@@ -23,8 +23,6 @@ void text_delete_soft_image(int image);                 // -1 ignored
 uint32_t* text_soft_image_pixels(int image, int* w, int* h);  // null for -1 / unknown
 int text_make_graph(int image);                         // -1 on failure
 void text_delete_graph(int graph);                      // -1 ignored
-int text_live_graph_count();                            // for tests
-int text_live_soft_image_count();                       // for tests
 
 // ---- mode words and cells of the game step and other units
 int32_t& text_system_screen_id();   // SystemScreenId
@@ -58,15 +56,6 @@ void text_set_blend_mode(int mode, int param);
 void text_draw_graph(int x, int y, int graph);
 void text_draw_graph_part(int x, int y, int sx, int sy, int w, int h, int graph);
 void text_draw_graph_stretched(int x1, int y1, int x2, int y2, int graph);
-// Recorded draws, for tests.
-struct TextDrawRecord {
-  int op;  // 0 draw, 1 part, 2 stretched
-  int graph;
-  int x, y, a, b, c, d;
-  int brightness_r, brightness_g, brightness_b;
-  int blend;
-};
-std::vector<TextDrawRecord>& text_draw_log();
 
 // ---- calls into sound and scene units
 #include <functional>
@@ -83,3 +72,6 @@ struct TextHooks {
   std::function<void(const std::string&, int, int)> start_manpu;
 };
 TextHooks& text_hooks();
+
+// The stand-ins' own cells, hooks and picture source back to their defaults.
+void ResetTextStandIns();

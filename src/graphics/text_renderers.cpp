@@ -201,3 +201,5 @@ void DrawCharSized(int code, uint32_t colour, int x, int size, int image, int y)
   canvas_text_out(0, 0, code_text(code));
   write_coverage(image, x, y, canvas_scanline(0), bw, bh, GlyphCanvasSize * 4, 4, colour);
 }
+
+void ResetTextRenderers() { std::vector<uint8_t>().swap(SmallGlyphCache); }

@@ -27,3 +27,5 @@ void RenderGlyphToCache(int code);
 // Drops the small glyph cache (engine reset).
 void ResetSmallGlyphCache();
 void DrawCharSized(int code, uint32_t colour, int x, int size, int image, int y);
+
+void ResetTextRenderers();

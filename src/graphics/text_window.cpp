@@ -312,3 +312,18 @@ void ShowNamePlate(const std::string& name, int colour) {
   text_delete_graph(NamePlateGraphs[1]);
   NamePlateGraphs[1] = text_make_graph(WindowImages.name_text);
 }
+
+void ResetTextWindow() {
+  WindowImages = WindowImagesRecord{};
+  ClickWaitIcon = ClickWaitIconRecord{};
+  ClickWaitGraph = WindowGraph = -1;
+  WindowExtraGraphs[0] = WindowExtraGraphs[1] = -1;
+  NamePlateGraphs[0] = NamePlateGraphs[1] = -1;
+  WindowImageSize = SizeRecord{};
+  TextPitch = PitchRecord{};
+  WindowImageName.clear();
+  WindowFade = WindowFadeRecord{};
+  AppliedWindowStyle = -1;
+  QuickButtonType = 0;
+  g_applied_image_name.clear();
+}

@@ -70,3 +70,6 @@ void MarkTextWindowShown();
 // One frame of a running window fade (called by the composer).
 void StepWindowFade();
 void ShowNamePlate(const std::string& name, int colour);
+
+// The window pictures, click-wait icon, name plates, pitch and fade back to program start.
+void ResetTextWindow();

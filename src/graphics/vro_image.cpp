@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -62,16 +63,38 @@ bool ParseVroImageHeader(const uint8_t* data, size_t size, VroImageHeader& h) {
   return true;
 }
 
-bool DecodeVroLz(const uint8_t* in, size_t n, uint8_t* out, size_t l) {
-  size_t ip = 0, op = 0;
+namespace {
+
+// Where the LZ stage stands between calls: the input position and the flag bits left.
+struct VroLzState {
+  size_t ip = 0;
   unsigned flags = 0;
   int bits = 0;
-  // Tokens far from both ends of the buffers take the fast path: no per-byte checks, fixed-size
-  // copies that may write a few bytes past the token (they are overwritten by the next ones).
-  constexpr size_t kSlack = 32;
+};
+
+// Tokens far from both ends of the buffers take the fast path: no per-byte checks, fixed-size
+// copies that may write a few bytes past the token (they are overwritten by the next ones).
+constexpr size_t kLzSlack = 32;
+// Most bytes one token makes (a long match), plus the fast path's slack.
+constexpr size_t kLzTokenRoom = 4096 + kLzSlack;
+
+// Decodes LZ tokens into out from op on. When Pausing, l is the end of the room in out and the
+// decoder stops before a token that might not fit there; otherwise l is the end of the whole
+// output and a final token is cut at l. base is the number of output bytes that came before
+// out[0] (a match may reach back into them only as far as out still holds them).
+template <bool Pausing>
+bool decode_lz(VroLzState& st, const uint8_t* in, size_t n, uint8_t* out, size_t& op_ref, size_t l) {
+  size_t ip = st.ip, op = op_ref;
+  unsigned flags = st.flags;
+  int bits = st.bits;
+  bool ok = true;
   while (op < l) {
+    if (Pausing && l - op < kLzTokenRoom) break;
     if (bits == 0) {
-      if (ip >= n) return false;
+      if (ip >= n) {
+        ok = false;
+        break;
+      }
       flags = in[ip++];
       bits = 8;
     }
@@ -79,19 +102,28 @@ bool DecodeVroLz(const uint8_t* in, size_t n, uint8_t* out, size_t l) {
     flags <<= 1;
     --bits;
     if (!command) {
-      if (ip >= n) return false;
+      if (ip >= n) {
+        ok = false;
+        break;
+      }
       out[op++] = in[ip++];
       continue;
     }
-    if (ip >= n) return false;
+    if (ip >= n) {
+      ok = false;
+      break;
+    }
     const unsigned b = in[ip++];
     size_t dist, len;
     if (b < 0x80) {
       if ((b & 3) == 3) {
         len = (b >> 2) + 9;
         const size_t take = std::min(len, l - op);
-        if (n - ip < take) return false;
-        if (take == len && l - op >= 40 + kSlack && n - ip >= 40) {
+        if (n - ip < take) {
+          ok = false;
+          break;
+        }
+        if (take == len && l - op >= 40 + kLzSlack && n - ip >= 40) {
           std::memcpy(out + op, in + ip, 40);  // fixed size: inlined
         } else {
           std::memcpy(out + op, in + ip, take);
@@ -103,19 +135,28 @@ bool DecodeVroLz(const uint8_t* in, size_t n, uint8_t* out, size_t l) {
       dist = (b >> 2) + 1;
       len = (b & 3) + 2;
     } else if (b < 0xC0) {
-      if (ip >= n) return false;
+      if (ip >= n) {
+        ok = false;
+        break;
+      }
       const unsigned c = in[ip++];
       dist = (((b & 0x3F) << 4) | (c >> 4)) + 1;
       len = (c & 0x0F) + 3;
     } else {
-      if (n - ip < 2) return false;
+      if (n - ip < 2) {
+        ok = false;
+        break;
+      }
       const unsigned c = in[ip++];
       const unsigned m = in[ip++];
       dist = (((b & 0x3F) << 8) | c) + 1;
       len = m == 255 ? 4096 : m == 254 ? 1024 : m == 253 ? 256 : m + 3;
     }
-    if (dist > op) return false;
-    if (len <= 24 && dist >= 8 && l - op >= len + kSlack) {
+    if (dist > op) {
+      ok = false;
+      break;
+    }
+    if (len <= 24 && dist >= 8 && l - op >= len + kLzSlack) {
       // Eight bytes at a time: with a distance of at least 8 each block's source lies before it.
       uint8_t* dst = out + op;
       const uint8_t* src = dst - dist;
@@ -129,47 +170,67 @@ bool DecodeVroLz(const uint8_t* in, size_t n, uint8_t* out, size_t l) {
     copy_match(out, op, dist, len);
     op += len;
   }
+  st.ip = ip;
+  st.flags = flags;
+  st.bits = bits;
+  op_ref = op;
+  return ok;
+}
+
+// Longest run-length token: a control byte and 128 literal bytes.
+constexpr size_t kRunLengthTokenMax = 129;
+
+// One run-length token from in[ip] into out[op]; false when the input ends inside it.
+inline bool run_length_token(const uint8_t* in, size_t n, size_t& ip, uint8_t* out, size_t d, size_t& op) {
+  if (ip >= n) return false;
+  const unsigned c = in[ip++];
+  if (c < 0x80) {
+    const size_t len = (c & 0x7F) + 1;
+    const size_t take = std::min(len, d - op);
+    if (n - ip < take) return false;
+    std::memcpy(out + op, in + ip, take);
+    ip += take;
+    op += take;
+    return true;
+  }
+  if (ip >= n) return false;
+  size_t count = ((static_cast<size_t>(c & 0x1F) << 8) | in[ip++]) + 1;
+  const size_t unit = ((c >> 5) & 3) + 1;
+  if (n - ip < unit) return false;
+  const uint8_t* value = in + ip;
+  ip += unit;
+  if (count * unit > d - op) count = (d - op) / unit;
+  if (count == 0) return true;
+  uint8_t* dst = out + op;
+  if (unit == 1) {
+    std::memset(dst, value[0], count);
+  } else {
+    // One unit, then doubling copies of what is already written.
+    const size_t total = count * unit;
+    std::memcpy(dst, value, unit);
+    size_t done = unit;
+    while (done < total) {
+      const size_t k = std::min(done, total - done);
+      std::memcpy(dst + done, dst, k);
+      done += k;
+    }
+  }
+  op += count * unit;
   return true;
+}
+
+}  // namespace
+
+bool DecodeVroLz(const uint8_t* in, size_t n, uint8_t* out, size_t l) {
+  VroLzState st;
+  size_t op = 0;
+  return decode_lz<false>(st, in, n, out, op, l);
 }
 
 bool DecodeVroRunLength(const uint8_t* in, size_t n, uint8_t* out, size_t d) {
   size_t ip = 0, op = 0;
-  while (op < d) {
-    if (ip >= n) return false;
-    const unsigned c = in[ip++];
-    if (c < 0x80) {
-      const size_t len = (c & 0x7F) + 1;
-      const size_t take = std::min(len, d - op);
-      if (n - ip < take) return false;
-      std::memcpy(out + op, in + ip, take);
-      ip += take;
-      op += take;
-      continue;
-    }
-    if (ip >= n) return false;
-    size_t count = ((static_cast<size_t>(c & 0x1F) << 8) | in[ip++]) + 1;
-    const size_t unit = ((c >> 5) & 3) + 1;
-    if (n - ip < unit) return false;
-    const uint8_t* value = in + ip;
-    ip += unit;
-    if (count * unit > d - op) count = (d - op) / unit;
-    if (count == 0) continue;
-    uint8_t* dst = out + op;
-    if (unit == 1) {
-      std::memset(dst, value[0], count);
-    } else {
-      // One unit, then doubling copies of what is already written.
-      const size_t total = count * unit;
-      std::memcpy(dst, value, unit);
-      size_t done = unit;
-      while (done < total) {
-        const size_t n = std::min(done, total - done);
-        std::memcpy(dst + done, dst, n);
-        done += n;
-      }
-    }
-    op += count * unit;
-  }
+  while (op < d)
+    if (!run_length_token(in, n, ip, out, d, op)) return false;
   return true;
 }
 
@@ -208,6 +269,56 @@ void DecodeVroDelta(uint8_t* data, size_t size) {
 
 namespace {
 
+// Stage 1 feeding stage 2 through a window: the window holds the LZ history a match can reach
+// (16384 bytes), the bytes the run-length stage has not taken yet and room for the next tokens,
+// so its size never follows the header's stage size. A stage that fits the window is decoded
+// in one piece.
+bool decode_staged(const VroImageHeader& h, const uint8_t* packed, size_t packed_size, uint8_t* pixels,
+                   size_t d) {
+  constexpr size_t kHistory = 16384;
+  constexpr size_t kWindow = kHistory + kLzTokenRoom + 256 * 1024;
+  const size_t l = h.stage_size;
+  std::vector<uint8_t> window(std::min(l, kWindow) + kLzSlack);
+  VroLzState st;
+  size_t base = 0;  // stage bytes dropped from the front of the window
+  size_t wp = 0;    // stage bytes in the window
+  size_t rp = 0;    // next stage byte for the run-length stage
+  size_t op = 0;    // pixel bytes made
+  const size_t cap = window.size() - kLzSlack;
+  for (;;) {
+    const bool complete = base + wp == l;
+    if (op == d) {
+      if (complete) return true;
+      rp = wp;  // the pixels are made; the stage must still decode to its end
+    }
+    if (!complete && (op == d || wp - rp < kRunLengthTokenMax)) {
+      if (l - base <= cap) {
+        // The rest of the stage fits: decode it to its end.
+        if (!decode_lz<false>(st, packed, packed_size, window.data(), wp, l - base)) return false;
+        continue;
+      }
+      if (cap - wp < kLzTokenRoom) {
+        // Keep the history a match can reach and the bytes not taken yet; drop the rest.
+        const size_t keep_from = std::min(rp, wp - kHistory);
+        std::memmove(window.data(), window.data() + keep_from, wp - keep_from);
+        base += keep_from;
+        wp -= keep_from;
+        rp -= keep_from;
+        continue;
+      }
+      const size_t before = wp;
+      if (!decode_lz<true>(st, packed, packed_size, window.data(), wp, cap)) return false;
+      if (wp == before) return false;  // cannot happen with the room kept free
+      continue;
+    }
+    // Whole tokens only while the stage goes on; at its end a token cut short fails.
+    size_t ip = rp;
+    while (op < d && (complete || wp - ip >= kRunLengthTokenMax))
+      if (!run_length_token(window.data(), wp, ip, pixels, d, op)) return false;
+    rp = ip;
+  }
+}
+
 bool decode_body(const VroImageHeader& h, const uint8_t* packed, size_t packed_size,
                  std::vector<uint8_t>& pixels) {
   const size_t d = static_cast<size_t>(h.width) * h.height * 4;
@@ -215,16 +326,16 @@ bool decode_body(const VroImageHeader& h, const uint8_t* packed, size_t packed_s
     pixels.clear();
     return true;
   }
-  // Every byte of the output is written by the stages; a reused buffer is not cleared first.
-  if (h.flags & kVroFlagRunLength) {
-    thread_local std::vector<uint8_t> stage;
-    if (stage.size() < h.stage_size) stage.resize(h.stage_size);
-    if (!DecodeVroLz(packed, packed_size, stage.data(), h.stage_size)) return false;
+  try {
+    // Every byte of the output is written by the stages; a reused buffer is not cleared first.
     pixels.resize(d);
-    if (!DecodeVroRunLength(stage.data(), h.stage_size, pixels.data(), d)) return false;
-  } else {
-    pixels.resize(d);
-    if (!DecodeVroLz(packed, packed_size, pixels.data(), d)) return false;
+    if (h.flags & kVroFlagRunLength) {
+      if (!decode_staged(h, packed, packed_size, pixels.data(), d)) return false;
+    } else {
+      if (!DecodeVroLz(packed, packed_size, pixels.data(), d)) return false;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
   }
   if (h.flags & kVroFlagDelta) DecodeVroDelta(pixels.data(), d);
   return true;

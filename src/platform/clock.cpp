@@ -71,3 +71,9 @@ void get_date_time(DateTime* out) {
 }
 
 void sleep_ms(int ms) { active()->sleep(ms); }
+
+void reset_clock() {
+  CurrentClock = nullptr;
+  NowOrigin = 0;
+  NowOriginSet = false;
+}

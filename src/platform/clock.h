@@ -47,3 +47,6 @@ void sleep_ms(int ms);
 
 // The system clock itself (monotonic counter, localtime_r, nanosleep), for hosts that wrap it.
 ClockInterface* system_clock();
+
+// Program start for the clock: the system clock, no origin taken yet.
+void reset_clock();

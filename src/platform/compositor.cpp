@@ -110,3 +110,13 @@ const CompositorKernels& compositor_kernels() {
     default: return kScalarKernels;
   }
 }
+
+void reset_compositor() {
+  g_width = 640;
+  g_height = 480;
+  std::vector<uint32_t>().swap(g_back);
+  std::vector<uint32_t>().swap(g_last);
+  g_clean = false;
+  g_last_valid = false;
+  g_level = -1;
+}

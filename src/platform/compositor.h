@@ -25,3 +25,6 @@ void compositor_frame_presented();
 int compositor_best_simd_level();           // what this processor supports
 int compositor_simd_level();                // in use (the best by default)
 int compositor_set_simd_level(int level);   // clamped to the best; returns the level now in use
+
+// Program start for the compositor: no back buffer, the default size and SIMD level.
+void reset_compositor();

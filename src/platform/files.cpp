@@ -150,6 +150,16 @@ struct OpenFile {
   std::string target;  // writing: the file it replaces
 };
 
+// The current folder when the process started.
+std::string StartFolder = [] {
+  std::vector<char> buf(4096);
+  while (getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE || buf.size() > (1u << 20)) return std::string();
+    buf.resize(buf.size() * 2);
+  }
+  return std::string(buf.data());
+}();
+
 std::mutex FileMutex;
 std::vector<OpenFile> OpenFiles;
 int64_t WriteFailureAfter = -1;
@@ -667,4 +677,28 @@ void file_discard(int handle) {
   }
   std::fclose(of.f);
   if (of.writing) unlink(of.temp.c_str());
+}
+
+void reset_files() {
+  std::vector<OpenFile> open;
+  {
+    std::lock_guard<std::mutex> lock(FileMutex);
+    for (OpenFile& of : OpenFiles)
+      if (of.in_use) {
+        open.push_back(of);
+        free_slot(of);
+      }
+    WriteFailureAfter = -1;
+    WrittenSinceOpen = 0;
+  }
+  for (OpenFile& of : open) {
+    std::fclose(of.f);
+    if (of.writing) unlink(of.temp.c_str());
+  }
+  {
+    std::lock_guard<std::mutex> lock(CacheMutex);
+    ListingCache.clear();
+    KnownFolders.clear();
+  }
+  if (!StartFolder.empty()) (void)!chdir(StartFolder.c_str());
 }

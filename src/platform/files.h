@@ -100,3 +100,8 @@ void set_write_failure_after(int64_t bytes);
 // and tools; no case resolution.
 int write_os_file_atomic(const std::string& os_path, const void* data, size_t size);
 int read_os_file(const std::string& os_path, std::string& out, int64_t max_bytes = INT64_C(1) << 31);
+
+// Program start for the file layer: every open file closed (files being written are dropped,
+// the files they replace left whole), the caches and the write-failure switch cleared, and the
+// folder the process started in made current again.
+void reset_files();

@@ -410,6 +410,25 @@ int get_glyph_gray8(int font, int code, GlyphBoxMetrics* metrics, uint8_t* buffe
 }
 int get_glyph_advance(int font, int code) { return font < 0 ? 0 : g_backend->advance(font, code); }
 
+void reset_font_state() {
+  Canvas& c = canvas();
+  if (c.font >= 0 && c.font_backend == g_backend) delete_font(c.font);
+  c.face.clear();
+  c.size = 0;
+  c.bold = false;
+  c.font = -1;
+  c.colour = 0xFFFFFF;
+  c.brush = 0x000000;
+  c.font_backend = nullptr;
+  std::fill(c.pixels.begin(), c.pixels.end(), 0xFF000000u);
+  DefaultFont& d = default_font();
+  if (d.size != DefaultFont{}.size || d.font_backend != &kFreeTypeBackend) {
+    if (d.font >= 0 && d.font_backend == g_backend) delete_font(d.font);
+    d = DefaultFont{};
+  }
+  g_backend = &kFreeTypeBackend;
+}
+
 void set_font_backend(const FontBackend* backend) {
   g_backend = backend ? backend : &kFreeTypeBackend;
 }

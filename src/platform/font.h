@@ -65,6 +65,9 @@ struct FontBackend {
 };
 // Installs a backend (null restores FreeType).
 void set_font_backend(const FontBackend* backend);
+// Program start for the text canvas, the default font's size and the backend (FreeType). The
+// faces loaded so far stay cached.
+void reset_font_state();
 
 // The shared 256 x 256 glyph canvas: 32-bit B, G, R, A pixels, rows top-down. Text is drawn
 // with the canvas font in the canvas colour over whatever the canvas holds, its top-left at

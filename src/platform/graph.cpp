@@ -607,3 +607,13 @@ int capture_screen_to_soft_image(int x1, int y1, int x2, int y2, int image) {
              ? 0
              : -1;
 }
+
+void reset_graphs() {
+  delete_all_graphs();
+  g_state = DrawState{};
+  std::vector<uint32_t>().swap(g_row);
+  std::vector<uint16_t>().swap(g_vrow);
+  std::vector<int32_t>().swap(g_index);
+  std::vector<uint16_t>().swap(g_weight);
+  std::vector<uint8_t>().swap(g_levels);
+}

@@ -110,3 +110,7 @@ int draw_text(int x, int y, const std::string& text_sjis, uint32_t colour);
 int capture_screen_to_graph(int x1, int y1, int x2, int y2, int graph);
 // The same into a 32-bit soft image (ARGB or XRGB).
 int capture_screen_to_soft_image(int x1, int y1, int x2, int y2, int image);
+
+// Program start for the graphs: every graph deleted, blend and brightness back to their
+// defaults. Handles stay unique: none given before is given again.
+void reset_graphs();

@@ -482,6 +482,8 @@ Backend& headless_backend() {
   return b;
 }
 
+void reset_headless_host() { hl() = Headless{}; }
+
 void use_headless_clock(bool on) {
   ClockInterface* fake = &hl().clock;
   if (on && get_clock() != fake) set_clock(fake);

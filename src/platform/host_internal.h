@@ -106,12 +106,18 @@ struct Backend {
   virtual void idle_wait() = 0;
   // Headless only: true when no scripted input can ever come (wait_any_input stops waiting).
   virtual bool input_exhausted() { return false; }
+  // Back to program start: ended, and the connection to the window system closed too (the kit's
+  // reset; kit_end keeps it).
+  virtual void shut_down() { end(); }
 };
 
 Backend& sdl_backend();
 Backend& headless_backend();
 // Installs (or removes) the headless host's fake clock as the platform clock.
 void use_headless_clock(bool on);
+// The headless host's display, fake clock, script, frames and injected failures back to their
+// defaults.
+void reset_headless_host();
 Backend& backend();
 
 // --- Events fed by the hosts ---------------------------------------------------------------

@@ -241,6 +241,16 @@ void kit_select_host(KitHost h) {
 }
 KitHost kit_current_host() { return g_host; }
 
+void reset_kit() {
+  kit_end();
+  sdl_backend().shut_down();
+  headless_backend().shut_down();
+  g_state = KitState{};
+  g_host = KitHost::sdl;
+  use_headless_clock(false);
+  reset_headless_host();
+}
+
 int kit_init() {
   KitState& s = g_state;
   if (s.running) return 0;

@@ -215,6 +215,16 @@ class SdlBackend : public Backend {
   }
   void idle_wait() override { SDL_Delay(5); }
 
+  void shut_down() override {
+    end();
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ = false;
+    picture_w_ = picture_h_ = menu_w_ = menu_h_ = 0;
+    menu_signature_.clear();
+    last_present_us_ = 0;
+    cover_fallback_ = false;
+  }
+
  SDL_Window* window() const { return window_; }
 
  private:
@@ -229,8 +239,8 @@ class SdlBackend : public Backend {
   bool cover_fallback_ = false;  // "full screen" as a borderless window covering the display
   bool video_ = false;  // SDL's video subsystem is up
 
-  // SDL's video subsystem is started once and stays up until the process ends: kit_end closes
-  // the window only. (Stopping it unloads the window system's libraries, and what they keep
+  // SDL's video subsystem is started once and stays up until the process ends (or the kit's
+  // reset): kit_end closes the window only. (Stopping it unloads the window system's libraries, and what they keep
   // would then show as lost memory.)
   bool ensure_video() {
     if (!video_ && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;

@@ -91,3 +91,13 @@ void release_instance_lock(int handle) {
 }
 
 void set_instance_lock_folder(const std::string& folder) { LockFolderOverride = folder; }
+
+void reset_instance_locks() {
+  for (LockSlot& s : LockSlots)
+    if (s.fd >= 0) {
+      flock(s.fd, LOCK_UN);
+      close(s.fd);
+    }
+  LockSlots.clear();
+  LockFolderOverride.clear();
+}

@@ -13,3 +13,6 @@ int create_instance_lock(const char* name);
 void release_instance_lock(int handle);
 // Overrides the folder of lock files ("" restores the default).
 void set_instance_lock_folder(const std::string& folder);
+
+// Program start for the instance locks: every lock released, the default folder.
+void reset_instance_locks();

@@ -33,6 +33,9 @@ int kit_init();
 int kit_end();
 // 1 between a successful kit_init and kit_end.
 int kit_is_running();
+// Program start for the kit: ended, the window system's connection closed, every option at its
+// default, the SDL host selected, the headless host's state cleared and the system clock in use.
+void reset_kit();
 
 // ---------------------------------------------------------------------------------------------
 // Options. Each may be set before kit_init (kit_init uses it) or while the kit runs (it applies at

@@ -249,3 +249,10 @@ void settings_reload() {
   SettingsUnreadable = false;
   SettingsSections.clear();
 }
+
+void reset_settings_store() {
+  SettingsFileOverride.clear();
+  SettingsLoaded = false;
+  SettingsUnreadable = false;
+  SettingsSections.clear();
+}

@@ -31,3 +31,6 @@ void settings_set_file(const std::string& os_path);
 std::string settings_file_path();
 // Drops the cache; the next read loads the file again.
 void settings_reload();
+
+// Program start for the settings store: nothing loaded, the default file.
+void reset_settings_store();

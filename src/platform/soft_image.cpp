@@ -192,3 +192,5 @@ int save_soft_image_as_bmp(const std::string& utf8_path, int image) {
   // Replaced atomically: a failed write leaves the old file whole.
   return write_os_file_atomic(utf8_path, out.data(), out.size()) == 0 ? 0 : -1;
 }
+
+void reset_soft_images() { g_soft_images.clear(); }

@@ -58,3 +58,6 @@ int load_soft_image_from_memory(const void* data, size_t size);
 // Writes an ARGB or XRGB image as a 32-bit uncompressed BMP (bottom-up rows, alpha kept) to a
 // plain file (UTF-8 path of the host system), replaced atomically. 0 = written, -1 otherwise.
 int save_soft_image_as_bmp(const std::string& utf8_path, int image);
+
+// Program start for the soft images: every one deleted (handles stay unique).
+void reset_soft_images();

@@ -60,3 +60,5 @@ int open_web_address(std::string_view address) {
 }
 
 void set_web_launcher(int (*launcher)(const std::string& url)) { g_launcher = launcher; }
+
+void reset_web_open() { g_launcher = nullptr; }

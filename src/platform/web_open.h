@@ -12,3 +12,6 @@ std::string web_address_for(std::string_view address);
 // Test hook: replaces the launcher (nullptr restores xdg-open). The function gets the UTF-8
 // address and returns 0 or -1.
 void set_web_launcher(int (*launcher)(const std::string& url));
+
+// Program start: the system's own launcher.
+void reset_web_open();

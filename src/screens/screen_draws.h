@@ -27,3 +27,5 @@ void RebuildSeltreeGraphs();
 void RebuildBacklogScreen();
 void RebuildConfigScreen();
 void RebuildSaveLoadScreen();
+
+void ResetScreenDrawStubs();

@@ -14,3 +14,8 @@ void RebuildSeltreeGraphs() {}
 void RebuildBacklogScreen() {}
 void RebuildConfigScreen() {}
 void RebuildSaveLoadScreen() {}
+
+void ResetScreenDrawStubs() {
+  MapOverScene = 0;
+  PanicGraph = -1;
+}

@@ -33,3 +33,5 @@ void OpenConfigScreen(int mode);
 void OpenSaveLoadScreen(int mode, int page);
 void OpenSeltree(const std::string& text);
 void UpdateMenuItemStates(int restriction);
+
+void ResetSystemDefinitionStubs();

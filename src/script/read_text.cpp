@@ -42,3 +42,5 @@ uint32_t MarkLineReadAndGetTextColor(int context) {
   SetReadFlag(bit);
   return colour;
 }
+
+void ResetReadTextState() { ShownLineReadState = 0; }

@@ -7,6 +7,8 @@
 // The value of S809 for which the quick-button hover was last refreshed.
 extern int32_t ShownLineReadState;
 
+void ResetReadTextState();
+
 // Marks the current line of the context read (bit = its source line + ReadTextBase of the main
 // script) and gives the colour for it: S30 unread, S31 read when G54 is on.
 uint32_t MarkLineReadAndGetTextColor(int context);

@@ -275,3 +275,23 @@ int ReadScriptFromArchives(const std::string& name, int context) {
   if (context == 0) ReadTextBase = found.tag;
   return 0;
 }
+
+void ResetScriptContexts() {
+  std::memset(ScriptCode, 0, sizeof ScriptCode);
+  std::memset(ScriptCodeSize, 0, sizeof ScriptCodeSize);
+  std::memset(ScriptLabelOffsets, 0, sizeof ScriptLabelOffsets);
+  std::memset(ScriptOffset, 0, sizeof ScriptOffset);
+  std::memset(ScriptLine, 0, sizeof ScriptLine);
+  std::memset(ScriptLoadGeneration, 0, sizeof ScriptLoadGeneration);
+  for (int c = 0; c < kScriptContextCount; ++c) {
+    ScriptStrings[c].clear();
+    ScriptLabelNames[c].clear();
+    ScriptNames[c].clear();
+  }
+  CurrentOffset = 0;
+  CallDepth = 0;
+  for (std::string& n : CallStackNames) n.clear();
+  std::memset(CallReturnOffsets, 0, sizeof CallReturnOffsets);
+  std::memset(CallBlockDepths, 0, sizeof CallBlockDepths);
+  ReadTextBase = 0;
+}

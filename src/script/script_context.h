@@ -38,6 +38,9 @@ extern int32_t CallStackReserved[kCallStackDepth];
 // Bit offset of the loaded context-0 script in ReadTextBits (negative: lines not tracked).
 extern int32_t ReadTextBase;
 
+// Empties the four contexts and the call stack (program start).
+void ResetScriptContexts();
+
 // Checks a whole compiled image (header, code size, label count and offsets, string table and
 // label names inside the image) and, only when it is sound, fills the context from it. The
 // context's previous contents stay when the image is refused. Returns 0 loaded, 1 refused.

@@ -1277,3 +1277,24 @@ int RunScriptInstruction(int context) {
   JustLoaded = 0;
   return SysVar[S_SingleStep] != 0 ? 1 : 0;
 }
+
+void ResetInterpreterState() {
+  IfSkipState = 0;
+  BlockDepth = 0;
+  std::fill(std::begin(BlockBreakTargets), std::end(BlockBreakTargets), 0);
+  for (auto& row : ChoiceTexts)
+    for (std::string& t : row) t.clear();
+  for (auto& row : ChoiceTargets) std::fill(std::begin(row), std::end(row), 0);
+  std::fill(std::begin(ChoiceCounts), std::end(ChoiceCounts), 0);
+  std::fill(std::begin(ChoiceEnabled), std::end(ChoiceEnabled), 0);
+  std::fill(std::begin(BlockChoiceOpen), std::end(BlockChoiceOpen), false);
+  ChoiceCancelTarget = 0;
+  SubScriptName.clear();
+  JustLoaded = TitleMode = ScriptMenuReady = NameEntryField = MovieWaitFlag = 0;
+  LastVoiceName.clear();
+  LoopVoiceName.clear();
+  SaveThumbName.clear();
+  ScriptCodeFault = false;
+  ScriptErrorCount = 0;
+  LastScriptError.clear();
+}

@@ -35,6 +35,9 @@ extern std::string SaveThumbName;
 // code; the instruction then ends the script (or the sub-script).
 extern bool ScriptCodeFault;
 
+// Blocks, choices, the sub-script name and the interpreter's other cells back to program start.
+void ResetInterpreterState();
+
 // The common error reporter: script errors are neither shown nor logged. The count and the
 // last message are kept for tests only.
 void ReportScriptError(int kind, const std::string& message);

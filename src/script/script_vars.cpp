@@ -1,5 +1,7 @@
 #include "script/script_vars.h"
 
+#include <cstring>
+
 #include "core/engine_random.h"
 #include "script/script_interp.h"
 
@@ -148,4 +150,18 @@ std::string FormatNonzeroVariables() {
       },
       &out);
   return out;
+}
+
+void ResetScriptVariables() {
+  std::memset(VarV, 0, sizeof VarV);
+  std::memset(VarB, 0, sizeof VarB);
+  std::memset(FlagF, 0, sizeof FlagF);
+  std::memset(FlagE, 0, sizeof FlagE);
+  std::memset(VarD, 0, sizeof VarD);
+  std::memset(VarR, 0, sizeof VarR);
+  std::memset(SysVar, 0, sizeof SysVar);
+  std::memset(VarL, 0, sizeof VarL);
+  std::memset(VarG, 0, sizeof VarG);
+  std::memset(ReadTextBits, 0, sizeof ReadTextBits);
+  std::memset(SeenCgBits, 0, sizeof SeenCgBits);
 }

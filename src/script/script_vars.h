@@ -32,6 +32,9 @@ extern int32_t VarG[kVarGCount];
 extern uint8_t ReadTextBits[65536];
 extern uint8_t SeenCgBits[2048];
 
+// Every variable space and flag bitmap back to zero (program start).
+void ResetScriptVariables();
+
 // Reads a variable for expressions and choice selectors. Q n gives a random number below n
 // (0 for Q0). Indices outside the space report an error and give 0.
 int32_t GetVariable(int index);

@@ -45,3 +45,5 @@ void RunDueSyncCommands() {
     }
   }
 }
+
+void ResetSyncQueue() { SyncQueue = SyncQueueRecord{}; }

@@ -27,5 +27,7 @@ extern SyncQueueRecord SyncQueue;
 void QueueSyncCommand(int time_ms, int type, const std::string& text, int a, int b);
 // Empties the queue (a voice started or stopped).
 void ClearSyncCommands();
+// The queue and its voice start time back to program start.
+void ResetSyncQueue();
 // Runs the commands that are due (once per frame in script play).
 void RunDueSyncCommands();

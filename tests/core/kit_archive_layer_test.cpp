@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -199,4 +202,60 @@ TEST(KitArchiveLayer, LetterCaseOnDiskDoesNotMatter) {
   EXPECT_EQ(ReadWholeDataFile("vr_cv\\mixed.ogg", bytes), 0);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "archived");
   EXPECT_EQ(ReadWholeDataFile("vr_cv\\mixed.ogg", bytes, 3), -1);
+}
+
+TEST(KitArchiveLayer, WholeReadsAllocateOnlyWhatTheLimitAllows) {
+  Game g;
+  std::string bytes;
+  vtool::KitArchiveOptions o;
+  o.version = 6;
+  // 293 KB that decode to 800,000,000 zeros: over the cap, so not in the archive.
+  const vtool::KitArchiveMember zeros = vtool::kit_lz_member("ZEROS", vtool::kit_lz_encode_run(0, 800000000), 800000000);
+  const vtool::KitArchiveMember mib = vtool::kit_lz_member("MIB", vtool::kit_lz_encode_run(9, 1 << 20), 1 << 20);
+  ASSERT_TRUE(vtool::write_kit_archive({zeros, mib, {"PLAIN", std::string(5000, 'p')}}, o, bytes));
+  ASSERT_LT(bytes.size(), 300000u);
+  ASSERT_TRUE(testsupport::write_file(g.dir + "/vr_z.vro", bytes));
+  g.plain("vr_y/BIG", std::string(70000, 'b'));
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  const long before = u.ru_maxrss;
+  std::vector<uint8_t> out;
+  EXPECT_EQ(ReadWholeDataFile("vr_z\\ZEROS", out), -1);
+  EXPECT_TRUE(out.empty());
+  getrusage(RUSAGE_SELF, &u);
+  EXPECT_LT(u.ru_maxrss - before, 64 * 1024);  // KiB
+  struct Case {
+    const char* path;
+    uint64_t limit;
+    int result;
+    size_t size;
+  };
+  const Case cases[] = {
+      {"vr_z\\MIB", 1 << 20, 0, 1 << 20},     {"vr_z\\MIB", (1 << 20) - 1, -1, 0},
+      {"vr_z\\PLAIN", 5000, 0, 5000},        {"vr_z\\PLAIN", 4999, -1, 0},
+      {"vr_y\\BIG", 70000, 0, 70000},        {"vr_y\\BIG", 69999, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.limit));
+    EXPECT_EQ(ReadWholeDataFile(c.path, out, c.limit), c.result);
+    EXPECT_EQ(out.size(), c.size);
+  }
+  ASSERT_EQ(ReadWholeDataFile("vr_z\\MIB", out), 0);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 9), 1 << 20);
+  ASSERT_EQ(ReadWholeDataFile("vr_z\\PLAIN", out), 0);
+  EXPECT_EQ(std::string(out.begin(), out.end()), std::string(5000, 'p'));
+}
+
+TEST(KitArchiveLayer, PathsLongerThanTheSystemTakesOpenNothing) {
+  Game g;
+  g.archive("vr_x.vro", {{"TEN", "0123456789"}});
+  std::string dots;
+  while (dots.size() + 16 < kMaxDataFilePath) dots += ".\\";
+  int where;
+  EXPECT_EQ(read_all("vr_x\\" + dots + "TEN", &where), "0123456789");  // "." components drop out
+  EXPECT_EQ(where, 1);
+  std::string deep = "vr_x\\";
+  while (deep.size() <= 200000) deep += "\x8d\x9a\\";  // full-width characters as folders
+  EXPECT_EQ(OpenDataFile(deep + "TEN"), 0u);
+  EXPECT_EQ(OpenDataFile(std::string(kMaxDataFilePath + 1, 'a')), 0u);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <random>
 #include <filesystem>
 #include <string>
@@ -298,6 +301,85 @@ TEST(KitArchive, MalformedArchivesAreRefused) {
       bool ok;
       read_member(ctx, m.path, &ok);
     }
+    CloseArchive(ctx);
+  }
+}
+
+namespace {
+
+// Peak resident memory of the process so far, in KiB.
+long peak_rss_kib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+}  // namespace
+
+TEST(KitArchive, RunRecordDecodesToTheRun) {
+  for (uint64_t n : {0ull, 1ull, 3ull, 4ull, 8194ull, 8199ull, 100000ull}) {
+    SCOPED_TRACE(n);
+    const std::string r = vtool::kit_lz_encode_run(7, n);
+    std::vector<uint8_t> out(n);
+    ASSERT_EQ(DecodeArchiveLz(reinterpret_cast<const uint8_t*>(r.data()), r.size(), out.data(), out.size()),
+              static_cast<int64_t>(n));
+    EXPECT_EQ(std::count(out.begin(), out.end(), 7), static_cast<long>(n));
+  }
+}
+
+// A compressed member is decoded whole at open, so its declared size is checked against the
+// cap, the caller's limit and what its record can decode to before anything is allocated.
+TEST(KitArchive, DeclaredSizesAreCheckedBeforeAllocating) {
+  const std::string dir = testsupport::make_temp_dir("kit");
+  const std::string mib = vtool::kit_lz_encode_run(0, 1 << 20);
+  std::string padded = vtool::kit_lz_encode_run(0, 100000);
+  padded.resize(11000064, '\0');  // stored bytes past the record are never read
+  std::string wrong_field = mib;
+  wrong_field[0] = 1;  // the record's own decoded size disagrees with the entry
+  std::string claims_more = vtool::kit_lz_encode_run(0, 1000);
+  for (int i = 0; i < 4; ++i) claims_more[i] = static_cast<char>(10000000 >> (8 * i));
+  std::string long_record = mib;
+  long_record.resize(long_record.size() + 16, '\0');
+  for (int i = 0; i < 4; ++i) long_record[4 + i] = static_cast<char>((long_record.size() + 100) >> (8 * i));
+  struct Case {
+    const char* what;
+    KitArchiveMember member;
+    uint64_t limit;
+    bool opens;
+  };
+  const Case cases[] = {
+      // 293 KB of tokens that decode to 800,000,000 zeros: over the 256 MiB cap.
+      {"800 MB of zeros", vtool::kit_lz_member("A", vtool::kit_lz_encode_run(0, 800000000), 800000000), kArchiveMemberMax, false},
+      // A 30 GB claim whose stored bytes would pass the ratio.
+      {"30 GB declared", vtool::kit_lz_member("A", padded, 30000000000ull), kArchiveMemberMax, false},
+      {"one MiB at the caller's limit", vtool::kit_lz_member("A", mib, 1 << 20), 1 << 20, true},
+      {"one MiB over the caller's limit", vtool::kit_lz_member("A", mib, 1 << 20), (1 << 20) - 1, false},
+      {"claim beyond what the record decodes to", vtool::kit_lz_member("A", claims_more, 10000000), kArchiveMemberMax, false},
+      {"record field disagrees", vtool::kit_lz_member("A", wrong_field, 1 << 20), kArchiveMemberMax, false},
+      {"record longer than the stored bytes", vtool::kit_lz_member("A", long_record, 1 << 20), kArchiveMemberMax, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KitArchiveOptions o;
+    o.version = 6;
+    const std::string path = write_archive(dir, {c.member}, o);
+    ArchiveContext ctx;
+    ASSERT_EQ(OpenArchiveFile(ctx, path), 0);
+    const long before = peak_rss_kib();
+    ArchiveMemberStream s;
+    EXPECT_EQ(OpenArchiveMember(s, ctx, "A", c.limit), c.opens ? 0 : -1);
+    if (!c.opens) {
+      EXPECT_LT(peak_rss_kib() - before, 64 * 1024);  // KiB: nothing was sized by the claim
+    }
+    if (c.opens) {
+      std::vector<uint8_t> all;
+      ASSERT_TRUE(TakeArchiveMemberData(s, all));
+      EXPECT_EQ(all.size(), 1u << 20);
+      EXPECT_EQ(std::count(all.begin(), all.end(), 0), 1 << 20);
+      char b;
+      EXPECT_EQ(ReadArchiveMember(s, &b, 1), 0);
+    }
+    CloseArchiveMember(s);
     CloseArchive(ctx);
   }
 }

@@ -201,6 +201,7 @@ int count_save() { return ++g_saves, 0; }
 TEST_F(BootTest, ExitSequenceWritesTheSystemFileAndRecordsExclusiveFullScreen) {
   ASSERT_FALSE(LoadSettings());
   FrameCalls.save_system_file = count_save;
+  g_saves = 0;
   ScreenMode = 1;
   RunExitSequence();
   EXPECT_EQ(g_saves, 1);

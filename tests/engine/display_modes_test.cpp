@@ -93,7 +93,6 @@ TEST(FullScreenResolution, ChoiceByRule) {
 class DisplayModes : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEngineState();
     std::fill(std::begin(SysVar), std::end(SysVar), 0);
     dir_ = testsupport::make_temp_dir("display");
     ASSERT_EQ(chdir(dir_.c_str()), 0);

@@ -18,7 +18,6 @@ namespace {
 class NewGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEngineState();
     std::memset(SysVar, 0, sizeof SysVar);
     std::memset(VarG, 0, sizeof VarG);
     TextSpeed = 180;

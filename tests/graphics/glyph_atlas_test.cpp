@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "core/engine_config.h"
 #include "graphics/text_pending.h"
 #include "platform/font.h"
+#include "platform/graph.h"
 #include "platform/settings_store.h"
+#include "platform/soft_image.h"
 #include "support/test_support.h"
 
 namespace {
@@ -327,24 +330,42 @@ TEST_F(AtlasTest, GlyphsGoIntoImagesWithSaturatedAlpha) {
 
 TEST_F(AtlasTest, HiraganaGraphsFollowTheResetMode) {
   RasterizeGlyph(0x82A0, 0);
-  int images0 = text_live_soft_image_count(), graphs0 = text_live_graph_count();
+  // Every pre-made hiragana has a live picture and graph of its own; what a reset replaces is
+  // deleted, nothing is left behind.
+  auto all_live = [](const char* what) {
+    std::set<int> images, graphs;
+    for (int i = 0; i < HiraganaCount; ++i) {
+      int w = 0, h = 0;
+      EXPECT_EQ(get_soft_image_size(HiraganaImages[i], &w, &h), 0) << what << " " << i;
+      EXPECT_EQ(is_graph_valid(HiraganaGraphs[i]), 1) << what << " " << i;
+      images.insert(HiraganaImages[i]);
+      graphs.insert(HiraganaGraphs[i]);
+    }
+    EXPECT_EQ(images.size(), static_cast<size_t>(HiraganaCount)) << what;
+    EXPECT_EQ(graphs.size(), static_cast<size_t>(HiraganaCount)) << what;
+  };
+  auto none_live = [](const std::vector<int>& images, const std::vector<int>& graphs) {
+    int w = 0, h = 0;
+    for (int im : images) EXPECT_EQ(get_soft_image_size(im, &w, &h), -1) << im;
+    for (int g : graphs) EXPECT_EQ(is_graph_valid(g), 0) << g;
+  };
   ResetGlyphGraphs(0);
-  EXPECT_EQ(text_live_soft_image_count() - images0, HiraganaCount);
-  EXPECT_EQ(text_live_graph_count() - graphs0, HiraganaCount);
+  all_live("mode 0");
   int iw, ih;
   uint32_t* px = text_soft_image_pixels(HiraganaImages[0x82A0 - 0x829F], &iw, &ih);
   ASSERT_NE(px, nullptr);
   EXPECT_EQ(iw, FontMetrics.cell_width);
   EXPECT_EQ(px[11 * iw + 1] & 0xFFFFFF, 0x282828u);  // B = G = R = grey
-  int old_image = HiraganaImages[0], old_graph = HiraganaGraphs[0];
-  ResetGlyphGraphs(1);
-  EXPECT_EQ(HiraganaImages[0], old_image);
-  EXPECT_NE(HiraganaGraphs[0], old_graph);
-  EXPECT_EQ(text_live_graph_count() - graphs0, HiraganaCount);
-  ResetGlyphGraphs(2);
-  EXPECT_NE(HiraganaImages[0], old_image);
-  EXPECT_EQ(text_live_soft_image_count() - images0, HiraganaCount);
-  EXPECT_EQ(text_live_graph_count() - graphs0, HiraganaCount);
+  std::vector<int> images0(HiraganaImages, HiraganaImages + HiraganaCount);
+  std::vector<int> graphs0(HiraganaGraphs, HiraganaGraphs + HiraganaCount);
+  ResetGlyphGraphs(1);  // new graphs from the same pictures
+  all_live("mode 1");
+  EXPECT_EQ(std::vector<int>(HiraganaImages, HiraganaImages + HiraganaCount), images0);
+  none_live({}, graphs0);
+  std::vector<int> graphs1(HiraganaGraphs, HiraganaGraphs + HiraganaCount);
+  ResetGlyphGraphs(2);  // new pictures and graphs
+  all_live("mode 2");
+  none_live(images0, graphs1);
 }
 
 TEST(GlyphAtlasDpi, ScaledSizeUsesTheScreenDpi) {

@@ -68,7 +68,6 @@ class SceneTest : public ::testing::Test {
   Recorder recorder;
 
   void SetUp() override {
-    ResetEngineState();
     kit_select_host(KitHost::headless);
     set_graphics_mode(kW, kH, 32, 0);
     ASSERT_EQ(kit_init(), 0);

@@ -48,7 +48,6 @@ std::string gradient_picture() {
 struct Transitions : testing::Test {
   picfix::Game game;
   void SetUp() override {
-    ResetEngineState();
     // The cells these tests set (S3, S11, S19, G62, skipping) start at 0 in every test.
     std::fill(std::begin(SysVar), std::end(SysVar), 0);
     std::fill(std::begin(VarG), std::end(VarG), 0);

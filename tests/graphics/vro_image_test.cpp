@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <filesystem>
@@ -243,4 +247,120 @@ TEST(VroImage, ReadsFromAPositionedFileWithinItsLimit) {
   std::fseek(f, 6, SEEK_SET);
   EXPECT_FALSE(ReadVroImagePixels(f, pic.size() - 1, w, h, out));  // packed size beyond the limit
   std::fclose(f);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VARO_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARO_TEST_SANITIZED 1
+#endif
+#endif
+#ifndef VARO_TEST_SANITIZED
+#define VARO_TEST_SANITIZED 0
+#endif
+
+namespace {
+
+// Resident memory now, in KiB (0 when /proc cannot be read).
+long rss_kib() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long kib = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmRSS: %ld", &kib) == 1) break;
+  std::fclose(f);
+  return kib;
+}
+
+long peak_rss_kib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// A picture whose run-length stage is 3 x D bytes of one-byte runs of count 1 (80 00 00), made
+// by LZ long matches: a small body with the largest stage its size can claim.
+std::string largest_stage_picture(uint16_t w, uint16_t h) {
+  const uint32_t d = static_cast<uint32_t>(w) * h * 4;
+  const uint32_t stage = 3 * d;
+  Bytes body = {0x1F, 0x80, 0x00, 0x00};  // three literals, then commands
+  uint64_t made = 3;
+  int commands_left = 5;
+  while (made < stage) {
+    if (commands_left == 0) {
+      body.push_back(0xFF);
+      commands_left = 8;
+    }
+    body.insert(body.end(), {0xC0, 0x02, 0xFF});  // distance 3, 4096 bytes
+    made += 4096;
+    --commands_left;
+  }
+  return picture(kVroFlagRunLength, stage, w, h, body);
+}
+
+}  // namespace
+
+// The run-length stage runs through a window of fixed size, so a stage larger than the window
+// gives the same pixels as one decoded whole.
+TEST(VroImage, StagesLargerThanTheWindowDecodeAlike) {
+  for (const char* kind : {"noise", "gradient", "alpha"}) {
+    SCOPED_TRACE(kind);
+    const int w = 640, h = 480;
+    const Bytes px = make_picture(kind, w, h);
+    for (uint8_t flags : {0x40, 0xC0}) {
+      const std::string file = vtool::encode_vro_image(px.data(), w, h, flags);
+      uint32_t stage = 0;
+      for (int i = 0; i < 4; ++i) stage |= static_cast<uint32_t>(static_cast<uint8_t>(file[8 + i])) << (8 * i);
+      if (std::string(kind) == "noise") {
+        EXPECT_GT(stage, 1u << 20);  // larger than the window
+      }
+      int dw, dh;
+      Bytes out;
+      ASSERT_TRUE(decode(file, dw, dh, out));
+      EXPECT_EQ(out, px);
+      // Cut anywhere in the body: the stage ends early, so the picture is missing.
+      for (size_t cut : {file.size() / 2, file.size() - 1}) {
+        std::string short_file = file.substr(0, cut);
+        const uint32_t p = static_cast<uint32_t>(cut - 16);
+        for (int i = 0; i < 4; ++i) short_file[4 + i] = static_cast<char>(p >> (8 * i));
+        EXPECT_FALSE(decode(short_file, dw, dh, out)) << cut;
+      }
+    }
+  }
+  // A stage that goes on after the pixels are made must still decode to its end.
+  std::string big = largest_stage_picture(256, 256);
+  int dw, dh;
+  Bytes out;
+  ASSERT_TRUE(decode(big, dw, dh, out));
+  EXPECT_EQ(out, Bytes(256 * 256 * 4, 0));
+  big.resize(big.size() - 3);
+  const uint32_t p = static_cast<uint32_t>(big.size() - 16);
+  for (int i = 0; i < 4; ++i) big[4 + i] = static_cast<char>(p >> (8 * i));
+  EXPECT_FALSE(decode(big, dw, dh, out));
+}
+
+// A small body may claim a stage three times the picture: the decoder allocates the picture and
+// a window, never the stage, and keeps nothing after the decode.
+TEST(VroImage, TheStageIsNotSizedByTheHeader) {
+  const uint16_t w = 1024, h = 2048;  // 8 MiB of pixels, a 24 MiB stage, an 18 KB body
+  const std::string file = largest_stage_picture(w, h);
+  ASSERT_LT(file.size(), 20000u);
+  const long before = peak_rss_kib();
+  [[maybe_unused]] const long resident = rss_kib();
+  {
+    int dw, dh;
+    Bytes out;
+    ASSERT_TRUE(decode(file, dw, dh, out));
+    EXPECT_EQ(out.size(), size_t{w} * h * 4);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<long>(out.size()));
+  }
+  EXPECT_LT(peak_rss_kib() - before, 12 * 1024);  // KiB: the pixels and a window, no stage
+#if !VARO_TEST_SANITIZED
+  // Nothing is kept once the pixels are gone (free memory handed back first; the sanitizers keep
+  // freed blocks in quarantine, so there the figure means nothing).
+  malloc_trim(0);
+  EXPECT_LT(rss_kib() - resident, 4 * 1024);
+#endif
 }

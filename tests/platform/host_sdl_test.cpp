@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/engine_reset.h"
 #include "platform/compositor.h"
 #include "platform/host_internal.h"
 #include "platform/kit.h"
@@ -125,7 +126,8 @@ class HostSdl : public ::testing::Test {
     ASSERT_TRUE(xlib_.load());
     kit_select_host(KitHost::sdl);
   }
-  void TearDown() override { kit_end(); }
+  // The window system's connection closes before the private X server stops.
+  void TearDown() override { ResetEngineState(); }
 
   void window_origin(int* x, int* y) {
     SDL_Window* w = static_cast<SDL_Window*>(host::sdl_window());

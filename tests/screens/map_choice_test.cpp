@@ -193,7 +193,6 @@ std::string script(const std::string& map, const std::string& items =
 
 struct MapChoices : ::testing::Test {
   Game game;
-  void SetUp() override { ResetEngineState(); }
   void open(const std::string& source, const std::string& prelude = "") {
     std::string problem;
     ASSERT_TRUE(game.make({{"_start", prelude + source}, {"_MAP", kMap}}, kPictures, &problem)) << problem;

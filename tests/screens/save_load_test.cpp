@@ -55,7 +55,6 @@ std::string file_bytes(const std::string& os_path) {
 class SaveLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEngineState();
     // The variable spaces and the tables these tests touch start empty in every case, also
     // when the cases share one process.
     std::memset(VarV, 0, sizeof VarV);

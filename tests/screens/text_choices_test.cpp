@@ -29,7 +29,6 @@ const char kThree[] =
 
 struct TextChoices : ::testing::Test {
   Game game;
-  void SetUp() override { ResetEngineState(); }
   // Builds the game, sets a 100 x 40 panel (gap 20, centre 200) and runs to the choice.
   void open(const std::string& source, int centre_y = 200) {
     std::string problem;

@@ -1,5 +1,9 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+
+#include "engine/engine_reset.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -70,3 +74,18 @@ void ignore_system_library_leaks() {
 }
 
 }  // namespace testsupport
+
+// Every test case of every test program starts from the engine's program-start state, whatever
+// the cases before it in the same process left behind (run whole, filtered or shuffled).
+namespace {
+
+class ResetEngineStateBeforeEachTest : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { ResetEngineState(); }
+};
+
+const bool kResetListenerInstalled = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ResetEngineStateBeforeEachTest);
+  return true;
+}();
+
+}  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// Helpers shared by the tests: a private temporary folder per test case.
+// Helpers shared by the tests: a private temporary folder per test case. Linking this file also
+// makes every test case start from ResetEngineState().
 #include <string>
 
 namespace testsupport {

@@ -148,7 +148,6 @@ const std::vector<Picture> kLayerPictures = {
 class DeveloperBuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetEngineState();
     dir_ = testsupport::make_temp_dir("devbuild");
     old_ = fs::current_path();
     write_game(dir_, 80, 60, kLayerPictures, "#RULE_BG\n", "#RULE_SPR\n");

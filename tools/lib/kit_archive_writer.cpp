@@ -72,6 +72,7 @@ struct Dir {
   std::map<std::string, std::string> subdirs;  // folded -> stored name
   std::map<std::string, std::string> files;    // folded -> stored name
   std::map<std::string, const std::string*> data;  // folded -> contents
+  std::map<std::string, const KitArchiveMember*> member;  // folded -> member
   uint64_t record_pos = 0;   // in the directory table
   uint64_t entry_pos = 0;    // own entry in the file table
   uint64_t parent_pos = 0;
@@ -210,6 +211,53 @@ std::string kit_lz_encode(const uint8_t* data, size_t n) {
   return lz.run();
 }
 
+std::string kit_lz_encode_run(uint8_t byte, uint64_t n) {
+  const uint8_t e = static_cast<uint8_t>(byte + 1);  // never a literal here
+  std::string out;
+  put_le(out, n, 4);
+  put_le(out, 0, 4);
+  out.push_back(static_cast<char>(e));
+  auto token = [&](uint64_t len, int code) {  // code 0: distance 1; code 3: previous + 1
+    const uint64_t q = len - 4;
+    unsigned c = static_cast<unsigned>((q & 31) << 3) | static_cast<unsigned>(code);
+    if (q > 31) c |= 4;
+    out.push_back(static_cast<char>(e));
+    out.push_back(static_cast<char>(c >= e ? c + 1 : c));
+    if (q > 31) out.push_back(static_cast<char>(q >> 5));
+    if (code == 0) out.push_back('\0');
+  };
+  uint64_t done = 0;
+  if (n > 0) {
+    out.push_back(static_cast<char>(byte));
+    done = 1;
+  }
+  // The longest match whose code byte can take distance code 3 (the previous distance + 1).
+  constexpr uint64_t kLongest = 30 + 255 * 32 + 4;
+  if (n - done >= kLongest + 4) {
+    token(kLongest, 0);
+    done += kLongest;
+    while (n - done >= kLongest) {
+      token(kLongest, 3);
+      done += kLongest;
+    }
+  }
+  while (n - done >= 4) {
+    const uint64_t len = std::min<uint64_t>(n - done, kLongest);
+    token(len, 0);
+    done += len;
+  }
+  for (; done < n; ++done) out.push_back(static_cast<char>(byte));
+  set_le(out, 4, out.size(), 4);
+  return out;
+}
+
+KitArchiveMember kit_lz_member(std::string path, std::string lz_record, uint64_t declared_size) {
+  KitArchiveMember m(std::move(path), std::string());
+  m.lz_record = std::move(lz_record);
+  m.declared_size = declared_size;
+  return m;
+}
+
 bool write_kit_archive(const std::vector<KitArchiveMember>& members, const KitArchiveOptions& o,
                        std::string& out, std::string* error) {
   auto fail = [&](const std::string& why) {
@@ -247,6 +295,7 @@ bool write_kit_archive(const std::vector<KitArchiveMember>& members, const KitAr
     if (d.files.count(f) || d.subdirs.count(f)) return fail("duplicate name: " + m.path);
     d.files.emplace(f, parts.back());
     d.data.emplace(f, &m.data);
+    d.member.emplace(f, &m);
   }
 
   // Folders in breadth-first order, so each one's record follows its parent's.
@@ -287,6 +336,15 @@ bool write_kit_archive(const std::vector<KitArchiveMember>& members, const KitAr
     }
     for (const auto& [folded, stored] : d.files) {
       const std::string& bytes = *d.data.at(folded);
+      const KitArchiveMember& member = *d.member.at(folded);
+      if (!member.lz_record.empty()) {
+        if (o.version < 2) return fail("an LZ record needs version 2 or later");
+        const uint64_t off = data.size();
+        add_entry(add_name(names, stored), 0x20, off, member.declared_size, member.lz_record.size());
+        data += member.lz_record;
+        pieces.push_back({off, member.lz_record.size(), member.declared_size});
+        continue;
+      }
       std::string packed;
       if (can_compress && !bytes.empty()) {
         packed = kit_lz_encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
