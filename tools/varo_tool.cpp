@@ -6,6 +6,7 @@
 
 #include "tool_commands.h"
 #include "script_tool.h"
+#include "sound_writer.h"
 #include "tool_pict_commands.h"
 
 namespace {
@@ -28,6 +29,7 @@ const Command kCommands[] = {
     {"kit-archive", vtool::RunKitArchiveCommand,
      "kit-archive [--version 1|4|5|6] [--compress] -o OUT.vro DIR"},
     {"image", vtool::RunImageCommand, "image IN.png -o OUT"},
+    {"wady", vtool::RunWadyCommand, "wady IN.wav -o OUT [--scale N] [--loop-start FRAME] [--loop-end FRAME]"},
 };
 
 void usage() {

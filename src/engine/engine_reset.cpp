@@ -6,6 +6,7 @@
 #include "core/mode_cells.h"
 #include "engine/frame_loop.h"
 #include "graphics/message_layout.h"
+#include "sound/sound.h"
 
 void ResetEngineState() {
   ResetModeCells();
@@ -15,4 +16,5 @@ void ResetEngineState() {
   ResetArchiveTables();
   ResetEngineConfig();
   ResetGlyphEntries();
+  ResetSoundState();
 }

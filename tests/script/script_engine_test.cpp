@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "script/read_text.h"
 #include "script/sync_queue.h"
+#include "sound/sound.h"
 #include "platform/web_open.h"
 #include "script/script_expr.h"
 #include "script/script_fixtures.h"
@@ -714,9 +715,14 @@ TEST(ScriptSyncQueue, CommandsRunInTimeOrderOnceEach) {
   EXPECT_EQ(SyncQueue.next, 4);
   for (int i = 0; i < 20; ++i) QueueSyncCommand(i, 3, "X", 0, 0);
   EXPECT_EQ(SyncQueue.count, kSyncQueueCapacity);
-  ClearSyncCommands();
+  // A new voice empties the queue, so the next voice's commands find room; so does its end.
+  PlayVoice("A01");
   EXPECT_EQ(SyncQueue.count, 0);
   EXPECT_EQ(SyncQueue.next, 0);
+  QueueSyncCommand(5, 3, "Y", 0, 0);
+  EXPECT_EQ(SyncQueue.count, 1);
+  StopVoice();
+  EXPECT_EQ(SyncQueue.count, 0);
   set_clock(nullptr);
 }
 
