@@ -71,6 +71,7 @@ struct SoundGameFolder {
     }
     if (::chdir(dir.c_str()) != 0) return false;
     SetFolderArchiveExtension("vro");
+    EndArchiveLayer();  // forgets the archives of an earlier folder
     InitArchiveLayer();
     return LoadArchiveTables() == 0;
   }
