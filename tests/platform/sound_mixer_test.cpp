@@ -305,3 +305,24 @@ TEST_F(SoundLayer, HeadlessNullSinkMixesInStepWithTheFakeClock) {
   close_audio_output();
   EXPECT_EQ(open_audio_output(), -1);
 }
+
+TEST_F(SoundLayer, Mp3DecodesThroughFFmpeg) {
+  PcmSound tone = vtool::make_sine(44100, 1, 0.5, 441, 10000);
+  std::string mp3;
+  ASSERT_TRUE(vtool::encode_mp3(tone, mp3));
+  PcmSound got;
+  ASSERT_TRUE(decode_sound_file(reinterpret_cast<const uint8_t*>(mp3.data()), mp3.size(), got));
+  EXPECT_EQ(got.rate, 44100);
+  EXPECT_EQ(got.channels, 1);
+  EXPECT_NEAR(static_cast<double>(got.frames()), 22050, 2400);
+  int crossings = 0;
+  for (int64_t i = 5001; i < 15000; ++i)
+    if ((got.samples[i - 1] < 0) != (got.samples[i] < 0)) ++crossings;
+  EXPECT_NEAR(crossings, 2 * 441 * 9999 / 44100, 6);
+  // A damaged MP3 is either shorter or no sound at all, never a crash.
+  std::string cut = mp3.substr(0, mp3.size() / 2);
+  PcmSound part;
+  if (decode_sound_file(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), part)) {
+    EXPECT_LT(part.frames(), got.frames());
+  }
+}

@@ -13,6 +13,11 @@
 
 #include "sound/sound.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+}
+
 namespace vtool {
 namespace {
 
@@ -179,6 +184,53 @@ bool encode_ogg_vorbis(const PcmSound& pcm, std::string& out, float quality, con
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
   return !out.empty();
+}
+
+bool encode_mp3(const PcmSound& pcm, std::string& out) {
+  out.clear();
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP3);
+  if (!codec || pcm.channels < 1 || pcm.channels > 2) return false;
+  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  AVFrame* frame = av_frame_alloc();
+  AVPacket* pkt = av_packet_alloc();
+  bool ok = ctx && frame && pkt;
+  if (ok) {
+    ctx->sample_rate = pcm.rate;
+    av_channel_layout_default(&ctx->ch_layout, pcm.channels);
+    ctx->bit_rate = 128000;
+    ctx->sample_fmt = AV_SAMPLE_FMT_S16P;
+    ok = avcodec_open2(ctx, codec, nullptr) >= 0;
+  }
+  auto drain = [&]() {
+    while (avcodec_receive_packet(ctx, pkt) >= 0) {
+      out.append(reinterpret_cast<const char*>(pkt->data), static_cast<size_t>(pkt->size));
+      av_packet_unref(pkt);
+    }
+  };
+  const int64_t frames = pcm.frames();
+  for (int64_t pos = 0; ok && pos < frames; pos += ctx->frame_size) {
+    const int n = static_cast<int>(std::min<int64_t>(ctx->frame_size, frames - pos));
+    frame->nb_samples = ctx->frame_size;
+    frame->format = ctx->sample_fmt;
+    av_channel_layout_copy(&frame->ch_layout, &ctx->ch_layout);
+    if (av_frame_get_buffer(frame, 0) < 0) {
+      ok = false;
+      break;
+    }
+    for (int c = 0; c < pcm.channels; ++c) {
+      auto* dst = reinterpret_cast<int16_t*>(frame->data[c]);
+      for (int i = 0; i < ctx->frame_size; ++i)
+        dst[i] = i < n ? pcm.samples[static_cast<size_t>((pos + i) * pcm.channels + c)] : 0;
+    }
+    ok = avcodec_send_frame(ctx, frame) >= 0;
+    av_frame_unref(frame);
+    drain();
+  }
+  if (ok && avcodec_send_frame(ctx, nullptr) >= 0) drain();
+  av_packet_free(&pkt);
+  av_frame_free(&frame);
+  avcodec_free_context(&ctx);
+  return ok && !out.empty();
 }
 
 std::string wav_bytes(const PcmSound& pcm) {

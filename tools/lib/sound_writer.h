@@ -27,6 +27,9 @@ bool encode_wady(const PcmSound& pcm, const WadyOptions& options, std::string& o
 bool encode_ogg_vorbis(const PcmSound& pcm, std::string& out, float quality = 0.4f,
                        const std::vector<std::string>& comments = {});
 
+// MP3 through FFmpeg's encoder (libmp3lame), 128 kbit/s. False when no encoder is available.
+bool encode_mp3(const PcmSound& pcm, std::string& out);
+
 // A 16-bit PCM WAV file.
 std::string wav_bytes(const PcmSound& pcm);
 
