@@ -23,10 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VarG[90] = VarG[91] = 255;
   for (int64_t member : {static_cast<int64_t>(size), INT64_C(-1)}) {
     if (OpenWadyStream("stream.wady", 0, member) != 0) continue;
-    for (int i = 0; i < 24; ++i) {
+    // The play cursor is moved by hand (mixing seconds of sound per input would be slow): past
+    // the eighth update one or two quarters per update, so refills, several quarters at once and
+    // the wrap all happen.
+    SoundVoiceInfo ring;
+    const int buffer = WadyStreamBuffer();
+    const bool have_ring = get_sound_info(buffer, &ring) == 0 && ring.frames >= 4;
+    int64_t frame = 0;
+    for (int i = 0; i < 24 && have_ring; ++i) {
       UpdateWadyStream();
-      headless_advance_ms(i < 8 ? 16 : 700);
+      if (i >= 7) frame += (ring.frames / 4) * (1 + i % 2) + 1;
+      stream_buffer_set_position(buffer, static_cast<int>((frame % ring.frames) * ring.channels * 2));
     }
+    headless_advance_ms(5);
     CloseWadyStream();
   }
   // The decoder alone, straight from memory.

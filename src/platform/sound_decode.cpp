@@ -298,7 +298,9 @@ bool decode_mp3(const uint8_t* data, size_t size, PcmSound& out) {
   av_packet_free(&pkt);
   avcodec_free_context(&dec);
   if (fmt) avformat_close_input(&fmt);
-  avio_context_free(&io);  // frees our buffer or the one FFmpeg swapped in
+  // The context's buffer may be one FFmpeg swapped in for ours: free whichever it holds.
+  av_freep(&io->buffer);
+  avio_context_free(&io);
   return ok && !out.samples.empty();
 }
 
@@ -331,9 +333,10 @@ bool decode_sound_file(const uint8_t* data, size_t size, PcmSound& out) {
   return ok;
 }
 
-bool time_stretch_pcm(PcmSound& pcm, double rate) {
-  if (!(rate >= 0.1 && rate <= 10.0)) return false;
-  if (rate == 1.0 || pcm.samples.empty()) return true;
+namespace {
+
+// SoundTouch reports what it cannot do by throwing; the engine gets a result instead.
+bool stretch_with_soundtouch(PcmSound& pcm, double rate) try {
   soundtouch::SoundTouch st;
   st.setSampleRate(static_cast<unsigned>(pcm.rate));
   st.setChannels(static_cast<unsigned>(pcm.channels));
@@ -364,6 +367,19 @@ bool time_stretch_pcm(PcmSound& pcm, double rate) {
   size_t want = static_cast<size_t>(std::llround(static_cast<double>(frames) * rate)) * ch;
   if (result.size() > want) result.resize(want);
   pcm.samples.swap(result);
+  return true;
+} catch (...) {
+  return false;
+}
+
+}  // namespace
+
+bool time_stretch_pcm(PcmSound& pcm, double rate) {
+  if (!(rate >= 0.1 && rate <= 10.0)) return false;
+  if (rate == 1.0 || pcm.samples.empty()) return true;
+  // Outside these rates the stretcher has no good window: the sound stays as it is.
+  if (pcm.rate < 8000 || pcm.rate > 192000) return true;
+  if (!stretch_with_soundtouch(pcm, rate)) return false;
   if (pcm.loop_start >= 0) pcm.loop_start = static_cast<int64_t>(pcm.loop_start * rate);
   if (pcm.loop_end >= 0) pcm.loop_end = static_cast<int64_t>(pcm.loop_end * rate);
   const int64_t n = pcm.frames();
