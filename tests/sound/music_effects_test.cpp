@@ -18,6 +18,10 @@ struct MusicTest : SoundTest {
     for (int n = 1; n <= 6; ++n) game.se("SSE0" + std::to_string(n), tone(0.5, 600 + n));
     // An effect named with ".MP3" that holds WAV data: found under its own name, read by content.
     game.file("vr_se.vro", "boom.MP3", vtool::wav_bytes(tone(0.1)));
+    // Damaged effects: a cut Ogg file and bytes of no format.
+    std::string ogg = testsupport::SoundGameFolder::ogg(tone(0.5));
+    game.file("vr_se.vro", "CUT.ogg", ogg.substr(0, 60));
+    game.file("vr_se.vro", "JUNK.ogg", std::string(500, 'x'));
   }
   int bgm_frames() { return SoundHandles.ogg_bgm == -1 ? -1 : static_cast<int>(info(SoundHandles.ogg_bgm).frames); }
 };
@@ -249,4 +253,27 @@ TEST_F(MusicTest, ApplyVolumesDucksLoopsUnderAVoiceAndScalesByLevel) {
   EXPECT_EQ(volume(SoundHandles.voice), 0);
   EXPECT_EQ(volume(SoundHandles.loop_se[0]), 0);
   EXPECT_EQ(volume(SoundCache[0]), 0);
+}
+
+TEST_F(MusicTest, DamagedOrMissingSoundsPlayNothingAndPlayGoesOn) {
+  start();
+  for (const char* name : {"CUT", "JUNK", "NONE"}) {
+    PlaySE(name);
+    EXPECT_EQ(SoundHandles.se, -1) << name;
+    PlayLoopSE(name, 2);
+    EXPECT_EQ(SoundHandles.loop_se[2], -1) << name;
+    FadeInLoopSE(name, 3, 0);
+    EXPECT_EQ(SoundHandles.loop_se[3], -1) << name;
+    CrossFadeLoopSE(name, 0);
+    PlayCachedSound(name);
+    EXPECT_EQ(SoundCache[0], -1) << name;
+    EXPECT_EQ(PlayVoice(name), -1) << name;
+    PlayLoopVoice(name);
+    EXPECT_EQ(SoundHandles.loop_voice[0], -1) << name;
+    frame();
+  }
+  EXPECT_EQ(live_sound_count(), 0);
+  // And the sounds that exist still play.
+  PlaySE("E1");
+  EXPECT_EQ(IsSEPlaying(), 1);
 }
