@@ -3,7 +3,9 @@
 // stretch, and the null sink that mixes in step with the headless clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -325,4 +327,31 @@ TEST_F(SoundLayer, Mp3DecodesThroughFFmpeg) {
   if (decode_sound_file(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), part)) {
     EXPECT_LT(part.frames(), got.frames());
   }
+}
+
+TEST_F(SoundLayer, DeletingWhileAnotherThreadMixesIsSafe) {
+  // The audio thread mixes without pause while the engine's thread loads, plays and deletes.
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  std::thread audio([&] {
+    std::vector<int16_t> out(512 * 2);
+    while (!stop) {
+      mix_audio(out.data(), 512, 48000);
+      ++blocks;
+    }
+  });
+  PcmSound p = ramp(22050, 2, 20000);
+  for (int i = 0; i < 300; ++i) {
+    int h = load_sound_from_pcm(p);
+    ASSERT_GE(h, 0);
+    play_sound(h, i % 2 ? 3 : 1);
+    set_sound_volume(i % 256, h);
+    if (i % 3 == 0) std::this_thread::yield();
+    EXPECT_EQ(delete_sound(h), 0);
+    EXPECT_EQ(is_sound_playing(h), -1);
+  }
+  while (blocks < 10) std::this_thread::yield();
+  stop = true;
+  audio.join();
+  EXPECT_EQ(live_sound_count(), 0);
 }
