@@ -46,6 +46,7 @@
 #include "script/script_interp.h"
 #include "script/script_vars.h"
 #include "script/sync_queue.h"
+#include "sound/sound.h"
 
 void ResetEngineState() {
   // Engine units: the loop, core, script, graphics, screens, extras (handles they hold are
@@ -99,4 +100,5 @@ void ResetEngineState() {
   reset_settings_store();
   reset_instance_locks();
   reset_web_open();
+  ResetSoundState();
 }

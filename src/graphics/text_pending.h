@@ -57,15 +57,9 @@ void text_draw_graph(int x, int y, int graph);
 void text_draw_graph_part(int x, int y, int sx, int sy, int w, int h, int graph);
 void text_draw_graph_stretched(int x1, int y1, int x2, int y2, int graph);
 
-// ---- calls into sound and scene units
+// ---- calls into scene units
 #include <functional>
 struct TextHooks {
-  std::function<int(const std::string&)> play_voice;  // 0 played, else not
-  std::function<bool()> is_voice_playing;
-  std::function<bool()> is_se_playing;
-  std::function<void()> stop_se;
-  std::function<void()> stop_voice;
-  std::function<void(const std::string&)> play_cached_sound;
   std::function<void(int)> set_sprites;
   std::function<void(const std::string&, int)> set_background;
   std::function<void(const std::string&, int)> set_face;

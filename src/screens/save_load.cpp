@@ -151,6 +151,7 @@ void build_header(SlotHeaderRecord& h) {
   h.fixed[SsPageVoiceNames] = PageVoiceNames;
   h.fixed[SsBgAnimName] = BgAnimName;
   h.fixed[SsLoopVoiceName] = LoopVoiceName;
+  h.fixed[SsLoopSeName] = LoopSeName;  // the loop effect of channel 0
   const size_t n = std::min({BacklogSpriteList.size(), BacklogSceneList.size(), BacklogVoiceList.size(),
                              BacklogTextList.size()});
   h.backlog.clear();

@@ -232,6 +232,7 @@ TEST(NewGame, GameInitLeavesExactlyTheStateOfANewGame) {
   // After: a new game's state plus the persistent E flag and G setting.
   std::set<std::string> expect = fresh;
   expect.insert("E7 1");
+  for (auto it = expect.begin(); it != expect.end();) it = it->rfind("G20 ", 0) == 0 ? expect.erase(it) : std::next(it);
   expect.insert("G20 6");
   for (const std::string& line : after) EXPECT_TRUE(expect.count(line)) << "left after GAMEINIT: " << line;
   for (const std::string& line : expect) EXPECT_TRUE(after.count(line)) << "missing after GAMEINIT: " << line;

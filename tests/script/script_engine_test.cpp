@@ -735,6 +735,14 @@ TEST(ScriptSyncQueue, CommandsRunInTimeOrderOnceEach) {
   EXPECT_EQ(SyncQueue.next, 4);  // each ran once
   for (int i = 0; i < 20; ++i) QueueSyncCommand(i, 3, "X", 0, 0);
   EXPECT_EQ(SyncQueue.count, kSyncQueueCapacity);
+  // A new voice empties the queue, so the next voice's commands find room; so does its end.
+  PlayVoice("A01");
+  EXPECT_EQ(SyncQueue.count, 0);
+  EXPECT_EQ(SyncQueue.next, 0);
+  QueueSyncCommand(5, 3, "Y", 0, 0);
+  EXPECT_EQ(SyncQueue.count, 1);
+  StopVoice();
+  EXPECT_EQ(SyncQueue.count, 0);
   set_clock(nullptr);
 }
 
