@@ -6,6 +6,7 @@
 #include "core/mode_cells.h"
 #include "engine/frame_loop.h"
 #include "graphics/message_layout.h"
+#include "screens/screens.h"
 
 void ResetEngineState() {
   ResetModeCells();
@@ -15,4 +16,8 @@ void ResetEngineState() {
   ResetArchiveTables();
   ResetEngineConfig();
   ResetGlyphEntries();
+  ResetSystemDefinitions();
+  ResetWindowMenu();
+  ResetPopupMenu();
+  ResetConfirmPanel();
 }

@@ -148,7 +148,7 @@ void RestoreAllGraphics(int full) {
   JpegMovieState.frame_graph = -1;
   ForgetGraphCacheGraphs();
   // 4.-6. Confirmation panel, layer objects, the per-game hook.
-  if (ConfirmKind != 0) RebuildConfirmPanelGraphs();
+  if (ConfirmKind != 0) MakeConfirmPanelGraphs();
   RebuildObjectGraphs();
   TitleHookReload();
   MakeTitleGraphs();

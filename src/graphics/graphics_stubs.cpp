@@ -13,6 +13,7 @@ void SetObject(int, const std::string&, int, int, int) {}
 void AnimateObject(int, int, int, int, int, int) {}
 void SetFace(const std::string&, int) {}
 void StartTransition(int) {}
+void WaitTransition() {}
 void SetMaskImage(const std::string& name) { MaskImageName = name; }
 std::string MaskImageName;
 void MakeMask(int) {}

@@ -24,6 +24,8 @@ void AnimateObject(int kind, int slot, int frames, int a, int b, int c);
 void SetFace(const std::string& name, int transition);
 // ---- transitions, masks, zoom, scrolling, restore
 void StartTransition(int effect);
+// Runs the pending transition to its end (blocking frames).
+void WaitTransition();
 // The MASK command: the rule picture by name (empty: none); keeps MaskImageName.
 void SetMaskImage(const std::string& name);
 extern std::string MaskImageName;

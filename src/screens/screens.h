@@ -3,20 +3,23 @@
 // exist and do nothing (see screens_stubs.cpp).
 #include <string>
 
+#include "screens/confirm_panel.h"
+#include "screens/popup_menu.h"
+#include "screens/system_defs.h"
+#include "screens/window_menu.h"
+
 // Saving and loading: slot 0 is the system file "save00.sav". 0 done, 1 failed.
 int SaveGame(int slot);
 int LoadGame(int slot);
-// Window menu bar with its items (1 = the normal set).
-void BuildWindowMenu(int kind);
-// Reads "_sys_mes" and "_system".
-void LoadSystemDefinitions();
-// The blocking message screen: shows the text and waits for a key.
-void ShowMessageAndWait(const std::string& text);
+// Quick save on the quick-save page: 1 refused, 0 saved. Quick load of its first slot.
+int QuickSave();
+void QuickLoad();
+// The yes of a save-screen confirmation (overwrite, delete, load, copy).
+void SaveLoadConfirmed();
 // Screen operations used by the game step and the scene reset.
 void UpdateQuickButtonHover();
 void StepBacklogHoldScroll();
 void StepConfigClickGuard();
-void ClosePopupMenu();
 void CloseBacklogScreen();
 void LeaveWheelReplay();
 void CloseConfigScreen(int cancel);
@@ -27,12 +30,8 @@ void CloseSeltree();
 // Operations the interpreter calls.
 void ShowTextChoices();
 void StartMapChoice(const std::string& map_name);
-void OpenConfirmPanel(const std::string& text, int kind);
-// Panel texts of the "_sys_mes" file by key ("EXIT", "CHANGE_NAME").
-std::string GetPanelMessage(const std::string& key);
 void OpenConfigScreen(int mode);
 void OpenSaveLoadScreen(int mode, int page);
 void SaveSystemFile();
 void OpenSeltree(const std::string& text);
-void UpdateMenuItemStates(int restriction);
 void CheckNoSaveFiles();

@@ -3,13 +3,12 @@
 
 int SaveGame(int) { return 1; }
 int LoadGame(int) { return 1; }
-void BuildWindowMenu(int) {}
-void LoadSystemDefinitions() {}
-void ShowMessageAndWait(const std::string&) {}
+int QuickSave() { return 1; }
+void QuickLoad() {}
+void SaveLoadConfirmed() {}
 void UpdateQuickButtonHover() {}
 void StepBacklogHoldScroll() {}
 void StepConfigClickGuard() {}
-void ClosePopupMenu() {}
 void CloseBacklogScreen() {}
 void LeaveWheelReplay() {}
 void CloseConfigScreen(int) {}
@@ -19,11 +18,8 @@ void EndMapChoice() {}
 void CloseSeltree() {}
 void ShowTextChoices() {}
 void StartMapChoice(const std::string&) {}
-void OpenConfirmPanel(const std::string&, int) {}
-std::string GetPanelMessage(const std::string&) { return std::string(); }
 void OpenConfigScreen(int) {}
 void OpenSaveLoadScreen(int, int) {}
 void SaveSystemFile() {}
 void OpenSeltree(const std::string&) {}
-void UpdateMenuItemStates(int) {}
 void CheckNoSaveFiles() {}
