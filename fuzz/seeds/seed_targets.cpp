@@ -16,6 +16,7 @@ std::vector<Seed> make_bmp_seeds();
 std::vector<Seed> make_sprite_definitions_seeds();
 std::vector<Seed> make_message_layout_seeds();
 std::vector<Seed> make_kit_file_layer_seeds();
+std::vector<Seed> make_system_definitions_seeds();
 
 const std::vector<SeedTarget>& seed_targets() {
   static const std::vector<SeedTarget> targets = {
@@ -35,6 +36,7 @@ const std::vector<SeedTarget>& seed_targets() {
       {"sprite_definitions", make_sprite_definitions_seeds},
       {"message_layout", make_message_layout_seeds},
       {"kit_file_layer", make_kit_file_layer_seeds},
+      {"system_definitions", make_system_definitions_seeds},
   };
   return targets;
 }

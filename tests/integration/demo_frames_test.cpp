@@ -189,6 +189,14 @@ std::vector<ShotCheck> checks() {
     c.min_text_pixels = 150;
     out.push_back(c);
   }
+  // s09: a page, the name entry (the panel "sys_panel" with its single button), the name in the text.
+  out.push_back({3740, "s09 page 1: the menus explained", sora_probes(2), 100, 20});
+  out.push_back({3790, "s09: the name entry panel over the scene",
+                 {{"panel sys_panel", kPanelX + 30, kPanelY + 150, rgb(kPanelFill), 2},
+                  {"the single button (sys_panel_o1)", kPanelNoX + 8, kPanelButtonY + 8, rgb(kPanelOk), 2},
+                  {"no yes button for the name entry", kPanelYesX + 8, kPanelButtonY + 8, rgb(kPanelFill), 2},
+                  {"the sun beside the panel", kSunX + 40, kSunY - 30, rgb(kSun), 2}}});
+  out.push_back({3890, "s09 page 2: the heroine's name in the text and on the plate", sora_probes(2), 60, 20});
   // s08: a PNG overlay with alpha over BG_SORA and the named window picture of CHG_TW.
   {
     auto yuu = [](uint32_t bg) { return blend(bg, rgb(kYuuFill), kYuuAlpha * kWindowOpacity / 255.0); };
@@ -198,12 +206,12 @@ std::vector<ShotCheck> checks() {
          blend(pic("BG_SORA", kLogoX0 + 20, kLogoY1 - 30), rgb(kLogoBanner), kLogoBannerAlpha), 3},
         {"BG_SORA beside the overlay", 700, 400, pic("BG_SORA", 700, 400), 2},
         {"window picture SYS_TW_YUU", kWinProbeX, kWinProbeY, yuu(pic("BG_SORA", kWinProbeX, kWinProbeY)), 3}};
-    out.push_back({3740, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
-    out.push_back({3890, "s08 page 2: the same with a speaker", p, 60, 20});
+    out.push_back({4040, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
+    out.push_back({4190, "s08 page 2: the same with a speaker", p, 60, 20});
   }
   // Second lap: the first page again, now in the colour of read text (S31).
   {
-    ShotCheck c{4040, "s01 page 1 on the second lap: read text", sora_probes(2)};
+    ShotCheck c{4340, "s01 page 1 on the second lap: read text", sora_probes(2)};
     c.min_read_pixels = 100;
     out.push_back(c);
   }
@@ -237,7 +245,7 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   const std::vector<ShotCheck> all = checks();
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
-  std::vector<std::string> args = {"--frames", "4050", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
+  std::vector<std::string> args = {"--frames", "4350", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
   for (const auto& c : all) args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/shot-" + std::to_string(c.frame) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
   ASSERT_FALSE(r.killed);
