@@ -57,14 +57,23 @@ struct Fields {
   int32_t num(int n) const { return GetParamInt(line, n); }
 };
 
-void set_row(int row, int type, int32_t x, int32_t y, int32_t w, int32_t h) {
+// Sums of positions from the file wrap in 32 bits as the file's integers do.
+int32_t add32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+void set_rect(int row, int type, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (row < 0 || row >= 300) return;
   ConfigButtonRow& r = ConfigButtonTable[row];
   r.type = type;
-  r.x1 = x;
-  r.y1 = y;
-  r.x2 = x + w;
-  r.y2 = y + h;
+  r.x1 = x1;
+  r.y1 = y1;
+  r.x2 = x2;
+  r.y2 = y2;
+}
+
+void set_row(int row, int type, int32_t x, int32_t y, int32_t w, int32_t h) {
+  set_rect(row, type, x, y, add32(x, w), add32(y, h));
 }
 
 void free_gaiji() {
@@ -117,16 +126,16 @@ void read_filter_entry(const Fields& f, const std::string& key) {
   if (g_volumes_unset && VarG[10 + nn] == 0) VarG[10 + nn] = def;
   const int32_t* b = c.FilterButtonLayout;
   if (b[0] != 0) {
-    set_row(164 + 2 * nn, 1, x + b[2], y + b[3], b[0], b[1]);
+    set_row(164 + 2 * nn, 1, add32(x, b[2]), add32(y, b[3]), b[0], b[1]);
     if (b[4] == b[2] && b[5] == b[3])
       ConfigButtonTable[165 + 2 * nn].type = 0;
     else
-      set_row(165 + 2 * nn, 1, x + b[4], y + b[5], b[0], b[1]);
+      set_row(165 + 2 * nn, 1, add32(x, b[4]), add32(y, b[5]), b[0], b[1]);
   }
   const int32_t* v = c.FilterVolumeLayout;
-  if (v[0] != 0) set_row(100 + nn, 2, x + v[2], y + v[3], v[0], v[1]);
+  if (v[0] != 0) set_row(100 + nn, 2, add32(x, v[2]), add32(y, v[3]), v[0], v[1]);
   const int32_t* t = c.FilterTestLayout;
-  if (t[0] != 0) set_row(132 + nn, 1, x + t[2], y + t[3], t[0], t[1]);
+  if (t[0] != 0) set_row(132 + nn, 1, add32(x, t[2]), add32(y, t[3]), t[0], t[1]);
   if (x == -1) {
     ConfigButtonTable[100 + nn].type = 0;
     ConfigButtonTable[132 + nn].type = 0;
@@ -162,9 +171,10 @@ void read_system_line(const std::string& raw, int load_gaiji) {
   } else if (key == "CFG_OM") {
     int32_t first = f.num(1), count = f.num(2);
     // Only rows of the table are marked.
-    for (int64_t row = first; row < static_cast<int64_t>(first) + count; ++row) {
-      if (row < 0) continue;
-      if (row >= 300) break;
+    int64_t from = first, to = static_cast<int64_t>(first) + count;
+    if (from < 0) from = 0;
+    if (to > 300) to = 300;
+    for (int64_t row = from; row < to; ++row) {
       ConfigButtonTable[row].mark = f.num(3);
       ConfigButtonTable[row].mark_x = f.num(4);
       ConfigButtonTable[row].mark_y = f.num(5);
@@ -176,8 +186,7 @@ void read_system_line(const std::string& raw, int load_gaiji) {
   } else if (key == "BLOG_EXIT") {
     copy(c.BacklogExitRect, 4);
   } else if (key == "FILTER_PAGE") {
-    int32_t x1 = f.num(1), y1 = f.num(2);
-    set_row(89, 1, x1, y1, f.num(3) - x1, f.num(4) - y1);
+    set_rect(89, 1, f.num(1), f.num(2), f.num(3), f.num(4));
   } else if (key == "FILTER_BUTTON") {
     copy(c.FilterButtonLayout, 6);
   } else if (key == "FILTER_VOLUME") {
@@ -254,8 +263,8 @@ void build_volume_panel() {
       }
     }
     if (z[4] != 0 && z[5] != 0) {
-      set_row(280 + s, 1, v[0] + z[6], v[1] + z[7], z[4], z[5]);
-      set_row(290 + s, 1, v[0] + z[8], v[1] + z[9], z[4], z[5]);
+      set_row(280 + s, 1, add32(v[0], z[6]), add32(v[1], z[7]), z[4], z[5]);
+      set_row(290 + s, 1, add32(v[0], z[8]), add32(v[1], z[9]), z[4], z[5]);
     }
   }
   for (int t = 0; t < 5; ++t)

@@ -127,6 +127,8 @@ TEST_F(SystemDefsTest, SpeedChoicesFillTheirRowsAndNoMore) {
   EXPECT_EQ(row(99), (ConfigRow{5, 5, 35, 15, 1}));
   EXPECT_EQ(EngineConfig.AutoSpeedTable[4], 5);
   EXPECT_EQ(row(100).x1, 1100);
+  ParseSystemDefinitions(sjis_lines({"FILTER_PAGE,10,20,110,60"}), true, 0);
+  EXPECT_EQ(row(89), (ConfigRow{10, 20, 110, 60, 1}));
   // A negative count makes nothing.
   ParseSystemDefinitions(sjis_lines({"TEXT_SPD,-4,0,1,1,7,7,7"}), true, 0);
   EXPECT_EQ(EngineConfig.TextSpeedCount, 0);
