@@ -166,3 +166,20 @@ TEST(DemoMenus, MissingScriptArchiveShowsTheMessageAndWaits) {
   EXPECT_TRUE(demotest::Near(s.at(400, 200), 0x000000, 2));
   EXPECT_GE(demotest::CountLightPixels(s, 150, 280, 500, 30, 230), 100) << "no text in the box";
 }
+
+TEST(DemoMenus, GameEndItemAsksThenEndsTheGame) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const demotest::GameCopy game;
+  // No first: the game goes on. Yes: the engine ends long before the frames run out.
+  const std::string input = "30 menu ゲーム終了\n50 click " + at_no() + "\n70 menu ゲーム終了\n90 click " + at_yes() + "\n";
+  ASSERT_TRUE(testsupport::write_file(game.dir + "/input.txt", input));
+  demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(),
+                                        {"--frames", "600", "--hash", "--input", game.dir + "/input.txt"}, game.dir);
+  ASSERT_FALSE(r.killed);
+  ASSERT_EQ(r.status, 0) << r.err;
+  int frames = 0;
+  for (size_t pos = 0; (pos = r.out.find("frame ", pos)) != std::string::npos; ++pos) ++frames;
+  EXPECT_GT(frames, 90) << "the game ended before yes";
+  EXPECT_LT(frames, 120) << "yes on the game-end panel did not end the game";
+}
