@@ -74,6 +74,10 @@ int check_key_input(int handle) {
     pressed[k] = now && !e.held[k];
     e.held[k] = now;
   }
+  // While the input method composes, these keys are its own (Escape drops the composition,
+  // Enter commits it): the entry acts on them only afterwards.
+  std::string composing;
+  if (get_text_composition(composing)) return e.state;
   if (pressed[1]) drop_last_char(e.text);
   if (pressed[2] || pressed[3])
     e.state = KeyInputFinished;
@@ -86,10 +90,20 @@ std::string get_key_input_text(int handle) { return live(handle) ? g_entry.text 
 
 void draw_key_input(int x, int y, int handle) {
   if (!live(handle)) return;
-  draw_text(x, y, g_entry.text, 0xFFFFFFFF);
-  int caret = x + get_text_width(g_entry.text) + 1;
   int size = get_default_font_size();
-  draw_box(caret, y, caret + 2, y + (size > 0 ? size : 16), 0xFFFFFFFF, 1);
+  if (size <= 0) size = 16;
+  draw_text(x, y, g_entry.text, 0xFFFFFFFF);
+  int end = x + get_text_width(g_entry.text);
+  // The input method's composition follows the text, underlined.
+  std::string composing;
+  if (get_text_composition(composing)) {
+    int w = get_text_width(composing);
+    draw_text(end + 1, y, composing, 0xFFFFFFFF);
+    draw_box(end + 1, y + size, end + 1 + w, y + size + 2, 0xFFFFFFFF, 1);
+    end += w;
+  }
+  draw_box(end + 1, y, end + 3, y + size, 0xFFFFFFFF, 1);
+  set_text_input_rect(x, y, end + 3 - x, size);
 }
 
 void draw_input_mode_text(int, int) {}

@@ -321,3 +321,27 @@ TEST_F(ConfirmPanelTest, MessageScreenShowsTheTextAndWaitsForAKey) {
     for (int x = 300; x < 500; ++x) white += at_px(x, y) == 0xFFFFFF;
   EXPECT_GT(white, 50);
 }
+
+TEST_F(ConfirmPanelTest, NameEntryLeavesKeysToTheInputMethodWhileItComposes) {
+  NameEntryField = 0;
+  OpenConfirmPanel(PanelMessages[PmChangeName], CpNameEntry);
+  // Escape and Enter during a composition are the input method's; the composition is drawn
+  // after the text, and committing it ends the composition.
+  script({"1 compose ゆい", "2 press Escape", "4 press Return", "6 compose", "7 text ユイ", "9 press Return"});
+  frames(2);
+  std::string composing;
+  EXPECT_EQ(get_text_composition(composing), 1);
+  EXPECT_EQ(sjis_to_utf8(composing), "ゆい");
+  int w = 0, h = 0;
+  const std::vector<uint8_t>& px = headless_presented_pixels(&w, &h);
+  int white = 0;
+  const int x0 = ConfirmPanelState.px + 80, y0 = ConfirmPanelState.py + 3 * ConfirmPanelState.h / 4 - 20;
+  for (int y = y0; y < y0 + 30; ++y)
+    for (int x = x0; x < x0 + 60; ++x) white += px[(static_cast<size_t>(y) * w + x) * 4 + 1] > 200;
+  EXPECT_GT(white, 40) << "the composition is not drawn";
+  frames(4);
+  EXPECT_EQ(ConfirmKind, CpNameEntry) << "Escape or Enter of the input method closed the entry";
+  frames(4);
+  EXPECT_EQ(ConfirmKind, 0);
+  EXPECT_EQ(sjis_to_utf8(EngineConfig.EngineConfigNames[0]), "ユイ");
+}
