@@ -250,7 +250,10 @@ void OnMouseMove() {
     return;
   }
   int screen = SystemScreenId;
-  if (screen == 4 || screen == 5 || (screen == 0 && GameMode >= 1 && GameMode <= 5)) UpdatePopupMenuHover();
+  // The popup menu's hover: in the configuration and save/load screens, and in game modes 1..5
+  // where the hover is the game mode's (no screen, the hidden window, the wheel replay).
+  bool game_hover = screen == 0 || screen == 1 || screen == 3;
+  if (screen == 4 || screen == 5 || (game_hover && GameMode >= 1 && GameMode <= 5)) UpdatePopupMenuHover();
   const ScreenOperations* ops = nullptr;
   if (screen > 0 && screen < 8) ops = &SystemScreenOperations[screen];
   else if (screen == 0 && GameMode >= 0 && GameMode < 11) ops = &GameModeOperations[GameMode];

@@ -148,18 +148,21 @@ TEST(DemoMenusWindow, MenuStripTitleItemAsksThenGoesToTheTitle) {
   const demotest::GameCopy copy;
   Engine engine(copy.dir, x.display());
   ASSERT_TRUE(engine.find_window(d)) << "no window (status " << engine.status << ")";
-  xdotool(x.display(), "windowfocus " + std::to_string(engine.window));
   // The first scene shows; the script has set its save rules, so the strip's items work.
   ASSERT_TRUE(eventually(50, [&] { return count_colour(d, engine.window, demo::kSun, 3) > 2000; }))
       << "the first scene did not show";
+  xdotool(x.display(), "windowfocus " + std::to_string(engine.window));
 
   // "タイトルへ戻る" is the second item of the strip: [ゲーム終了][タイトルへ戻る]...
   const int first = host::menu_text_width(utf8_to_sjis("ゲーム終了")) + 16;
   const int second = host::menu_text_width(utf8_to_sjis("タイトルへ戻る")) + 16;
   const int item_x = 2 + first + second / 2, strip = host::kMenuStripHeight;
   ASSERT_EQ(xdotool(x.display(), click_at(engine.window, item_x, strip / 2)), 0);
-  EXPECT_TRUE(eventually(20, [&] { return count_colour(d, engine.window, demo::kPanelFill, 2) > 40000; }))
+  // The panel opens by unfolding over seven frames (a click then would only end the unfolding):
+  // wait until it stands whole.
+  EXPECT_TRUE(eventually(20, [&] { return count_colour(d, engine.window, demo::kPanelFill, 2) > 60000; }))
       << "the strip's item opened no confirmation panel";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
   // Yes: the title script's colour fills the window.
   const int yes_x = demo::kPanelYesX + demo::kPanelButtonW / 2;
