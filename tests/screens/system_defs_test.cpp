@@ -11,6 +11,8 @@
 #include "core/engine_config.h"
 #include "engine/engine_reset.h"
 #include "engine_archive_writer.h"
+#include "graphics/picture_fixtures.h"
+#include "platform/soft_image.h"
 #include "graphics/text_window.h"
 #include "platform/sjis.h"
 #include "screens/system_defs.h"
@@ -297,4 +299,22 @@ TEST_F(SystemDefsTest, BootReadsBothFilesFromTheScriptArchive) {
   EXPECT_EQ(EngineConfig.TextSpeedCount, 2);
   EXPECT_EQ(EngineConfig.TextSpeedTable[1], 9);
   EXPECT_EQ(VarG[10], 150);
+}
+
+TEST_F(SystemDefsTest, GaijiPicturesAreLoadedByTheirCharacter) {
+  picfix::Game game;
+  const std::string heart = utf8_to_sjis("●"), star = utf8_to_sjis("★");
+  game.vro_member(0, heart, picfix::vro(20, 22, 0xFFFF0000));
+  game.apply();
+  ParseSystemDefinitions({"GAIJI," + heart + star}, true, 0);
+  EXPECT_EQ(GaijiChars, heart + star);
+  int w = 0, h = 0;
+  ASSERT_GE(GetGaijiImage(0), 0);
+  get_soft_image_size(GetGaijiImage(0), &w, &h);
+  EXPECT_EQ(w, 20);
+  EXPECT_EQ(h, 22);
+  EXPECT_EQ(GetGaijiImage(1), -1) << "a character without a picture has none";
+  // A second GAIJI line replaces the first and frees its pictures.
+  ParseSystemDefinitions({"GAIJI," + star}, true, 0);
+  EXPECT_EQ(GetGaijiImage(0), -1);
 }
