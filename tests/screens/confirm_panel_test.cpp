@@ -11,10 +11,12 @@
 #include "core/mode_cells.h"
 #include "engine/engine_reset.h"
 #include "engine/input_dispatch.h"
+#include "graphics/glyph_atlas.h"
 #include "graphics/picture_fixtures.h"
 #include "platform/graph.h"
 #include "platform/kit.h"
 #include "platform/settings_store.h"
+#include "platform/soft_image.h"
 #include "platform/sjis.h"
 #include "screens/confirm_panel.h"
 #include "screens/name_entry.h"
@@ -39,6 +41,7 @@ struct ConfirmPanelTest : ::testing::Test {
     game->vro_member(0, "SYS_PANEL", picfix::vro(400, 200, 0xFF283C5A));
     const char* buttons[6] = {"SYS_PANEL_O1", "SYS_PANEL_O2", "SYS_PANEL_Y1", "SYS_PANEL_Y2", "SYS_PANEL_N1", "SYS_PANEL_N2"};
     for (int i = 0; i < 6; ++i) game->vro_member(0, buttons[i], picfix::vro(100, 36, 0xFF000010u + i));
+    game->vro_member(0, "PANEL_PIC", picfix::vro(120, 40, 0xFFE0C020));
     game->apply();
     settings = game->dir + "/registry.ini";
     settings_set_file(settings);
@@ -344,4 +347,63 @@ TEST_F(ConfirmPanelTest, NameEntryLeavesKeysToTheInputMethodWhileItComposes) {
   frames(4);
   EXPECT_EQ(ConfirmKind, 0);
   EXPECT_EQ(sjis_to_utf8(EngineConfig.EngineConfigNames[0]), "ユイ");
+}
+
+TEST_F(ConfirmPanelTest, PictureTextShowsThePictureWhereCONFIRM_GRAPutsIt) {
+  PanelPicturePlacement = {50, 30, 1};  // centred on x 50 of the panel
+  OpenConfirmPanel(">PANEL_PIC", CpExit);
+  EXPECT_EQ(ConfirmPanelState.has_picture, 1);
+  EXPECT_EQ(ConfirmPanelState.picture_width, 120);
+  frames(8);
+  int w = 0, h = 0;
+  const std::vector<uint8_t>& px = headless_presented_pixels(&w, &h);
+  auto rgb = [&](int x, int y) {
+    const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+    return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+  };
+  // The picture spans x 200 + 50 - 60 .. + 120, y 230 .. 270; the panel around it.
+  EXPECT_EQ(rgb(191, 231), 0xE0C020u);
+  EXPECT_EQ(rgb(309, 269), 0xE0C020u);
+  EXPECT_EQ(rgb(311, 250), 0x283C5Au);
+  EXPECT_EQ(rgb(250, 272), 0x283C5Au);
+}
+
+TEST_F(ConfirmPanelTest, ThreeLinesAreCentredAroundTheTextTop) {
+  SysVar[30] = static_cast<int32_t>(0xFFFFFFFFu);
+  EngineConfig.TextWindowLayout[0] = 24;
+  EngineConfig.MessageFontBaseSize = 24;
+  ComputeFontMetrics();
+  ChooseFontName("");
+  FontAtlas.assign(static_cast<size_t>(GlyphCellCount) * FontMetrics.bytes_per_cell, 0);
+  RasterizeGlyph(sjis_char_code(utf8_to_sjis("あ"), 0), 0);
+  OpenConfirmPanel(utf8_to_sjis("あ\nああああああ\nああああああああああ"), CpExit);
+  int w = 0, h = 0;
+  ASSERT_EQ(get_soft_image_size(ConfirmPanelState.text_image, &w, &h), 0);
+  const uint8_t* px = get_soft_image_pixels(ConfirmPanelState.text_image);
+  // Inked pixels of the text image in a rectangle.
+  auto ink = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += px[(static_cast<size_t>(y) * w + x) * 4 + 3] != 0;
+    return n;
+  };
+  const int top = h / 4;
+  // The lines are 1, 6 and 10 characters of 24 pixels, centred: they start at x 188, 128 and 80,
+  // so x 188..212 shows line 1 on top, x 128..150 line 2 (line 3 lies below it) and x 80..100
+  // line 3 alone. Their glyphs' first rows lie 32 pixels apart.
+  auto first_row = [&](int x0, int x1) {
+    for (int y = 0; y < h; ++y)
+      if (ink(x0, y, x1, y + 1)) return y;
+    return -1;
+  };
+  const int r1 = first_row(188, 212), r2 = first_row(128, 150), r3 = first_row(80, 100);
+  ASSERT_GE(r1, 0) << "no text drawn";
+  EXPECT_EQ(r2, r1 + 32);
+  EXPECT_EQ(r3, r1 + 64);
+  // The middle line sits at the text top (h / 4), the first one 32 pixels above it.
+  EXPECT_GE(r1, top - 32);
+  EXPECT_LT(r1, top - 8);
+  // Nothing left of the centred lines.
+  EXPECT_EQ(ink(0, 0, 80, h), 0);
+  EXPECT_EQ(ink(0, 0, 128, r2 - 1), 0);
 }
