@@ -36,7 +36,12 @@ struct InputTest : ::testing::Test {
     h.enter_wheel_replay = [this] { calls.push_back("replay"); };
     h.run_quick_button_action = [this](int a) { calls.push_back("qb " + std::to_string(a)); };
   }
-  void TearDown() override { kit_end(); }
+  void TearDown() override {
+    // Menus and panels a test opened close with it.
+    ClosePopupMenu();
+    CloseConfirmPanel();
+    kit_end();
+  }
   // Lines "N EVENT": N counts frames from now.
   void script(const std::vector<std::string>& lines) {
     std::vector<std::string> shifted;
@@ -103,6 +108,7 @@ TEST_F(InputTest, LeftClicksShowThePageThenEndIt) {
   poll();
   EXPECT_FALSE(poll());
   EXPECT_EQ(WaitState, 1);
+  poll();  // the release
 }
 
 TEST_F(InputTest, ClickEndsSkipAndAutoFirst) {
