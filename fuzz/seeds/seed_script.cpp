@@ -128,6 +128,12 @@ std::vector<Seed> make_map_definition_seeds() {
                     "GRA:BASE,5\n10,10,N,H,D,X\n:E\nTYPE:4\n"}};
 }
 
+std::vector<Seed> make_system_definitions_seeds() {
+  return {{"sys_mes", std::string(1, '\x00') + join(compiled_strings("_sys_mes.s"))},
+          {"system", std::string(1, '\x01') + join(compiled_strings("_system.s"))},
+          {"system_slots", std::string(1, '\x03') + join(compiled_strings("_system.s"))}};
+}
+
 // Message lines of the demo scripts (their texts, with inline tags and names).
 std::vector<Seed> make_message_layout_seeds() {
   std::vector<Seed> seeds;

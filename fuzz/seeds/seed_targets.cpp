@@ -22,6 +22,7 @@ std::vector<Seed> make_system_file_seeds();
 std::vector<Seed> make_map_definition_seeds();
 std::vector<Seed> make_wady_seeds();
 std::vector<Seed> make_sound_decode_seeds();
+std::vector<Seed> make_system_definitions_seeds();
 
 const std::vector<SeedTarget>& seed_targets() {
   static const std::vector<SeedTarget> targets = {
@@ -47,6 +48,7 @@ const std::vector<SeedTarget>& seed_targets() {
       {"map_definition", make_map_definition_seeds},
       {"wady_stream", make_wady_seeds},
       {"sound_decode", make_sound_decode_seeds},
+      {"system_definitions", make_system_definitions_seeds},
   };
   return targets;
 }

@@ -47,6 +47,7 @@
 #include "script/script_vars.h"
 #include "script/sync_queue.h"
 #include "sound/sound.h"
+#include "screens/screens.h"
 
 void ResetEngineState() {
   // Engine units: the loop, core, script, graphics, screens, extras (handles they hold are
@@ -87,7 +88,6 @@ void ResetEngineState() {
   ResetTextRenderers();
   ResetTextStandIns();
   ResetScreenDrawStubs();
-  ResetSystemDefinitionStubs();
   ResetExtrasStubs();
   // The platform layer.
   reset_kit();
@@ -101,4 +101,8 @@ void ResetEngineState() {
   reset_instance_locks();
   reset_web_open();
   ResetSoundState();
+  ResetSystemDefinitions();
+  ResetWindowMenu();
+  ResetPopupMenu();
+  ResetConfirmPanel();
 }

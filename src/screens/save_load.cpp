@@ -39,7 +39,6 @@
 std::string SaveFolder;
 int32_t LatestSaveSlot;
 int32_t LoadInProgress;
-int32_t SaveDisabled;
 uint8_t SystemFileReserved[kSysReservedSize];
 
 namespace {
@@ -564,6 +563,5 @@ void ResetSaveLoadState() {
   SaveFolder.clear();
   LatestSaveSlot = 0;
   LoadInProgress = 0;
-  SaveDisabled = 0;
   std::memset(SystemFileReserved, 0, sizeof SystemFileReserved);
 }

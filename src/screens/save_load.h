@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/save_format.h"
+#include "screens/window_menu.h"  // SaveDisabled, set by the menu-state update; quick save obeys it
 
 // The save folder (engine path): the game folder + "\save", set at boot. Empty: "save" in the
 // current folder.
@@ -19,8 +20,6 @@ extern std::string SaveFolder;
 extern int32_t LatestSaveSlot;
 // 1 from the moment a slot's variables are in place until its load ends.
 extern int32_t LoadInProgress;
-// Set by the menu-state update while saving is not offered; quick save obeys it.
-extern int32_t SaveDisabled;
 // A byte block kept only in the system file.
 extern uint8_t SystemFileReserved[kSysReservedSize];
 

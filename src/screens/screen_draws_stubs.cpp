@@ -6,16 +6,12 @@ void DrawSeltree() {}
 void DrawBacklogScreen() {}
 void DrawConfigScreen() {}
 void DrawSaveLoadScreen() {}
-void DrawConfirmPanel() {}
-void DrawPopupMenu() {}
 int PanicGraph = -1;
-void RebuildConfirmPanelGraphs() {}
 void RebuildSeltreeGraphs() {}
 void RebuildBacklogScreen() {}
 void RebuildConfigScreen() {}
 void RebuildSaveLoadScreen() {}
 
 void ResetScreenDrawStubs() {
-  MapOverScene = 0;
   PanicGraph = -1;
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/engine_config.h"
+
 // ---- Sound types (the argument of VolumeOf) ------------------------------------------------
 enum SoundType : int {
   SoundMaster = 0,
@@ -76,11 +78,12 @@ extern BgmFadeRecord BgmFade;
 // Tables of the "_system" definition file the volume model reads (filled by its reader):
 // the voice filter names with their linked entries, the match mode and the volume slot of each
 // sound type in slot mode (0..9; anything else counts as a slot of volume 0 that is never muted).
-extern std::string VoiceFilterNames[32];
-extern int32_t VoiceFilterSlots[32];
-extern int32_t VoiceFilterValues[32];
-extern int32_t FilterMatch;
-extern int32_t VolumeSlotOfType[7];
+// They are kept in the settings record beside the rest of "_system".
+inline std::string (&VoiceFilterNames)[32] = EngineConfig.VoiceFilterNames;
+inline int32_t (&VoiceFilterSlots)[32] = EngineConfig.VoiceFilterSlots;
+inline int32_t (&VoiceFilterValues)[32] = EngineConfig.VoiceFilterValues;
+inline int32_t& FilterMatch = EngineConfig.FilterMatch;
+inline int32_t (&VolumeSlotOfType)[7] = EngineConfig.VolumeSlotOfType;
 
 // ---- Volume model and set-up -------------------------------------------------------------
 int VolumeOf(int type);
