@@ -128,7 +128,8 @@ TEST(DemoChoices, TextChoiceShownHoveredAndChosenByClick) {
   EXPECT_TRUE(run.has("V13 1")) << run.vars;
 }
 
-// The keys: Down moves the hover (and the pointer) over the shown panels, Enter chooses.
+// The keys: Down moves the hover (and the pointer) over the shown panels, Enter chooses. The
+// pointer first rests over the game (over the window's menu strip Enter is not a click).
 TEST(DemoChoices, TextChoiceByKeys) {
   std::string why;
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
@@ -136,7 +137,7 @@ TEST(DemoChoices, TextChoiceByKeys) {
   // 300: Enter chooses; the choice blinks 40 frames, then the path's page waits for the Enter
   // at 400.
   ASSERT_TRUE(run.play("s06_shikumi.s",
-                       "100 press Return\n200 press Down\n210 press Down\n220 press Down\n230 press Down\n"
+                       "0 move 400 300\n100 press Return\n200 press Down\n210 press Down\n220 press Down\n230 press Down\n"
                        "300 press Return\n400 press Return\n",
                        450, {205, 290}));
   SCOPED_TRACE("screenshots in " + run.game.dir);
@@ -194,7 +195,7 @@ TEST(DemoChoices, MapChoiceByKeys) {
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
   SceneRun run;
   ASSERT_TRUE(run.play("s12_chizu.s",
-                       "100 press Return\n150 press Down\n160 press Down\n170 press Down\n180 press Up\n200 press Return\n"
+                       "0 move 400 300\n100 press Return\n150 press Down\n160 press Down\n170 press Down\n180 press Up\n200 press Return\n"
                        "300 press Return\n",
                        350, {165, 175, 190}));
   SCOPED_TRACE("screenshots in " + run.game.dir);
