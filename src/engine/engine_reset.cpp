@@ -5,6 +5,7 @@
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "engine/frame_loop.h"
+#include "graphics/effect_objects.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_renderers.h"
 
@@ -17,4 +18,5 @@ void ResetEngineState() {
   ResetEngineConfig();
   ResetGlyphEntries();
   ResetSmallGlyphCache();
+  ResetManpu();
 }

@@ -6,6 +6,7 @@
 #include "script/script_interp.h"
 #include "script/script_vars.h"
 
+#include "graphics/effect_objects.h"
 #include "graphics/background.h"
 #include "graphics/composer.h"
 #include "graphics/graphics_restore.h"

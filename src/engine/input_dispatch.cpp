@@ -14,6 +14,7 @@
 #include "script/script_context.h"
 #include "script/script_interp.h"
 #include "sound/sound.h"
+#include "graphics/effect_objects.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
 #include "core/engine_config.h"
@@ -228,7 +229,7 @@ bool OnMouseDown(int pressed) {
     return true;
   }
   if (text_effect_object_wait() == 2 && (pressed & 1)) {
-    call(h.finish_manpu_waits);
+    FinishManpuWaits();
     return true;
   }
   if (mode == 1) {

@@ -11,6 +11,7 @@
 #include "core/mode_cells.h"
 #include "extras/extras_draws.h"
 #include "graphics/background.h"
+#include "graphics/effect_objects.h"
 #include "graphics/bg_animation.h"
 #include "graphics/composer_pending.h"
 #include "graphics/graphics_stubs.h"

@@ -9,6 +9,7 @@
 #include "extras/extras.h"
 #include "extras/extras_draws.h"
 #include "graphics/background.h"
+#include "graphics/effect_objects.h"
 #include "graphics/bg_animation.h"
 #include "graphics/composer.h"
 #include "graphics/composer_pending.h"

@@ -18,4 +18,4 @@ std::string MaskImageName;
 void MakeMask(int) {}
 void StartMaskFade(int, const std::string&) {}
 void StartAnim(const std::string&) {}
-void StartManpu(const std::string&, int, int) {}
+bool StandingSpriteAnchor(int, bool, int32_t*, int32_t*) { return false; }

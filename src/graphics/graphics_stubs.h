@@ -43,5 +43,8 @@ struct ShakeStateRecord {
 extern ShakeStateRecord ShakeState;
 // The ANIM command: a frame sequence, nothing or a movie file, by the movie type setting.
 void StartAnim(const std::string& name);
-// ---- effect objects
-void StartManpu(const std::string& name, int slot, int mode);
+// ---- standing sprites for the effect objects
+// Where an effect object on standing sprite slot 0..4 is anchored: with face, the centre of the
+// sprite's first part picture (its top centre when it has none); else the sprite's horizontal
+// centre and top edge. false when the slot shows no sprite.
+bool StandingSpriteAnchor(int slot, bool face, int32_t* x, int32_t* y);

@@ -1,19 +1,16 @@
 #pragma once
-// Scene layers of the sprite, layer-object, face, effect-object, movie and transition units that
+// Scene layers of the sprite, layer-object, face, movie and transition units that
 // the composer draws. Until those units are built the operations exist and draw nothing
 // (scene_layers_stubs.cpp); each owner replaces its part.
 #include <cstdint>
 #include <string>
 
 void DrawObjectsAtDepth(int depth);
-void DrawManpuLayer(int layer);
 void DrawSprites();
 // Rebuilds the sprites from their names in free-sprite mode (after a lost device).
 void ReloadFreeSprites();
 // Remakes the graphs of every named layer object from the picture cache.
 void RebuildObjectGraphs();
-// Remakes the graphs of the effect objects (all slots).
-void RebuildManpuGraphs();
 
 // The face picture of the text window: part count, base and part graphs, position, part offset.
 struct FaceStateRecord {

@@ -1,13 +1,11 @@
-// The sprite, layer-object, face, effect-object, movie and transition units are not built yet:
+// The sprite, layer-object, face, movie and transition units are not built yet:
 // their layers draw nothing.
 #include "graphics/scene_layers.h"
 
 void DrawObjectsAtDepth(int) {}
-void DrawManpuLayer(int) {}
 void DrawSprites() {}
 void ReloadFreeSprites() {}
 void RebuildObjectGraphs() {}
-void RebuildManpuGraphs() {}
 FaceStateRecord FaceState;
 std::string FaceName;
 int32_t TransitionState = 0;

@@ -1,8 +1,6 @@
-// Sprites, objects, the face and effect objects are not built yet: the operations do nothing.
+// Sprites, objects and the face are not built yet: the operations do nothing.
 #include "graphics/scene_objects.h"
 
 void DeleteFreeSprite(int) {}
 void DeleteObject(int) {}
 void SetFace(const std::string&) {}
-void StepManpu() {}
-void StopManpu(int) {}
