@@ -558,13 +558,13 @@ void load_frames(ManpuState& s, const ManpuFrameSpec& spec, bool on_demand) {
 void report(const std::string& file, const ManpuDefinition& d) {
   static const std::string prefix = utf8_to_sjis("漫符エラー:");
   for (const auto& m : d.messages) {
-    const std::string text = file + "(" + std::to_string(m.line) + "): " + prefix + " :" + d.name + ": " +
+    const std::string text = file + "(" + std::to_string(m.line + 1) + "): " + prefix + " :" + d.name + ": " +
                              (m.error ? "" : "(cut) ") + m.text;
     ReportScriptError(1, text);
     AddDebugLine(1, text);
   }
   if (d.failed()) {
-    const std::string text = file + "(" + std::to_string(d.first_line) + "): " + prefix + " :" + d.name +
+    const std::string text = file + "(" + std::to_string(d.first_line + 1) + "): " + prefix + " :" + d.name +
                              ": the definition has errors and is not started";
     ReportScriptError(1, text);
     AddDebugLine(1, text);
