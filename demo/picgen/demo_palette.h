@@ -111,6 +111,19 @@ constexpr Rgb kYuuFill{80, 35, 25};
 constexpr int kYuuAlpha = 215;
 constexpr Rgb kYuuBorder{255, 200, 120};
 
+// Effect objects (engine format, used by "_object"): MP_ASE a sweat drop (16 x 24, an opaque
+// ellipse of radii 7 x 11 at its centre), MP_HIKARI a flash (64 x 64, a disc of radius 18 with
+// eight rays), MP_HANA1 and MP_HANA2 the two faces of a petal (20 x 14 ellipses), MP_BIKKURI an
+// exclamation mark (16 x 40: a bar over a dot).
+constexpr Rgb kAseDrop{120, 190, 255};
+constexpr Rgb kHikari{255, 250, 190};
+constexpr Rgb kHanaFront{255, 175, 205};
+constexpr Rgb kHanaBack{215, 95, 150};
+constexpr Rgb kBikkuri{235, 40, 40};
+// #HEYA_MINA (_bgset): the room with Mina (CH_MINA_B1 at (kMinaLeft, kMinaTop), surprised face
+// CH_MINA_BIKU at + (90, 110)).
+constexpr int kMinaLeft = 250, kMinaTop = 100;
+
 // Text colour of unread message text (TextColourDefaults[0]).
 constexpr Rgb kTextWhite{255, 255, 255};
 

@@ -198,12 +198,12 @@ std::vector<ShotCheck> checks() {
          blend(pic("BG_SORA", kLogoX0 + 20, kLogoY1 - 30), rgb(kLogoBanner), kLogoBannerAlpha), 3},
         {"BG_SORA beside the overlay", 700, 400, pic("BG_SORA", 700, 400), 2},
         {"window picture SYS_TW_YUU", kWinProbeX, kWinProbeY, yuu(pic("BG_SORA", kWinProbeX, kWinProbeY)), 3}};
-    out.push_back({3740, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
-    out.push_back({3890, "s08 page 2: the same with a speaker", p, 60, 20});
+    out.push_back({4340, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
+    out.push_back({4490, "s08 page 2: the same with a speaker", p, 60, 20});
   }
   // Second lap: the first page again, now in the colour of read text (S31).
   {
-    ShotCheck c{4040, "s01 page 1 on the second lap: read text", sora_probes(2)};
+    ShotCheck c{4640, "s01 page 1 on the second lap: read text", sora_probes(2)};
     c.min_read_pixels = 100;
     out.push_back(c);
   }
@@ -237,7 +237,7 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   const std::vector<ShotCheck> all = checks();
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
-  std::vector<std::string> args = {"--frames", "4050", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
+  std::vector<std::string> args = {"--frames", "4650", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
   for (const auto& c : all) args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/shot-" + std::to_string(c.frame) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
   ASSERT_FALSE(r.killed);
