@@ -16,6 +16,8 @@ std::vector<Seed> make_bmp_seeds();
 std::vector<Seed> make_sprite_definitions_seeds();
 std::vector<Seed> make_message_layout_seeds();
 std::vector<Seed> make_kit_file_layer_seeds();
+std::vector<Seed> make_effect_definitions_seeds();
+std::vector<Seed> make_effect_machine_seeds();
 
 const std::vector<SeedTarget>& seed_targets() {
   static const std::vector<SeedTarget> targets = {
@@ -35,6 +37,8 @@ const std::vector<SeedTarget>& seed_targets() {
       {"sprite_definitions", make_sprite_definitions_seeds},
       {"message_layout", make_message_layout_seeds},
       {"kit_file_layer", make_kit_file_layer_seeds},
+      {"effect_definitions", make_effect_definitions_seeds},
+      {"effect_machine", make_effect_machine_seeds},
   };
   return targets;
 }

@@ -505,6 +505,7 @@ ManpuDefinition CompileManpuDefinition(const std::vector<std::string>& lines, co
   }
   // The end byte always has its place: append() keeps the last byte free.
   d.program.bytes[d.program.length++] = MANPU_END;
+  d.program.messages = nullptr;  // the definition may be moved: it points into itself no longer
   return d;
 }
 
@@ -637,7 +638,20 @@ void StartManpu(const std::string& requested, int slot, int run_to_end) {
   if (!d.found) return;
   report(file, d);
   if (d.failed()) return;
+  ApplyManpuDefinition(d, slot);
 
+  if (run_to_end) {
+    for (int pass = 0; pass < 1000 && EffectObjectWait != 0 && s.state == 1; ++pass) {
+      s.wait = 0;
+      RunManpuInstruction(slot);
+    }
+  }
+}
+
+void ApplyManpuDefinition(const ManpuDefinition& d, int slot) {
+  if (!valid_slot(slot) || !d.found || d.failed()) return;
+  ManpuState& s = ManpuSlot[slot];
+  const std::string& name = d.name;
   s.name = name;
   ManpuNames[slot] = name;
   for (int k : d.anchors) apply_anchor(s, slot, k);
@@ -666,13 +680,6 @@ void StartManpu(const std::string& requested, int slot, int run_to_end) {
     YieldRequest = 1;
   }
   if (!d.cont) ManpuPrevNames[slot] = name;
-
-  if (run_to_end) {
-    for (int pass = 0; pass < 1000 && EffectObjectWait != 0 && s.state == 1; ++pass) {
-      s.wait = 0;
-      RunManpuInstruction(slot);
-    }
-  }
 }
 
 void ResetManpu() {

@@ -32,6 +32,14 @@ int read_i16(ManpuState& s) {
   return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
 }
 
+// Sums of program values wrap in 32 bits: an endless "X+" loop moves the object off the screen
+// and back, never past what an int holds.
+int32_t add32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+
+// A drawing position: far outside the screen is as good as anywhere further out.
+int screen_pos(double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); }
+int screen_pos(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -100000000, 100000000)); }
+
 int32_t clamp_alpha(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 255)); }
 
 // Source s: table 0..9 (next value) or variable 0..9 (10..19); anything else 0.
@@ -88,13 +96,13 @@ int RunManpuInstruction(int slot) {
       StopManpu(slot);
       return 3;
     case 1: s.frame = read_u8(s); s.wait = s.default_wait; return 1;
-    case 2: s.frame += read_i8(s); s.wait = s.default_wait; return 1;
+    case 2: s.frame = add32(s.frame, read_i8(s)); s.wait = s.default_wait; return 1;
     case 3: s.frame = ManpuTableNext(slot); s.wait = s.default_wait; return 1;
     case 4: s.x = read_i16(s); return 0;
-    case 5: s.x += read_i16(s); return 0;
+    case 5: s.x = add32(s.x, read_i16(s)); return 0;
     case 6: s.x = ManpuTableNext(slot); return 0;
     case 7: s.y = read_i16(s); return 0;
-    case 8: s.y += read_i16(s); return 0;
+    case 8: s.y = add32(s.y, read_i16(s)); return 0;
     case 9: s.y = ManpuTableNext(slot); return 0;
     case 10: s.alpha = read_u8(s); return 0;
     case 11: s.alpha = clamp_alpha(int64_t(s.alpha) + read_i8(s)); return 0;
@@ -113,7 +121,7 @@ int RunManpuInstruction(int slot) {
     case 20: s.loop_counter[1] = read_i16(s); return 0;
     case 21: return loop_end(s, 1);
     case 22: s.zoom = read_i16(s); return 0;
-    case 23: s.zoom += read_i16(s); return 0;
+    case 23: s.zoom = add32(s.zoom, read_i16(s)); return 0;
     case 24: s.zoom = ManpuTableNext(slot); return 0;
     case 25:
       EffectObjectWait = 0;
@@ -143,7 +151,7 @@ int RunManpuInstruction(int slot) {
     case 31: {
       const int d = read_u8(s);
       const int v = read_i16(s);
-      if (d < kManpuVariables) s.variables[d] = op == 30 ? v : s.variables[d] + v;
+      if (d < kManpuVariables) s.variables[d] = op == 30 ? v : add32(s.variables[d], v);
       return 0;
     }
     case 32: {
@@ -290,8 +298,8 @@ void draw_tilted(const ManpuState& s, int f, int w, int h, int graph, int ox, in
     const double y3 = y1 * std::cos(ph) - z2 * std::sin(ph);
     const double z3 = y1 * std::sin(ph) + z2 * std::cos(ph);
     const double k = (depth + z3) / depth;
-    p[i].x = static_cast<int>(std::trunc(x2 * k + s.anchor_x + s.x)) + ox;
-    p[i].y = static_cast<int>(std::trunc(y3 * k + s.anchor_y + s.y)) + oy;
+    p[i].x = screen_pos(std::trunc(x2 * k + double(s.anchor_x) + s.x) + ox);
+    p[i].y = screen_pos(std::trunc(y3 * k + double(s.anchor_y) + s.y) + oy);
   }
   const bool sideways = p[0].x > p[1].x, upside_down = p[0].y > p[3].y;
   int order[4] = {0, 1, 2, 3};
@@ -319,12 +327,14 @@ void draw_slot(ManpuState& s) {
     const int g = frame_graph(s, t.frame, &w, &h);
     if (g < 0) continue;
     set_blend_mode(1, clamp_alpha(t.alpha));
+    const int64_t ax = s.abs2 ? 0 : int64_t(s.anchor_x), ay = s.abs2 ? 0 : int64_t(s.anchor_y);
+    const int64_t cx = ox + ax + t.x, cy = oy + ay + t.y;
     if (s.abs2)
-      draw_graph(ox + t.x, oy + t.y, g, 1);
+      draw_graph(screen_pos(cx), screen_pos(cy), g, 1);
     else if (t.zoom != 1000 || t.rotation != 0)
-      draw_graph_rotated(ox + s.anchor_x + t.x, oy + s.anchor_y + t.y, t.zoom / 1000.0, t.rotation * kPi / 128, g, 1);
+      draw_graph_rotated(screen_pos(cx), screen_pos(cy), t.zoom / 1000.0, t.rotation * kPi / 128, g, 1);
     else
-      draw_graph(ox + s.anchor_x + t.x - w / 2, oy + s.anchor_y + t.y - h / 2, g, 1);
+      draw_graph(screen_pos(cx - w / 2), screen_pos(cy - h / 2), g, 1);
   }
   const int f = s.frame;
   if (f < 1 || f > static_cast<int>(s.frames.size())) return;
@@ -333,12 +343,13 @@ void draw_slot(ManpuState& s) {
   const int g = frame_graph(s, f, &w, &h);
   if (g < 0) return;
   set_blend_mode(1, clamp_alpha(s.alpha));
+  const int64_t cx = int64_t(ox) + s.anchor_x + s.x, cy = int64_t(oy) + s.anchor_y + s.y;
   if (s.tilt_x != 0 || s.tilt_y != 0)
     draw_tilted(s, f, w, h, g, ox, oy);
   else if (s.zoom != 1000 || s.rotation != 0)
-    draw_graph_rotated(ox + s.anchor_x + s.x, oy + s.anchor_y + s.y, s.zoom / 1000.0, s.rotation * kPi / 128, g, 1);
+    draw_graph_rotated(screen_pos(cx), screen_pos(cy), s.zoom / 1000.0, s.rotation * kPi / 128, g, 1);
   else
-    draw_graph(ox + s.anchor_x + s.x - w / 2, oy + s.anchor_y + s.y - h / 2, g, 1);
+    draw_graph(screen_pos(cx - w / 2), screen_pos(cy - h / 2), g, 1);
 }
 
 }  // namespace

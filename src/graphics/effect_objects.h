@@ -168,6 +168,9 @@ struct ManpuDefinition {
 ManpuDefinition CompileManpuDefinition(const std::vector<std::string>& lines, const std::string& name,
                                        bool skip_variant);
 
+// Puts a compiled definition into slot 0..4 as a start does: frames loaded, program, tables,
+// sounds, chain, anchor, layer and the script wait. A refused definition changes nothing.
+void ApplyManpuDefinition(const ManpuDefinition& d, int slot);
 // Starts a definition in slot 0..4 (other slots are ignored). An empty name stops the slot; the
 // running name does nothing; a missing or refused definition leaves the slot as it was.
 // run_to_end: while EffectObjectWait is set, the slot's program runs at once (at most 1000
