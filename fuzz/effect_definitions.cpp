@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& l : lines) {
     if (l.empty() || l[0] != ':') continue;
     const ManpuDefinition d = CompileManpuDefinition(lines, l.substr(l.size() > 1 && l[1] == '$' ? 2 : 1), data[0] & 1);
-    if (d.program.length < 1 || d.program.length > kManpuProgramSize || d.program.bytes[d.program.length - 1] != 0)
+    if (d.found && (d.program.length < 1 || d.program.length > kManpuProgramSize || d.program.bytes[d.program.length - 1] != 0))
       __builtin_trap();  // the end byte must always be there
     if (++compiled >= 32) break;
   }

@@ -2,14 +2,17 @@
 // wheel, Ctrl for skipping, keys while the window is inactive, dropped files, menu items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/engine_config.h"
 #include "engine/frame_loop.h"
+#include "engine/engine_reset.h"
 #include "engine/game_step.h"
 #include "engine/input_dispatch.h"
 #include "engine/input_pending.h"
+#include "graphics/effect_objects.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
 #include "platform/kit.h"
@@ -24,6 +27,7 @@ struct InputTest : ::testing::Test {
   std::vector<int> right_clicks;
   std::vector<std::string> calls;
   void SetUp() override {
+    ResetEngineState();
     kit_select_host(KitHost::headless);
     ASSERT_EQ(set_graphics_mode(800, 600, 32, 60), 0);
     ASSERT_EQ(kit_init(), 0);
@@ -101,6 +105,27 @@ TEST_F(InputTest, LeftClicksShowThePageThenEndIt) {
   WaitState = 1;
   script({"0 rclick 100 100", "2 click 900 100"});
   EXPECT_FALSE(poll());
+  EXPECT_EQ(WaitState, 1);
+}
+
+// A left click while a CLICK effect object holds the script runs the objects to their end at once
+// and is taken; the page under it does not move.
+TEST_F(InputTest, LeftClickFinishesAClickObject) {
+  GameMode = 1;
+  WaitState = 1;
+  ManpuState& s = ManpuSlot[0];
+  const uint8_t program[] = {MANPU_WAIT, 200, MANPU_WAIT, 200, MANPU_END};  // 400 frames, then the end
+  std::copy(std::begin(program), std::end(program), s.program);
+  s.program_length = sizeof program;
+  s.state = 1;
+  EffectObjectWait = 2;
+  script({"0 rclick 100 100", "2 click 100 100"});
+  poll();
+  EXPECT_EQ(EffectObjectWait, 2);  // a right click does not end it
+  poll();
+  EXPECT_TRUE(poll());
+  EXPECT_EQ(EffectObjectWait, 0);
+  EXPECT_EQ(s.state, 0);
   EXPECT_EQ(WaitState, 1);
 }
 
