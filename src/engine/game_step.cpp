@@ -6,9 +6,9 @@
 #include "script/script_interp.h"
 #include "script/script_vars.h"
 
-#include "graphics/effect_objects.h"
 #include "graphics/background.h"
 #include "graphics/composer.h"
+#include "graphics/effect_objects.h"
 #include "graphics/graphics_restore.h"
 #include "script/sync_queue.h"
 #include "graphics/picture_cache.h"

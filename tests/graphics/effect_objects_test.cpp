@@ -19,6 +19,7 @@
 #include "platform/kit.h"
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
+#include "script/script_context.h"
 #include "script/script_interp.h"
 #include "script/script_vars.h"
 #include "script_compiler.h"
@@ -77,13 +78,15 @@ class EffectObjects : public ::testing::Test {
   }
 
   // Writes the archives: "_OBJECT" (or another definition file name) and the pictures.
-  void install(const std::string& object_source, const char* file = "_OBJECT") {
+  void install(const std::string& object_source, const char* file = "_OBJECT",
+               const std::string& start_source = "@END\n") {
     std::vector<vtool::ArchiveMemberInput> scripts;
     vtool::ScriptCompiler compiler;
     auto out = compiler.CompileScriptSource(utf8_to_sjis("#RULE_ETC\n" + object_source));
     ASSERT_FALSE(out.failed());
     scripts.push_back({file, out.image, 0});
-    auto start = compiler.CompileScriptSource("@END\n");
+    auto start = compiler.CompileScriptSource(utf8_to_sjis(start_source));
+    ASSERT_FALSE(start.failed());
     scripts.push_back({"_START", start.image, 0});
     vtool::AssignScriptTags(scripts, 0);
     std::string bytes, error;
@@ -606,4 +609,30 @@ TEST_F(EffectObjects, RebuildAfterALostDevice) {
   RebuildManpuGraphs(-1);
   draw();
   EXPECT_EQ(at(32, 24), kRed);
+}
+
+// The MANPU and OBJECT commands start objects; a DEVOTE object holds the script until it halts.
+TEST_F(EffectObjects, ScriptCommandsAndTheWaitTheInterpreterHonours) {
+  install(":HOLD\nTYPE:DEVOTE,ABS\nGRA_C:A,1\nP1,W3,H\n:FREE\nGRA_C:A,2\nP2,H\n", "_OBJECT",
+          "@OBJECT FREE,4\n@MANPU HOLD,1\n!V10=5\n@MANPU ,4\n!V11=6\n@END\n");
+  GameMode = 1;
+  ASSERT_EQ(RunScript("_START", 0), 0);
+  RunScriptInstruction(0);
+  EXPECT_EQ(ManpuNames[4], "FREE");
+  RunScriptInstruction(0);
+  EXPECT_EQ(ManpuNames[1], "HOLD");
+  EXPECT_EQ(EffectObjectWait, 1);
+  for (int i = 0; i < 3; ++i) {
+    YieldRequest = 0;
+    EXPECT_EQ(RunScriptInstruction(0), 1);  // refused while the object holds the script
+    StepManpu();
+  }
+  EXPECT_EQ(GetVariable(kVarVBase + 10), 0);
+  steps(3);
+  EXPECT_EQ(EffectObjectWait, 0);
+  for (int i = 0; i < 3; ++i) RunScriptInstruction(0);
+  EXPECT_EQ(GetVariable(kVarVBase + 10), 5);
+  EXPECT_EQ(GetVariable(kVarVBase + 11), 6);
+  EXPECT_EQ(ManpuSlot[4].state, 0);  // "@MANPU ,4" stopped it
+  EXPECT_EQ(ManpuSlot[1].state, 2);
 }
