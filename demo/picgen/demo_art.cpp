@@ -499,6 +499,38 @@ Picture make_hoshi() {
   return finish("OBJ_HOSHI", true, cv);
 }
 
+// ---- effect objects ----
+
+Picture make_ase() {
+  Canvas cv(16, 24);
+  ellipse(cv, 8, 12, 7, 11, kAseDrop);
+  ellipse(cv, 6, 9, 2, 3, Rgb{235, 245, 255});
+  return finish("MP_ASE", false, cv);
+}
+
+Picture make_hikari() {
+  Canvas cv(64, 64);
+  for (int i = 0; i < 8; ++i) {
+    const double a = i * 3.14159265358979 / 4, c = std::cos(a), s = std::sin(a);
+    polygon(cv, {{32 + 30 * c, 32 + 30 * s}, {32 - 5 * s, 32 + 5 * c}, {32 + 5 * s, 32 - 5 * c}}, kHikari, 200);
+  }
+  disc(cv, 32, 32, 18, kHikari);
+  return finish("MP_HIKARI", false, cv);
+}
+
+Picture make_hana(const char* name, Rgb c) {
+  Canvas cv(20, 14);
+  ellipse(cv, 10, 7, 9.5, 6.5, c);
+  return finish(name, false, cv);
+}
+
+Picture make_bikkuri() {
+  Canvas cv(16, 40);
+  polygon(cv, {{2, 0}, {14, 0}, {10, 28}, {6, 28}}, kBikkuri);
+  disc(cv, 8, 35, 4, kBikkuri);
+  return finish("MP_BIKKURI", false, cv);
+}
+
 }  // namespace
 
 std::vector<Picture> MakeDemoPictures() {
@@ -546,6 +578,11 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_panel_button("SYS_PANEL_N2", kPanelNoHover, 'n'));
   out.push_back(make_panel_button("SYS_PANEL_O1", kPanelOk, 'o'));
   out.push_back(make_panel_button("SYS_PANEL_O2", kPanelOkHover, 'o'));
+  out.push_back(make_ase());
+  out.push_back(make_hikari());
+  out.push_back(make_hana("MP_HANA1", kHanaFront));
+  out.push_back(make_hana("MP_HANA2", kHanaBack));
+  out.push_back(make_bikkuri());
   return out;
 }
 

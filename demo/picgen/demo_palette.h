@@ -156,6 +156,18 @@ constexpr Rgb kPanelNo{150, 60, 60}, kPanelNoHover{230, 120, 120};
 constexpr Rgb kPanelOk{70, 90, 160}, kPanelOkHover{130, 160, 240};
 // The title script "stitle" shows the solid colour "S624".
 constexpr Rgb kTitleColour{0x60, 0x20, 0x40};
+// Effect objects (engine format, used by "_object"): MP_ASE a sweat drop (16 x 24, an opaque
+// ellipse of radii 7 x 11 at its centre), MP_HIKARI a flash (64 x 64, a disc of radius 18 with
+// eight rays), MP_HANA1 and MP_HANA2 the two faces of a petal (20 x 14 ellipses), MP_BIKKURI an
+// exclamation mark (16 x 40: a bar over a dot).
+constexpr Rgb kAseDrop{120, 190, 255};
+constexpr Rgb kHikari{255, 250, 190};
+constexpr Rgb kHanaFront{255, 175, 205};
+constexpr Rgb kHanaBack{215, 95, 150};
+constexpr Rgb kBikkuri{235, 40, 40};
+// #HEYA_MINA (_bgset): the room with Mina (CH_MINA_B1 at (kMinaLeft, kMinaTop), surprised face
+// CH_MINA_BIKU at + (90, 110)).
+constexpr int kMinaLeft = 250, kMinaTop = 100;
 
 // Text colour of unread message text (TextColourDefaults[0]).
 constexpr Rgb kTextWhite{255, 255, 255};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/seeds/seed_writers.h"
+#include "graphics/effect_objects.h"
 #include "platform/sjis.h"
 #include "script/script_context.h"
 #include "script/script_expr.h"
@@ -132,6 +133,29 @@ std::vector<Seed> make_system_definitions_seeds() {
   return {{"sys_mes", std::string(1, '\x00') + join(compiled_strings("_sys_mes.s"))},
           {"system", std::string(1, '\x01') + join(compiled_strings("_system.s"))},
           {"system_slots", std::string(1, '\x03') + join(compiled_strings("_system.s"))}};
+}
+
+// The demo's effect object definitions ("_object"), with and without the skip variants, and the
+// byte programs they compile to.
+std::vector<Seed> make_effect_definitions_seeds() {
+  const std::string lines = join(compiled_strings("_object.s"));
+  return {{"object", std::string(1, '\x00') + lines},
+          {"object-skip", std::string(1, '\x01') + lines},
+          {"variants", std::string(1, '\x01') + ":A\nGRA_S:SHEET,4,2\nTYPE:ABS2,CONT\nP1,[3,X+1,],H\n:$A\nGRA:A1,A2\n"
+                                                  "TABLE1RS:1,2,3\n#1,1,>1,?2,,2000,\n?3>1,RX+8,RY8,D500\n"}};
+}
+
+std::vector<Seed> make_effect_machine_seeds() {
+  std::vector<Seed> seeds = make_effect_definitions_seeds();
+  std::string raw(1, '\x06');  // raw programs, two frame skip ticks
+  const std::vector<std::string> lines = compiled_strings("_object.s");
+  for (const std::string& l : lines) {
+    if (l.empty() || l[0] != ':') continue;
+    const ManpuDefinition d = CompileManpuDefinition(lines, l.substr(1), false);
+    raw.append(reinterpret_cast<const char*>(d.program.bytes), static_cast<size_t>(d.program.length));
+  }
+  seeds.push_back({"raw", raw});
+  return seeds;
 }
 
 // Message lines of the demo scripts (their texts, with inline tags and names).

@@ -23,6 +23,8 @@ std::vector<Seed> make_map_definition_seeds();
 std::vector<Seed> make_wady_seeds();
 std::vector<Seed> make_sound_decode_seeds();
 std::vector<Seed> make_system_definitions_seeds();
+std::vector<Seed> make_effect_definitions_seeds();
+std::vector<Seed> make_effect_machine_seeds();
 
 const std::vector<SeedTarget>& seed_targets() {
   static const std::vector<SeedTarget> targets = {
@@ -49,6 +51,8 @@ const std::vector<SeedTarget>& seed_targets() {
       {"wady_stream", make_wady_seeds},
       {"sound_decode", make_sound_decode_seeds},
       {"system_definitions", make_system_definitions_seeds},
+      {"effect_definitions", make_effect_definitions_seeds},
+      {"effect_machine", make_effect_machine_seeds},
   };
   return targets;
 }

@@ -16,6 +16,7 @@
 #include "graphics/glyph_atlas.h"
 #include "graphics/graphics_restore.h"
 #include "graphics/graphics_stubs.h"
+#include "graphics/effect_objects.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_cache.h"
 #include "graphics/scene_layers.h"
@@ -105,4 +106,5 @@ void ResetEngineState() {
   ResetWindowMenu();
   ResetPopupMenu();
   ResetConfirmPanel();
+  ResetManpu();
 }

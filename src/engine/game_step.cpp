@@ -12,6 +12,7 @@
 
 #include "graphics/background.h"
 #include "graphics/composer.h"
+#include "graphics/effect_objects.h"
 #include "graphics/graphics_restore.h"
 #include "script/sync_queue.h"
 #include "graphics/picture_cache.h"

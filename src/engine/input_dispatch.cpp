@@ -10,6 +10,7 @@
 #include "engine/game_step.h"
 #include "engine/input_pending.h"
 #include "engine/new_game.h"
+#include "graphics/effect_objects.h"
 #include "screens/choices.h"
 #include "screens/screens.h"
 #include "graphics/background.h"
@@ -208,7 +209,7 @@ bool OnMouseDown(int pressed) {
     return true;
   }
   if (text_effect_object_wait() == 2 && (pressed & 1)) {
-    call(h.finish_manpu_waits);
+    FinishManpuWaits();
     return true;
   }
   if (mode == 1) {

@@ -12,6 +12,7 @@
 #include "extras/extras_draws.h"
 #include "graphics/background.h"
 #include "graphics/bg_animation.h"
+#include "graphics/effect_objects.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/scene_layers.h"

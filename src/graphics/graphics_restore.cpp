@@ -11,6 +11,7 @@
 #include "graphics/background.h"
 #include "graphics/bg_animation.h"
 #include "graphics/composer.h"
+#include "graphics/effect_objects.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"

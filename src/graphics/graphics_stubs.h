@@ -22,6 +22,3 @@ struct ShakeStateRecord {
 extern ShakeStateRecord ShakeState;
 // The ANIM command: a frame sequence, nothing or a movie file, by the movie type setting.
 void StartAnim(const std::string& name);
-// ---- effect objects
-void StartManpu(const std::string& name, int slot, int mode);
-

@@ -1,17 +1,9 @@
 #pragma once
-// Scene layers of the effect-object and movie units that the composer draws. Until those units
-// are built the operations exist and draw nothing (scene_layers_stubs.cpp); each owner replaces
-// its part. Sprites, layer objects and the face: sprites.h, scene_objects.h; transitions:
-// transitions.h.
+// The movie layers the composer draws. Until the movie unit is built they exist and draw nothing
+// (scene_layers_stubs.cpp). Sprites, layer objects and the face: sprites.h, scene_objects.h;
+// transitions: transitions.h; effect objects: effect_objects.h.
 #include <cstdint>
 #include <string>
-
-void DrawManpuLayer(int layer);
-// Remakes the graphs of the effect objects (all slots).
-void RebuildManpuGraphs();
-// Effect objects: one frame of every running object; stops slot (-1: all slots).
-void StepManpu();
-void StopManpu(int slot);
 
 
 // Full-screen movies: mode (0 JPEG sequence, 2 kit movie), the kit movie's graph, the JPEG

@@ -1,4 +1,5 @@
 // Layer objects, the face picture and clearing the sprites (see scene_objects.h).
+#include "graphics/effect_objects.h"
 #include "graphics/scene_objects.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // Standing and free sprites (see sprites.h).
+#include "graphics/effect_objects.h"
 #include "graphics/sprites.h"
 
 #include <algorithm>
@@ -517,3 +518,16 @@ struct SpriteTablesStart {
   }
 } g_sprite_tables_start;
 }  // namespace
+
+bool StandingSpriteAnchor(int slot, bool face, int32_t* x, int32_t* y) {
+  if (slot < 0 || slot >= kStandingSpriteSlots || SpriteCount <= slot || SpritePartCount[slot] <= 0) return false;
+  if (face && SpritePartCount[slot] > 1 && valid_part_slot(SpritePartList[slot][1])) {
+    const GraphCacheSlot& p = SpritePartCache[SpritePartList[slot][1]];
+    *x = SpritePosition[slot].x + SpritePartOffset[slot][1].x + p.width / 2;
+    *y = SpritePosition[slot].y + SpritePartOffset[slot][1].y + p.height / 2;
+    return true;
+  }
+  *x = SpriteGeometry[slot].centre_x;
+  *y = SpriteGeometry[slot].top;
+  return true;
+}

@@ -58,6 +58,10 @@ extern FlatSpriteGraphRecord FlatSpriteGraph;
 void SetSprites(int transition);
 // CHAR, POS_SPR, DEL_CHAR (255 or -1: every slot).
 void SetFreeSprite(int slot, const std::string& name, int x, int y);
+// Where an effect object on standing sprite slot 0..4 is anchored: with face, the centre of the
+// sprite's first part picture (its top centre when it has none); else the sprite's horizontal
+// centre and top edge. false when the slot shows no sprite.
+bool StandingSpriteAnchor(int slot, bool face, int32_t* x, int32_t* y);
 void SetSpritePosition(int slot, int x, int y);
 void DeleteFreeSprite(int slot);
 // Rebuilds the free sprites from their names (after loading a game or losing the graphs).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "graphics/effect_objects.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/scene_objects.h"
@@ -71,10 +72,7 @@ bool run_queued(GlyphEntry& e) {
       ShowNamePlate(a.text, -1);
       return false;
     case 9:
-      if (h.start_manpu)
-        h.start_manpu(a.text, a.first, 0);
-      else
-        StartManpu(a.text, a.first, 0);
+      StartManpu(a.text, a.first, 0);
       e.command = 107;
       return true;
     default:

@@ -63,7 +63,6 @@ struct TextHooks {
   std::function<void(int)> set_sprites;
   std::function<void(const std::string&, int)> set_background;
   std::function<void(const std::string&, int)> set_face;
-  std::function<void(const std::string&, int, int)> start_manpu;
 };
 TextHooks& text_hooks();
 

@@ -13,6 +13,7 @@
 #include "core/mode_cells.h"
 #include "extras/extras.h"
 #include "extras/extras_draws.h"
+#include "graphics/effect_objects.h"
 #include "graphics/background.h"
 #include "graphics/bg_animation.h"
 #include "graphics/composer.h"

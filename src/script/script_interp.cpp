@@ -8,6 +8,7 @@
 #include "core/mode_cells.h"
 
 #include "extras/extras.h"
+#include "graphics/effect_objects.h"
 #include "graphics/graphics_restore.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"

@@ -1,5 +1,6 @@
 #include "script/sync_queue.h"
 
+#include "graphics/effect_objects.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/scene_objects.h"
 #include "platform/clock.h"

@@ -2,6 +2,7 @@
 // wheel, Ctrl for skipping, keys while the window is inactive, dropped files, menu items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/game_step.h"
 #include "engine/input_dispatch.h"
 #include "engine/input_pending.h"
+#include "graphics/effect_objects.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
 #include "platform/kit.h"
@@ -122,6 +124,27 @@ TEST_F(InputTest, LeftClicksShowThePageThenEndIt) {
   EXPECT_FALSE(poll());
   EXPECT_EQ(WaitState, 1);
   poll();  // the release
+}
+
+// A left click while a CLICK effect object holds the script runs the objects to their end at once
+// and is taken; the page under it does not move.
+TEST_F(InputTest, LeftClickFinishesAClickObject) {
+  GameMode = 1;
+  WaitState = 1;
+  ManpuState& s = ManpuSlot[0];
+  const uint8_t program[] = {MANPU_WAIT, 200, MANPU_WAIT, 200, MANPU_END};  // 400 frames, then the end
+  std::copy(std::begin(program), std::end(program), s.program);
+  s.program_length = sizeof program;
+  s.state = 1;
+  EffectObjectWait = 2;
+  script({"0 rclick 100 100", "2 click 100 100"});
+  poll();
+  EXPECT_EQ(EffectObjectWait, 2);  // a right click does not end it
+  poll();
+  EXPECT_TRUE(poll());
+  EXPECT_EQ(EffectObjectWait, 0);
+  EXPECT_EQ(s.state, 0);
+  EXPECT_EQ(WaitState, 1);
 }
 
 TEST_F(InputTest, ClickEndsSkipAndAutoFirst) {

@@ -55,7 +55,7 @@ TEST(DemoSound, MusicVoiceAndSilenceAfterTheFade) {
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
   const demotest::GameCopy game;
   const std::string wav = game.dir + "/heard.wav";
-  const std::vector<std::string> args = {"--frames", "7950", "--input", demotest::DemoInputFile(), "--audio", wav};
+  const std::vector<std::string> args = {"--frames", "8550", "--input", demotest::DemoInputFile(), "--audio", wav};
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, game.dir);
   ASSERT_FALSE(r.killed);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -67,8 +67,8 @@ TEST(DemoSound, MusicVoiceAndSilenceAfterTheFade) {
   Audio a;
   a.rate = pcm.rate;
   for (int64_t f = 0; f < pcm.frames(); ++f) a.left.push_back(pcm.samples[static_cast<size_t>(f) * 2]);
-  // 7950 frames at 60 Hz, and the ramp.
-  EXPECT_NEAR(static_cast<double>(pcm.frames()) / pcm.rate, 7950 / 60.0 + 0.26, 0.5);
+  // 8550 frames at 60 Hz, and the ramp.
+  EXPECT_NEAR(static_cast<double>(pcm.frames()) / pcm.rate, 8550 / 60.0 + 0.26, 0.5);
 
   // The first scene: its music, C major (M01).
   const std::vector<int16_t> first = a.window(0.5, 2.5);
@@ -76,16 +76,16 @@ TEST(DemoSound, MusicVoiceAndSilenceAfterTheFade) {
   EXPECT_GT(tone_level(first, demo_sounds::kM01Hz[2], a.rate), 300);
   EXPECT_LT(tone_level(first, demo_sounds::kVoiceHz, a.rate), 20);
 
-  // The sound scene's first line shows from frame 7200 to 7350 (120 s to 122.5 s): the voice
+  // The sound scene's first line shows from frame 7800 to 7950 (130 s to 132.5 s): the voice
   // speaks then, over the second music (A minor, M02) and the waves; not before.
-  const std::vector<int16_t> line = a.window(120.5, 121.5);
+  const std::vector<int16_t> line = a.window(130.5, 131.5);
   EXPECT_GT(tone_level(line, demo_sounds::kVoiceHz, a.rate), 1000);
   EXPECT_GT(tone_level(line, demo_sounds::kM02Hz[0], a.rate), 300);
-  EXPECT_LT(tone_level(a.window(117.0, 119.5), demo_sounds::kVoiceHz, a.rate), 20);
+  EXPECT_LT(tone_level(a.window(127.0, 129.5), demo_sounds::kVoiceHz, a.rate), 20);
 
   // Its second page rings the bell and fades music and waves out; the closing scene (frames
-  // 7500 to 7800) is silent, until the second lap starts the first music again.
-  EXPECT_GT(tone_level(a.window(122.6, 123.0), demo_sounds::kBellHz, a.rate), 100);
-  EXPECT_EQ(peak(a.window(125.5, 129.5)), 0);
-  EXPECT_GT(tone_level(a.window(131.0, 132.5), demo_sounds::kM01Hz[0], a.rate), 300);
+  // 8100 to 8400) is silent, until the second lap starts the first music again.
+  EXPECT_GT(tone_level(a.window(132.6, 133.0), demo_sounds::kBellHz, a.rate), 100);
+  EXPECT_EQ(peak(a.window(135.5, 139.5)), 0);
+  EXPECT_GT(tone_level(a.window(141.0, 142.5), demo_sounds::kM01Hz[0], a.rate), 300);
 }
