@@ -6,6 +6,7 @@
 #include "core/mode_cells.h"
 #include "engine/frame_loop.h"
 #include "graphics/message_layout.h"
+#include "graphics/movie.h"
 #include "graphics/text_renderers.h"
 #include "graphics/scene_objects.h"
 #include "graphics/sprites.h"
@@ -25,4 +26,5 @@ void ResetEngineState() {
   ResetSceneObjects();
   ResetSaveLoadState();
   ResetTransitions();
+  ResetMovieState();
 }

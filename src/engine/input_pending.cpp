@@ -7,10 +7,6 @@
 #include "script/script_cells.h"
 #include "script/script_vars.h"
 
-InputCells& input_cells() {
-  static InputCells c;
-  return c;
-}
 InputHooks& input_hooks() {
   // Of the quick-button actions, quick save (5) and quick load (6) are built: the keys S and L
   // reach them until the quick-button bar takes over its actions.

@@ -6,19 +6,12 @@
 #include <functional>
 #include <string>
 
-struct InputCells {
-  int32_t MovieGraph = -1;       // graph of a kit movie playing
-  int32_t JpegMoviePlaying = 0;  // a JPEG-sequence movie plays
-};
-InputCells& input_cells();
-
 struct InputHooks {
   std::function<void(int)> open_save_load_screen;      // 0 save, 1 load
   std::function<void()> open_config_screen;
   std::function<void(int)> open_confirm_panel;         // kind
   std::function<bool(int)> right_click_or_menu_click;  // pressed bits -> taken
   std::function<void()> confirm_panel_click;
-  std::function<void()> end_movie_by_click;
   std::function<void()> finish_manpu_waits;
   std::function<bool(int)> quick_button_click;
   std::function<void()> viewer_wheel;

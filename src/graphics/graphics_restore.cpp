@@ -14,6 +14,7 @@
 #include "graphics/glyph_atlas.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
+#include "graphics/movie.h"
 #include "graphics/picture_cache.h"
 #include "graphics/scene_layers.h"
 #include "graphics/scene_objects.h"

@@ -20,7 +20,5 @@ struct ShakeStateRecord {
   int32_t sub_counter = 0;  // counts 0, 1, 2: the count falls every third frame
 };
 extern ShakeStateRecord ShakeState;
-// The ANIM command: a frame sequence, nothing or a movie file, by the movie type setting.
-void StartAnim(const std::string& name);
 // ---- effect objects
 void StartManpu(const std::string& name, int slot, int mode);

@@ -11,6 +11,7 @@
 #include "graphics/graphics_restore.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
+#include "graphics/movie.h"
 #include "graphics/scene_layers.h"
 #include "graphics/scene_objects.h"
 #include "graphics/text_page.h"
