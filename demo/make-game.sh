@@ -26,4 +26,6 @@ done
 "$TOOL" archive --kind picture -o "$GAME/vr_gra.vro" "$WORK"/pictures/gra/*
 "$TOOL" kit-archive --compress -o "$GAME/vr_pg.vro" "$WORK/pictures/pg"
 "$TOOL" kit-archive -o "$GAME/vr_jpg.vro" "$WORK/pictures/jpg"
+# Movies (stored, so that they stream from the archive).
+"$TOOL" kit-archive -o "$GAME/vr_anim.vro" "$WORK/pictures/anim"
 echo "demo: game folder ready: $GAME"
