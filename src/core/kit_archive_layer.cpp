@@ -12,6 +12,7 @@
 #include "platform/kit.h"
 #include "platform/movie.h"
 #include "platform/sjis.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ DataFileRecord* record_of(uint32_t handle) {
   return layer().files[slot].get();
 }
 
-int picture_reader(const std::string& kit_path, std::vector<uint8_t>& out) {
+int whole_file_reader(const std::string& kit_path, std::vector<uint8_t>& out) {
   return ReadWholeDataFile(kit_path, out);
 }
 
@@ -141,7 +142,8 @@ int InitArchiveLayer() {
   if (s.initialised) return -1;
   CloseUnusedFolderArchives();
   s.initialised = true;
-  set_picture_file_reader(picture_reader);
+  set_picture_file_reader(whole_file_reader);
+  set_sound_file_reader(whole_file_reader);
   set_movie_file_reader(&kMovieReader);
   return 0;
 }
@@ -154,6 +156,7 @@ int EndArchiveLayer() {
   s.initialised = false;
   set_picture_file_reader(nullptr);
   set_movie_file_reader(nullptr);
+  set_sound_file_reader(nullptr);
   return 0;
 }
 

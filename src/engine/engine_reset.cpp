@@ -12,6 +12,7 @@
 #include "graphics/sprites.h"
 #include "screens/save_load.h"
 #include "graphics/transitions.h"
+#include "sound/sound.h"
 
 void ResetEngineState() {
   ResetModeCells();
@@ -27,4 +28,5 @@ void ResetEngineState() {
   ResetSaveLoadState();
   ResetTransitions();
   ResetMovieState();
+  ResetSoundState();
 }
