@@ -67,8 +67,9 @@ TEST(DemoSound, MusicVoiceAndSilenceAfterTheFade) {
   Audio a;
   a.rate = pcm.rate;
   for (int64_t f = 0; f < pcm.frames(); ++f) a.left.push_back(pcm.samples[static_cast<size_t>(f) * 2]);
-  // 7350 frames at 60 Hz, and the ramp.
-  EXPECT_NEAR(static_cast<double>(pcm.frames()) / pcm.rate, 7350 / 60.0 + 0.26, 0.5);
+  // 7350 frames at 60 Hz, the ramp, and the four waits of 100 ms with which the movie scene
+  // releases its two movies (the clock, and so the sound, moves on while the frame waits).
+  EXPECT_NEAR(static_cast<double>(pcm.frames()) / pcm.rate, 7350 / 60.0 + 0.26 + 0.4, 0.5);
 
   // The first scene: its music, C major (M01).
   const std::vector<int16_t> first = a.window(0.5, 2.5);
@@ -76,16 +77,16 @@ TEST(DemoSound, MusicVoiceAndSilenceAfterTheFade) {
   EXPECT_GT(tone_level(first, demo_sounds::kM01Hz[2], a.rate), 300);
   EXPECT_LT(tone_level(first, demo_sounds::kVoiceHz, a.rate), 20);
 
-  // The sound scene's first line shows from frame 6600 to 6750 (110 s to 112.5 s): the voice
+  // The sound scene's first line shows from frame 6600 to 6750 (110.4 s to 112.9 s): the voice
   // speaks then, over the second music (A minor, M02) and the waves; not before.
-  const std::vector<int16_t> line = a.window(110.5, 111.5);
+  const std::vector<int16_t> line = a.window(110.9, 111.9);
   EXPECT_GT(tone_level(line, demo_sounds::kVoiceHz, a.rate), 1000);
   EXPECT_GT(tone_level(line, demo_sounds::kM02Hz[0], a.rate), 300);
   EXPECT_LT(tone_level(a.window(107.0, 109.5), demo_sounds::kVoiceHz, a.rate), 20);
 
   // Its second page rings the bell and fades music and waves out; the closing scene (frames
   // 6900 to 7200) is silent, until the second lap starts the first music again.
-  EXPECT_GT(tone_level(a.window(112.6, 113.0), demo_sounds::kBellHz, a.rate), 100);
-  EXPECT_EQ(peak(a.window(115.5, 119.5)), 0);
-  EXPECT_GT(tone_level(a.window(121.0, 122.5), demo_sounds::kM01Hz[0], a.rate), 300);
+  EXPECT_GT(tone_level(a.window(113.0, 113.4), demo_sounds::kBellHz, a.rate), 100);
+  EXPECT_EQ(peak(a.window(115.9, 119.9)), 0);
+  EXPECT_GT(tone_level(a.window(121.4, 122.9), demo_sounds::kM01Hz[0], a.rate), 300);
 }
