@@ -12,6 +12,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -19,6 +20,7 @@ extern "C" {
 #include "platform/files.h"
 #include "platform/graph.h"
 #include "platform/movie_internal.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -84,11 +86,28 @@ bool movie_size_ok(int w, int h) {
 constexpr const char* kFormats = "mpeg,mpegvideo,ogg";
 constexpr const char* kCodecs = "mpeg1video,mpeg2video,theora,mp2,mp3,vorbis";
 
-struct Movie {
+// One demuxer over one open file.
+struct Demux {
   const MovieFileReader* reader = nullptr;
   void* file = nullptr;
   AVIOContext* io = nullptr;
   AVFormatContext* fmt = nullptr;
+  ~Demux() {
+    if (fmt) avformat_close_input(&fmt);
+    if (io) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+    if (file && reader) reader->close(file);
+  }
+};
+
+// Largest movie sound kept (frames of 16-bit stereo): the mixer's stream buffer limit.
+constexpr int64_t kMaxAudioFrames = 16 * 1024 * 1024;
+
+struct Movie {
+  Demux demux;
+  AVFormatContext* fmt = nullptr;  // demux.fmt
   AVCodecContext* dec = nullptr;
   SwsContext* sws = nullptr;
   AVPacket* packet = nullptr;
@@ -105,30 +124,31 @@ struct Movie {
   bool finished = false;       // no more frames (end or error)
   bool playing = false;
   bool ended = false;
-  int64_t start_ms = 0;        // clock time of movie time 0 while playing
   int64_t position_ms = 0;     // movie time while stopped
   int volume = 10000;
   int width = 0;
   int height = 0;
+  // The sound: a stream buffer of the mixer holding the whole decoded track (-1 none). While it
+  // plays, its play cursor is the movie's clock; after it, the layer's clock goes on from there.
+  int sound = -1;
+  int audio_rate = 0;
+  bool audio_done = false;
+  int64_t base_ms = 0;     // movie time at base_clock
+  int64_t base_clock = 0;  // layer clock of the last reading
 
   ~Movie() {
+    if (sound != -1) delete_sound(sound);
     av_frame_free(&pending);
     av_packet_free(&packet);
     sws_freeContext(sws);
     avcodec_free_context(&dec);
-    if (fmt) avformat_close_input(&fmt);
-    if (io) {
-      av_freep(&io->buffer);
-      avio_context_free(&io);
-    }
-    if (file && reader) reader->close(file);
   }
 };
 
 std::unordered_map<int, std::unique_ptr<Movie>> g_movies;
 
 int read_cb(void* opaque, uint8_t* buf, int size) {
-  auto* m = static_cast<Movie*>(opaque);
+  auto* m = static_cast<Demux*>(opaque);
   int64_t n = m->reader->read(m->file, buf, size);
   if (n < 0) return AVERROR(EIO);
   if (n == 0) return AVERROR_EOF;
@@ -136,7 +156,7 @@ int read_cb(void* opaque, uint8_t* buf, int size) {
 }
 
 int64_t seek_cb(void* opaque, int64_t offset, int whence) {
-  auto* m = static_cast<Movie*>(opaque);
+  auto* m = static_cast<Demux*>(opaque);
   if (whence & AVSEEK_SIZE) return m->reader->size(m->file);
   whence &= ~AVSEEK_FORCE;
   if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
@@ -144,8 +164,8 @@ int64_t seek_cb(void* opaque, int64_t offset, int whence) {
   return m->reader->seek(m->file, offset, origin);
 }
 
-// Demuxer and decoder set-up; false for anything that is not a playable movie.
-bool open_movie(Movie& m) {
+// Opens the demuxer over d.reader / d.file; false when no allowed container is found.
+bool open_demux(Demux& d) {
   static const bool quiet = [] {
     av_log_set_level(AV_LOG_QUIET);  // damaged movies are expected; the engine reports no details
     return true;
@@ -153,24 +173,110 @@ bool open_movie(Movie& m) {
   (void)quiet;
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
   if (!buffer) return false;
-  m.io = avio_alloc_context(buffer, kIoBufferSize, 0, &m, read_cb, nullptr, seek_cb);
-  if (!m.io) {
+  d.io = avio_alloc_context(buffer, kIoBufferSize, 0, &d, read_cb, nullptr, seek_cb);
+  if (!d.io) {
     av_free(buffer);
     return false;
   }
-  m.fmt = avformat_alloc_context();
-  if (!m.fmt) return false;
-  m.fmt->pb = m.io;
-  m.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-  m.fmt->format_whitelist = av_strdup(kFormats);
-  m.fmt->codec_whitelist = av_strdup(kCodecs);
-  m.fmt->probesize = 1 << 20;
-  m.fmt->max_analyze_duration = 2 * AV_TIME_BASE;
-  if (avformat_open_input(&m.fmt, nullptr, nullptr, nullptr) < 0) {
-    m.fmt = nullptr;  // freed by the failed open
+  d.fmt = avformat_alloc_context();
+  if (!d.fmt) return false;
+  d.fmt->pb = d.io;
+  d.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+  d.fmt->format_whitelist = av_strdup(kFormats);
+  d.fmt->codec_whitelist = av_strdup(kCodecs);
+  d.fmt->probesize = 1 << 20;
+  d.fmt->max_analyze_duration = 2 * AV_TIME_BASE;
+  if (avformat_open_input(&d.fmt, nullptr, nullptr, nullptr) < 0) {
+    d.fmt = nullptr;  // freed by the failed open
     return false;
   }
-  if (avformat_find_stream_info(m.fmt, nullptr) < 0) return false;
+  return avformat_find_stream_info(d.fmt, nullptr) >= 0;
+}
+
+// Decodes the whole sound track of a second demuxer over the same file into 16-bit stereo.
+// Returns the rate (0: no sound, or none that decodes). A track that breaks off keeps what
+// decoded before the break.
+int decode_audio_track(Demux& d, std::vector<int16_t>& out) {
+  const AVCodec* codec = nullptr;
+  const int stream = av_find_best_stream(d.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+  if (stream < 0 || !codec) return 0;
+  if (codec->id != AV_CODEC_ID_MP2 && codec->id != AV_CODEC_ID_MP3 && codec->id != AV_CODEC_ID_VORBIS) return 0;
+  AVCodecContext* dec = avcodec_alloc_context3(codec);
+  SwrContext* swr = nullptr;
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  int rate = 0;
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  if (dec && pkt && frame && avcodec_parameters_to_context(dec, d.fmt->streams[stream]->codecpar) >= 0 &&
+      avcodec_open2(dec, codec, nullptr) >= 0 && dec->sample_rate >= 8000 && dec->sample_rate <= 192000 &&
+      dec->ch_layout.nb_channels >= 1 && dec->ch_layout.nb_channels <= 8 &&
+      swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, dec->sample_rate, &dec->ch_layout, dec->sample_fmt,
+                          dec->sample_rate, 0, nullptr) >= 0 &&
+      swr_init(swr) >= 0) {
+    rate = dec->sample_rate;
+    bool flushing = false, stop = false;
+    while (!stop) {
+      int r = avcodec_receive_frame(dec, frame);
+      if (r == 0) {
+        if (frame->nb_samples <= 0 || frame->nb_samples > (1 << 20) || frame->sample_rate != rate ||
+            frame->ch_layout.nb_channels != dec->ch_layout.nb_channels || frame->format != dec->sample_fmt) {
+          stop = true;  // the stream changed its shape: keep what decoded so far
+          break;
+        }
+        const int64_t have = int64_t(out.size()) / 2;
+        const int room = int(std::min<int64_t>(swr_get_out_samples(swr, frame->nb_samples), kMaxAudioFrames - have));
+        if (room <= 0) break;
+        out.resize(size_t(have + room) * 2);
+        uint8_t* dst = reinterpret_cast<uint8_t*>(out.data() + have * 2);
+        const int got = swr_convert(swr, &dst, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        out.resize(size_t(have + std::max(got, 0)) * 2);
+        if (got < 0) break;
+        continue;
+      }
+      if (r != AVERROR(EAGAIN) || flushing) break;
+      r = av_read_frame(d.fmt, pkt);
+      if (r < 0) {
+        flushing = true;
+        if (avcodec_send_packet(dec, nullptr) < 0) break;
+        continue;
+      }
+      if (pkt->stream_index == stream) {
+        r = avcodec_send_packet(dec, pkt);
+        if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_INVALIDDATA) stop = true;
+      }
+      av_packet_unref(pkt);
+    }
+  }
+  swr_free(&swr);
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  avcodec_free_context(&dec);
+  return out.empty() ? 0 : rate;
+}
+
+// The movie's sound as a stream buffer of the mixer (only while an output mixes it: without one
+// the movie keeps the layer's clock).
+void open_sound(Movie& m, Demux& audio) {
+  if (!audio_output_open()) return;
+  std::vector<int16_t> pcm;
+  const int rate = decode_audio_track(audio, pcm);
+  if (rate == 0 || pcm.size() < 2) return;
+  const int64_t bytes = int64_t(pcm.size()) * 2;
+  const int h = create_stream_buffer(rate, 2, int(bytes));
+  if (h == -1) return;
+  if (stream_buffer_write(h, 0, pcm.data(), int(bytes)) != 0) {
+    delete_sound(h);
+    return;
+  }
+  m.sound = h;
+  m.audio_rate = rate;
+  stream_buffer_set_volume_mb(h, m.volume - 10000);
+}
+
+// Demuxer and decoder set-up; false for anything that is not a playable movie.
+bool open_movie(Movie& m) {
+  if (!open_demux(m.demux)) return false;
+  m.fmt = m.demux.fmt;
   const AVCodec* codec = nullptr;
   m.stream = av_find_best_stream(m.fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
   if (m.stream < 0 || !codec) return false;
@@ -255,18 +361,42 @@ bool show_frame(int graph, Movie& m, AVFrame* f) {
   return true;
 }
 
-int64_t movie_now(const Movie& m) {
-  return m.playing ? int64_t(get_now_ms()) - m.start_ms : m.position_ms;
+// Movie time: the sound's play cursor while the sound plays, else the layer's clock from the
+// last reading on.
+int64_t movie_now(Movie& m) {
+  if (!m.playing) return m.position_ms;
+  const int64_t clock = get_now_ms();
+  if (m.sound != -1 && !m.audio_done) {
+    // A closed output mixes nothing: the movie goes on by the layer's clock rather than stand.
+    if (is_sound_playing(m.sound) == 1 && audio_output_open()) {
+      const int cursor = stream_buffer_play_cursor(m.sound);
+      if (cursor >= 0) {
+        m.base_ms = int64_t(cursor / 4) * 1000 / m.audio_rate;
+        m.base_clock = clock;
+      }
+      return m.base_ms;
+    }
+    m.audio_done = true;  // played to its end: the clock goes on from the last reading
+  }
+  return m.base_ms + (clock - m.base_clock);
+}
+
+// A movie whose sound runs longer than its pictures plays on (on its last frame) until the sound
+// is over.
+bool sound_over(const Movie& m) { return m.sound == -1 || m.audio_done; }
+
+void end_movie(Movie& m, int64_t now) {
+  m.position_ms = now;
+  m.playing = false;
+  m.ended = true;
+  if (m.sound != -1) stop_sound(m.sound);
 }
 
 // Brings the graph to the frame due at the movie's time; marks the end.
 void update(int graph, Movie& m) {
   if (m.finished) {
-    if (m.playing && movie_now(m) >= m.last_ms + m.frame_ms) {
-      m.position_ms = movie_now(m);
-      m.playing = false;
-      m.ended = true;
-    }
+    const int64_t now = movie_now(m);
+    if (m.playing && now >= m.last_ms + m.frame_ms && sound_over(m)) end_movie(m, now);
     return;
   }
   const int64_t now = movie_now(m);
@@ -298,11 +428,7 @@ void update(int graph, Movie& m) {
     else m.shown_frame = due_number;
     av_frame_free(&due);
   }
-  if (m.finished && m.playing && now >= m.last_ms + m.frame_ms) {
-    m.position_ms = now;
-    m.playing = false;
-    m.ended = true;
-  }
+  if (m.finished && m.playing && now >= m.last_ms + m.frame_ms && sound_over(m)) end_movie(m, now);
 }
 
 Movie* find_movie(int graph) {
@@ -315,8 +441,9 @@ Movie* find_movie(int graph) {
   return it->second.get();
 }
 
-int open_with(std::unique_ptr<Movie> m) {
+int open_with(std::unique_ptr<Movie> m, Demux* audio) {
   if (!open_movie(*m)) return -1;
+  if (audio && audio->file && open_demux(*audio)) open_sound(*m, *audio);
   int graph = make_graph(m->width, m->height);
   if (graph == -1) return -1;
   // Opaque black until the first frame shows.
@@ -353,19 +480,29 @@ bool is_movie_file_name(const std::string& kit_path) {
 
 int open_movie_graph(const std::string& kit_path) {
   auto m = std::make_unique<Movie>();
-  m->reader = g_reader;
-  m->file = g_reader->open(kit_path);
-  if (!m->file) return -1;
-  return open_with(std::move(m));
+  m->demux.reader = g_reader;
+  m->demux.file = g_reader->open(kit_path);
+  if (!m->demux.file) return -1;
+  Demux audio;  // a second pass over the file for its sound
+  audio.reader = g_reader;
+  if (audio_output_open()) audio.file = g_reader->open(kit_path);
+  return open_with(std::move(m), &audio);
 }
 
 int open_movie_graph_from_memory(const void* data, size_t size) {
   auto m = std::make_unique<Movie>();
   auto* f = new MemoryFile;
   f->bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-  m->reader = &kMemoryReader;
-  m->file = f;
-  return open_with(std::move(m));
+  m->demux.reader = &kMemoryReader;
+  m->demux.file = f;
+  Demux audio;
+  audio.reader = &kMemoryReader;
+  if (audio_output_open()) {
+    auto* g = new MemoryFile;
+    g->bytes = f->bytes;
+    audio.file = g;
+  }
+  return open_with(std::move(m), &audio);
 }
 
 int play_movie(int graph, int) {
@@ -374,7 +511,9 @@ int play_movie(int graph, int) {
   if (m->playing) return 0;
   if (m->ended) return 0;  // played once: it stays at its end
   m->playing = true;
-  m->start_ms = int64_t(get_now_ms()) - m->position_ms;
+  m->base_ms = m->position_ms;
+  m->base_clock = get_now_ms();
+  if (m->sound != -1 && !m->audio_done) stream_buffer_play(m->sound, 0);  // on from its cursor
   return 0;
 }
 
@@ -384,6 +523,7 @@ int pause_movie(int graph, int) {
   if (m->playing) {
     m->position_ms = movie_now(*m);
     m->playing = false;
+    if (m->sound != -1) stop_sound(m->sound);
   }
   return 0;
 }
@@ -399,6 +539,7 @@ int set_movie_volume(int volume, int graph) {
   Movie* m = find_movie(graph);
   if (!m) return -1;
   m->volume = std::clamp(volume, 0, 10000);
+  if (m->sound != -1) stream_buffer_set_volume_mb(m->sound, m->volume - 10000);
   return 0;
 }
 

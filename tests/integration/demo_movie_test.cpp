@@ -6,6 +6,8 @@
 // frame due at the shot's time (movie time is the headless fake clock, so this is exact).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -14,6 +16,8 @@
 #include "demo_art.h"
 #include "demo_palette.h"
 #include "integration/demo_support.h"
+#include "platform/sound.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -123,4 +127,51 @@ TEST(DemoMovie, OpeningEndedByAClickTheTheoraMovieAndTheJpegAnimationAtTheirFram
   const Shot page = demotest::LoadShot(shot_path(6590));
   EXPECT_TRUE(demotest::Near(page.at(400, 100), rgb(demo::kSolidSlate), 2)) << demotest::Hex(page.at(400, 100));
   EXPECT_GE(demotest::CountLightPixels(page, demo::kTextX, demo::kTextY, demo::kTextW, demo::kTextH, 200), 60);
+}
+
+namespace {
+
+// Level of one frequency in a stretch of samples (Goertzel), scaled to the sine's amplitude.
+double tone(const std::vector<int16_t>& left, int rate, double t0, double t1, double hz) {
+  const size_t a = static_cast<size_t>(t0 * rate), b = std::min(left.size(), static_cast<size_t>(t1 * rate));
+  if (b <= a) return 0;
+  const double k = 2 * std::cos(2 * M_PI * hz / rate);
+  double s1 = 0, s2 = 0;
+  for (size_t i = a; i < b; ++i) {
+    const double s0 = left[i] + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) * 2 / static_cast<double>(b - a);
+}
+
+}  // namespace
+
+TEST(DemoMovie, TheMoviesAreHeardUntilTheClickAndTheirEnd) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const demotest::GameCopy game;
+  const std::string wav = game.dir + "/heard.wav";
+  demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(),
+                                        {"--frames", "6600", "--input", demotest::DemoInputFile(), "--audio", wav}, game.dir);
+  ASSERT_FALSE(r.killed);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string bytes;
+  ASSERT_TRUE(testsupport::read_file(wav, bytes));
+  PcmSound pcm;
+  ASSERT_TRUE(decode_sound_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pcm));
+  std::vector<int16_t> left;
+  for (int64_t f = 0; f < pcm.frames(); ++f) left.push_back(pcm.samples[static_cast<size_t>(f) * 2]);
+  const int rate = pcm.rate;
+  // The opening (frames 6303..6450, 105.05 s to 107.5 s) with its 440 Hz tone at the movie volume
+  // of the default settings; not before it.
+  EXPECT_LT(tone(left, rate, 103.0, 104.9, demo::kOpeningToneHz), 30);
+  EXPECT_GT(tone(left, rate, 105.3, 107.3, demo::kOpeningToneHz), 1000);
+  // The click ends it with two waits of 100 ms; then the Theora movie's 660 Hz tone for its two
+  // thirds of a second, and the opening's tone is gone.
+  EXPECT_GT(tone(left, rate, 107.8, 108.3, demo::kShioToneHz), 1000);
+  EXPECT_LT(tone(left, rate, 107.8, 108.3, demo::kOpeningToneHz), 30);
+  // After the Theora movie: neither tone.
+  EXPECT_LT(tone(left, rate, 108.9, 109.8, demo::kShioToneHz), 30);
+  EXPECT_LT(tone(left, rate, 108.9, 109.8, demo::kOpeningToneHz), 30);
 }

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/graph.h"
+#include "platform/kit.h"
+#include "platform/sound.h"
 #include "support/fake_clock.h"
 #include "support/test_support.h"
 
@@ -217,5 +220,90 @@ TEST(MovieNames, MovieExtensions) {
   for (const char* n : {"OP.MPG", "op.mpg", "x\\y.Mpeg", "A.ogv", "A.OGV"}) EXPECT_TRUE(is_movie_file_name(n)) << n;
   for (const char* n : {"OP.JPG", "OP", "MPG", "A.ogg", "A.PNG", ".MPGX"}) EXPECT_FALSE(is_movie_file_name(n)) << n;
 }
+
+}  // namespace
+
+namespace {
+
+// The movie's sound through the mixer (headless: the null sink in step with the fake clock).
+class MovieSoundTest : public ::testing::TestWithParam<Kind> {
+ protected:
+  std::string dir;
+  void SetUp() override {
+    set_movie_file_reader(nullptr);
+    kit_select_host(KitHost::headless);
+    headless_capture_audio(true);
+    ASSERT_EQ(open_audio_output(), 0);
+    dir = testsupport::make_temp_dir("moviesound");
+    set_current_folder(dir);
+  }
+  void TearDown() override {
+    delete_all_graphs();
+    close_audio_output();
+    headless_capture_audio(false);
+  }
+  // Root mean square of the left channel captured between two times (ms from the capture start).
+  double rms(int64_t from_ms, int64_t to_ms) {
+    const auto& s = headless_audio_samples();
+    const size_t a = size_t(from_ms * 441 / 10) * 2, b = std::min(s.size(), size_t(to_ms * 441 / 10) * 2);
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = a; i < b; i += 2, ++n) sum += double(s[i]) * s[i];
+    return n ? std::sqrt(sum / n) : 0;
+  }
+};
+
+TEST_P(MovieSoundTest, SoundPlaysAtTheMovieVolumeAndItsCursorIsTheClock) {
+  const Kind k = GetParam();
+  // Long enough for the checks: 40 frames at 25 fps (1.6 s) with a 440 Hz tone.
+  ASSERT_EQ(write_movie_file(dir + "/" + k.file, k.kind, kW, kH, kFps, 40, draw_flat, nullptr, 440), 0);
+  const int g = load_graph(k.file);
+  ASSERT_NE(g, -1);
+  const int64_t t0 = get_now_ms();
+  headless_advance_ms(200);  // nothing plays before play_movie
+  EXPECT_LT(rms(0, 200), 1.0);
+  ASSERT_EQ(play_movie(g, 1), 0);
+  for (int step = 1; step <= 10; ++step) {
+    headless_advance_ms(40);
+    EXPECT_EQ(get_movie_time_ms(g), 40 * step) << step;  // the sound's cursor
+    EXPECT_EQ(get_movie_state(g), 1);
+  }
+  EXPECT_EQ(get_movie_frame_number(g), 10);
+  EXPECT_TRUE(near(pixel(g, 5, 5), kColours[10 % kFrames]));
+  const double full = rms(250, 600);
+  EXPECT_GT(full, 4000.0);  // a 0.3 sine is about 6950
+  // -30 dB: a thirtieth of the level.
+  set_movie_volume(7000, g);
+  headless_advance_ms(300);
+  EXPECT_NEAR(rms(620, 900) / full, 0.0316, 0.01);
+  set_movie_volume(0, g);
+  headless_advance_ms(200);
+  EXPECT_LT(rms(920, 1100), 2.0);
+  set_movie_volume(10000, g);
+  // Paused: the sound stops and so does the movie's time.
+  pause_movie(g, 0);
+  const int64_t paused_at = get_movie_time_ms(g);
+  headless_advance_ms(300);
+  EXPECT_EQ(get_movie_time_ms(g), paused_at);
+  EXPECT_LT(rms(1110, 1400), 1.0);
+  play_movie(g, 1);
+  headless_advance_ms(200);
+  EXPECT_EQ(get_movie_time_ms(g), paused_at + 200);
+  EXPECT_GT(rms(1420, 1600), 4000.0);
+  // To the end of both pictures and sound; then silence.
+  headless_advance_ms(1500);
+  EXPECT_EQ(get_movie_state(g), 0);
+  EXPECT_EQ(get_movie_frame_number(g), 39);
+  const int64_t end = get_now_ms() - t0;
+  headless_advance_ms(200);
+  EXPECT_LT(rms(end + 10, end + 200), 1.0);
+  // Deleting the graph frees its sound.
+  const int sounds = live_sound_count();
+  delete_graph(g);
+  EXPECT_EQ(live_sound_count(), sounds - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, MovieSoundTest, ::testing::Values(Kind{0, "OP.MPG"}, Kind{1, "OP.OGV"}),
+                         [](const auto& info) { return info.param.kind == 0 ? "Mpeg1Mp2" : "TheoraVorbis"; });
 
 }  // namespace
