@@ -89,7 +89,9 @@ TEST_F(MovieTest, AnimByMovieType) {
     EXPECT_EQ(ScreenEffectState, c.effect);
     EXPECT_EQ(YieldRequest, 1);
     EXPECT_EQ(MovieGraph != -1, c.kit_movie);
-    if (c.kit_movie) EXPECT_EQ(get_movie_state(MovieGraph), 1);
+    if (c.kit_movie) {
+      EXPECT_EQ(get_movie_state(MovieGraph), 1);
+    }
     if (c.fps) {
       EXPECT_EQ(JpegMovieName, "OP");
       EXPECT_EQ(JpegMovieState.digits, 3);
