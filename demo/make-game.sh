@@ -26,6 +26,8 @@ done
 "$TOOL" archive --kind picture -o "$GAME/vr_gra.vro" "$WORK"/pictures/gra/*
 "$TOOL" kit-archive --compress -o "$GAME/vr_pg.vro" "$WORK/pictures/pg"
 "$TOOL" kit-archive -o "$GAME/vr_jpg.vro" "$WORK/pictures/jpg"
+# Movies (stored, so that they stream from the archive).
+"$TOOL" kit-archive -o "$GAME/vr_anim.vro" "$WORK/pictures/anim"
 
 # Sounds synthesised by our generator: music in the engine's own format (varo-tool wady, packed
 # into the music archive), the voice and the effects as Ogg Vorbis in kit-format archives.

@@ -533,6 +533,40 @@ Picture make_bikkuri() {
 
 }  // namespace
 
+// ---- movies ----
+
+namespace {
+void put(uint8_t* bgra, int w, int x, int y, Rgb c) {
+  uint8_t* p = bgra + (static_cast<size_t>(y) * w + x) * 4;
+  p[0] = c.b;
+  p[1] = c.g;
+  p[2] = c.r;
+  p[3] = 255;
+}
+}  // namespace
+
+void DrawOpeningMovieFrame(int frame, int w, int h, uint8_t* bgra, void*) {
+  const Rgb sky = kOpeningSky[std::min(frame / kOpeningFps, 4)];
+  const double sun_y = kOpeningHillY + 20 - frame * 1.2;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Rgb c = sky;
+      if ((x - 260) * (x - 260) + (y - sun_y) * (y - sun_y) < 30 * 30) c = kOpeningSun;
+      if (y >= kOpeningHillY - 12 * std::sin(x / 60.0)) c = kOpeningHill;
+      put(bgra, w, x, y, c);
+    }
+}
+
+void DrawShioMovieFrame(int frame, int w, int h, uint8_t* bgra, void*) {
+  const int wave_x = 40 + frame * 10;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Rgb c = y >= kShioSandY ? kShioSand : kShioSea;
+      if (y >= 60 && y < kShioSandY && x >= wave_x && x < wave_x + 24) c = kShioWave;
+      put(bgra, w, x, y, c);
+    }
+}
+
 std::vector<Picture> MakeDemoPictures() {
   std::vector<Picture> out;
   out.push_back(make_sora());

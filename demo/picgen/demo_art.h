@@ -14,6 +14,10 @@ struct Picture {
   std::vector<uint8_t> bgra;  // B, G, R, A, rows top-down
 };
 
+// Frames of the demo's movies (B G R A, w x h): OPENING.MPG and SHIO.OGV.
+void DrawOpeningMovieFrame(int frame, int w, int h, uint8_t* bgra, void* user);
+void DrawShioMovieFrame(int frame, int w, int h, uint8_t* bgra, void* user);
+
 // Every picture of the demo, in a fixed order; the same call always gives the same pixels.
 std::vector<Picture> MakeDemoPictures();
 

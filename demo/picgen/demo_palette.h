@@ -110,6 +110,22 @@ constexpr Rgb kUmiSkyLow{190, 220, 240};
 constexpr int kUmiHorizon = 140;  // in frame pixels
 constexpr Rgb kUmiSea{20, 70, 140};
 
+// Movies ("vr_anim.vro"), written through FFmpeg's encoders by demo-picgen.
+// OPENING.MPG: MPEG-1 with an MPEG audio tone, 400 x 300 at 30 frames per second, 5 seconds: the
+// sky changes colour every second (kOpeningSky[second]) while a sun rises over a dark hill.
+constexpr int kOpeningW = 400, kOpeningH = 300, kOpeningFps = 30, kOpeningFrames = 150, kOpeningToneHz = 440;
+constexpr Rgb kOpeningSky[5] = {{30, 42, 110}, {110, 58, 140}, {224, 120, 74}, {240, 200, 96}, {140, 200, 240}};
+constexpr Rgb kOpeningHill{40, 64, 32};
+constexpr Rgb kOpeningSun{255, 240, 176};
+constexpr int kOpeningHillY = 240;  // in frame pixels
+// SHIO.OGV: Theora with a Vorbis tone, 320 x 240 at 30 frames per second, 20 frames: sea over
+// sand with a white wave moving from left to right (two thirds of a second).
+constexpr int kShioW = 320, kShioH = 240, kShioFps = 30, kShioFrames = 20, kShioToneHz = 660;
+constexpr Rgb kShioSea{40, 120, 160};
+constexpr Rgb kShioSand{216, 192, 136};
+constexpr Rgb kShioWave{240, 248, 255};
+constexpr int kShioSandY = 180;  // in frame pixels
+
 // LOGO (PNG): an overlay picture with alpha, a banner with a star in the middle of the screen.
 constexpr int kLogoX0 = 220, kLogoY0 = 110, kLogoX1 = 580, kLogoY1 = 290;
 constexpr Rgb kLogoBanner{255, 250, 240};

@@ -1,7 +1,7 @@
 // demo-picgen OUTDIR: draws the demo game's pictures. Engine-format pictures go to OUTDIR/gra
 // (one file per picture, packed into "vr_gra.vro" by `varo-tool archive --kind picture`), PNG
 // pictures to OUTDIR/pg (packed into the kit-format archive "vr_pg.vro"), the frames of JPEG
-// sequences to OUTDIR/jpg ("vr_jpg.vro").
+// sequences to OUTDIR/jpg ("vr_jpg.vro"), the movies to OUTDIR/anim ("vr_anim.vro").
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "demo_art.h"
+#include "demo_palette.h"
 #include "vro_image_encoder.h"
 #include "platform/image_decode.h"
+#include "platform/movie.h"
 
 namespace {
 
@@ -35,7 +37,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string out = argv[1];
-  for (const char* sub : {"", "/gra", "/pg", "/jpg"}) mkdir((out + sub).c_str(), 0755);
+  for (const char* sub : {"", "/gra", "/pg", "/jpg", "/anim"}) mkdir((out + sub).c_str(), 0755);
+  // The movies, through FFmpeg's encoders.
+  if (write_movie_file(out + "/anim/OPENING.MPG", 0, demo::kOpeningW, demo::kOpeningH, demo::kOpeningFps,
+                       demo::kOpeningFrames, demo::DrawOpeningMovieFrame, nullptr, demo::kOpeningToneHz) != 0 ||
+      write_movie_file(out + "/anim/SHIO.OGV", 1, demo::kShioW, demo::kShioH, demo::kShioFps, demo::kShioFrames,
+                       demo::DrawShioMovieFrame, nullptr, demo::kShioToneHz) != 0) {
+    std::fprintf(stderr, "demo-picgen: cannot write the movies\n");
+    return 1;
+  }
   int written = 0;
   for (const demo::Picture& p : demo::MakeDemoPictures()) {
     bool ok = false;

@@ -25,6 +25,9 @@ std::vector<Seed> make_sound_decode_seeds();
 std::vector<Seed> make_system_definitions_seeds();
 std::vector<Seed> make_effect_definitions_seeds();
 std::vector<Seed> make_effect_machine_seeds();
+std::vector<Seed> make_movie_seeds();
+std::vector<Seed> make_wady_seeds();
+std::vector<Seed> make_sound_decode_seeds();
 
 const std::vector<SeedTarget>& seed_targets() {
   static const std::vector<SeedTarget> targets = {
@@ -53,6 +56,9 @@ const std::vector<SeedTarget>& seed_targets() {
       {"system_definitions", make_system_definitions_seeds},
       {"effect_definitions", make_effect_definitions_seeds},
       {"effect_machine", make_effect_machine_seeds},
+      {"movie_open", make_movie_seeds},
+      {"wady_stream", make_wady_seeds},
+      {"sound_decode", make_sound_decode_seeds},
   };
   return targets;
 }

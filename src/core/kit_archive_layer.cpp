@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/image_decode.h"
 #include "platform/kit.h"
+#include "platform/movie.h"
 #include "platform/sjis.h"
 #include "platform/sound.h"
 
@@ -106,6 +107,31 @@ int whole_file_reader(const std::string& kit_path, std::vector<uint8_t>& out) {
   return ReadWholeDataFile(kit_path, out);
 }
 
+// Movies stream through the same layer (archive member or plain file).
+void* movie_open(const std::string& kit_path) {
+  const uint32_t h = OpenDataFile(kit_path);
+  return h == 0 ? nullptr : reinterpret_cast<void*>(uintptr_t(h));
+}
+uint32_t movie_handle(void* f) { return uint32_t(reinterpret_cast<uintptr_t>(f)); }
+int64_t movie_read(void* f, uint8_t* buffer, int64_t size) {
+  if (size <= 0) return 0;
+  return ReadDataFile(buffer, 1, size_t(size), movie_handle(f));
+}
+int64_t movie_seek(void* f, int64_t offset, int origin) {
+  if (SeekDataFile(movie_handle(f), offset, origin) != 0) return -1;
+  return TellDataFile(movie_handle(f));
+}
+int64_t movie_size(void* f) {
+  const uint32_t h = movie_handle(f);
+  const int64_t here = TellDataFile(h);
+  if (here < 0 || SeekDataFile(h, 0, 2) != 0) return -1;
+  const int64_t size = TellDataFile(h);
+  if (SeekDataFile(h, here, 0) != 0) return -1;
+  return size;
+}
+void movie_close(void* f) { CloseDataFile(movie_handle(f)); }
+const MovieFileReader kMovieReader = {movie_open, movie_read, movie_seek, movie_size, movie_close};
+
 void ensure_initialised() {
   if (!layer().initialised) InitArchiveLayer();
 }
@@ -119,6 +145,7 @@ int InitArchiveLayer() {
   s.initialised = true;
   set_picture_file_reader(whole_file_reader);
   set_sound_file_reader(whole_file_reader);
+  set_movie_file_reader(&kMovieReader);
   return 0;
 }
 
@@ -129,6 +156,7 @@ int EndArchiveLayer() {
   s.cache = FolderCache();
   s.initialised = false;
   set_picture_file_reader(nullptr);
+  set_movie_file_reader(nullptr);
   set_sound_file_reader(nullptr);
   return 0;
 }

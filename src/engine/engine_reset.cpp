@@ -13,13 +13,13 @@
 #include "extras/extras.h"
 #include "graphics/background.h"
 #include "graphics/composer.h"
+#include "graphics/effect_objects.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/graphics_restore.h"
 #include "graphics/graphics_stubs.h"
-#include "graphics/effect_objects.h"
 #include "graphics/message_layout.h"
+#include "graphics/movie.h"
 #include "graphics/picture_cache.h"
-#include "graphics/scene_layers.h"
 #include "graphics/scene_objects.h"
 #include "graphics/sprite_definitions.h"
 #include "graphics/sprites.h"
@@ -48,7 +48,6 @@
 #include "script/script_vars.h"
 #include "script/sync_queue.h"
 #include "sound/sound.h"
-#include "screens/screens.h"
 
 void ResetEngineState() {
   // Engine units: the loop, core, script, graphics, screens, extras (handles they hold are
@@ -80,7 +79,6 @@ void ResetEngineState() {
   ResetComposerState();
   ResetGraphicsRestoreState();
   ResetPictureCaches();
-  ResetSceneLayerStubs();
   ResetSpriteDefinitions();
   ResetGlyphAtlas();
   ResetMessageLayout();
@@ -107,4 +105,6 @@ void ResetEngineState() {
   ResetPopupMenu();
   ResetConfirmPanel();
   ResetManpu();
+  ResetMovieState();
+  ResetSoundState();
 }

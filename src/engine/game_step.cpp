@@ -21,7 +21,7 @@
 #include "graphics/text_renderers.h"
 #include "graphics/text_window.h"
 #include "extras/extras.h"
-#include "graphics/scene_layers.h"
+#include "graphics/movie.h"
 #include "graphics/scene_objects.h"
 #include "platform/clock.h"
 #include "platform/kit.h"

@@ -18,6 +18,7 @@
 #include "script/script_interp.h"
 #include "sound/sound.h"
 #include "graphics/message_layout.h"
+#include "graphics/movie.h"
 #include "graphics/text_page.h"
 #include "core/engine_config.h"
 #include "graphics/text_pending.h"
@@ -71,11 +72,10 @@ bool poll_dropped_files() {
 
 // Returns 1 consumed, 0 go on.
 bool poll_menu() {
-  InputCells& cells = input_cells();
   InputHooks& h = input_hooks();
   const WindowMenuTexts& m = MenuTexts();
   if (ScreenMode != 0) return false;
-  if (text_effect_object_wait() != 0 || cells.MovieGraph != -1 || cells.JpegMoviePlaying) {
+  if (text_effect_object_wait() != 0 || MovieGraph != -1 || JpegMoviePlaying()) {
     // Thrown away; the end and title items stay pending until the movie is over.
     for (const std::string* t : {&m.save, &m.load, &m.settings, &m.quit, &m.standard_size, &m.maximise})
       menu_item_selected(*t);
@@ -114,14 +114,14 @@ bool poll_menu() {
     return true;
   }
   if (menu_item_selected(m.standard_size)) {
-    if (cells.JpegMoviePlaying) return true;
+    if (JpegMoviePlaying()) return true;
     delete_menu_item(m.standard_size);
     WindowScale = 1.0;
     StandardSizeItemShown = 0;
     set_window_extend_rate(1.0, -1.0);
   }
   if (menu_item_selected(m.maximise)) {
-    if (cells.JpegMoviePlaying) return true;
+    if (JpegMoviePlaying()) return true;
     SetScreenMode(2);
     return true;
   }
@@ -201,7 +201,7 @@ bool OnMouseDown(int pressed) {
   }
   if (text_sys(20) != 0) return false;
   if (ScreenEffectState == 1) {
-    call(h.end_movie_by_click);
+    EndMovieByClick();
     return false;
   }
   if (ScreenEffectState == 2) {
@@ -259,9 +259,8 @@ void OnMouseMove() {
 }
 
 bool OnMouseWheel() {
-  InputCells& cells = input_cells();
   InputHooks& h = input_hooks();
-  if (cells.JpegMoviePlaying) return false;
+  if (JpegMoviePlaying()) return false;
   if (ConfirmKind != 0) return true;
   int mode = text_game_mode();
   if (mode == 5) {

@@ -6,16 +6,9 @@
 #include <functional>
 #include <string>
 
-struct InputCells {
-  int32_t MovieGraph = -1;       // graph of a kit movie playing
-  int32_t JpegMoviePlaying = 0;  // a JPEG-sequence movie plays
-};
-InputCells& input_cells();
-
 struct InputHooks {
   std::function<void(int)> open_save_load_screen;      // 0 save, 1 load
   std::function<void()> open_config_screen;
-  std::function<void()> end_movie_by_click;
   std::function<bool(int)> quick_button_click;
   std::function<void()> viewer_wheel;
   std::function<void()> battle_wheel;

@@ -1,8 +1,6 @@
 // The screen composer.
 #include "graphics/composer.h"
 
-#include <chrono>
-#include <thread>
 
 #include "core/engine_calls.h"
 #include "core/engine_config.h"
@@ -15,7 +13,8 @@
 #include "graphics/effect_objects.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
-#include "graphics/scene_layers.h"
+#include "graphics/movie.h"
+#include "graphics/movie.h"
 #include "graphics/scene_objects.h"
 #include "graphics/text_page.h"
 #include "graphics/text_window.h"
@@ -23,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/kit.h"
+#include "platform/movie.h"
 #include "platform/soft_image.h"
 #include "screens/screen_draws.h"
 #include "screens/screens.h"
@@ -68,7 +68,15 @@ bool draw_movie() {
     draw_full_screen_stretched(JpegMovieState.frame_graph);
     return true;
   }
-  // A kit movie (mode 2) needs the movie unit, which is not built: MovieGraph stays -1.
+  if (MoviePlayMode == 2 && MovieEnded == 0 && MovieGraph != -1) {
+    if (get_movie_state(MovieGraph) != 1) {
+      pause_movie(MovieGraph, 0);
+      MovieEnded = 1;
+      ScreenEffectState = 0;
+    }
+    draw_full_screen_stretched(MovieGraph);  // also the last frame
+    return true;
+  }
   return false;
 }
 
@@ -206,10 +214,10 @@ void ComposeFrame() {
     if (MovieEnded) {
       MovieEnded = 0;
       JpegMovieState.fps = 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      sleep_ms(100);
       delete_graph(MovieGraph);
       MovieGraph = -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      sleep_ms(100);
     }
   }
   draw_letterbox();

@@ -20,5 +20,3 @@ struct ShakeStateRecord {
   int32_t sub_counter = 0;  // counts 0, 1, 2: the count falls every third frame
 };
 extern ShakeStateRecord ShakeState;
-// The ANIM command: a frame sequence, nothing or a movie file, by the movie type setting.
-void StartAnim(const std::string& name);

@@ -11,6 +11,8 @@
 #include "platform/image_decode.h"
 #include "platform/image_store.h"
 #include "platform/kit.h"
+#include "platform/movie.h"
+#include "platform/movie_internal.h"
 
 namespace {
 
@@ -219,6 +221,8 @@ int load_graph_from_memory(const void* data, size_t size) {
 }
 
 int load_graph(const std::string& kit_path) {
+  // The kit opens movie files as graphs.
+  if (is_movie_file_name(kit_path)) return open_movie_graph(kit_path);
   std::vector<uint8_t> bytes;
   if (read_picture_file(kit_path, bytes) != 0) return -1;
   return load_graph_from_memory(bytes.data(), bytes.size());
@@ -227,11 +231,13 @@ int load_graph(const std::string& kit_path) {
 int delete_graph(int graph) {
   if (!find_graph(graph)) return -1;
   g_graphs.erase(graph);
+  movie_graph_deleted(graph);
   return 0;
 }
 
 int delete_all_graphs() {
   g_graphs.clear();
+  movie_all_graphs_deleted();
   return 0;
 }
 
@@ -281,6 +287,7 @@ int clear_draw_target() {
 
 int draw_graph_part(int x, int y, int sx, int sy, int w, int h, int graph, int trans) {
   if (kit_graphics_lost()) return -1;
+  movie_before_draw(graph);
   Graph* g = find_graph(graph);
   if (!g) return -1;
   if (w < 1 || h < 1 || g_state.param == 0) return 0;
@@ -311,6 +318,7 @@ int draw_graph(int x, int y, int graph, int trans) {
 
 int draw_graph_stretched(int x1, int y1, int x2, int y2, int graph, int trans) {
   if (kit_graphics_lost()) return -1;
+  movie_before_draw(graph);
   Graph* g = find_graph(graph);
   if (!g) return -1;
   int64_t W = int64_t(x2) - x1, H = int64_t(y2) - y1;
@@ -359,6 +367,7 @@ int draw_graph_stretched(int x1, int y1, int x2, int y2, int graph, int trans) {
 
 int draw_graph_rotated(int cx, int cy, double scale, double angle, int graph, int trans) {
   if (kit_graphics_lost()) return -1;
+  movie_before_draw(graph);
   Graph* g = find_graph(graph);
   if (!g) return -1;
   if (!(scale >= 1e-6) || !std::isfinite(scale) || !std::isfinite(angle) || g_state.param == 0) return 0;
@@ -405,6 +414,7 @@ int draw_graph_rotated(int cx, int cy, double scale, double angle, int graph, in
 int draw_graph_quad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int graph,
                     int trans) {
   if (kit_graphics_lost()) return -1;
+  movie_before_draw(graph);
   Graph* g = find_graph(graph);
   if (!g) return -1;
   if (g_state.param == 0) return 0;
@@ -477,6 +487,7 @@ int draw_graph_quad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int 
 
 int draw_graph_with_rule(int x, int y, int graph, int rule_graph, int border, int range, int trans) {
   if (kit_graphics_lost()) return -1;
+  movie_before_draw(graph);
   Graph* g = find_graph(graph);
   Graph* r = find_graph(rule_graph);
   if (!g || !r) return -1;

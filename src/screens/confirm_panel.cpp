@@ -13,7 +13,7 @@
 #include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_loader.h"
-#include "graphics/scene_layers.h"
+#include "graphics/movie.h"
 #include "graphics/text_page.h"
 #include "graphics/text_renderers.h"
 #include "platform/font.h"

@@ -8,7 +8,7 @@
 #include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_loader.h"
-#include "graphics/scene_layers.h"
+#include "graphics/movie.h"
 #include "graphics/scene_objects.h"
 #include "graphics/soft_image_ops.h"
 #include "graphics/transitions.h"

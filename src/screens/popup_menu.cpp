@@ -5,7 +5,7 @@
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "graphics/message_layout.h"
-#include "graphics/scene_layers.h"
+#include "graphics/movie.h"
 #include "graphics/soft_image_ops.h"
 #include "graphics/text_renderers.h"
 #include "platform/graph.h"

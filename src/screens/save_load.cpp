@@ -22,7 +22,7 @@
 #include "graphics/transitions.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_loader.h"
-#include "graphics/scene_layers.h"
+#include "graphics/movie.h"
 #include "graphics/scene_objects.h"
 #include "graphics/text_page.h"
 #include "graphics/text_window.h"

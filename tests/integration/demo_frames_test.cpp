@@ -234,8 +234,8 @@ std::vector<ShotCheck> checks() {
          blend(pic("BG_SORA", kLogoX0 + 20, kLogoY1 - 30), rgb(kLogoBanner), kLogoBannerAlpha), 3},
         {"BG_SORA beside the overlay", 700, 400, pic("BG_SORA", 700, 400), 2},
         {"window picture SYS_TW_YUU", kWinProbeX, kWinProbeY, yuu(pic("BG_SORA", kWinProbeX, kWinProbeY)), 3}};
-    out.push_back({8240, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
-    out.push_back({8390, "s08 page 2: the same with a speaker", p, 60, 20});
+    out.push_back({8540, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
+    out.push_back({8690, "s08 page 2: the same with a speaker", p, 60, 20});
   }
   // s10: the scene the save checks use (demo_save_test.cpp), in plain play.
   out.push_back({4940, "s10 page 1: BG_MACHI under the overlay S00F8",
@@ -246,7 +246,7 @@ std::vector<ShotCheck> checks() {
                  {{"solid SF84", 400, 200, rgb(kSolidOrange), 1}, {"corner", 5, 5, rgb(kSolidOrange), 1}}, 60});
   // Second lap: the first page again, now in the colour of read text (S31).
   {
-    ShotCheck c{8540, "s01 page 1 on the second lap: read text", sora_probes(2)};
+    ShotCheck c{8840, "s01 page 1 on the second lap: read text", sora_probes(2)};
     c.min_read_pixels = 100;
     out.push_back(c);
   }
@@ -280,7 +280,7 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   const std::vector<ShotCheck> all = checks();
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
-  std::vector<std::string> args = {"--frames", "8550", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
+  std::vector<std::string> args = {"--frames", "8850", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
   for (const auto& c : all) args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/shot-" + std::to_string(c.frame) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
   ASSERT_FALSE(r.killed);
@@ -337,7 +337,7 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   // of s06 counted to 3; its choice: the scripted click takes the second path, and the paths join
   // again; the town map of s12: the click takes the station.
   r = demotest::Run(demotest::HeadlessProgram(),
-                    {"--frames", "8240", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars-s08.txt"}, dir);
+                    {"--frames", "8540", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars-s08.txt"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(testsupport::read_file(dir + "/vars-s08.txt", vars));
   for (const char* v : {"V10 3\n", "V12 2\n", "V13 1\n", "V21 2\n", "V22 1\n"})

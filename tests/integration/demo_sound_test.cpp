@@ -55,7 +55,7 @@ TEST(DemoSound, MusicVoiceAndSilenceAfterTheFade) {
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
   const demotest::GameCopy game;
   const std::string wav = game.dir + "/heard.wav";
-  const std::vector<std::string> args = {"--frames", "8550", "--input", demotest::DemoInputFile(), "--audio", wav};
+  const std::vector<std::string> args = {"--frames", "8850", "--input", demotest::DemoInputFile(), "--audio", wav};
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, game.dir);
   ASSERT_FALSE(r.killed);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -67,8 +67,9 @@ TEST(DemoSound, MusicVoiceAndSilenceAfterTheFade) {
   Audio a;
   a.rate = pcm.rate;
   for (int64_t f = 0; f < pcm.frames(); ++f) a.left.push_back(pcm.samples[static_cast<size_t>(f) * 2]);
-  // 8550 frames at 60 Hz, and the ramp.
-  EXPECT_NEAR(static_cast<double>(pcm.frames()) / pcm.rate, 8550 / 60.0 + 0.26, 0.5);
+  // 8850 frames at 60 Hz, the ramp, and the four waits of 100 ms with which the movie scene
+  // releases its two movies (the clock, and so the sound, moves on while the frame waits).
+  EXPECT_NEAR(static_cast<double>(pcm.frames()) / pcm.rate, 8850 / 60.0 + 0.26 + 0.4, 0.5);
 
   // The first scene: its music, C major (M01).
   const std::vector<int16_t> first = a.window(0.5, 2.5);
@@ -84,8 +85,8 @@ TEST(DemoSound, MusicVoiceAndSilenceAfterTheFade) {
   EXPECT_LT(tone_level(a.window(127.0, 129.5), demo_sounds::kVoiceHz, a.rate), 20);
 
   // Its second page rings the bell and fades music and waves out; the closing scene (frames
-  // 8100 to 8400) is silent, until the second lap starts the first music again.
+  // 8400 to 8700, after the movie scene) is silent, until the second lap starts the first music again.
   EXPECT_GT(tone_level(a.window(132.6, 133.0), demo_sounds::kBellHz, a.rate), 100);
-  EXPECT_EQ(peak(a.window(135.5, 139.5)), 0);
-  EXPECT_GT(tone_level(a.window(141.0, 142.5), demo_sounds::kM01Hz[0], a.rate), 300);
+  EXPECT_EQ(peak(a.window(140.9, 144.9)), 0);
+  EXPECT_GT(tone_level(a.window(146.4, 147.9), demo_sounds::kM01Hz[0], a.rate), 300);
 }

@@ -231,6 +231,8 @@ TEST(NewGame, GameInitLeavesExactlyTheStateOfANewGame) {
     EXPECT_TRUE(before.count(line)) << line;
   // After: a new game's state plus the persistent E flag and G setting.
   std::set<std::string> expect = fresh;
+  for (auto it = expect.begin(); it != expect.end();)  // G20 keeps the script's value, not the default
+    it = it->rfind("G20 ", 0) == 0 ? expect.erase(it) : std::next(it);
   expect.insert("E7 1");
   for (auto it = expect.begin(); it != expect.end();) it = it->rfind("G20 ", 0) == 0 ? expect.erase(it) : std::next(it);
   expect.insert("G20 6");

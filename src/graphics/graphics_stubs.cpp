@@ -1,3 +1,0 @@
-#include "graphics/graphics_stubs.h"
-
-void StartAnim(const std::string&) {}

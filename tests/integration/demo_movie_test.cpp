@@ -1,0 +1,177 @@
+// The movie scene of the demo (s16_eiga.s), played in the main lap: the MPEG-1 opening from
+// "vr_anim.vro" shows the frame of its time and is ended by the click at frame 8250, the Theora
+// movie plays to its end, then the JPEG-sequence animation UMI at 24 frames per second; its page
+// shows before the click at frame 8400. Each shot
+// is matched against every frame the generator drew for that movie: the best match must be the
+// frame due at the shot's time (movie time is the headless fake clock, so this is exact).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "demo_art.h"
+#include "demo_palette.h"
+#include "integration/demo_support.h"
+#include "platform/sound.h"
+#include "support/test_support.h"
+
+namespace {
+
+using demotest::Shot;
+
+uint32_t rgb(demo::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
+
+// Mean absolute difference per channel between the shot and a w x h picture stretched over the
+// game area (sampled at the centre of every 4th pixel).
+double difference(const Shot& s, const std::vector<uint8_t>& bgra, int w, int h) {
+  double sum = 0;
+  int n = 0;
+  for (int y = 2; y < demo::kScreenH; y += 4)
+    for (int x = 2; x < demo::kScreenW; x += 4) {
+      const int px = x * w / demo::kScreenW, py = y * h / demo::kScreenH;
+      const uint8_t* p = &bgra[(static_cast<size_t>(py) * w + px) * 4];
+      const uint32_t c = s.at(x, y);
+      sum += std::abs(int(c & 0xFF) - p[0]) + std::abs(int((c >> 8) & 0xFF) - p[1]) + std::abs(int(c >> 16) - p[2]);
+      n += 3;
+    }
+  return sum / n;
+}
+
+// The frame (0-based) of a drawn sequence that the shot shows best, and how well.
+struct Match {
+  int frame = -1;
+  double diff = 1e9;
+};
+Match best_match(const Shot& s, int frames, int w, int h, const std::function<void(int, std::vector<uint8_t>&)>& draw) {
+  Match m;
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+  for (int f = 0; f < frames; ++f) {
+    draw(f, px);
+    const double d = difference(s, px, w, h);
+    if (d < m.diff) m = Match{f, d};
+  }
+  return m;
+}
+
+Match opening(const Shot& s) {
+  return best_match(s, demo::kOpeningFrames, demo::kOpeningW, demo::kOpeningH, [](int f, std::vector<uint8_t>& px) {
+    demo::DrawOpeningMovieFrame(f, demo::kOpeningW, demo::kOpeningH, px.data(), nullptr);
+  });
+}
+Match shio(const Shot& s) {
+  return best_match(s, demo::kShioFrames, demo::kShioW, demo::kShioH, [](int f, std::vector<uint8_t>& px) {
+    demo::DrawShioMovieFrame(f, demo::kShioW, demo::kShioH, px.data(), nullptr);
+  });
+}
+Match umi(const Shot& s) {
+  static const std::vector<demo::Picture> pictures = demo::MakeDemoPictures();
+  std::vector<const demo::Picture*> frames;
+  for (const auto& p : pictures)
+    if (p.name.rfind("UMI", 0) == 0) frames.push_back(&p);
+  return best_match(s, int(frames.size()), demo::kUmiW, demo::kUmiH,
+                    [&](int f, std::vector<uint8_t>& px) { px = frames[f]->bgra; });
+}
+
+struct Expect {
+  int shot;            // frame of the run
+  const char* what;
+  Match (*match)(const Shot&);
+  int frame;           // the movie frame due then (0-based)
+};
+
+}  // namespace
+
+TEST(DemoMovie, OpeningEndedByAClickTheTheoraMovieAndTheJpegAnimationAtTheirFrames) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const demotest::GameCopy game;
+  const std::string& dir = game.dir;
+  const std::vector<Expect> expects = {
+      {8103, "opening: its first frame, in the frame after the click that started the scene", opening, 0},
+      {8130, "opening", opening, 13},
+      {8190, "opening", opening, 43},
+      {8248, "opening: two frames before the click (halfway through its movie frame 72)", opening, 72},
+      {8255, "the click at 8250 ended the opening: the Theora movie", shio, 1},
+      {8270, "Theora", shio, 9},
+      {8285, "Theora: near its end", shio, 16},
+      {8295, "JPEG sequence UMI at 24 frames per second", umi, 1},
+      {8320, "JPEG sequence UMI", umi, 11},
+      {8350, "JPEG sequence UMI: its last frame", umi, 23},
+  };
+
+
+  std::vector<std::string> args = {"--frames", "8460", "--input", demotest::DemoInputFile()};
+  auto shot_path = [&](int f) { return dir + "/movie-" + std::to_string(f) + ".png"; };
+  for (const auto& e : expects) args.insert(args.end(), {"--shot", std::to_string(e.shot) + ":" + shot_path(e.shot)});
+  args.insert(args.end(), {"--shot", "8390:" + shot_path(8390)});
+  demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
+  ASSERT_FALSE(r.killed);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const auto& e : expects) {
+    SCOPED_TRACE(std::string(e.what) + " at frame " + std::to_string(e.shot) + " (" + shot_path(e.shot) + ")");
+    const Shot s = demotest::LoadShot(shot_path(e.shot));
+    ASSERT_TRUE(s.ok());
+    const Match m = e.match(s);
+    EXPECT_EQ(m.frame, e.frame) << "difference " << m.diff;
+    EXPECT_LT(m.diff, 12.0);
+  }
+  // The opening's sky at its second, and the hill.
+  const Shot s = demotest::LoadShot(shot_path(8190));
+  EXPECT_TRUE(demotest::Near(s.at(20, 20), rgb(demo::kOpeningSky[1]), 12)) << demotest::Hex(s.at(20, 20));
+  EXPECT_TRUE(demotest::Near(s.at(20, 590), rgb(demo::kOpeningHill), 12)) << demotest::Hex(s.at(20, 590));
+  // After the animation the scene's page shows over its background.
+  const Shot page = demotest::LoadShot(shot_path(8390));
+  EXPECT_TRUE(demotest::Near(page.at(400, 100), rgb(demo::kSolidSlate), 2)) << demotest::Hex(page.at(400, 100));
+  EXPECT_GE(demotest::CountLightPixels(page, demo::kTextX, demo::kTextY, demo::kTextW, demo::kTextH, 200), 60);
+}
+
+namespace {
+
+// Level of one frequency in a stretch of samples (Goertzel), scaled to the sine's amplitude.
+double tone(const std::vector<int16_t>& left, int rate, double t0, double t1, double hz) {
+  const size_t a = static_cast<size_t>(t0 * rate), b = std::min(left.size(), static_cast<size_t>(t1 * rate));
+  if (b <= a) return 0;
+  const double k = 2 * std::cos(2 * M_PI * hz / rate);
+  double s1 = 0, s2 = 0;
+  for (size_t i = a; i < b; ++i) {
+    const double s0 = left[i] + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) * 2 / static_cast<double>(b - a);
+}
+
+}  // namespace
+
+TEST(DemoMovie, TheMoviesAreHeardUntilTheClickAndTheirEnd) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const demotest::GameCopy game;
+  const std::string wav = game.dir + "/heard.wav";
+  demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(),
+                                        {"--frames", "8400", "--input", demotest::DemoInputFile(), "--audio", wav}, game.dir);
+  ASSERT_FALSE(r.killed);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string bytes;
+  ASSERT_TRUE(testsupport::read_file(wav, bytes));
+  PcmSound pcm;
+  ASSERT_TRUE(decode_sound_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pcm));
+  std::vector<int16_t> left;
+  for (int64_t f = 0; f < pcm.frames(); ++f) left.push_back(pcm.samples[static_cast<size_t>(f) * 2]);
+  const int rate = pcm.rate;
+  // The opening (frames 8103..8250, 135.05 s to 137.5 s) with its 440 Hz tone at the movie volume
+  // of the default settings; not before it.
+  EXPECT_LT(tone(left, rate, 133.0, 134.9, demo::kOpeningToneHz), 30);
+  EXPECT_GT(tone(left, rate, 135.3, 137.3, demo::kOpeningToneHz), 1000);
+  // The click ends it with two waits of 100 ms; then the Theora movie's 660 Hz tone for its two
+  // thirds of a second, and the opening's tone is gone.
+  EXPECT_GT(tone(left, rate, 137.8, 138.3, demo::kShioToneHz), 1000);
+  EXPECT_LT(tone(left, rate, 137.8, 138.3, demo::kOpeningToneHz), 30);
+  // After the Theora movie: neither tone.
+  EXPECT_LT(tone(left, rate, 138.9, 139.8, demo::kShioToneHz), 30);
+  EXPECT_LT(tone(left, rate, 138.9, 139.8, demo::kOpeningToneHz), 30);
+}
