@@ -5,6 +5,8 @@
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "engine/frame_loop.h"
+#include "extras/staff_roll.h"
+#include "extras/viewer.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_renderers.h"
 #include "graphics/scene_objects.h"
@@ -25,4 +27,6 @@ void ResetEngineState() {
   ResetSceneObjects();
   ResetSaveLoadState();
   ResetTransitions();
+  ResetViewerState();
+  ResetStaffRollState();
 }

@@ -10,6 +10,7 @@
 #include "engine/game_step.h"
 #include "engine/input_pending.h"
 #include "engine/new_game.h"
+#include "extras/viewer.h"
 #include "screens/screens.h"
 #include "script/script_context.h"
 #include "script/script_interp.h"
@@ -274,7 +275,7 @@ bool OnMouseWheel() {
   if (ConfirmKind != 0) return true;
   int mode = text_game_mode();
   if (mode == 5) {
-    call(h.viewer_wheel);
+    HandleViewerWheel();
     return true;
   }
   if (text_sys(1) == 0) return false;

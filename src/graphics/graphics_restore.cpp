@@ -187,7 +187,7 @@ void RestoreAllGraphics(int full) {
       RebuildBattleGraphs();
       break;
     case 5:
-      RebuildViewerGraphs();
+      MakeViewerGraphs();
       break;
     case 9:
       RebuildSeltreeGraphs();

@@ -25,6 +25,10 @@ void PlaySE(const std::string& name);
 void PlayLoopSE(const std::string& name, int channel);
 void StopSEWithFade();
 void FadeOutBGM(int step);
+void PlaySystemSE(int n);
+void PauseStreamAndStopLoopSE();
+void ResumeBgmAndLoopSE();
+extern int32_t StreamPlayState;  // 0 stopped, 1 playing, 2 paused
 void PlayCachedSound(const std::string& name);
 void FadeOutLoopSE(int channel, int ms);
 void FadeInLoopSE(const std::string& name, int channel, int ms);

@@ -21,6 +21,10 @@ void PlaySE(const std::string&) {}
 void PlayLoopSE(const std::string&, int) {}
 void StopSEWithFade() {}
 void FadeOutBGM(int) {}
+void PlaySystemSE(int) {}
+void PauseStreamAndStopLoopSE() {}
+void ResumeBgmAndLoopSE() {}
+int32_t StreamPlayState = 0;
 void PlayCachedSound(const std::string&) {}
 void FadeOutLoopSE(int, int) {}
 void FadeInLoopSE(const std::string&, int, int) {}
