@@ -450,6 +450,12 @@ Picture make_hoshi() {
   return finish("OBJ_HOSHI", true, cv);
 }
 
+Picture make_flat(const char* name, int w, int h, Rgb c) {
+  Canvas cv(w, h);
+  rect(cv, 0, 0, w, h, c);
+  return finish(name, false, cv);
+}
+
 }  // namespace
 
 std::vector<Picture> MakeDemoPictures() {
@@ -485,6 +491,13 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_kao("KAO_MINA", mina, false));
   out.push_back(make_kao("KAO_HARU", haru, true));
   out.push_back(make_hoshi());
+  out.push_back(make_flat("OMAKE_BASE", kScreenW, kScreenH, kOmakeBase));
+  out.push_back(make_flat("OMAKE_HOVER", kScreenW, kScreenH, kOmakeHover));
+  out.push_back(make_flat("OMAKE_LOCK", kThumbW, kThumbH, kOmakeLock));
+  out.push_back(make_flat("TH_SORA", kThumbW, kThumbH, kThSora));
+  out.push_back(make_flat("TH_MACHI", kThumbW, kThumbH, kThMachi));
+  out.push_back(make_flat("TH_YORU", kThumbW, kThumbH, kThYoru));
+  out.push_back(make_flat("TH_KAISO", kThumbW, kThumbH, kThKaiso));
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "engine/frame_loop.h"
+#include "extras/message_file.h"
 #include "extras/staff_roll.h"
 #include "extras/viewer.h"
 #include "graphics/message_layout.h"
@@ -29,4 +30,5 @@ void ResetEngineState() {
   ResetTransitions();
   ResetViewerState();
   ResetStaffRollState();
+  ResetMessageFileState();
 }

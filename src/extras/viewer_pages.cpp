@@ -530,7 +530,7 @@ void BuildViewerPanels() {
   if (v.has_gra) {
     for (int i = 0; i < kViewerItems; ++i) {
       const ViewerItem& it = v.items[s][i];
-      if (it.state != 2 && it.state != 3) continue;
+      if ((it.state != 2 && it.state != 3) || it.thumb.empty()) continue;
       int thumb = LoadImageCached(it.thumb);
       if (thumb < 0) continue;
       BlendSoftImage(v.hover_image, v.item_x[i], v.item_y[i], thumb);
