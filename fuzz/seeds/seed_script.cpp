@@ -120,6 +120,20 @@ std::vector<Seed> make_sprite_definitions_seeds() {
           {"bgset", std::string(1, '\x01') + join(compiled_strings("_bgset.s"))}};
 }
 
+// The demo's extras definition file, once per page (the first byte picks the page).
+std::vector<Seed> make_view_definitions_seeds() {
+  std::string lines = join(compiled_strings("_view.s"));
+  return {{"page1", std::string(1, '\x01') + lines}, {"page2", std::string(1, '\x02') + lines},
+          {"page3", std::string(1, '\x03') + lines}, {"last", std::string(1, '\x00') + lines}};
+}
+
+// Message files as a player writes them: CR LF, LF and CR line ends, an empty speaker.
+std::vector<Seed> make_message_file_seeds() {
+  return {{"crlf", utf8_to_sjis("ミナ\r\nこんにちは。\r\nよろしくね。\r\n")},
+          {"lf", utf8_to_sjis("ハル\nひとこと\n")},
+          {"cr", utf8_to_sjis("\rだれでもない\r二行目\r三行目\r四行目")}};
+}
+
 // Message lines of the demo scripts (their texts, with inline tags and names).
 std::vector<Seed> make_message_layout_seeds() {
   std::vector<Seed> seeds;

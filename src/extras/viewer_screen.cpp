@@ -643,6 +643,7 @@ void MakeViewerGraphs() {
 void CloseViewer() {
   ViewerState& v = Viewer;
   delete_menu_item(replay_end_item());
+  const bool was_open = v.open != 0;
   if (v.open) {
     v.open = 0;
     for (int32_t* g : {&v.caption_graph, &v.digit_graph, &v.base_graph, &v.hover_graph, &v.extra_graph}) drop_graph(*g);
@@ -657,7 +658,8 @@ void CloseViewer() {
   SysVar[S_SaveLockLevel] = 2;
   UpdateMenuItemStates(2);
   SetBackground("S000", 1);
-  GameMode = 1;
+  // A viewer that is already closed (the end of a replay) leaves another mode to its own close.
+  if (was_open || GameMode == 5) GameMode = 1;
   SysVar[S_PlayState] = 0;
 }
 

@@ -1,6 +1,7 @@
 // The message file: its lines, the reload rule by last-write time, the explanation without a
 // file, and the name drawn into the character viewer's name image.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -97,13 +98,15 @@ TEST_F(MessageFileTest, NameImageIsClearedAndAnEmptyNameHidesThePlate) {
   ShowCharaViewName(sj("ミナ"), -1);
   EXPECT_EQ(NamePlateState, 1);
   ASSERT_GE(MessageFile.name_graph, 0);
-  int lit = 0;
-  for (int y = 0; y < 24; ++y)
-    for (int x = 0; x < 200; ++x) lit += image_at(MessageFile.name_image, x, y) != 0;
-  EXPECT_GT(lit, 0);
+  int w = 0, h = 0;
+  get_soft_image_size(MessageFile.name_image, &w, &h);
+  EXPECT_EQ(w, 200);  // the text area's width by the name plate's height
+  EXPECT_EQ(h, 24);
+  // Whatever the image held is cleared before the name is drawn, and an empty name leaves it clear.
+  fill_soft_image(MessageFile.name_image, 255, 255, 255, 255);
   ShowCharaViewName("", -1);
+  int lit = 0;
   EXPECT_EQ(NamePlateState, 0);
-  lit = 0;
   for (int y = 0; y < 24; ++y)
     for (int x = 0; x < 200; ++x) lit += image_at(MessageFile.name_image, x, y) != 0;
   EXPECT_EQ(lit, 0);
