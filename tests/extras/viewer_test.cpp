@@ -3,6 +3,8 @@
 // the music room's track buttons.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "extras_fixture.h"
 #include "script/script_cells.h"
 #include "script/script_context.h"
@@ -425,4 +427,92 @@ TEST_F(ViewerPageTest, MusicRoomTracksWrapAndLimitedTracksAreSkipped) {
   Viewer.track_limited[0] = Viewer.track_limited[1] = Viewer.track_limited[2] = 1;
   click(5, 105);
   EXPECT_EQ(Viewer.current_track, 3);
+}
+
+TEST(ViewerDefinitions, PageKeysTable) {
+  const struct {
+    const char* line;
+    std::function<bool()> holds;
+  } cases[] = {
+      {"THM_SIZE:40,30", [] { return Viewer.thumb_w == 40 && Viewer.thumb_h == 30; }},
+      {"NEXT:1,2,3,4", [] { return Viewer.buttons[0].x1 == 1 && Viewer.buttons[0].y2 == 4; }},
+      {"PREV:1,2,3,4", [] { return Viewer.buttons[1].x2 == 3; }},
+      {"EXIT:1,2,3,4", [] { return Viewer.buttons[2].x1 == 1; }},
+      {"PAUSE:1,2,3,4", [] { return Viewer.buttons[3].x1 == 1; }},
+      {"PLAY:1,2,3,4", [] { return Viewer.buttons[4].x1 == 1; }},
+      {"HIDE:1,2,3,4", [] { return Viewer.buttons[5].x1 == 1; }},
+      {"BTN_SP1:1,2,3,4", [] { return Viewer.buttons[6].x1 == 1; }},
+      {"BTN_SP2:1,2,3,4", [] { return Viewer.buttons[7].x1 == 1; }},
+      {"STOP:1,2,3,4", [] { return Viewer.buttons[9].x1 == 1; }},
+      {"HELP:1,2,3,4", [] { return Viewer.buttons[10].x1 == 1; }},
+      {"P1:1,2,3,4", [] { return Viewer.set_buttons[0].x1 == 1; }},
+      {"P12:1,2,3,4", [] { return Viewer.set_buttons[11].x1 == 1; }},
+      {"CAPTION:7,8,0,0", [] { return Viewer.caption_x == 7 && Viewer.caption_y == 8; }},
+      {"CAP_FONTSIZE:20", [] { return Viewer.caption_size == 20; }},
+      {"PER_NUM:100", [] { return Viewer.per_mode == 1; }},
+      {"PER_NUM:DIGITS", [] { return Viewer.per_mode == 2 && Viewer.per_strip == "DIGITS"; }},
+      {"PER_POS:5,6", [] { return Viewer.per_x == 5 && Viewer.per_y == 6; }},
+      {"PER_MPOS:5,6", [] { return Viewer.per_mx == 5 && Viewer.per_my == 6; }},
+      {"SABUN_TYPE:2", [] { return Viewer.sabun_type == 2 && Viewer.sabun_size == 0; }},
+      {"SABUN_FONTSIZE:12", [] { return Viewer.sabun_size == 12; }},
+      {"SABUN_FONT:GLYPHS", [] { return Viewer.sabun_font == "GLYPHS"; }},
+      {"SABUN_POS:-3,4", [] { return Viewer.sabun_x == -3 && Viewer.sabun_y == 4; }},
+      {"PLATE:LOCKED", [] { return Viewer.plate == "LOCKED"; }},
+      {"PLATE2:HALF", [] { return Viewer.plate2 == "HALF"; }},
+      {"LOOP:1", [] { return Viewer.loop == 1; }},
+      {"FADETYPE:1", [] { return Viewer.fade_type == 1; }},
+      {"MUSIC:7", [] { return Viewer.music == 7; }},
+      {"TYPE:3", [] { return Viewer.type == 3; }},
+      {"GRA:A,B,C", [] { return Viewer.has_gra == 1 && Viewer.page_triple == "A,B,C"; }},
+      {"12:5,6", [] { return Viewer.item_count == 12 && Viewer.item_x[11] == 5 && Viewer.item_y[11] == 6; }},
+      {"TRACKS:1,2,T1,T2,T3", [] { return Viewer.track_count == 3 && Viewer.track_names[2] == "T3"; }},
+      {"UNKNOWN:1", [] { return Viewer.type == 0 && Viewer.item_count == 0; }},
+  };
+  for (const auto& c : cases) {
+    reset_all();
+    auto lines = view_lines(std::string("#RULE_VIEWER\n:VIEW_0\n{\n}\n:VIEW_1\n{\n") + c.line + "\n}\n");
+    ASSERT_EQ(ReadViewerPage(lines, 1), 0) << c.line;
+    EXPECT_TRUE(c.holds()) << c.line;
+  }
+}
+
+TEST_F(ViewerPageTest, ZoomedPictureIsDrawnAtTheExactRectangle) {
+  // A 640 x 480 picture, red left half and blue right half, marked "fit to width".
+  std::vector<uint8_t> px = picfix::flat(640, 480, 0xFFFF0000);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 320; x < 640; ++x) {
+      uint8_t* p = &px[(static_cast<size_t>(y) * 640 + x) * 4];
+      p[0] = 0xFF, p[1] = 0, p[2] = 0;
+    }
+  ExtrasTest::TearDown();
+  ExtrasTest::SetUp();
+  picture("BASE1", kW, kH, kBase);
+  picture("HOVER1", kW, kH, kHover);
+  game.vro_member(0, "HALVES", vtool::encode_vro_image_best(px.data(), 640, 480));
+  scripts["_VIEW"] = "#RULE_VIEWER\n:VIEW_0\n{\n}\n:VIEW_1\n{\nTYPE:0\nSET:1\nGRA:BASE1,HOVER1\nTHM_SIZE:40,30\n1:20,40\n}\n{\n1:TH,HALVES◎\n}\n";
+  install();
+  BuildViewerIndex();
+  MarkCgSeen("HALVES");
+  ScreenOffsetX = ScreenOffsetY = 0;
+  OpenViewerPage(1);
+  settle();
+  click(25, 45);
+  EXPECT_EQ(ViewerScreen.zoom, 500);
+  frame();
+  // At 500 the picture fills the screen: the halves meet at x 160.
+  EXPECT_EQ(at(0, 0), 0xFF0000u);
+  EXPECT_EQ(at(158, 120), 0xFF0000u);
+  EXPECT_EQ(at(161, 120), 0x0000FFu);
+  EXPECT_EQ(at(319, 239), 0x0000FFu);
+  // One wheel step towards the player: 600, drawn 384 x 288 around the centre, the halves meet
+  // at 320 * 0.6 - 32 = 160 again; the next frame shows it.
+  MouseWheel = -1;
+  HandleViewerWheel();
+  frame();
+  EXPECT_EQ(ViewerScreen.zoom, 600);
+  int l, t, r, b;
+  AdjustViewerZoomCentre(&l, &t, &r, &b);
+  EXPECT_EQ((std::vector<int>{l, t, r, b}), (std::vector<int>{-32, -24, 352, 264}));
+  EXPECT_EQ(at(158, 120), 0xFF0000u);
+  EXPECT_EQ(at(161, 120), 0x0000FFu);
 }
