@@ -31,6 +31,16 @@ const char kView[] =
     ":VIEW_4\n{\nTYPE:0\nSET:1\n1:20,40\nTHM_SIZE:40,30\n}\n{\n1:CG_E1,CG_E2,CG_A1\n}\n"
     ":VIEW_5\n{\nSET:1\n1:20,40\n}\n{\n1:CG_F1\n}\n";
 
+// fg over bg at opacity a, as the compositor blends (rounded to nearest).
+uint32_t blend_expect(uint32_t bg, uint32_t fg, int a) {
+  uint32_t out = 0;
+  for (int sh : {16, 8, 0}) {
+    const int b = (bg >> sh) & 0xFF, f = (fg >> sh) & 0xFF;
+    out |= static_cast<uint32_t>((b * (255 - a) + f * a + 127) / 255) << sh;
+  }
+  return out;
+}
+
 std::vector<std::string> up(std::vector<std::string> v) {
   for (auto& s : v) s = sjis_upper(s);
   return v;
@@ -515,4 +525,22 @@ TEST_F(ViewerPageTest, ZoomedPictureIsDrawnAtTheExactRectangle) {
   EXPECT_EQ((std::vector<int>{l, t, r, b}), (std::vector<int>{-32, -24, 352, 264}));
   EXPECT_EQ(at(158, 120), 0xFF0000u);
   EXPECT_EQ(at(161, 120), 0x0000FFu);
+}
+
+TEST_F(ViewerPageTest, MusicRoomPulsesTheTrackThatPlays) {
+  ScreenOffsetX = ScreenOffsetY = 0;
+  OpenViewerPage(3);
+  settle();
+  hover(0, 150);  // nothing under the pointer
+  // The music the sound unit reports as current (S808) pulses from the hover sheet: opacity
+  // v * 8 with v the draw counter & 63, mirrored above 31.
+  SysVar[S_CurrentBgmNumber] = 2;
+  ViewerScreen.draw_counter = 15;  // the next frame draws with v = 16: opacity 128
+  frame();
+  const uint32_t half = blend_expect(0x102030, 0x405060, 128);
+  EXPECT_EQ(at(85, 45), half);
+  EXPECT_EQ(at(25, 45), 0x102030u);  // item 1 does not play
+  ViewerScreen.draw_counter = 47;  // v = 48 -> 63 - 48 = 15: opacity 120
+  frame();
+  EXPECT_EQ(at(85, 45), blend_expect(0x102030, 0x405060, 120));
 }
