@@ -527,7 +527,8 @@ void BuildViewerPanels() {
     BlendSoftImage(v.base_image, v.per_x, v.per_y, pic);
     free_image(pic);
   }
-  if (v.has_gra) {
+  // Thumbnails are on for pages of types 0..2 that name GRA.
+  if (v.has_gra && v.type <= ViewerList) {
     for (int i = 0; i < kViewerItems; ++i) {
       const ViewerItem& it = v.items[s][i];
       if ((it.state != 2 && it.state != 3) || it.thumb.empty()) continue;

@@ -544,3 +544,13 @@ TEST_F(ViewerPageTest, MusicRoomPulsesTheTrackThatPlays) {
   frame();
   EXPECT_EQ(at(85, 45), blend_expect(0x102030, 0x405060, 120));
 }
+
+TEST_F(ViewerPageTest, APageWithoutCountedEntriesShowsZeroPercent) {
+  scripts["_VIEW"] = "#RULE_VIEWER\n:VIEW_0\n{\n}\n:VIEW_1\n{\nTYPE:2\nGRA:BASE1,HOVER1\nPER_NUM:100\nPER_POS:200,200\n}\n";
+  install();
+  OpenViewerPage(1);
+  ASSERT_EQ(GameMode, 5);
+  EXPECT_EQ(Viewer.total, 0);
+  EXPECT_EQ(image_at(Viewer.base_image, 205, 205), 0x0000FEu);  // "percent000"
+  frame();  // the drawn count divides by nothing either
+}
