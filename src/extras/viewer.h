@@ -32,6 +32,46 @@ struct ViewerRect {
   int32_t x1 = -1, y1 = -1, x2 = -1, y2 = -1;
 };
 
+constexpr int kViewerCharas = 41;  // 40 from CHARA and the "none" entry of three-character mode
+constexpr int kViewerCharaParts = 30;
+constexpr int kViewerCharaPictures = 26;
+
+struct ViewerCharacter {
+  std::string name, prefix;
+  int32_t condition = -1;  // persistent flag that shows the character, -1 none
+  int32_t body_count = 0, face_count = 0;
+  std::string body_name[kViewerCharaParts], body_part[kViewerCharaParts];
+  std::string face_name[kViewerCharaParts], face_part[kViewerCharaParts];
+};
+
+// The character viewer (page type 4): its tables from the definition file and its screen state.
+struct ViewerCharaState {
+  ViewerCharacter charas[kViewerCharas];
+  int32_t chara_count = 0;
+  int32_t none_entry = -1;  // index of the "none" entry (three-character mode)
+  std::string bg_label[kViewerCharaParts], bg_picture[kViewerCharaParts];
+  int32_t bg_count = 0;
+  int32_t panel_x = 0, panel_y = 0, text_offset = 0;
+  int32_t has_dark = 0, dark[4] = {};
+  int32_t three = 0, axis_x[3] = {}, axis_y = 0, axis_w = 0, axis_h = 0;
+  int32_t scroll = 0;
+  int32_t fix[4] = {};
+  ViewerRect textwin;
+  int32_t sel_y[4] = {}, sel_h = 0, sel_xl = 0, sel_xlabel = 0, sel_xr = 0, sel_w = 0;
+  // Screen state.
+  int32_t sel_char[4] = {}, sel_body[4] = {}, sel_face[4] = {};
+  int32_t axis = 0;  // selected axis 1..3 in three-character mode
+  int32_t bg_choice = 0;
+  int32_t hidden = 0, slide = 0;
+  int32_t scroll_mode = 0, scroll_offset = 0, drag_y = 0;
+  int32_t sprite_h = 0;
+  int32_t text_on = 0;
+  int32_t images[kViewerCharaPictures], graphs[kViewerCharaPictures];
+  int32_t label_images[4] = {-1, -1, -1, -1}, label_graphs[4] = {-1, -1, -1, -1};
+  ViewerCharaState();
+};
+extern ViewerCharaState ViewerCharaView;
+
 struct ViewerState {
   int32_t open = 0;  // a page is open (GameMode 5)
   int32_t page = 0;
@@ -148,6 +188,13 @@ void ViewerGrowRect(int k, int x, int y, int w, int h, int* l, int* t, int* r, i
 // Moves the zoom centre (at most 500 one-pixel steps) so that the picture covers the screen
 // where it can; returns the rectangle it is drawn to.
 void AdjustViewerZoomCentre(int* l, int* t, int* r, int* b);
+
+// ---- Character viewer ------------------------------------------------------------------------
+// The sprite name of an axis: the character's prefix, the body's part and the face's part, with
+// the fixed rows of CHR_FIX, upper-cased ("" when the character has no such entries).
+std::string ComposeCharaSpriteName(int axis);
+// 0 the sprites, 1 the background, 2 the label graphs; 1 when the composed sprite does not exist.
+int UpdateCharaView(int mode);
 
 // Every table and picture back to the start state (pictures deleted).
 void ResetViewerState();

@@ -4,6 +4,7 @@
 #include "core/arg_fields.h"
 #include "core/mode_cells.h"
 #include "extras/viewer.h"
+#include "extras/viewer_chara.h"
 #include "graphics/background.h"
 #include "graphics/picture_cache.h"
 #include "graphics/picture_loader.h"
@@ -20,6 +21,11 @@
 #include "script/script_vars.h"
 
 ViewerState Viewer;
+ViewerCharaState ViewerCharaView;
+
+ViewerCharaState::ViewerCharaState() {
+  for (int i = 0; i < kViewerCharaPictures; ++i) images[i] = graphs[i] = -1;
+}
 ViewerScreenState ViewerScreen;
 std::vector<std::string> ViewerCgIndex;
 
@@ -214,6 +220,53 @@ void read_page_entry(const std::string& key, const std::string& args) {
     v.loop = GetParamInt(args, 0);
   } else if (key == "FADETYPE") {
     v.fade_type = GetParamInt(args, 0);
+  } else if (key == "CHARA") {
+    ViewerCharaState& cv = ViewerCharaView;
+    cv.chara_count = 0;
+    for (int k = 0; k < kViewerCharas - 1; ++k) {
+      std::string name = GetParam(args, 2 * k);
+      if (name.empty()) break;
+      cv.charas[k] = ViewerCharacter();
+      cv.charas[k].name = name;
+      cv.charas[k].prefix = GetParam(args, 2 * k + 1);
+      cv.chara_count = k + 1;
+    }
+    cv.none_entry = -1;
+    if (cv.three) {
+      cv.none_entry = cv.chara_count;
+      cv.charas[cv.none_entry] = ViewerCharacter();
+      cv.charas[cv.none_entry].name = utf8_to_sjis("なし");
+      ++cv.chara_count;
+    }
+  } else if (key == "CHR_PANEL") {
+    ViewerCharaView.panel_x = GetParamInt(args, 0);
+    ViewerCharaView.panel_y = GetParamInt(args, 1);
+  } else if (key == "CHR_TXT_OFS") {
+    ViewerCharaView.text_offset = GetParamInt(args, 0);
+  } else if (key == "CHR_DARK") {
+    ViewerCharaView.has_dark = 1;
+    for (int k = 0; k < 4; ++k) ViewerCharaView.dark[k] = GetParamInt(args, k);
+  } else if (key == "AXIS_BTN") {
+    ViewerCharaState& cv = ViewerCharaView;
+    cv.three = 1;
+    for (int k = 0; k < 3; ++k) cv.axis_x[k] = GetParamInt(args, k);
+    cv.axis_y = GetParamInt(args, 3);
+    cv.axis_w = GetParamInt(args, 4);
+    cv.axis_h = GetParamInt(args, 5);
+  } else if (key == "SCROLL") {
+    ViewerCharaView.scroll = GetParamInt(args, 0);
+  } else if (key == "CHR_FIX") {
+    for (int k = 0; k < 4; ++k) ViewerCharaView.fix[k] = GetParamInt(args, k);
+  } else if (key == "TEXTWIN") {
+    ViewerCharaView.textwin = rect_of(args);
+  } else if (key == "SEL_Y") {
+    for (int k = 0; k < 4; ++k) ViewerCharaView.sel_y[k] = GetParamInt(args, k);
+    ViewerCharaView.sel_h = GetParamInt(args, 4);
+  } else if (key == "SEL_X") {
+    ViewerCharaView.sel_xl = GetParamInt(args, 0);
+    ViewerCharaView.sel_xlabel = GetParamInt(args, 1);
+    ViewerCharaView.sel_xr = GetParamInt(args, 2);
+    ViewerCharaView.sel_w = GetParamInt(args, 3);
   } else {
     read_common_entry(key, args);
   }
@@ -286,7 +339,26 @@ void read_sets(const std::vector<std::string>& lines, size_t at) {
     split_entry(line, key, args);
     if (key.empty()) return;
     if (!in_block || s < 0) continue;
-    if (v.type == ViewerMusic || v.type == ViewerChara) continue;
+    if (v.type == ViewerMusic) continue;
+    if (v.type == ViewerChara) {
+      ViewerCharaState& cv = ViewerCharaView;
+      if (s >= cv.chara_count || s == cv.none_entry) continue;
+      ViewerCharacter& ch = cv.charas[s];
+      if (key == "CONDITION") {
+        ch.condition = GetParamInt(args, 0);
+      } else if (key == "BODY" || key == "FACE") {
+        const bool body = key == "BODY";
+        int n = 0;
+        for (; n < kViewerCharaParts; ++n) {
+          std::string name = GetParam(args, 2 * n);
+          if (name.empty()) break;
+          (body ? ch.body_name : ch.face_name)[n] = name;
+          (body ? ch.body_part : ch.face_part)[n] = GetParam(args, 2 * n + 1);
+        }
+        (body ? ch.body_count : ch.face_count) = n;
+      }
+      continue;
+    }
     if (key == "GRA") {
       v.set_triple[s] = triple_of(args);
     } else if (all_digits(key)) {
@@ -433,6 +505,19 @@ int ReadViewerPage(const std::vector<std::string>& lines, int n) {
   v.sabun_font.clear();
   v.has_gra = 0;
   v.page_triple.clear();
+  {
+    ViewerCharaState& cv = ViewerCharaView;
+    for (int32_t& f : cv.fix) f = 0;
+    cv.scroll_mode = cv.scroll_offset = 0;
+    cv.scroll = 0;
+    cv.textwin = ViewerRect();
+    cv.text_on = 0;
+    cv.has_dark = 0;
+    cv.three = 0;
+    cv.chara_count = 0;
+    cv.none_entry = -1;
+    cv.bg_count = 0;
+  }
   v.total = v.seen_total = 0;
 
   int common = find_line(lines, ":VIEW_0");
@@ -455,6 +540,25 @@ int ReadViewerPage(const std::vector<std::string>& lines, int n) {
   }
   for (int s = 0; s < kViewerSets; ++s) clear_set(s);
   read_sets(lines, after);
+  if (v.type == ViewerChara) {
+    ViewerCharaState& cv = ViewerCharaView;
+    // GRA of a character viewer: label and background picture pairs.
+    for (int k = 0; k < kViewerCharaParts; ++k) {
+      std::string label = GetParam(v.page_triple, 2 * k);
+      if (label.empty()) break;
+      cv.bg_label[k] = label;
+      cv.bg_picture[k] = GetParam(v.page_triple, 2 * k + 1);
+      cv.bg_count = k + 1;
+    }
+    // A character whose flag is not set shows as "？？？" without bodies and faces.
+    for (int k = 0; k < cv.chara_count; ++k) {
+      ViewerCharacter& ch = cv.charas[k];
+      if (ch.condition >= 0 && !TestEFlag(ch.condition)) {
+        ch.name = utf8_to_sjis("？？？");
+        ch.body_count = ch.face_count = 0;
+      }
+    }
+  }
   for (int k = 0; k < kViewerTracks; ++k)
     if (v.track_limit_flag[k] >= 0 && !TestEFlag(v.track_limit_flag[k])) v.track_limited[k] = 1;
   int last = v.last_set[page];
@@ -480,6 +584,7 @@ void OpenViewerPage(int n) {
     if (k < v.track_count) v.track_images[k] = LoadImageByName(v.track_names[k]);
   }
   if (v.type != ViewerMusic && v.track_count == 0) PlayBGM(v.music);
+  OpenCharaView();
   BuildViewerPanels();
   free_image(v.caption_image);
   v.caption_image = make_soft_image_argb(700, 40);
@@ -608,6 +713,18 @@ void ResetViewerState() {
     delete_graph(v.track_graphs[k]);
   }
   delete_graph(ViewerScreen.cg_graph);
+  {
+    ViewerCharaState& cv = ViewerCharaView;
+    for (int k = 0; k < kViewerCharaPictures; ++k) {
+      delete_graph(cv.graphs[k]);
+      free_image(cv.images[k]);
+    }
+    for (int r = 0; r < 4; ++r) {
+      delete_graph(cv.label_graphs[r]);
+      free_image(cv.label_images[r]);
+    }
+    cv = ViewerCharaState();
+  }
   Viewer = ViewerState();
   ViewerScreen = ViewerScreenState();
   ViewerCgIndex.clear();

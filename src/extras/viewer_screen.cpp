@@ -7,6 +7,7 @@
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "extras/viewer.h"
+#include "extras/viewer_chara.h"
 #include "graphics/background.h"
 #include "graphics/graphics_restore.h"
 #include "graphics/message_layout.h"
@@ -185,6 +186,7 @@ void click_button(int id) {
     case 53: PlayBGM(-500); CloseViewer(); break;
     case 54: pause_toggle(); break;
     case 55: play_button(); break;
+    case 56: ViewerCharaView.hidden = 1; break;
     case 58:
     case 59: {
       int t = step_track(id == 59 ? 1 : -1);
@@ -307,18 +309,20 @@ int ViewerHitTest(int x, int y) {
     if (x >= v.item_x[i] && x < v.item_x[i] + v.thumb_w && y >= v.item_y[i] && y < v.item_y[i] + v.thumb_h)
       return i + 1;
   }
-  for (int k = 0; k <= 10; ++k)
+  const bool panels_gone = v.type == ViewerChara && ViewerCharaView.hidden && ViewerCharaView.scroll;
+  for (int k = 0; k <= 10 && !panels_gone; ++k)
     if (inside(v.buttons[k], x, y)) return 51 + k;
   for (int k = 0; k < kViewerPageButtons; ++k)
     if (inside(v.page_buttons[k], x, y)) return 70 + k;
   for (int k = 0; k < kViewerSets; ++k)
     if (inside(v.set_buttons[k], x, y)) return 80 + k;
-  return 0;
+  return CharaHitTest(x, y);
 }
 
 int UpdateViewerHover() {
   ViewerScreenState& sc = ViewerScreen;
   ViewerState& v = Viewer;
+  if (CharaHoverDrag()) return 0;
   if (sc.enlarged && sc.pan_marker >= 1 && sc.pan_marker <= 4 && sc.panning) {
     sc.speed_y = ViewerPanSpeed(screen_h() / 2 - MouseY);
     sc.speed_x = ViewerPanSpeed(screen_w() / 2 - MouseX);
@@ -338,6 +342,11 @@ int UpdateViewerHover() {
 int HandleViewerClick(int flags) {
   ViewerScreenState& sc = ViewerScreen;
   ViewerState& v = Viewer;
+  if (v.type == ViewerChara && ViewerCharaView.hidden) {
+    // Hidden panels come back with a click (in scroll mode only with a right click).
+    if (!ViewerCharaView.scroll || (flags & 2)) ViewerCharaView.hidden = 0;
+    return 1;
+  }
   if (sc.enlarged) {
     if (flags & 2) {
       drop_graph(sc.cg_graph);
@@ -402,13 +411,21 @@ int HandleViewerClick(int flags) {
     }
     return 1;
   }
+  if (id >= 120 && id <= 136) {
+    CharaClick(id);
+    return 1;
+  }
   return 0;
 }
 
-int HandleViewerMouseUp(int) { return 0; }
+int HandleViewerMouseUp(int) {
+  ViewerCharaView.scroll_mode = 0;
+  return 0;
+}
 
 void HandleViewerWheel() {
   ViewerScreenState& sc = ViewerScreen;
+  if (MouseWheel != 0 && CharaWheel()) return;
   if (MouseWheel == 0 || sc.zoom_mode != 2 || sc.cg_w <= 0) return;
   const int fit = static_cast<int>(static_cast<int64_t>(screen_w()) * 1000 / sc.cg_w);
   if (MouseWheel > 0) {
@@ -555,6 +572,10 @@ void DrawViewer() {
   ViewerState& v = Viewer;
   ViewerScreenState& sc = ViewerScreen;
   if (!v.open) return;
+  if (v.type == ViewerChara) {
+    DrawCharaView();
+    return;
+  }
   const int ox = ScreenOffsetX, oy = ScreenOffsetY;
   ++sc.draw_counter;
   set_blend_mode(1, 255);
@@ -624,6 +645,10 @@ void DrawViewer() {
 
 void MakeViewerGraphs() {
   ViewerState& v = Viewer;
+  if (v.type == ViewerChara) {
+    MakeCharaGraphs();
+    return;
+  }
   end_enlargement();
   for (int32_t* g : {&v.base_graph, &v.hover_graph, &v.extra_graph, &v.digit_graph}) drop_graph(*g);
   v.base_graph = v.base_image >= 0 ? make_graph_from_soft_image(v.base_image) : -1;
@@ -646,6 +671,7 @@ void CloseViewer() {
   const bool was_open = v.open != 0;
   if (v.open) {
     v.open = 0;
+    if (v.type == ViewerChara) CloseCharaView();
     for (int32_t* g : {&v.caption_graph, &v.digit_graph, &v.base_graph, &v.hover_graph, &v.extra_graph}) drop_graph(*g);
     for (int32_t* i : {&v.caption_image, &v.digit_image, &v.base_image, &v.hover_image, &v.extra_image}) drop_image(*i);
     for (int k = 0; k < kViewerTracks; ++k) {
