@@ -124,7 +124,12 @@ std::vector<Seed> make_sprite_definitions_seeds() {
 std::vector<Seed> make_view_definitions_seeds() {
   std::string lines = join(compiled_strings("_view.s"));
   return {{"page1", std::string(1, '\x01') + lines}, {"page2", std::string(1, '\x02') + lines},
-          {"page3", std::string(1, '\x03') + lines}, {"last", std::string(1, '\x00') + lines}};
+          {"page3", std::string(1, '\x03') + lines}, {"last", std::string(1, '\x00') + lines},
+          {"chara", std::string(1, '\x01') +
+                        ":VIEW_0\n{\n}\n:VIEW_1\n{\nTYPE:4\nSET:2\nGRA:ROOM,BG_A,TOWN,BG_B\nAXIS_BTN:0,40,80,200,30,30\n"
+                        "CHARA:MINA,#MINA,HARU,#HARU\nSEL_Y:10,40,70,100,20\nSEL_X:0,30,200,20\nCHR_FIX:0,2,0,0\n"
+                        "CHR_DARK:0,0,0,128\nTEXTWIN:1,2,3,4\nSCROLL:1\n}\n{\nBODY:A,1,B,2\nFACE:C,EMI\n}\n{\n"
+                        "CONDITION:5\nBODY:A,1\n}\n"}};
 }
 
 // Message files as a player writes them: CR LF, LF and CR line ends, an empty speaker.
