@@ -531,6 +531,12 @@ Picture make_bikkuri() {
   return finish("MP_BIKKURI", false, cv);
 }
 
+Picture make_flat(const char* name, int w, int h, Rgb c) {
+  Canvas cv(w, h);
+  rect(cv, 0, 0, w, h, c);
+  return finish(name, false, cv);
+}
+
 }  // namespace
 
 // ---- movies ----
@@ -617,6 +623,13 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_hana("MP_HANA1", kHanaFront));
   out.push_back(make_hana("MP_HANA2", kHanaBack));
   out.push_back(make_bikkuri());
+  out.push_back(make_flat("OMAKE_BASE", kScreenW, kScreenH, kOmakeBase));
+  out.push_back(make_flat("OMAKE_HOVER", kScreenW, kScreenH, kOmakeHover));
+  out.push_back(make_flat("OMAKE_LOCK", kThumbW, kThumbH, kOmakeLock));
+  out.push_back(make_flat("TH_SORA", kThumbW, kThumbH, kThSora));
+  out.push_back(make_flat("TH_MACHI", kThumbW, kThumbH, kThMachi));
+  out.push_back(make_flat("TH_YORU", kThumbW, kThumbH, kThYoru));
+  out.push_back(make_flat("TH_KAISO", kThumbW, kThumbH, kThKaiso));
   return out;
 }
 

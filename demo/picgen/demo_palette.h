@@ -188,6 +188,20 @@ constexpr int kMinaLeft = 250, kMinaTop = 100;
 // Text colour of unread message text (TextColourDefaults[0]).
 constexpr Rgb kTextWhite{255, 255, 255};
 
+// The extras pages (s12_omake.s, "_view"): OMAKE_BASE and OMAKE_HOVER (800 x 600) are the page and
+// its hover sheet, OMAKE_LOCK the plate on a locked item, TH_* the 160 x 120 thumbnails, all flat.
+// Items sit at x 60, 320, 580, y 100; the EXIT button is 680..780 x 520..580.
+constexpr Rgb kOmakeBase{30, 40, 60};
+constexpr Rgb kOmakeHover{90, 110, 150};
+constexpr Rgb kOmakeLock{120, 30, 30};
+constexpr Rgb kThSora{100, 170, 240};
+constexpr Rgb kThMachi{200, 150, 60};
+constexpr Rgb kThYoru{60, 40, 120};
+constexpr Rgb kThKaiso{220, 120, 180};
+constexpr int kThumbW = 160, kThumbH = 120;
+constexpr int kOmakeItemX[3] = {60, 320, 580};
+constexpr int kOmakeItemY = 100;
+
 // RULE_MARU (PNG, "vr_pg"): a grey rule picture for the transitions, dark in the middle and light
 // toward the corners: level = distance from the centre x 255 / 500 (at most 255). A rule fade
 // takes the old picture away where the rule is darkest first: the new one opens from the middle.

@@ -158,6 +158,25 @@ std::vector<Seed> make_effect_machine_seeds() {
   return seeds;
 }
 
+// The demo's extras definition file, once per page (the first byte picks the page).
+std::vector<Seed> make_view_definitions_seeds() {
+  std::string lines = join(compiled_strings("_view.s"));
+  return {{"page1", std::string(1, '\x01') + lines}, {"page2", std::string(1, '\x02') + lines},
+          {"page3", std::string(1, '\x03') + lines}, {"last", std::string(1, '\x00') + lines},
+          {"chara", std::string(1, '\x01') +
+                        ":VIEW_0\n{\n}\n:VIEW_1\n{\nTYPE:4\nSET:2\nGRA:ROOM,BG_A,TOWN,BG_B\nAXIS_BTN:0,40,80,200,30,30\n"
+                        "CHARA:MINA,#MINA,HARU,#HARU\nSEL_Y:10,40,70,100,20\nSEL_X:0,30,200,20\nCHR_FIX:0,2,0,0\n"
+                        "CHR_DARK:0,0,0,128\nTEXTWIN:1,2,3,4\nSCROLL:1\n}\n{\nBODY:A,1,B,2\nFACE:C,EMI\n}\n{\n"
+                        "CONDITION:5\nBODY:A,1\n}\n"}};
+}
+
+// Message files as a player writes them: CR LF, LF and CR line ends, an empty speaker.
+std::vector<Seed> make_message_file_seeds() {
+  return {{"crlf", utf8_to_sjis("ミナ\r\nこんにちは。\r\nよろしくね。\r\n")},
+          {"lf", utf8_to_sjis("ハル\nひとこと\n")},
+          {"cr", utf8_to_sjis("\rだれでもない\r二行目\r三行目\r四行目")}};
+}
+
 // Message lines of the demo scripts (their texts, with inline tags and names).
 std::vector<Seed> make_message_layout_seeds() {
   std::vector<Seed> seeds;

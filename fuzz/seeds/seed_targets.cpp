@@ -28,6 +28,8 @@ std::vector<Seed> make_effect_machine_seeds();
 std::vector<Seed> make_movie_seeds();
 std::vector<Seed> make_wady_seeds();
 std::vector<Seed> make_sound_decode_seeds();
+std::vector<Seed> make_view_definitions_seeds();
+std::vector<Seed> make_message_file_seeds();
 
 const std::vector<SeedTarget>& seed_targets() {
   static const std::vector<SeedTarget> targets = {
@@ -59,6 +61,8 @@ const std::vector<SeedTarget>& seed_targets() {
       {"movie_open", make_movie_seeds},
       {"wady_stream", make_wady_seeds},
       {"sound_decode", make_sound_decode_seeds},
+      {"view_definitions", make_view_definitions_seeds},
+      {"message_file", make_message_file_seeds},
   };
   return targets;
 }

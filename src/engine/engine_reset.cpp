@@ -17,6 +17,9 @@
 #include "graphics/glyph_atlas.h"
 #include "graphics/graphics_restore.h"
 #include "graphics/graphics_stubs.h"
+#include "extras/message_file.h"
+#include "extras/staff_roll.h"
+#include "extras/viewer.h"
 #include "graphics/message_layout.h"
 #include "graphics/movie.h"
 #include "graphics/picture_cache.h"
@@ -87,7 +90,6 @@ void ResetEngineState() {
   ResetTextRenderers();
   ResetTextStandIns();
   ResetScreenDrawStubs();
-  ResetExtrasStubs();
   // The platform layer.
   reset_kit();
   reset_clock();
@@ -107,4 +109,7 @@ void ResetEngineState() {
   ResetManpu();
   ResetMovieState();
   ResetSoundState();
+  ResetViewerState();
+  ResetStaffRollState();
+  ResetMessageFileState();
 }

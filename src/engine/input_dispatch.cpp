@@ -12,6 +12,7 @@
 #include "engine/new_game.h"
 #include "graphics/effect_objects.h"
 #include "screens/choices.h"
+#include "extras/viewer.h"
 #include "screens/screens.h"
 #include "graphics/background.h"
 #include "script/script_context.h"
@@ -264,7 +265,7 @@ bool OnMouseWheel() {
   if (ConfirmKind != 0) return true;
   int mode = text_game_mode();
   if (mode == 5) {
-    call(h.viewer_wheel);
+    HandleViewerWheel();
     return true;
   }
   if (text_sys(1) == 0) return false;

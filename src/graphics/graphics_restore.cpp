@@ -194,7 +194,7 @@ void RestoreAllGraphics(int full) {
       RebuildBattleGraphs();
       break;
     case 5:
-      RebuildViewerGraphs();
+      MakeViewerGraphs();
       break;
     case 9:
       RebuildSeltreeGraphs();

@@ -753,8 +753,11 @@ int RunScriptInstruction(int context) {
     case OP_MAINTENANCE: {
       int n = r.u8();
       if (r.bad) break;
-      if (op == OP_VIEWER)
+      if (op == OP_VIEWER) {
+        // The viewer returns here after a scene replay: the position after this command.
+        if (c == 0) ScriptOffset[0] = record_end;
         OpenViewerPage(n);
+      }
       else if (op == OP_SPECIAL)
         TitleHookSpecial(n);
       else

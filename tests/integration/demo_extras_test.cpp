@@ -1,0 +1,153 @@
+// The extras scene of the demo (s12_omake.s with "_view", s12_kaiso.s) through varo-headless: the
+// scene is dropped on the window, the viewer is driven by clicks and pointer moves, and the
+// screenshots are checked at exact frames: locked items until their picture was shown, the
+// grow animation of an enlarged picture, the pan of a tall picture, the scene replay and its
+// return to the viewer, and the staff roll's scroll and its 256-frame fade.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "demo_palette.h"
+#include "integration/demo_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+uint32_t rgb(demo::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
+// A picture blended opaque onto a page picture keeps 255 / 256 of each channel.
+uint32_t blended(demo::Rgb c) { return rgb({uint8_t(c.r * 255 / 256), uint8_t(c.g * 255 / 256), uint8_t(c.b * 255 / 256)}); }
+// A thumbnail copied as grey onto the page.
+uint32_t grey(demo::Rgb c) {
+  const uint32_t v = (c.r + c.g + c.b) / 3u;
+  return v * 0x010101u;
+}
+
+constexpr int kItemY = demo::kOmakeItemY + 60;
+int item_x(int i) { return demo::kOmakeItemX[i] + 80; }
+
+// Clicks and moves of the run; the comments give what each one does.
+const char kInput[] =
+    "150 click 400 300\n"   // VIEWER 1: the gallery, nothing seen yet
+    "290 move 140 160\n"    // over item 1: locked, no highlight
+    "300 rclick 400 300\n"  // closes the viewer; the scene shows BG_MACHI and registers YOZORA_TATE
+    "450 click 400 300\n"   // VIEWER 1 again
+    "540 move 140 160\n"    // over item 1: now seen
+    "550 click 140 160\n"   // enlarge BG_MACHI
+    "580 rclick 140 160\n"  // back to the page
+    "590 move 660 160\n"
+    "600 click 660 160\n"   // YOZORA_TATE, marked to pan downwards
+    "780 rclick 400 300\n"  // back to the page
+    "790 rclick 400 300\n"  // closes the viewer
+    "900 click 400 300\n"   // VIEWER 2: scene replay
+    "990 move 140 160\n"
+    "1000 click 140 160\n"  // replays S12_KAISO
+    "1150 click 400 300\n"  // its last page: back to the viewer
+    "1300 rclick 400 300\n" // closes the viewer
+    "1450 click 400 300\n"  // VIEWER 3: the music room
+    "1490 move 400 160\n"
+    "1500 click 400 160\n"  // plays BGM 2
+    "1600 rclick 400 300\n";  // closes it; the staff roll starts
+
+}  // namespace
+
+TEST(DemoHeadless, ExtrasPagesReplayAndStaffRollAtExactFrames) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const demotest::GameCopy game;
+  const std::string& dir = game.dir;
+  std::string input = "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s12_omake.s\n" + kInput;
+  ASSERT_TRUE(testsupport::write_file(dir + "/input.txt", input));
+  std::vector<int> frames = {200, 300, 350, 500, 545, 557, 565, 602, 608, 610, 620, 770, 779, 950, 1100, 1200,
+                             1500, 1900, 1910, 2108, 2109, 2364, 2365};
+  std::vector<std::string> args = {"--frames", "2400", "--input", dir + "/input.txt", "--dump-vars", dir + "/vars.txt"};
+  for (int f : frames) args.insert(args.end(), {"--shot", std::to_string(f) + ":" + dir + "/x" + std::to_string(f) + ".png"});
+  demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
+  ASSERT_FALSE(r.killed);
+  ASSERT_EQ(r.status, 0) << r.err;
+  SCOPED_TRACE("screenshots in " + dir);
+  std::map<int, demotest::Shot> shot;
+  for (int f : frames) {
+    shot[f] = demotest::LoadShot(dir + "/x" + std::to_string(f) + ".png");
+    ASSERT_TRUE(shot[f].ok()) << f;
+  }
+  auto expect = [&](int f, int x, int y, uint32_t colour, const char* what) {
+    EXPECT_TRUE(demotest::Near(shot[f].at(x, y), colour, 1))
+        << "frame " << f << ", " << what << " at (" << x << ", " << y << "): " << demotest::Hex(shot[f].at(x, y))
+        << ", expected " << demotest::Hex(colour);
+  };
+  const uint32_t base = rgb(demo::kOmakeBase), lock = blended(demo::kOmakeLock);
+
+  // The gallery before any of its pictures was shown: every item carries the lock plate, and
+  // hovering a locked item highlights nothing; the current page's button is lit.
+  for (int i = 0; i < 3; ++i) expect(200, item_x(i), kItemY, lock, "locked item");
+  expect(200, 400, 300, base, "page");
+  expect(200, 70, 550, rgb(demo::kOmakeHover), "page button 1");
+  expect(300, item_x(0), kItemY, lock, "hovered locked item");
+
+  // After the scene showed BG_MACHI (and GRA_ENTRY named YOZORA_TATE) those two are visible as
+  // grey thumbnails; BG_HEYA was never shown and stays locked. The hovered one shows in colour.
+  expect(500, item_x(0), kItemY, grey(demo::kThMachi), "seen item 1");
+  expect(500, item_x(1), kItemY, lock, "unseen item 2");
+  expect(500, item_x(2), kItemY, grey(demo::kThYoru), "registered item 3");
+  expect(545, item_x(0), kItemY, blended(demo::kThMachi), "hovered item 1");
+
+  // Enlarged: the picture grows from the thumbnail cell (60, 100, 160 x 120) over 16 frames; at
+  // step 8 (frame 557) it covers 30..510 x 50..410, at step 16 (frame 565) the whole screen,
+  // showing what the scene showed as its background (frame 350).
+  expect(557, 25, 45, base, "outside the step-8 rectangle");
+  expect(557, 515, 415, base, "outside the step-8 rectangle");
+  EXPECT_NE(shot[557].at(35, 55), base) << "inside the step-8 rectangle";
+  EXPECT_NE(shot[557].at(505, 405), base) << "inside the step-8 rectangle";
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{20, 40}, {400, 50}, {780, 300}})
+    expect(565, x, y, shot[350].at(x, y), "the whole picture");
+
+  // The tall picture marked to pan down starts at its top with the pointer placed below the
+  // centre (speed 4): it stands still until the pointer's move reaches the viewer (frame 608),
+  // then moves up 4 rows a frame and stops at its bottom edge.
+  auto same_rows = [&](int a, int b, int shift) {
+    int differ = 0;
+    for (int y = 0; y + shift < 600; y += 7)
+      for (int x : {33, 400, 700}) differ += shot[b].at(x, y) != shot[a].at(x, y + shift);
+    return differ;
+  };
+  EXPECT_EQ(same_rows(602, 608, 0), 0);
+  EXPECT_EQ(same_rows(610, 620, 40), 0);
+  EXPECT_GT(same_rows(610, 620, 0), 0);
+  EXPECT_EQ(same_rows(770, 779, 0), 0) << "stopped at the bottom edge";
+
+  // Scene replay: the unlocked item (E100) shows its thumbnail, the replayed scene runs over
+  // SF84, and its last page brings back the same viewer page.
+  expect(950, item_x(0), kItemY, grey(demo::kThKaiso), "unlocked scene");
+  expect(1100, 400, 300, rgb(demo::kSolidOrange), "the replayed scene");
+  expect(1200, item_x(0), kItemY, grey(demo::kThKaiso), "back in the viewer");
+  expect(1200, 400, 300, base, "back in the viewer");
+  // Music room: the hovered track is lit from the hover sheet.
+  expect(1500, item_x(1), kItemY, rgb(demo::kOmakeHover), "hovered track");
+
+  // Staff roll: with the background settled, the credit lines move up one row a frame.
+  int white = 0, moved = 0;
+  for (int y = 260; y < 600; ++y)
+    for (int x = 250; x < 550; ++x) {
+      const uint32_t c = shot[1900].at(x, y);
+      if ((c & 0xF0F0F0) != 0xF0F0F0) continue;
+      ++white;
+      moved += (shot[1910].at(x, y - 10) & 0xF0F0F0) == 0xF0F0F0;
+    }
+  EXPECT_GT(white, 200);
+  EXPECT_EQ(moved, white);
+  // ROLLMODE 0: the fade starts at frame 2109 (255 / 256 of 2108) and is black 255 frames later;
+  // the next frame the roll has ended and the script shows its next page.
+  EXPECT_NE(shot[2109].at(50, 50), shot[2108].at(50, 50));
+  EXPECT_EQ(shot[2108].at(50, 50) & 0xFF, 0xA6u);
+  EXPECT_EQ(shot[2109].at(50, 50) & 0xFF, 0xA5u);
+  expect(2364, 50, 50, 0, "the end of the fade");
+  expect(2364, 30, 530, 0, "no text window yet");
+  expect(2365, 30, 530, 0x0D132D, "the page after the roll");
+
+  std::string vars;
+  ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
+  EXPECT_NE(vars.find("E100 1"), std::string::npos);
+  EXPECT_NE(vars.find("E998 1"), std::string::npos) << "a seen CG sets E998";
+}
