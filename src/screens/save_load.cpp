@@ -125,9 +125,7 @@ std::vector<std::string> split_page_text(const std::string& text) {
   return lines;
 }
 
-// The header of a save from the engine's tables. The loop sound effect, the layer objects and
-// the effect objects keep their names in units of their own; their strings are written empty
-// until those units give them.
+// The header of a save from the engine's tables.
 void build_header(SlotHeaderRecord& h) {
   DateTime now;
   get_date_time(&now);
@@ -139,6 +137,11 @@ void build_header(SlotHeaderRecord& h) {
   h.fixed[SsMaskName] = MaskImageName;
   const int sprites = std::min<int>(kSlotSpriteNameCount, static_cast<int>(std::size(SpriteNames)));
   for (int i = 0; i < sprites; ++i) h.fixed[SsSpriteNames + i] = SpriteNames[i];
+  for (int i = 0; i < kSlotObjectNameCount && i < kLayerObjects; ++i) h.fixed[SsObjectNames + i] = ObjectNames[i];
+  for (int i = 0; i < kSlotManpuCount && i < kManpuSlots; ++i) {
+    h.fixed[SsManpuNames + i] = ManpuNames[i];
+    h.fixed[SsManpuPrevNames + i] = ManpuPrevNames[i];
+  }
   h.fixed[SsSpeakerName] = SpeakerName;
   h.fixed[SsLastVoiceName] = LastVoiceName;
   h.fixed[SsThumbName] = SaveThumbName;
@@ -354,9 +357,10 @@ int load_slot(int slot) {
   LoopVoiceName = f[SsLoopVoiceName];
   // The units' own operations get the header's texts, never the tables they may clear first.
   if (!f[SsLoopVoiceName].empty()) PlayLoopVoice(f[SsLoopVoiceName]);
-  // The layer objects' names (f[SsObjectNames..]) and the effect objects' slots go back through
-  // their own units: the objects' names before ReloadObjects (step 14), the effect-object
-  // slots reset (ResetAllManpuSlots) before their names are taken.
+  // The layer objects' names go back now, their pictures with step 14; the effect-object slots
+  // are emptied before step 13 starts the saved ones again.
+  for (int i = 0; i < kSlotObjectNameCount && i < kLayerObjects; ++i) ObjectNames[i] = f[SsObjectNames + i];
+  ResetAllManpuSlots();
 
   // 9.-10.
   TitleMode = 0;
@@ -397,6 +401,9 @@ int load_slot(int slot) {
     if (prev != name) StartManpu(prev, i, 1);
     StartManpu(name, i, 1);
   }
+
+  // 14. Layer objects, from their names.
+  ReloadObjects();
 
   // 15. The window style, with its parts loaded again.
   const int style = SysVar[S_TextWindowStyle] < 0 ? 0 : SysVar[S_TextWindowStyle];

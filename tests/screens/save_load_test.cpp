@@ -1,6 +1,7 @@
 // Saving and loading through the engine: a save in a called script restored whole, refusals,
 // the last-save values, the rotations, damaged slots kept and refused, the system file, the
 // thumbnail sources, and a write that fails leaving the old file.
+#include "graphics/scene_objects.h"
 #include "screens/save_load.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,7 @@ TEST_F(SaveLoad, ASaveInACalledScriptComesBackWhole) {
   BacklogVoiceList = {"v0", "v1"};
   BacklogSpriteList = {"p0", "p1"};
   SetEFlag(5);
+  ObjectNames[3] = "OBJ_A";  // a layer object's name (its picture does not exist)
   const std::vector<std::string> page = PageLines;
   ASSERT_EQ(page, (std::vector<std::string>{sj("一ページ目です。"), sj("サブのページです。")}));
   const int32_t offset = ScriptOffset[0];
@@ -167,8 +169,10 @@ TEST_F(SaveLoad, ASaveInACalledScriptComesBackWhole) {
   SetBackground("SF84", -1);
   SetOverlay("", -1);
   BacklogTextList.clear();
+  ObjectNames[3] = "OBJ_B";
 
   ASSERT_EQ(LoadGame(1), 0);
+  EXPECT_EQ(ObjectNames[3], "OBJ_A");
   EXPECT_EQ(GameMode, 1);
   EXPECT_EQ(WaitState, 0);
   EXPECT_EQ(JustLoaded, 1);
