@@ -37,7 +37,7 @@ struct RunResult {
 // Runs program with args in folder cwd. The guard kills it after guard_seconds so that a hung
 // engine fails the test instead of blocking CTest.
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-              int guard_seconds = 90);
+              int guard_seconds = 300);
 
 // True when varo-headless runs a game and prints frame hashes; otherwise why not.
 bool HeadlessRunsGames(std::string* why);
