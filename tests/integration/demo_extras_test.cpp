@@ -31,7 +31,10 @@ int item_x(int i) { return demo::kOmakeItemX[i] + 80; }
 const char kInput[] =
     "150 click 400 300\n"   // VIEWER 1: the gallery, nothing seen yet
     "290 move 140 160\n"    // over item 1: locked, no highlight
-    "300 rclick 400 300\n"  // closes the viewer; the scene shows BG_MACHI and registers YOZORA_TATE
+    // The scene opens the viewer during play (S1 = 1), where a right click belongs to the
+    // right-click menu: the page's EXIT button closes it (closing leaves S1 at 0, so the later
+    // right clicks reach the viewer).
+    "300 click 730 550\n"  // closes the viewer; the scene shows BG_MACHI and registers YOZORA_TATE
     "450 click 400 300\n"   // VIEWER 1 again
     "540 move 140 160\n"    // over item 1: now seen
     "550 click 140 160\n"   // enlarge BG_MACHI
