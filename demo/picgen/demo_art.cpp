@@ -311,6 +311,34 @@ Picture make_tw_yuu() {
   return finish("SYS_TW_YUU", false, cv);
 }
 
+// ---- confirmation panel ----
+
+Picture make_panel() {
+  Canvas cv(kPanelW, kPanelH);
+  panel(cv, kPanelW, kPanelH, 16, 4, kPanelBorder, 255, kPanelFill, 255);
+  return finish("SYS_PANEL", false, cv);
+}
+
+// A button: a rounded box with a white mark (a ring for yes, a cross for no, a bar otherwise).
+Picture make_panel_button(const char* name, Rgb fill, char mark) {
+  Canvas cv(kPanelButtonW, kPanelButtonH);
+  panel(cv, kPanelButtonW, kPanelButtonH, 10, 2, Rgb{255, 255, 255}, 255, fill, 255);
+  const double cx = kPanelButtonW / 2.0, cy = kPanelButtonH / 2.0;
+  const Rgb white{255, 255, 255};
+  if (mark == 'y') {
+    paint(cv, 0, 0, kPanelButtonW, kPanelButtonH, white, 255, [=](double x, double y) {
+      double d = std::hypot(x - cx, y - cy);
+      return d <= 11 && d >= 7;
+    });
+  } else if (mark == 'n') {
+    polygon(cv, {{cx - 10, cy - 8}, {cx - 7, cy - 11}, {cx + 10, cy + 8}, {cx + 7, cy + 11}}, white);
+    polygon(cv, {{cx + 10, cy - 8}, {cx + 7, cy - 11}, {cx - 10, cy + 8}, {cx - 7, cy + 11}}, white);
+  } else {
+    rect(cv, static_cast<int>(cx) - 14, static_cast<int>(cy) - 2, static_cast<int>(cx) + 14, static_cast<int>(cy) + 2, white);
+  }
+  return finish(name, false, cv);
+}
+
 // A five-pointed star of outer radius r around (cx, cy).
 std::vector<std::pair<double, double>> star(double cx, double cy, double r) {
   std::vector<std::pair<double, double>> pts;
@@ -485,6 +513,13 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_kao("KAO_MINA", mina, false));
   out.push_back(make_kao("KAO_HARU", haru, true));
   out.push_back(make_hoshi());
+  out.push_back(make_panel());
+  out.push_back(make_panel_button("SYS_PANEL_Y1", kPanelYes, 'y'));
+  out.push_back(make_panel_button("SYS_PANEL_Y2", kPanelYesHover, 'y'));
+  out.push_back(make_panel_button("SYS_PANEL_N1", kPanelNo, 'n'));
+  out.push_back(make_panel_button("SYS_PANEL_N2", kPanelNoHover, 'n'));
+  out.push_back(make_panel_button("SYS_PANEL_O1", kPanelOk, 'o'));
+  out.push_back(make_panel_button("SYS_PANEL_O2", kPanelOkHover, 'o'));
   return out;
 }
 

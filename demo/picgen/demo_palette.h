@@ -121,6 +121,23 @@ constexpr Rgb kYuuFill{80, 35, 25};
 constexpr int kYuuAlpha = 215;
 constexpr Rgb kYuuBorder{255, 200, 120};
 
+// Confirmation panel "sys_panel" (400 x 200, opaque, centred: at (200, 200)) and its buttons
+// (100 x 36): "sys_panel_y1/y2" yes, "sys_panel_n1/n2" no, "sys_panel_o1/o2" the single button;
+// 1 normal, 2 under the pointer. Yes at (250, 348), no and the single button at (450, 348).
+constexpr int kPanelW = 400, kPanelH = 200;
+constexpr int kPanelX = (kScreenW - kPanelW) / 2, kPanelY = (kScreenH - kPanelH) / 2;
+constexpr Rgb kPanelFill{40, 50, 90};
+constexpr Rgb kPanelBorder{230, 220, 170};
+constexpr int kPanelButtonW = 100, kPanelButtonH = 36;
+constexpr int kPanelYesX = kPanelX + kPanelW / 4 - kPanelButtonW / 2;
+constexpr int kPanelNoX = kPanelX + 3 * kPanelW / 4 - kPanelButtonW / 2;
+constexpr int kPanelButtonY = kPanelY + kPanelH - kPanelButtonH - 16;
+constexpr Rgb kPanelYes{60, 140, 80}, kPanelYesHover{120, 220, 140};
+constexpr Rgb kPanelNo{150, 60, 60}, kPanelNoHover{230, 120, 120};
+constexpr Rgb kPanelOk{70, 90, 160}, kPanelOkHover{130, 160, 240};
+// The title script "stitle" shows the solid colour "S624".
+constexpr Rgb kTitleColour{0x60, 0x20, 0x40};
+
 // Text colour of unread message text (TextColourDefaults[0]).
 constexpr Rgb kTextWhite{255, 255, 255};
 

@@ -120,6 +120,12 @@ std::vector<Seed> make_sprite_definitions_seeds() {
           {"bgset", std::string(1, '\x01') + join(compiled_strings("_bgset.s"))}};
 }
 
+std::vector<Seed> make_system_definitions_seeds() {
+  return {{"sys_mes", std::string(1, '\x00') + join(compiled_strings("_sys_mes.s"))},
+          {"system", std::string(1, '\x01') + join(compiled_strings("_system.s"))},
+          {"system_slots", std::string(1, '\x03') + join(compiled_strings("_system.s"))}};
+}
+
 // Message lines of the demo scripts (their texts, with inline tags and names).
 std::vector<Seed> make_message_layout_seeds() {
   std::vector<Seed> seeds;

@@ -19,6 +19,7 @@ std::vector<Seed> make_kit_file_layer_seeds();
 std::vector<Seed> make_scene_definitions_seeds();
 std::vector<Seed> make_slot_file_seeds();
 std::vector<Seed> make_system_file_seeds();
+std::vector<Seed> make_system_definitions_seeds();
 
 const std::vector<SeedTarget>& seed_targets() {
   static const std::vector<SeedTarget> targets = {
@@ -41,6 +42,7 @@ const std::vector<SeedTarget>& seed_targets() {
       {"scene_definitions", make_scene_definitions_seeds},
       {"slot_file", make_slot_file_seeds},
       {"system_file", make_system_file_seeds},
+      {"system_definitions", make_system_definitions_seeds},
   };
   return targets;
 }

@@ -88,9 +88,31 @@ struct EngineConfigRecord {
   int32_t TextColourDefaults[8];
   int32_t ShortcutKeyDisable[6];
   int32_t ChoiceLayout[3];  // centre y, x, gap
-  // Filled by the "_system" file: the text speeds of its TEXT_SPD choices (count 0: none).
-  int32_t TextSpeedCount;
-  int32_t TextSpeedTable[5];
+
+  // Filled from the "_system" definition file (screens/system_defs.cpp).
+  int32_t VolumeKnobStyle, WindowSampleType;
+  int32_t TextSpeedCount, TextSpeedTable[5];
+  int32_t AutoSpeedCount, AutoSpeedTable[5];
+  int32_t SaveDeleteRect[4];
+  int32_t QuickButtonMarkOffset[2];
+  int32_t BacklogDarkColour[4];  // red, green, blue, alpha (0: no darkening)
+  int32_t BacklogType;
+  int32_t BacklogExitRect[4];
+  int32_t FilterButtonLayout[6];  // width, height, on x, on y, off x, off y
+  int32_t FilterVolumeLayout[4];  // width, height, x, y
+  int32_t FilterTestLayout[4];
+  int32_t FilterReverse, FilterMatch;
+  std::string VoiceFilterNames[32];
+  int32_t VoiceFilterSlots[32];    // row x, or -1 for an entry that follows another
+  int32_t VoiceFilterValues[32];   // row y, or the followed entry
+  int32_t LinkedVoiceSliders[32];
+  // x, y, default, mute-on x, mute-on y, mute-off x, mute-off y, mute width, mute height.
+  int32_t VolumeSlotTable[10][9];
+  int32_t VolumeSlotOfType[7];  // master, BGM, voice, effect, loop effect, system, background voice
+  // bar w, h; mute w, h; button w, h; plus dx, dy; minus dx, dy; test w, h.
+  int32_t VolumePanelSizes[12];
+  int32_t SoundTestPositions[5][2];
+  std::string SoundTestNames[5];
 };
 
 extern EngineConfigRecord EngineConfig;
@@ -98,8 +120,9 @@ extern EngineConfigRecord EngineConfig;
 // One row of the configuration-screen button table (300 rows; "_system" fills more of them).
 struct ConfigButtonRow {
   int32_t x1, y1, x2, y2;
-  int32_t type;  // 1 = a button
-  int32_t mark;
+  int32_t type;  // 0 none, 1 a button or slider, 2 a slider with arrows
+  int32_t mark;  // picture "CFG_OM%d" drawn as the selection mark, 0 none
+  int32_t mark_x, mark_y;
 };
 extern ConfigButtonRow ConfigButtonTable[300];
 

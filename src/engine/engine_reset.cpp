@@ -11,6 +11,7 @@
 #include "graphics/sprites.h"
 #include "screens/save_load.h"
 #include "graphics/transitions.h"
+#include "screens/screens.h"
 
 void ResetEngineState() {
   ResetModeCells();
@@ -25,4 +26,8 @@ void ResetEngineState() {
   ResetSceneObjects();
   ResetSaveLoadState();
   ResetTransitions();
+  ResetSystemDefinitions();
+  ResetWindowMenu();
+  ResetPopupMenu();
+  ResetConfirmPanel();
 }

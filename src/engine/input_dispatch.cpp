@@ -11,6 +11,7 @@
 #include "engine/input_pending.h"
 #include "engine/new_game.h"
 #include "screens/screens.h"
+#include "graphics/background.h"
 #include "script/script_context.h"
 #include "script/script_interp.h"
 #include "sound/sound.h"
@@ -25,24 +26,6 @@
 
 
 namespace {
-
-struct MenuTexts {
-  std::string save, load, config, quit, game_end, replay_end, to_title, standard_size, maximise;
-  MenuTexts()
-      : save(utf8_to_sjis("セーブ")),
-        load(utf8_to_sjis("ロード")),
-        config(utf8_to_sjis("設定")),
-        quit(utf8_to_sjis("終了")),
-        game_end(utf8_to_sjis("ゲーム終了")),
-        replay_end(utf8_to_sjis("回想終了")),
-        to_title(utf8_to_sjis("タイトルへ戻る")),
-        standard_size(utf8_to_sjis("標準サイズ")),
-        maximise(utf8_to_sjis("最大化")) {}
-};
-const MenuTexts& menu_texts() {
-  static MenuTexts t;
-  return t;
-}
 
 template <typename F, typename... A>
 void call(const F& f, A... a) {
@@ -90,11 +73,11 @@ bool poll_dropped_files() {
 bool poll_menu() {
   InputCells& cells = input_cells();
   InputHooks& h = input_hooks();
-  const MenuTexts& m = menu_texts();
+  const WindowMenuTexts& m = MenuTexts();
   if (ScreenMode != 0) return false;
   if (text_effect_object_wait() != 0 || cells.MovieGraph != -1 || cells.JpegMoviePlaying) {
     // Thrown away; the end and title items stay pending until the movie is over.
-    for (const std::string* t : {&m.save, &m.load, &m.config, &m.quit, &m.standard_size, &m.maximise})
+    for (const std::string* t : {&m.save, &m.load, &m.settings, &m.quit, &m.standard_size, &m.maximise})
       menu_item_selected(*t);
     return false;
   }
@@ -107,26 +90,26 @@ bool poll_menu() {
     MouseButtons = 0;
     return true;
   }
-  if (menu_item_selected(m.config)) {
+  if (menu_item_selected(m.settings)) {
     call(h.open_config_screen);
     return true;
   }
   if (menu_item_selected(m.quit) || menu_item_selected(m.game_end)) {
-    call(h.open_confirm_panel, 2);
+    OpenConfirmPanel(PanelMessages[PmExit], CpExit);
     return true;
   }
   if (menu_item_selected(m.replay_end)) {
-    call(h.open_confirm_panel, 8);
+    OpenConfirmPanel(PanelMessages[PmKaiso], CpEndReplay);
     return true;
   }
   if (menu_item_selected(m.to_title)) {
     if (GameMode == 7) {
       ResetScene();
       text_sys(1) = 0;
-      call(h.set_title_background);
+      SetBackground("S000", 1);
       RunScript("stitle", 0);
     } else {
-      call(h.open_confirm_panel, 3);
+      OpenConfirmPanel(PanelMessages[PmTitle], CpTitle);
     }
     return true;
   }
@@ -155,7 +138,7 @@ void poll_window_size() {
     return;
   }
   if (r != 1.0 && StandardSizeItemShown == 0) {
-    add_menu_item(menu_texts().standard_size);
+    add_menu_item(MenuTexts().standard_size);
     StandardSizeItemShown = 1;
   }
   WindowScale = r;
@@ -201,11 +184,11 @@ bool refused(int flag) { return flag >= 0 && flag < 6 && EngineConfig.ShortcutKe
 bool OnMouseDown(int pressed) {
   InputHooks& h = input_hooks();
   int mode = GameMode;
-  if (mode >= 1 && mode <= 5 && ChoiceCancelTarget == 0 && ask(h.right_click_or_menu_click, pressed))
+  if (mode >= 1 && mode <= 5 && ChoiceCancelTarget == 0 && HandleRightClickOrMenuClick(pressed) != 0)
     return true;
   if (MouseY < 0) return false;
   if (ConfirmKind != 0) {
-    call(h.confirm_panel_click);
+    HandleConfirmPanelClick(pressed);
     return true;
   }
   if (SleepTimer > 0 && text_sys(3) == 0) SleepTimer = 0;
@@ -260,7 +243,15 @@ bool OnMouseUp(int released) {
 }
 
 void OnMouseMove() {
+  if (ConfirmKind != 0) {
+    UpdateConfirmPanelHover();
+    return;
+  }
   int screen = SystemScreenId;
+  // The popup menu's hover: in the configuration and save/load screens, and in game modes 1..5
+  // where the hover is the game mode's (no screen, the hidden window, the wheel replay).
+  bool game_hover = screen == 0 || screen == 1 || screen == 3;
+  if (screen == 4 || screen == 5 || (game_hover && GameMode >= 1 && GameMode <= 5)) UpdatePopupMenuHover();
   const ScreenOperations* ops = nullptr;
   if (screen > 0 && screen < 8) ops = &SystemScreenOperations[screen];
   else if (screen == 0 && GameMode >= 0 && GameMode < 11) ops = &GameModeOperations[GameMode];
@@ -361,7 +352,7 @@ bool OnKeyDown(int code) {
     case 57:
       if (title) return false;
       if (text_system_screen_id() == 1) {
-        call(h.update_menu_item_states, 0);
+        UpdateMenuItemStates(0);
         ShowTextWindow(500);
         text_system_screen_id() = 0;
       } else if (text_sys(14)) {

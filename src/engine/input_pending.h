@@ -15,9 +15,6 @@ InputCells& input_cells();
 struct InputHooks {
   std::function<void(int)> open_save_load_screen;      // 0 save, 1 load
   std::function<void()> open_config_screen;
-  std::function<void(int)> open_confirm_panel;         // kind
-  std::function<bool(int)> right_click_or_menu_click;  // pressed bits -> taken
-  std::function<void()> confirm_panel_click;
   std::function<void()> end_movie_by_click;
   std::function<void()> finish_manpu_waits;
   std::function<bool(int)> quick_button_click;
@@ -27,7 +24,5 @@ struct InputHooks {
   std::function<void()> open_backlog_screen;
   std::function<void()> wheel_replay_wheel;
   std::function<void(int)> run_quick_button_action;
-  std::function<void(int)> update_menu_item_states;
-  std::function<void()> set_title_background;          // "S000", transition 1
 };
 InputHooks& input_hooks();

@@ -156,7 +156,7 @@ void RestoreAllGraphics(int full) {
   MadeMaskImage.rule_graph =
       MadeMaskImage.soft_image >= 0 ? make_rule_graph_from_soft_image(MadeMaskImage.soft_image) : -1;
   // 4.-6. Confirmation panel, layer objects, the per-game hook.
-  if (ConfirmKind != 0) RebuildConfirmPanelGraphs();
+  if (ConfirmKind != 0) MakeConfirmPanelGraphs();
   ReloadObjects();
   TitleHookReload();
   MakeTitleGraphs();

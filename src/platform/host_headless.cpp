@@ -86,7 +86,7 @@ class FakeClock : public ClockInterface {
 
 // --- Script ------------------------------------------------------------------------------------
 
-enum class Ev { move, down, up, wheel, key_down, key_up, text, drop, menu, focus, close, resize };
+enum class Ev { move, down, up, wheel, key_down, key_up, text, compose, drop, menu, focus, close, resize };
 
 struct Event {
   int frame = 0;
@@ -155,6 +155,7 @@ void apply_event(const Event& e) {
     case Ev::key_down: on_key(e.a, true); break;
     case Ev::key_up: on_key(e.a, false); break;
     case Ev::text: on_text(e.text); break;
+    case Ev::compose: on_composition(e.text); break;
     case Ev::drop: on_drop(e.text); break;
     case Ev::menu: {
       std::string sjis;
@@ -390,6 +391,11 @@ bool parse_line(const std::string& line, std::vector<Event>& out, std::string& e
       return false;
     }
     e.kind = ev == "text" ? Ev::text : (ev == "drop" ? Ev::drop : Ev::menu);
+    e.text = arg;
+    out.push_back(e);
+  } else if (ev == "compose") {
+    // The input method's text being composed; without text the composition ends.
+    e.kind = Ev::compose;
     e.text = arg;
     out.push_back(e);
   } else if (ev == "focus") {

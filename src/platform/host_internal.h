@@ -72,6 +72,7 @@ struct KitState {
   uint8_t keys_latched[256] = {};
   std::vector<std::string> drops;  // UTF-8 paths, oldest first
   std::deque<std::string> text_input;  // Shift-JIS
+  std::string composition;             // Shift-JIS, the input method's text being composed
 
   // Menu.
   std::vector<MenuEntry> menu;  // parents before their children, in adding order
@@ -104,6 +105,8 @@ struct Backend {
   virtual std::vector<DisplayModeInfo> display_modes() = 0;
   // A short wait inside wait_any_input.
   virtual void idle_wait() = 0;
+  // Tells the input method where the text being typed sits (window pixels).
+  virtual void text_input_rect(int /*wx*/, int /*wy*/, int /*ww*/, int /*wh*/) {}
   // Headless only: true when no scripted input can ever come (wait_any_input stops waiting).
   virtual bool input_exhausted() { return false; }
 };
@@ -126,6 +129,7 @@ void on_focus(bool focused);
 void on_close();
 void on_drop(const std::string& utf8_path);
 void on_text(const std::string& utf8_text);
+void on_composition(const std::string& utf8_text);
 // The client area became w x h (window pixels). A size other than the one the kit asked for is
 // a player resize: the extend rate follows it.
 void on_client_size(int w, int h);

@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/host_internal.h"
+#include "platform/sjis.h"
 
 namespace host {
 
@@ -152,10 +153,16 @@ void on_drop(const std::string& utf8_path) {
 }
 
 void on_text(const std::string& utf8_text) {
+  g_state.composition.clear();
   std::string sjis;
   if (!utf8_to_sjis(utf8_text, sjis) || sjis.empty()) return;
   g_state.text_input.push_back(sjis);
   if (g_state.text_input.size() > kMaxTextInput) g_state.text_input.pop_front();
+}
+
+void on_composition(const std::string& utf8_text) {
+  // A composition is short; a longer one is cut, never kept whole.
+  g_state.composition = ::utf8_to_sjis(std::string_view(utf8_text), 1024);
 }
 
 void note_requested_size(int w, int h) {
@@ -255,6 +262,7 @@ int kit_init() {
   std::memset(s.keys_latched, 0, sizeof s.keys_latched);
   s.drops.clear();
   s.text_input.clear();
+  s.composition.clear();
   s.requested.clear();
   s.open_dropdown = -1;
   if (resize_back_buffer(s.bb_w, s.bb_h) != 0) return -1;
@@ -589,6 +597,20 @@ int take_text_input(std::string& out) {
   if (s.text_input.empty()) return -1;
   out = s.text_input.front();
   s.text_input.pop_front();
+  return 0;
+}
+
+int get_text_composition(std::string& out) {
+  refresh_input();
+  out = g_state.composition;
+  return out.empty() ? 0 : 1;
+}
+
+int set_text_input_rect(int x, int y, int w, int h) {
+  int wx1 = 0, wy1 = 0, wx2 = 0, wy2 = 0;
+  back_buffer_to_window(x, y, &wx1, &wy1);
+  back_buffer_to_window(x + w, y + h, &wx2, &wy2);
+  if (g_state.running) backend().text_input_rect(wx1, wy1, wx2 - wx1, wy2 - wy1);
   return 0;
 }
 

@@ -166,6 +166,10 @@ class SdlBackend : public Backend {
     return 0;
   }
 
+  void text_input_rect(int wx, int wy, int ww, int wh) override {
+    SDL_Rect r{wx, wy, ww, wh};
+    SDL_SetTextInputRect(&r);
+  }
   void warp_mouse(int wx, int wy) override {
     if (window_) SDL_WarpMouseInWindow(window_, wx, wy);
   }
@@ -342,6 +346,7 @@ class SdlBackend : public Backend {
         }
         break;
       case SDL_TEXTINPUT: on_text(e.text.text); break;
+      case SDL_TEXTEDITING: on_composition(e.edit.text); break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET: destroy_textures(); break;
       default: break;

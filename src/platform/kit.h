@@ -155,6 +155,12 @@ int take_dropped_file(std::string& out);
 int clear_dropped_files();
 // Committed text typed by the player (Shift-JIS), in order, for the text-entry unit; 0 = got one.
 int take_text_input(std::string& out);
+// The text the input method is composing now (Shift-JIS; characters Shift-JIS cannot hold are
+// left out): 1 while something is being composed, else 0 (out empty). Committed text ends it.
+int get_text_composition(std::string& out);
+// Where the text being typed sits (back-buffer pixels): the input method places its candidate
+// window beside it. Returns 0.
+int set_text_input_rect(int x, int y, int w, int h);
 
 // ---------------------------------------------------------------------------------------------
 // Window menu strip: a bar above the game picture in windowed mode, hidden while it has no item.
@@ -216,6 +222,7 @@ int64_t headless_now_ms();
 //   key NAME down|up | press NAME                          (NAME an SDL scancode name: Return,
 //                                                         Escape, Space, Left Ctrl, Left Shift, S)
 //   text UTF8 | drop PATH | menu TEXT                      (UTF-8, converted to Shift-JIS)
+//   compose UTF8 | compose                                 (input-method composition; none)
 //   focus on|off | close | resize W H                      (the player resizes the window: W x H
 //                                                         is the client area below the strip)
 // X, Y are game-area pixels: the game origin (see headless_set_game_origin_source) is added.

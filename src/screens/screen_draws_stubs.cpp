@@ -8,11 +8,8 @@ void DrawSeltree() {}
 void DrawBacklogScreen() {}
 void DrawConfigScreen() {}
 void DrawSaveLoadScreen() {}
-void DrawConfirmPanel() {}
-void DrawPopupMenu() {}
 int32_t MapOverScene = 0;
 int PanicGraph = -1;
-void RebuildConfirmPanelGraphs() {}
 void RebuildChoiceGraphs() {}
 void RebuildMapChoiceGraphs() {}
 void RebuildSeltreeGraphs() {}

@@ -3,19 +3,18 @@
 // exist and do nothing (see screens_stubs.cpp); saving and loading are built (save_load.h).
 #include <string>
 
+#include "screens/confirm_panel.h"
+#include "screens/popup_menu.h"
 #include "screens/save_load.h"
+#include "screens/system_defs.h"
+#include "screens/window_menu.h"
 
-// Window menu bar with its items (1 = the normal set).
-void BuildWindowMenu(int kind);
-// Reads "_sys_mes" and "_system".
-void LoadSystemDefinitions();
-// The blocking message screen: shows the text and waits for a key.
-void ShowMessageAndWait(const std::string& text);
+// The yes of a save-screen confirmation (overwrite, delete, load, copy).
+void SaveLoadConfirmed();
 // Screen operations used by the game step and the scene reset.
 void UpdateQuickButtonHover();
 void StepBacklogHoldScroll();
 void StepConfigClickGuard();
-void ClosePopupMenu();
 void CloseBacklogScreen();
 void LeaveWheelReplay();
 void CloseConfigScreen(int cancel);
@@ -26,10 +25,6 @@ void CloseSeltree();
 // Operations the interpreter calls.
 void ShowTextChoices();
 void StartMapChoice(const std::string& map_name);
-void OpenConfirmPanel(const std::string& text, int kind);
-// Panel texts of the "_sys_mes" file by key ("EXIT", "CHANGE_NAME").
-std::string GetPanelMessage(const std::string& key);
 void OpenConfigScreen(int mode);
 void OpenSaveLoadScreen(int mode, int page);
 void OpenSeltree(const std::string& text);
-void UpdateMenuItemStates(int restriction);

@@ -1,13 +1,10 @@
 // The screens unit is not built yet: every operation exists and does nothing.
 #include "screens/screens.h"
 
-void BuildWindowMenu(int) {}
-void LoadSystemDefinitions() {}
-void ShowMessageAndWait(const std::string&) {}
+void SaveLoadConfirmed() {}
 void UpdateQuickButtonHover() {}
 void StepBacklogHoldScroll() {}
 void StepConfigClickGuard() {}
-void ClosePopupMenu() {}
 void CloseBacklogScreen() {}
 void LeaveWheelReplay() {}
 void CloseConfigScreen(int) {}
@@ -17,9 +14,6 @@ void EndMapChoice() {}
 void CloseSeltree() {}
 void ShowTextChoices() {}
 void StartMapChoice(const std::string&) {}
-void OpenConfirmPanel(const std::string&, int) {}
-std::string GetPanelMessage(const std::string&) { return std::string(); }
 void OpenConfigScreen(int) {}
 void OpenSaveLoadScreen(int, int) {}
 void OpenSeltree(const std::string&) {}
-void UpdateMenuItemStates(int) {}

@@ -31,3 +31,5 @@ void FadeInLoopSE(const std::string& name, int channel, int ms);
 void CrossFadeLoopSE(const std::string& name, int ms);
 // Starts BGM number n ("M%02d") from the BGM archive. 0 when started, 1 when absent.
 int PlayBgmFromArchive(int n);
+// System sound n (1 yes, 2 no, 4 hover, 5 a panel opens, ...).
+void PlaySystemSE(int n);

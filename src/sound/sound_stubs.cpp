@@ -25,3 +25,4 @@ void PlayCachedSound(const std::string&) {}
 void FadeOutLoopSE(int, int) {}
 void FadeInLoopSE(const std::string&, int, int) {}
 void CrossFadeLoopSE(const std::string&, int) {}
+void PlaySystemSE(int) {}

@@ -17,11 +17,11 @@
 #include "script/script_harness.h"
 #include "script/script_interp.h"
 #include "script/script_vars.h"
+#include "screens/screens.h"
 
 namespace {
 
 struct InputTest : ::testing::Test {
-  std::vector<int> right_clicks;
   std::vector<std::string> calls;
   void SetUp() override {
     kit_select_host(KitHost::headless);
@@ -31,13 +31,8 @@ struct InputTest : ::testing::Test {
     EngineConfig.ScreenHeight = 600;
     FrameCounter = 1;  // no forced mouse-move frame
     InputHooks& h = input_hooks();
-    h.right_click_or_menu_click = [this](int bits) {
-      right_clicks.push_back(bits);
-      return false;
-    };
     h.open_save_load_screen = [this](int mode) { calls.push_back("saveload " + std::to_string(mode)); };
     h.open_config_screen = [this] { calls.push_back("config"); };
-    h.open_confirm_panel = [this](int kind) { calls.push_back("confirm " + std::to_string(kind)); };
     h.open_backlog_screen = [this] { calls.push_back("backlog"); };
     h.enter_wheel_replay = [this] { calls.push_back("replay"); };
     h.run_quick_button_action = [this](int a) { calls.push_back("qb " + std::to_string(a)); };
@@ -66,9 +61,10 @@ struct InputTest : ::testing::Test {
 
 TEST_F(InputTest, BothButtonsInOnePollGiveOnePressWithBothBits) {
   GameMode = 1;
+  SysVar[1] = 1;  // a game runs: the right click opens the right-click menu
   script({"0 move 100 100", "0 down left", "0 down right", "1 up left", "1 up right"});
-  poll();
-  EXPECT_EQ(right_clicks, (std::vector<int>{3}));
+  EXPECT_TRUE(poll());
+  EXPECT_EQ(PopupMenuType, 1);
   EXPECT_EQ(MouseButtons, 3);
   EXPECT_EQ(SysVar[5], 3);
   EXPECT_EQ(MouseX, 100);
@@ -97,9 +93,15 @@ TEST_F(InputTest, LeftClicksShowThePageThenEndIt) {
   EXPECT_EQ(GlyphList.count, 0);  // the page ended
   ASSERT_EQ(BacklogTextList.size(), 1u);
 
-  // A right click is not a wait-state click; a click outside the game area is not taken.
+  // A right click is not a wait-state click (it opens the right-click menu); a click outside the
+  // game area is not taken.
   WaitState = 1;
   script({"0 rclick 100 100", "2 click 900 100"});
+  EXPECT_TRUE(poll());
+  EXPECT_EQ(PopupMenuType, 1);
+  EXPECT_EQ(WaitState, 1);
+  ClosePopupMenu();
+  poll();
   EXPECT_FALSE(poll());
   EXPECT_EQ(WaitState, 1);
 }
@@ -241,20 +243,28 @@ TEST_F(InputTest, MenuItemsByText) {
   for (const char* item : {"セーブ", "ロード", "設定", "ゲーム終了", "タイトルへ戻る", "回想終了"})
     add_menu_item(utf8_to_sjis(item));
   ScreenMode = 0;
+  ScriptMenuReady = 1;  // a game runs under its save rules: every item stays enabled
+  SysVar[1] = 1;
   script({"0 menu セーブ", "1 menu ロード", "2 menu 設定", "3 menu ゲーム終了", "4 menu タイトルへ戻る",
           "5 menu 回想終了"});
-  for (int i = 0; i < 6; ++i) EXPECT_TRUE(poll());
-  EXPECT_EQ(calls, (std::vector<std::string>{"saveload 0", "saveload 1", "config", "confirm 2", "confirm 3",
-                                             "confirm 8"}));
+  std::vector<int> panels;
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_TRUE(poll());
+    panels.push_back(ConfirmKind);
+    if (ConfirmKind != 0) CloseConfirmPanel();
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"saveload 0", "saveload 1", "config"}));
+  EXPECT_EQ(panels, (std::vector<int>{0, 0, 0, 2, 3, 8}));
   // While effect objects hold the script, "セーブ" is thrown away but "ゲーム終了" waits.
   calls.clear();
   EffectObjectWait = 1;
   script({"0 menu セーブ", "0 menu ゲーム終了"});
   EXPECT_FALSE(poll());
   EffectObjectWait = 0;
+  EXPECT_EQ(ConfirmKind, 0);
   EXPECT_TRUE(poll());
-  EXPECT_EQ(calls, (std::vector<std::string>{"confirm 2"}));
-  EXPECT_FALSE(poll());
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(ConfirmKind, 2);
 }
 
 TEST_F(InputTest, WindowResizeFollowsThePolicy) {

@@ -29,10 +29,12 @@ TEST(DemoHeadless, EnterTurnsPagesAndCtrlSkips) {
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
+  // The pointer rests over the game (over the window's menu strip Enter is not a click).
   // Frame 60: Enter while the first page types (all of it shows); 100: Enter turns the page;
   // 200..260: Ctrl held, skipping as far as the picture scroll of the last scene.
   ASSERT_TRUE(testsupport::write_file(dir + "/input.txt",
-                                      "60 press Return\n100 press Return\n200 key Left Ctrl down\n260 key Left Ctrl up\n"));
+                                      "0 move 400 300\n60 press Return\n100 press Return\n200 key Left Ctrl down\n"
+                                      "260 key Left Ctrl up\n"));
   demotest::RunResult r = demotest::Run(
       demotest::HeadlessProgram(),
       {"--frames", "400", "--input", dir + "/input.txt", "--dump-vars", dir + "/vars.txt", "--shot",

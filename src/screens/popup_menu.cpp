@@ -1,0 +1,251 @@
+// The right-click menu and the top bar (see popup_menu.h).
+#include "screens/popup_menu.h"
+
+#include "core/engine_calls.h"
+#include "core/engine_config.h"
+#include "core/mode_cells.h"
+#include "graphics/message_layout.h"
+#include "graphics/scene_layers.h"
+#include "graphics/soft_image_ops.h"
+#include "graphics/text_renderers.h"
+#include "platform/graph.h"
+#include "platform/sjis.h"
+#include "platform/soft_image.h"
+#include "screens/confirm_panel.h"
+#include "screens/quick_buttons.h"
+#include "screens/screens.h"
+#include "screens/system_defs.h"
+#include "screens/window_menu.h"
+#include "script/script_cells.h"
+#include "script/script_interp.h"
+#include "script/script_vars.h"
+
+MenuStateRecord MenuState;
+std::string MenuLabels[13];
+
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000;
+constexpr uint32_t kGrey = 0xFF808080;
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr int kBarHeight = 24;
+constexpr int kItemPitch = 120;
+
+bool replay() { return SysVar[S_PlayState] == 2; }
+
+int bar_items() { return replay() ? 7 : 6; }
+
+// Draws the image for the hovered entry (0 none).
+void paint() {
+  MenuStateRecord& m = MenuState;
+  if (m.image < 0) return;
+  fill_soft_image(m.image, 192, 192, 192, 192);
+  if (PopupMenuType == 1) {
+    OutlineSoftImageRect(m.image, 0, 0, 80, m.rows * 20 + 2, kBlack);
+    for (int i = 0; i < m.rows; ++i) {
+      uint32_t colour = m.enables[i] ? kBlack : kGrey;
+      if (m.hovered == i + 1) {
+        FillSoftImageRect(m.image, 1, i * 20 + 1, 79, i * 20 + 21, 0xFF3030FF);
+        colour = kWhite;
+      }
+      DrawSmallTextToSoftImage(MenuLabels[i], 8, i * 20 + 4, 118, colour, m.image);
+    }
+  } else {
+    for (int i = 0; i < bar_items(); ++i) {
+      uint32_t colour = m.enables[i] ? kBlack : kGrey;
+      if (m.hovered == i + 1) {
+        FillSoftImageRect(m.image, i * kItemPitch, 0, i * kItemPitch + kItemPitch, kBarHeight, 0xFF3030C0);
+        colour = kWhite;
+      }
+      DrawSmallTextToSoftImage(MenuLabels[6 + i], i * kItemPitch + 16, 4, 90, colour, m.image);
+    }
+  }
+  if (m.graph >= 0) delete_graph(m.graph);
+  m.graph = make_graph_from_soft_image(m.image);
+}
+
+void release() {
+  MenuStateRecord& m = MenuState;
+  if (m.graph >= 0) delete_graph(m.graph);
+  if (m.image >= 0) delete_soft_image(m.image);
+  m.graph = m.image = -1;
+}
+
+void run_menu_row(int row) {
+  switch (row) {
+    case 1: RunQuickButtonAction(2); break;
+    case 2: RunQuickButtonAction(1); break;
+    case 3: RunQuickButtonAction(4); break;
+    case 4: RunQuickButtonAction(3); break;
+    case 5:
+      if (QuickSave() == 0) OpenConfirmPanel(PanelMessages[PmQuickSave], CpNotice);
+      break;
+    case 6: QuickLoad(); break;
+    default: break;
+  }
+}
+
+void run_bar_item(int item) {
+  switch (item) {
+    case 1: OpenConfirmPanel(PanelMessages[PmExit], CpExit); break;
+    case 2: OpenConfirmPanel(PanelMessages[PmTitle], CpTitle); break;
+    case 3: OpenSaveLoadScreen(1, 0); break;
+    case 4: OpenSaveLoadScreen(0, 0); break;
+    case 5: OpenConfigScreen(0); break;
+    case 6: SetScreenMode(0); break;
+    case 7:
+      if (replay()) OpenConfirmPanel(PanelMessages[PmKaiso], CpEndReplay);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void MenuLabelsInit() {
+  static const char* const labels[13] = {"窓消",     "スキップ", "オート",     "ログ",       "Ｑセーブ",
+                                         "Ｑロード", "ゲーム終了", "タイトルヘ", "セーブ",     "ロード",
+                                         "設定",     "ウィンドウ", "回想を終了"};
+  for (int i = 0; i < 13; ++i) MenuLabels[i] = utf8_to_sjis(labels[i]);
+}
+
+void MenuLabelsExit() {
+  for (std::string& l : MenuLabels) l.clear();
+}
+
+void OpenPopupMenu(int type) {
+  if (type != 1 && type != 2) return;
+  if (MenuLabels[0].empty()) MenuLabelsInit();
+  release();
+  MenuStateRecord& m = MenuState;
+  PopupMenuType = type;
+  UpdateMenuItemStates(3);
+  for (int32_t& e : m.enables) e = 1;
+  int lock = SysVar[S_SaveLockLevel];
+  if (type == 1) {
+    if (lock >= 1) m.enables[4] = 0;
+    if (lock >= 2) m.enables[5] = 0;
+    if (SysVar[S_LineAlreadyRead] == 0 && VarG[65] < 2) m.enables[1] = 0;
+  } else {
+    if (lock >= 1) m.enables[2] = 0;
+    if (lock >= 2) m.enables[3] = 0;
+    if (lock >= 3) m.enables[4] = 0;
+    if (SystemScreenId == 4 || SystemScreenId == 5)
+      for (int32_t& e : m.enables) e = 0;
+  }
+  if (TitleMode == 1) m.enables[1] = 0;
+  int sw = EngineConfig.ScreenWidth, sh = EngineConfig.ScreenHeight;
+  if (type == 1) {
+    m.rows = EngineConfig.SaveScreenLayout[SlQuickSavePage] != 0 ? 6 : 4;
+    m.image = make_soft_image_argb(80, m.rows * 20 + 2);
+    m.x = MouseX;
+    m.y = MouseY;
+    if (m.x > sw - 80) m.x = sw - 80;
+    if (m.y > sh + 2 - m.rows * 20) m.y = sh + 2 - m.rows * 20;
+  } else {
+    m.image = make_soft_image_argb(sw, kBarHeight);
+  }
+  m.hovered = 0;
+  paint();
+}
+
+void ClosePopupMenu() {
+  if (PopupMenuType == 0 && MenuState.image < 0) return;
+  release();
+  MenuState.hovered = 0;
+  UpdateMenuItemStates(0);
+  PopupMenuType = 0;
+}
+
+void DrawPopupMenu() {
+  const MenuStateRecord& m = MenuState;
+  if (m.graph < 0) return;
+  if (PopupMenuType == 1)
+    draw_graph(ScreenOffsetX + m.x, ScreenOffsetY + m.y, m.graph, 0);
+  else if (PopupMenuType == 2)
+    draw_graph(ScreenOffsetX, 0, m.graph, 0);
+}
+
+void UpdatePopupMenuHover() {
+  MenuStateRecord& m = MenuState;
+  if (PopupMenuType == 0) {
+    if (RawMouseY < kBarHeight && ScreenMode != 0) OpenPopupMenu(2);
+    return;
+  }
+  int hovered = 0;
+  if (PopupMenuType == 1) {
+    if (MouseX >= m.x && MouseX < m.x + 80 && MouseY >= m.y && MouseY < m.y + m.rows * 20) {
+      int row = (MouseY - m.y) / 20 + 1;
+      if (row >= 1 && row <= m.rows && m.enables[row - 1]) hovered = row;
+    }
+  } else {
+    if (RawMouseY >= kBarHeight) {
+      ClosePopupMenu();
+      return;
+    }
+    int ox = ScreenOffsetX;
+    if (RawMouseX >= ox + 16 && RawMouseX < ox + 856) {
+      int item = (RawMouseX - ox) / kItemPitch + 1;
+      // Seven items at most, the seventh only in a replay.
+      if (item >= 1 && item <= bar_items() && m.enables[item - 1]) hovered = item;
+    }
+  }
+  if (hovered != m.hovered) {
+    m.hovered = hovered;
+    paint();
+  }
+}
+
+int HandleRightClickOrMenuClick(int flags) {
+  if (MovieGraph != -1 || JpegMovieState.fps != 0 || ConfirmKind != 0 || EffectObjectWait != 0) return 0;
+  bool right = (flags & 2) != 0;
+  if (right && SkipActive) {
+    SkipActive = 0;
+    SkipRequest = 0;
+    SysVar[S_ScriptSkipFlag] = 0;
+    return 1;
+  }
+  if (right && AutoWait != 0) {
+    AutoWait = 0;
+    return 1;
+  }
+  if (PopupMenuType == 0) {
+    if (!right || GameMode == 4 || SysVar[S_PlayState] == 0 || SystemScreenId != 0) return 0;
+    switch (VarG[66]) {
+      case 0:
+        if (SysVar[S_SaveLockLevel] < 3) OpenPopupMenu(1);
+        return 1;
+      case 1: RunQuickButtonAction(2); return 1;
+      case 2: RunQuickButtonAction(1); return 1;
+      case 3:
+        switch (EngineConfig.RightClickExtraAction) {
+          case 0: RunQuickButtonAction(9); break;
+          case 1: RunQuickButtonAction(16); break;
+          case 2: RunQuickButtonAction(4); break;
+          default: break;  // no action of its own: the click is still taken
+        }
+        return 1;
+      case 4: RunQuickButtonAction(16); return 1;
+      default: return 0;
+    }
+  }
+  if (PopupMenuType == 1) {
+    int row = MenuState.hovered;
+    ClosePopupMenu();
+    if (right) return 1;
+    if (row == 0) return 0;
+    run_menu_row(row);
+    return 1;
+  }
+  int item = MenuState.hovered;
+  if (!(flags & 1) || item == 0) return 0;
+  ClosePopupMenu();
+  run_bar_item(item);
+  return 1;
+}
+
+void ResetPopupMenu() {
+  release();
+  MenuState = MenuStateRecord();
+  MenuLabelsExit();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The window menu bar (windowed display mode only) and the states of its items, which follow the
+// game: what the script allows (SAVECTRL), the open screen, the title and the replay.
+#include <cstdint>
+#include <string>
+
+// The items, addressed by their Shift-JIS text.
+struct WindowMenuTexts {
+  std::string game_end, to_title, save, load, settings, maximise, standard_size, replay_end, quit;
+};
+const WindowMenuTexts& MenuTexts();
+
+// 1: quick saves are refused (the last UpdateMenuItemStates greyed saving).
+extern int32_t SaveDisabled;
+
+// Clears the bar; in the window mode with add 1 puts the items in and greys them by the state.
+void BuildWindowMenu(int add);
+// Sets the items by restriction kind 0 (normal) .. 3 (all game items greyed). Returns 0.
+int UpdateMenuItemStates(int kind);
+void ResetWindowMenu();

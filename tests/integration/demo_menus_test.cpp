@@ -1,0 +1,185 @@
+// The menus and panels of the demo (scene s09_menu.s) through varo-headless: the right-click menu
+// opens, lights its rows and closes; the window menu's "タイトルへ戻る" asks first with the
+// confirmation panel, whose no keeps the scene and whose yes runs the title script; the name entry
+// refuses a name with single-byte characters and keeps a Japanese one; and a game folder without
+// its scripts shows the engine's message and waits.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "demo_palette.h"
+#include "integration/demo_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+using demotest::Shot;
+
+uint32_t rgb(demo::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
+
+std::string script_path() { return std::string(VARO_SOURCE_DIR) + "/demo/scripts/s09_menu.s"; }
+
+// The pointer on a panel button's middle.
+std::string at_yes() {
+  return std::to_string(demo::kPanelYesX + demo::kPanelButtonW / 2) + " " +
+         std::to_string(demo::kPanelButtonY + demo::kPanelButtonH / 2);
+}
+std::string at_no() {
+  return std::to_string(demo::kPanelNoX + demo::kPanelButtonW / 2) + " " +
+         std::to_string(demo::kPanelButtonY + demo::kPanelButtonH / 2);
+}
+
+struct Played {
+  std::string dir;
+  demotest::RunResult result;
+  Shot shot(int frame) const { return demotest::LoadShot(dir + "/shot-" + std::to_string(frame) + ".png"); }
+};
+
+Played play(const std::string& dir, const std::string& input, int frames, const std::vector<int>& shots) {
+  Played run{dir, {}};
+  EXPECT_TRUE(testsupport::write_file(dir + "/input.txt", input));
+  std::vector<std::string> args = {"--frames", std::to_string(frames), "--input", dir + "/input.txt", "--settings",
+                                   dir + "/registry.ini", "--dump-vars", dir + "/vars.txt"};
+  for (int f : shots) args.insert(args.end(), {"--shot", std::to_string(f) + ":" + dir + "/shot-" + std::to_string(f) + ".png"});
+  run.result = demotest::Run(demotest::HeadlessProgram(), args, dir);
+  return run;
+}
+
+}  // namespace
+
+TEST(DemoMenus, RightClickMenuAndTheTitlePanel) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const demotest::GameCopy game;
+  const std::string input = "5 drop " + script_path() + "\n" +
+                            "150 rclick 300 200\n"          // the right-click menu at (300, 200)
+                            "160 move 340 212\n"            // over its first row
+                            "170 move 340 232\n"            // over "スキップ": greyed (the line is unread)
+                            "180 rclick 340 232\n"          // a right click closes it
+                            "200 menu タイトルへ戻る\n"       // asks first
+                            "220 move " + at_yes() + "\n" +
+                            "230 click " + at_no() + "\n" +  // no: the scene stays
+                            "250 menu タイトルへ戻る\n"
+                            "270 click " + at_yes() + "\n";  // yes: the title script
+  Played run = play(game.dir, input, 400, {140, 155, 165, 175, 190, 215, 225, 240, 268, 390});
+  ASSERT_FALSE(run.result.killed);
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  SCOPED_TRACE("screenshots in " + game.dir);
+  const uint32_t grey = 0xC0C0C0, lit = 0x3030FF;
+  const uint32_t sun = rgb(demo::kSun);
+
+  Shot page = run.shot(140);
+  ASSERT_TRUE(page.ok());
+  EXPECT_TRUE(demotest::Near(page.at(demo::kSunX, demo::kSunY), sun, 2)) << "s09_menu.s did not start";
+  EXPECT_FALSE(demotest::Near(page.at(375, 215), grey, 8));
+
+  Shot menu = run.shot(155);
+  ASSERT_TRUE(menu.ok());
+  // 80 x 82 at the pointer: a black outline around four grey rows (no quick-save page).
+  EXPECT_TRUE(demotest::Near(menu.at(375, 255), grey, 2)) << "no menu: " << demotest::Hex(menu.at(375, 255));
+  EXPECT_TRUE(demotest::Near(menu.at(300, 240), 0x000000, 2)) << "no outline on the menu's left edge";
+  EXPECT_TRUE(demotest::Near(menu.at(379, 240), 0x000000, 2)) << "no outline on the menu's right edge";
+  EXPECT_TRUE(demotest::Near(menu.at(375, 281), 0x000000, 2)) << "four rows are 82 pixels high";
+  EXPECT_FALSE(demotest::Near(menu.at(375, 283), grey, 8)) << "the menu is taller than four rows";
+
+  Shot hover = run.shot(165);
+  EXPECT_TRUE(demotest::Near(hover.at(375, 215), lit, 2)) << "the first row is not lit: " << demotest::Hex(hover.at(375, 215));
+  Shot greyed = run.shot(175);
+  EXPECT_TRUE(demotest::Near(greyed.at(375, 235), grey, 2)) << "a greyed row was lit";
+  EXPECT_TRUE(demotest::Near(greyed.at(375, 215), grey, 2));
+  Shot closed = run.shot(190);
+  EXPECT_FALSE(demotest::Near(closed.at(375, 215), grey, 8)) << "the right click did not close the menu";
+
+  const int panel_x = demo::kPanelX + 30, panel_y = demo::kPanelY + 120;
+  const int yes_x = demo::kPanelYesX + 8, no_x = demo::kPanelNoX + 8, button_y = demo::kPanelButtonY + 8;
+  Shot panel = run.shot(215);
+  EXPECT_TRUE(demotest::Near(panel.at(panel_x, panel_y), rgb(demo::kPanelFill), 2)) << "no panel";
+  EXPECT_TRUE(demotest::Near(panel.at(yes_x, button_y), rgb(demo::kPanelYes), 2));
+  EXPECT_TRUE(demotest::Near(panel.at(no_x, button_y), rgb(demo::kPanelNo), 2));
+  EXPECT_GE(demotest::CountLightPixels(panel, demo::kPanelX + 10, demo::kPanelY + 30, demo::kPanelW - 20, 40, 200), 100)
+      << "no question on the panel";
+  Shot yes_lit = run.shot(225);
+  EXPECT_TRUE(demotest::Near(yes_lit.at(yes_x, button_y), rgb(demo::kPanelYesHover), 2)) << "yes is not lit under the pointer";
+  Shot after_no = run.shot(240);
+  EXPECT_FALSE(demotest::Near(after_no.at(panel_x, panel_y), rgb(demo::kPanelFill), 8)) << "no did not close the panel";
+  EXPECT_TRUE(demotest::Near(after_no.at(demo::kSunX, demo::kSunY), sun, 2)) << "no left the scene";
+  Shot again = run.shot(268);
+  EXPECT_TRUE(demotest::Near(again.at(panel_x, panel_y), rgb(demo::kPanelFill), 2)) << "the second request shows no panel";
+  Shot title = run.shot(390);
+  EXPECT_TRUE(demotest::Near(title.at(400, 100), rgb(demo::kTitleColour), 2))
+      << "yes did not run the title script: " << demotest::Hex(title.at(400, 100));
+  EXPECT_GE(demotest::CountLightPixels(title, demo::kTextX, demo::kTextY, demo::kTextW, demo::kTextH, 200), 100);
+}
+
+TEST(DemoMenus, NameEntryRefusesSingleByteNamesAndKeepsAJapaneseOne) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const demotest::GameCopy game;
+  const std::string input = "5 drop " + script_path() + "\n" +
+                            "150 click 400 300\n"   // the page ends: the name entry opens
+                            "170 text Yui\n"
+                            "175 press Return\n"    // refused: a fresh, empty entry
+                            "190 text ユイ\n"
+                            "195 press Return\n";   // taken
+  Played run = play(game.dir, input, 330, {185, 192, 320});
+  ASSERT_FALSE(run.result.killed);
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  SCOPED_TRACE("screenshots in " + game.dir);
+  const int panel_x = demo::kPanelX + 30, panel_y = demo::kPanelY + 150;
+  Shot refused = run.shot(185);
+  ASSERT_TRUE(refused.ok());
+  EXPECT_TRUE(demotest::Near(refused.at(panel_x, panel_y), rgb(demo::kPanelFill), 2)) << "the refused name closed the entry";
+  // The entry starts again empty: no typed text where the entry draws it.
+  const int entry_x = demo::kPanelX + 80, entry_y = demo::kPanelY + 3 * demo::kPanelH / 4 - 20;
+  EXPECT_LT(demotest::CountLightPixels(refused, entry_x + 6, entry_y, 120, 24, 200), 5);
+  Shot typed = run.shot(192);
+  EXPECT_GE(demotest::CountLightPixels(typed, entry_x, entry_y, 120, 24, 200), 40) << "the typed name is not shown";
+  Shot named = run.shot(320);
+  EXPECT_FALSE(demotest::Near(named.at(panel_x, panel_y), rgb(demo::kPanelFill), 8)) << "the entry did not close";
+  EXPECT_GE(demotest::CountLightPixels(named, demo::kPlateX, demo::kPlateY, demo::kPlateW, demo::kPlateH + 4, 200), 20)
+      << "no name on the plate";
+
+  std::string registry;
+  ASSERT_TRUE(testsupport::read_file(game.dir + "/registry.ini", registry));
+  EXPECT_NE(registry.find("NAME1=ユイ\n"), std::string::npos) << registry;
+  EXPECT_NE(registry.find("NAME4=店主\n"), std::string::npos) << registry;
+  std::string vars;
+  ASSERT_TRUE(testsupport::read_file(game.dir + "/vars.txt", vars));
+  EXPECT_NE(vars.find("S6 1\n"), std::string::npos) << "the custom-names flag S6 is not set:\n" << vars;
+}
+
+TEST(DemoMenus, MissingScriptArchiveShowsTheMessageAndWaits) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const demotest::GameCopy game;
+  ASSERT_EQ(unlink((game.dir + "/vr_scr.vro").c_str()), 0);
+  Played run = play(game.dir, "1 press Return\n", 100, {1});
+  ASSERT_FALSE(run.result.killed);
+  EXPECT_EQ(run.result.status, 0) << run.result.err;
+  Shot s = run.shot(1);
+  ASSERT_TRUE(s.ok()) << "the message screen presented nothing";
+  // A grey box in the middle holding white text; black around it.
+  EXPECT_TRUE(demotest::Near(s.at(400, 262), 0x808080, 2)) << demotest::Hex(s.at(400, 262));
+  EXPECT_TRUE(demotest::Near(s.at(400, 200), 0x000000, 2));
+  EXPECT_GE(demotest::CountLightPixels(s, 150, 280, 500, 30, 230), 100) << "no text in the box";
+}
+
+TEST(DemoMenus, GameEndItemAsksThenEndsTheGame) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const demotest::GameCopy game;
+  // No first: the game goes on. Yes: the engine ends long before the frames run out.
+  const std::string input = "30 menu ゲーム終了\n50 click " + at_no() + "\n70 menu ゲーム終了\n90 click " + at_yes() + "\n";
+  ASSERT_TRUE(testsupport::write_file(game.dir + "/input.txt", input));
+  demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(),
+                                        {"--frames", "600", "--hash", "--input", game.dir + "/input.txt"}, game.dir);
+  ASSERT_FALSE(r.killed);
+  ASSERT_EQ(r.status, 0) << r.err;
+  int frames = 0;
+  for (size_t pos = 0; (pos = r.out.find("frame ", pos)) != std::string::npos; ++pos) ++frames;
+  EXPECT_GT(frames, 90) << "the game ended before yes";
+  EXPECT_LT(frames, 120) << "yes on the game-end panel did not end the game";
+}
