@@ -78,12 +78,13 @@ TEST(DemoMenus, RightClickMenuAndTheTitlePanel) {
 
   Shot menu = run.shot(155);
   ASSERT_TRUE(menu.ok());
-  // 80 x 82 at the pointer: a black outline around four grey rows (no quick-save page).
+  // 80 x 122 at the pointer: a black outline around six grey rows (the demo has a quick-save page,
+  // so quick save and quick load are rows too).
   EXPECT_TRUE(demotest::Near(menu.at(375, 255), grey, 2)) << "no menu: " << demotest::Hex(menu.at(375, 255));
   EXPECT_TRUE(demotest::Near(menu.at(300, 240), 0x000000, 2)) << "no outline on the menu's left edge";
   EXPECT_TRUE(demotest::Near(menu.at(379, 240), 0x000000, 2)) << "no outline on the menu's right edge";
-  EXPECT_TRUE(demotest::Near(menu.at(375, 281), 0x000000, 2)) << "four rows are 82 pixels high";
-  EXPECT_FALSE(demotest::Near(menu.at(375, 283), grey, 8)) << "the menu is taller than four rows";
+  EXPECT_TRUE(demotest::Near(menu.at(375, 321), 0x000000, 2)) << "six rows are 122 pixels high";
+  EXPECT_FALSE(demotest::Near(menu.at(375, 323), grey, 8)) << "the menu is taller than six rows";
 
   Shot hover = run.shot(165);
   EXPECT_TRUE(demotest::Near(hover.at(375, 215), lit, 2)) << "the first row is not lit: " << demotest::Hex(hover.at(375, 215));

@@ -78,6 +78,7 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
   ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", config));
   ASSERT_TRUE(testsupport::write_file(dir + "/_start.S",
                                       "@TITLEMODE 0\n"
+                                      "@SAVECTRL 0\n"
                                       "!G10=G10+1\n"
                                       "!V2=G10\n"
                                       ":L\n"
