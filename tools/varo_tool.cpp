@@ -7,6 +7,7 @@
 #include "tool_commands.h"
 #include "developer_build.h"
 #include "script_tool.h"
+#include "sound_writer.h"
 #include "tool_pict_commands.h"
 
 namespace {
@@ -32,6 +33,7 @@ const Command kCommands[] = {
     {"kit-archive", vtool::RunKitArchiveCommand,
      "kit-archive [--version 1|4|5|6] [--compress] -o OUT.vro DIR"},
     {"image", vtool::RunImageCommand, "image IN.png -o OUT"},
+    {"wady", vtool::RunWadyCommand, "wady IN.wav -o OUT [--scale N] [--loop-start FRAME] [--loop-end FRAME]"},
 };
 
 void usage() {

@@ -11,6 +11,7 @@
 #include "platform/image_decode.h"
 #include "platform/kit.h"
 #include "platform/sjis.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ DataFileRecord* record_of(uint32_t handle) {
   return layer().files[slot].get();
 }
 
-int picture_reader(const std::string& kit_path, std::vector<uint8_t>& out) {
+int whole_file_reader(const std::string& kit_path, std::vector<uint8_t>& out) {
   return ReadWholeDataFile(kit_path, out);
 }
 
@@ -115,7 +116,8 @@ int InitArchiveLayer() {
   if (s.initialised) return -1;
   CloseUnusedFolderArchives();
   s.initialised = true;
-  set_picture_file_reader(picture_reader);
+  set_picture_file_reader(whole_file_reader);
+  set_sound_file_reader(whole_file_reader);
   return 0;
 }
 
@@ -126,6 +128,7 @@ int EndArchiveLayer() {
   s.cache = FolderCache();
   s.initialised = false;
   set_picture_file_reader(nullptr);
+  set_sound_file_reader(nullptr);
   return 0;
 }
 

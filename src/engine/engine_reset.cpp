@@ -12,6 +12,7 @@
 #include "screens/save_load.h"
 #include "graphics/transitions.h"
 #include "screens/screens.h"
+#include "sound/sound.h"
 
 void ResetEngineState() {
   ResetModeCells();
@@ -30,4 +31,5 @@ void ResetEngineState() {
   ResetWindowMenu();
   ResetPopupMenu();
   ResetConfirmPanel();
+  ResetSoundState();
 }

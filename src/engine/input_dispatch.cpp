@@ -36,8 +36,6 @@ bool ask(const F& f, A... a) {
   return f ? f(a...) : false;
 }
 
-void stop_voice() { StopVoice(); }
-
 // The script named by a dropped file: its name without folder and extension.
 std::string script_name_of(const std::string& path) {
   size_t cut = 0;
@@ -192,7 +190,7 @@ bool OnMouseDown(int pressed) {
     return true;
   }
   if (SleepTimer > 0 && text_sys(3) == 0) SleepTimer = 0;
-  if ((pressed & 1) && text_g(63) == 0) stop_voice();
+  if ((pressed & 1) && text_g(63) == 0) StopVoice();
   if (text_click_wait() == 1) text_click_wait() = 2;
   int screen = SystemScreenId;
   if (screen >= 1 && screen <= 7) {
@@ -277,7 +275,7 @@ bool OnMouseWheel() {
   }
   if (mode >= 1 && mode <= 3 && inside_game_area()) {
     if (MouseWheel < 0) {
-      if (text_g(63) == 0) stop_voice();
+      if (text_g(63) == 0) StopVoice();
       int32_t& ws = text_wait_state();
       if (ws == 1) {
         if (TypingState != 0) {
@@ -332,7 +330,7 @@ bool OnKeyDown(int code) {
       return OnMouseDown(1);
     case 29:
     case 157:
-      stop_voice();
+      StopVoice();
       SkipActive = 1;
       ForcedSkip = 1;
       text_sys(8) = 1;

@@ -32,10 +32,8 @@ void QuickButtonPageHook();
 
 namespace {
 
-bool voice_playing() {
-  return text_hooks().is_voice_playing ? text_hooks().is_voice_playing() : IsVoicePlaying() != 0;
-}
-bool se_playing() { return text_hooks().is_se_playing ? text_hooks().is_se_playing() : IsSEPlaying() != 0; }
+bool voice_playing() { return IsVoicePlaying() != 0; }
+bool se_playing() { return IsSEPlaying() != 0; }
 
 // Runs a queued action; true when it waits.
 bool run_queued(GlyphEntry& e) {
@@ -51,21 +49,11 @@ bool run_queued(GlyphEntry& e) {
         SetSprites(a.second);
       return false;
     case 2:
-      if (!SkipActive) {
-        // Without a report from the sound unit the voice counts as played.
-        int r = 0;
-        if (h.play_voice)
-          r = h.play_voice(a.text);
-        else
-          PlayVoice(a.text);
-        if (r != 0) VoiceHoldCounter = 1000;
-      }
+      // A voice that does not play holds the text for about a second instead.
+      if (!SkipActive && PlayVoice(a.text) != 0) VoiceHoldCounter = 1000;
       return false;
     case 3:
-      if (h.play_cached_sound)
-        h.play_cached_sound(a.text);
-      else
-        PlayCachedSound(a.text);
+      PlayCachedSound(a.text);
       return false;
     case 4:
       if (h.set_face)
@@ -111,10 +99,7 @@ bool run_command(int i) {
     case 102:
       return se_playing();
     case 103:
-      if (text_hooks().stop_se)
-        text_hooks().stop_se();
-      else
-        StopSE();
+      StopSE();
       return false;
     case 104:
       GlyphList.first_drawn = i + 1;

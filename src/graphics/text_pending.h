@@ -68,15 +68,9 @@ struct TextDrawRecord {
 };
 std::vector<TextDrawRecord>& text_draw_log();
 
-// ---- calls into sound and scene units
+// ---- calls into scene units
 #include <functional>
 struct TextHooks {
-  std::function<int(const std::string&)> play_voice;  // 0 played, else not
-  std::function<bool()> is_voice_playing;
-  std::function<bool()> is_se_playing;
-  std::function<void()> stop_se;
-  std::function<void()> stop_voice;
-  std::function<void(const std::string&)> play_cached_sound;
   std::function<void(int)> set_sprites;
   std::function<void(const std::string&, int)> set_background;
   std::function<void(const std::string&, int)> set_face;

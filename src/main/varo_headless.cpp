@@ -19,6 +19,7 @@
 #include "platform/instance_lock.h"
 #include "platform/kit.h"
 #include "platform/settings_store.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ int usage(const char* message) {
   std::fprintf(stderr,
                "usage: varo-headless [--frames N] [--input FILE] [--shot N:FILE.png]... [--hash]\n"
                "                     [--dump-vars FILE] [--refresh HZ] [--display WxH]\n"
-               "                     [--date \"YYYY-MM-DD HH:MM:SS\"] [--settings FILE]\n");
+               "                     [--date \"YYYY-MM-DD HH:MM:SS\"] [--settings FILE] [--audio FILE.wav]\n");
   return 2;
 }
 
@@ -77,7 +78,7 @@ void remove_temp_folder(const std::string& dir) {
 int main(int argc, char** argv) {
   long frames = 0, refresh = 60, width = 1920, height = 1080;
   int year = 2026, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-  std::string input_file, dump_file, settings_file;
+  std::string input_file, dump_file, settings_file, audio_file;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -116,6 +117,10 @@ int main(int argc, char** argv) {
           month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
           second < 0 || second > 59)
         return usage("--date takes \"YYYY-MM-DD HH:MM:SS\"");
+    } else if (a == "--audio") {
+      const char* v = value();
+      if (!v) return usage("--audio takes a file");
+      audio_file = v;
     } else if (a == "--settings") {
       const char* v = value();
       if (!v) return usage("--settings takes a file");
@@ -165,7 +170,13 @@ int main(int argc, char** argv) {
   set_instance_lock_folder(temp);
   settings_set_file(!settings_file.empty() ? settings_file : temp + "/registry.ini");
 
+  // Everything the null sink mixes, in step with the fake clock, is what a player would hear.
+  if (!audio_file.empty()) headless_capture_audio(true);
   int status = EngineMain();
+  if (!audio_file.empty() && headless_write_audio_wav(audio_file) != 0) {
+    std::fprintf(stderr, "varo-headless: cannot write %s\n", audio_file.c_str());
+    status = 1;
+  }
   if (!dump_file.empty() && WriteVariableDump(dump_file) != 0) {
     std::fprintf(stderr, "varo-headless: cannot write %s\n", dump_file.c_str());
     status = 1;

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/clock.h"
+#include "platform/sound.h"
 #include "platform/compositor.h"
 #include "platform/host_internal.h"
 
@@ -61,7 +62,10 @@ class FakeClock : public ClockInterface {
 
   int64_t now_ms() override {
     int64_t r = us / 1000;
-    if (query_step_ms > 0) us += static_cast<int64_t>(query_step_ms) * 1000;
+    if (query_step_ms > 0) {
+      us += static_cast<int64_t>(query_step_ms) * 1000;
+      audio_clock_advanced_us(us);
+    }
     return r;
   }
   DateTime date_time() override {
@@ -80,7 +84,10 @@ class FakeClock : public ClockInterface {
     return t;
   }
   void sleep(int ms) override {
-    if (ms > 0) us += static_cast<int64_t>(ms) * 1000;
+    if (ms > 0) {
+      us += static_cast<int64_t>(ms) * 1000;
+      audio_clock_advanced_us(us);
+    }
   }
 };
 
@@ -223,6 +230,7 @@ class HeadlessBackend : public Backend {
     int rate = std::max(1, h.display.refresh);
     int64_t k = h.clock.us * rate / 1000000;
     h.clock.us = ((k + 1) * 1000000 + rate - 1) / rate;
+    audio_clock_advanced_us(h.clock.us);
     ++h.frames;
     if (h.close_after > 0 && h.frames >= h.close_after) on_close();
     if (h.present_callback) h.present_callback(h.frames);
@@ -526,7 +534,10 @@ void headless_set_start_date(int year, int month, int day, int hour, int minute,
 }
 void headless_set_query_step_ms(int ms) { hl().clock.query_step_ms = std::max(0, ms); }
 void headless_advance_ms(int64_t ms) {
-  if (ms > 0) hl().clock.us += ms * 1000;
+  if (ms > 0) {
+    hl().clock.us += ms * 1000;
+    audio_clock_advanced_us(hl().clock.us);
+  }
 }
 int64_t headless_now_ms() { return hl().clock.us / 1000; }
 

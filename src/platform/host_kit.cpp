@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/host_internal.h"
 #include "platform/sjis.h"
+#include "platform/sound.h"
 
 namespace host {
 
@@ -275,6 +276,7 @@ int kit_init() {
 int kit_end() {
   KitState& s = g_state;
   if (!s.running) return 0;
+  close_audio_output();
   backend().end();
   s.running = false;
   return 0;

@@ -9,7 +9,9 @@ int PlayBgmFromArchive(int n) {
   std::snprintf(member, sizeof member, "M%02d", n);
   const ArchiveSlot& slot = MediaArchiveTable[0];
   int index = FindArchiveMember(slot, member);
-  if (index < 0) return 1;
-  OpenWadyStream(slot.path, slot.offsets[index]);
+  if (index < 0 || index >= static_cast<int>(slot.offsets.size()) || index >= static_cast<int>(slot.sizes.size()))
+    return 1;
+  // The member's size bounds the stream: it never reads into the next member.
+  OpenWadyStream(slot.path, slot.offsets[index], slot.sizes[index]);
   return 0;
 }

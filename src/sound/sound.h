@@ -1,35 +1,167 @@
 #pragma once
-// Sound unit: the operations the rest of the engine calls. Until the sound unit is built they
-// exist and do nothing.
+// Sound unit: volumes and the sound set-up, voices and loop voices, music (Ogg through the kit or
+// the engine's WADY stream), one-shot and looping effects, system sounds, the sound cache, the
+// per-frame update and the mute rules. Everything plays through the platform's mixer
+// (platform/sound.h); the engine keeps its handles in the fixed tables below.
+//
+// What plays now, for saves and screens that restore it: S808 (CurrentBgmNumber, the BGM that is
+// current), LoopSeName (loop effect channel 0) and the script's LoopVoiceName; RestoreSounds
+// restarts all three after a load.
 #include <cstdint>
 #include <string>
 
-// Boot set-up of the sound layer; 0 done, nonzero when no audio device is available.
+#include "core/engine_config.h"
+
+// ---- Sound types (the argument of VolumeOf) ------------------------------------------------
+enum SoundType : int {
+  SoundMaster = 0,
+  SoundBgm = 1,
+  SoundVoiceType = 2,
+  SoundSe = 3,
+  SoundLoopSe = 4,
+  SoundSystem = 5,
+  SoundLoopVoice = 6,
+};
+
+// The starters and their refusal rules (IsSoundRefused).
+enum SoundStarter : int {
+  StartVoice,
+  StartLoopVoice,
+  StartBgmStream,
+  StartBgmOgg,
+  StartSe,
+  StartSystemSe,
+  StartLoopSe,
+  StartCrossFadeLoopSe,
+  StartCachedVoice,
+  StartCachedSe,
+};
+
+constexpr int kLoopSeChannels = 8;
+constexpr int kSoundCacheSlots = 8;
+constexpr int kSystemSeVoices = 4;
+constexpr int32_t kLoopSeFull = 0x10000;
+
+struct SoundHandleTable {
+  int32_t voice = -1;
+  int32_t se = -1;
+  int32_t loop_se[kLoopSeChannels] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  int32_t ogg_bgm = -1;
+  int32_t loop_voice[2] = {-1, -1};
+};
+struct SystemSeRecord {
+  int32_t voices[kSystemSeVoices] = {-1, -1, -1, -1};
+  int32_t next = 0;
+};
+struct LoopSeFade {
+  int32_t level = 0;  // 16.16, 0x10000 = full
+  int32_t step = 0;   // per frame, 0 = no fade
+};
+struct BgmFadeRecord {
+  int32_t counter = 0;  // 3000 .. 0
+  int32_t step = 0;
+};
+
+extern int32_t SoundActive;
+extern uint8_t SoundReady;
+extern SoundHandleTable SoundHandles;
+extern int32_t VoiceFactor;
+extern int32_t LoopVoiceFactor;
+extern int32_t VoiceSuppressed;
+extern SystemSeRecord SystemSeVoices;
+extern int32_t SoundCache[kSoundCacheSlots];
+extern LoopSeFade LoopSeFades[kLoopSeChannels];
+extern int32_t LoopSeCrossSide;
+extern std::string LoopSeName;
+extern BgmFadeRecord BgmFade;
+
+// Tables of the "_system" definition file the volume model reads (filled by its reader):
+// the voice filter names with their linked entries, the match mode and the volume slot of each
+// sound type in slot mode (0..9; anything else counts as a slot of volume 0 that is never muted).
+// They live in the engine configuration record, which the "_system" reader fills.
+inline std::string (&VoiceFilterNames)[32] = EngineConfig.VoiceFilterNames;
+inline int32_t (&VoiceFilterSlots)[32] = EngineConfig.VoiceFilterSlots;
+inline int32_t (&VoiceFilterValues)[32] = EngineConfig.VoiceFilterValues;
+inline int32_t& FilterMatch = EngineConfig.FilterMatch;
+inline int32_t (&VolumeSlotOfType)[7] = EngineConfig.VolumeSlotOfType;
+
+// ---- Volume model and set-up -------------------------------------------------------------
+int VolumeOf(int type);
+int EffectiveVolume(int v);
+bool IsSoundRefused(int starter, const std::string& name);
+bool IsVoiceFiltered(const std::string& name);
+int VoiceFactorOf(const std::string& name);
+void FadeOutAndDelete(int handle, int v);
+// Boot set-up of the sound layer; 0 done, nonzero when no audio output could be opened.
 int InitSound();
-// Once per frame: fades, stream refill, mute rules.
-void UpdateSound();
-// Opens and starts a WADY stream at byte offset of an archive file.
-int OpenWadyStream(const std::string& path, int32_t offset);
-int IsVoicePlaying();
-int IsSEPlaying();
+// Every handle deleted, the stream closed, every cell back to its start value.
+void ResetSoundState();
+
+// ---- Voices ------------------------------------------------------------------------------
+int LoadVoice(const std::string& name);
+// 0 played, 1 refused or skipped, -1 no such voice.
+int PlayVoice(const std::string& name);
 void StopVoice();
-void StopSE();
-void PlayLoopVoice(const std::string& name);
-void PlayBGM(int n);
-void StopLoopSE(int channel);
-void StopCachedSounds();
+int IsVoicePlaying();
 void ReleaseLoopVoices();
-// Commands of the script language.
-void PlayVoice(const std::string& name);
-void PlaySE(const std::string& name);
-void PlayLoopSE(const std::string& name, int channel);
-void StopSEWithFade();
+void PlayLoopVoice(const std::string& name);
+
+// ---- Music, effects, loop channels, system sounds, cache -----------------------------------
+void PlayBGM(int n);
 void FadeOutBGM(int step);
-void PlayCachedSound(const std::string& name);
-void FadeOutLoopSE(int channel, int ms);
+int LoadSE(const std::string& name);
+void PlaySE(const std::string& name);
+void StopSE();
+void StopSEWithFade();
+int IsSEPlaying();
+void PlaySystemSE(int n);
+void PlayLoopSE(const std::string& name, int channel);
 void FadeInLoopSE(const std::string& name, int channel, int ms);
+void FadeOutLoopSE(int channel, int ms);
 void CrossFadeLoopSE(const std::string& name, int ms);
+void StopLoopSE(int channel);
+void PlayCachedSound(const std::string& name);
+void StopCachedSounds();
+bool FreeFinishedCachedSounds();
+void ApplyVolumes();
 // Starts BGM number n ("M%02d") from the BGM archive. 0 when started, 1 when absent.
 int PlayBgmFromArchive(int n);
-// System sound n (1 yes, 2 no, 4 hover, 5 a panel opens, ...).
-void PlaySystemSE(int n);
+
+// ---- Per-frame update and mute rules --------------------------------------------------------
+void UpdateSound();
+void ApplyMuteSettings();
+void PauseStreamAndStopLoopSE();
+void ResumeBgmAndLoopSE();
+// Starts the current BGM (S808) again under the current rules: S808 := 0, PlayBGM(n).
+void RestartBgm();
+// After a load: BGM bgm (0 = none), loop effect loop_se on channel 0 and the loop voices of
+// loop_voice, each restarted from the beginning (the same name restarts too).
+void RestoreSounds(int bgm, const std::string& loop_se, const std::string& loop_voice);
+
+// ---- WADY music stream ------------------------------------------------------------------------
+extern int32_t StreamPlayState;  // 0 stopped, 1 playing, 2 paused
+extern int32_t StreamEndReached;
+// The delta table of the format.
+extern const int16_t WadyDeltaTable[128];
+constexpr int kWadyHeaderSize = 48;
+
+// Decodes frames of one-byte codes (channels interleaved) against the predictors.
+void DecodeWady(const uint8_t* in, int16_t* out, int frames, int channels, int16_t predictors[2], int scale);
+// Sets up the stream player; 0 when the audio output is up (SoundReady := 1).
+int OpenDirectSound();
+// Opens and starts a stream at a byte offset of an archive file; member_size bounds its data
+// (-1: up to the end of the file). 0 started, 1 not.
+int OpenWadyStream(const std::string& path, int64_t offset, int64_t member_size = -1);
+void CloseWadyStream();
+void SetWadyVolume();
+void StartWadyFadeOut(int step);
+void UpdateWadyStream();
+// The stream buffer exists / plays; pause (state 2) and resume looping (state 1).
+bool WadyStreamExists();
+bool WadyStreamPlaying();
+void PauseWadyStream();
+void ResumeWadyStream();
+// The platform handle of the stream buffer (-1 none), for tests and diagnostics.
+int WadyStreamBuffer();
+// Closes the stream and clears the player (part of ResetSoundState).
+void ResetWadyStream();

@@ -12,15 +12,23 @@
 #include "core/engine_config.h"
 #include "graphics/text_pending.h"
 #include "graphics/text_window.h"
+#include "platform/kit.h"
 #include "platform/sjis.h"
+#include "sound/sound.h"
+#include "support/sound_fixture.h"
 
 namespace {
 
 std::string J(const char* utf8) { return utf8_to_sjis(utf8); }
 
 struct PageTest : ::testing::Test {
-  std::vector<std::string> voices_played;
+  testsupport::SoundGameFolder game;
   void SetUp() override {
+    // A voice archive with one short voice, "V1", on the headless host's null sink.
+    kit_select_host(KitHost::headless);
+    game.voice("V1", vtool::make_sine(22050, 1, 0.3, 440, 8000));
+    ASSERT_TRUE(game.build());
+    ASSERT_EQ(InitSound(), 0);
     text_sys(190) = 10;
     text_sys(191) = 3;
     text_sys(192) = 24;
@@ -30,16 +38,13 @@ struct PageTest : ::testing::Test {
     TextSpeed = 180;
     EngineConfig.MessageFontBaseSize = 24;
     ComputeFontMetrics();
-    text_hooks().play_voice = [this](const std::string& v) {
-      voices_played.push_back(v);
-      return 1;  // not played
-    };
     ClearTextPage();
     BacklogTextList.clear();
     BacklogSceneList.clear();
     BacklogVoiceList.clear();
     BacklogSpriteList.clear();
   }
+  void TearDown() override { ResetSoundState(); }
   void layout(const std::string& msg) {
     PendingMessage = msg;
     LayoutMessage();
@@ -98,25 +103,19 @@ TEST_F(PageTest, WaitHoldsBackTheNextGlyphAndAClickEndsIt) {
 }
 
 TEST_F(PageTest, CommandsRunInOrderAndWaitingOnesHoldTheRest) {
-  bool voice = true;
-  text_hooks().is_voice_playing = [&] { return voice; };
-  text_hooks().play_voice = [this](const std::string& v) {
-    voices_played.push_back(v);
-    return 0;
-  };
   layout(J("ア[CV v1][U CV]イ"));
   int second = graph_of(3);
   for (int i = 0; i < 30; ++i) EXPECT_FALSE(contains(frame(), second));
-  EXPECT_EQ(voices_played, (std::vector<std::string>{"V1"}));
-  voice = false;
+  ASSERT_NE(SoundHandles.voice, -1);
+  EXPECT_EQ(IsVoicePlaying(), 1);
+  headless_advance_ms(400);  // the voice ends
+  EXPECT_EQ(IsVoicePlaying(), 0);
   int frames = 0;
   while (!contains(frame(), second) && frames < 30) ++frames;
   EXPECT_LT(frames, 30);
-  text_hooks().is_voice_playing = nullptr;
 
-  // A voice that did not play makes [U] wait about a second instead.
+  // A voice that did not play (there is no "V2") makes [U] wait about a second instead.
   ClearTextPage();
-  text_hooks().play_voice = [](const std::string&) { return 1; };
   layout(J("[CV v2][U]ア"));
   int g = graph_of(2);
   frames = 0;
@@ -142,7 +141,7 @@ TEST_F(PageTest, ShowingEverythingDropsActionsButKeepsANewPage) {
   layout(J("アイ[CV v1]ウ[P]エ"));
   ShowAllGlyphs();
   for (int i = 0; i < 3; ++i) frame();
-  EXPECT_TRUE(voices_played.empty());
+  EXPECT_EQ(SoundHandles.voice, -1);
   EXPECT_EQ(TypingState, 0);
   // Only the part after the new page is drawn.
   std::vector<int> shown = frame();
@@ -287,7 +286,7 @@ TEST_F(PageTest, InstantPageShowsWhatFitsAndDoesNotReplayActions) {
   EXPECT_EQ(GlyphList.entries[0].colour, 0xFF00FF00u);
   frame();
   frame();
-  EXPECT_TRUE(voices_played.empty());
+  EXPECT_EQ(SoundHandles.voice, -1);
   // The string that ended with a tag left the next one on its line.
   int last = GlyphList.count - 1;
   EXPECT_EQ(GlyphList.entries[last].line, 1);

@@ -220,6 +220,11 @@ std::vector<ShotCheck> checks() {
                   {"no yes button for the name entry", kPanelYesX + 8, kPanelButtonY + 8, rgb(kPanelFill), 2},
                   {"the sun beside the panel", kSunX + 40, kSunY - 30, rgb(kSun), 2}}});
   out.push_back({6590, "s09 page 2: the heroine's name in the text and on the plate", sora_probes(2), 60, 20});
+  // s09: the sound scene over S468 (what it sounds like is checked in demo_sound_test.cpp).
+  out.push_back({6740, "s09 page 1: S468 with a speaker, while the voice plays",
+                 {{"solid S468", 400, 200, rgb(kSolidSlate), 1}}, 100, 20});
+  out.push_back({6890, "s09 page 2: S468, narration while the music fades", {{"solid S468", 400, 200, rgb(kSolidSlate), 1}},
+                 100});
   // s08: a PNG overlay with alpha over BG_SORA and the named window picture of CHG_TW.
   {
     auto yuu = [](uint32_t bg) { return blend(bg, rgb(kYuuFill), kYuuAlpha * kWindowOpacity / 255.0); };
@@ -229,8 +234,8 @@ std::vector<ShotCheck> checks() {
          blend(pic("BG_SORA", kLogoX0 + 20, kLogoY1 - 30), rgb(kLogoBanner), kLogoBannerAlpha), 3},
         {"BG_SORA beside the overlay", 700, 400, pic("BG_SORA", 700, 400), 2},
         {"window picture SYS_TW_YUU", kWinProbeX, kWinProbeY, yuu(pic("BG_SORA", kWinProbeX, kWinProbeY)), 3}};
-    out.push_back({6740, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
-    out.push_back({6890, "s08 page 2: the same with a speaker", p, 60, 20});
+    out.push_back({7040, "s08 page 1: overlay LOGO (PNG) and the CHG_TW window", p, 100});
+    out.push_back({7190, "s08 page 2: the same with a speaker", p, 60, 20});
   }
   // s10: the scene the save checks use (demo_save_test.cpp), in plain play.
   out.push_back({4790, "s10 page 1: BG_MACHI under the overlay S00F8",
@@ -241,7 +246,7 @@ std::vector<ShotCheck> checks() {
                  {{"solid SF84", 400, 200, rgb(kSolidOrange), 1}, {"corner", 5, 5, rgb(kSolidOrange), 1}}, 60});
   // Second lap: the first page again, now in the colour of read text (S31).
   {
-    ShotCheck c{7040, "s01 page 1 on the second lap: read text", sora_probes(2)};
+    ShotCheck c{7340, "s01 page 1 on the second lap: read text", sora_probes(2)};
     c.min_read_pixels = 100;
     out.push_back(c);
   }
@@ -275,7 +280,7 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   const std::vector<ShotCheck> all = checks();
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
-  std::vector<std::string> args = {"--frames", "7050", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
+  std::vector<std::string> args = {"--frames", "7350", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
   for (const auto& c : all) args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/shot-" + std::to_string(c.frame) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
   ASSERT_FALSE(r.killed);

@@ -231,6 +231,8 @@ TEST(NewGame, GameInitLeavesExactlyTheStateOfANewGame) {
     EXPECT_TRUE(before.count(line)) << line;
   // After: a new game's state plus the persistent E flag and G setting.
   std::set<std::string> expect = fresh;
+  // G20 is a setting (a character's voice volume) with a default of its own in a fresh game.
+  for (auto it = expect.begin(); it != expect.end();) it = it->rfind("G20 ", 0) == 0 ? expect.erase(it) : std::next(it);
   expect.insert("E7 1");
   expect.insert("G20 6");
   for (const std::string& line : after) EXPECT_TRUE(expect.count(line)) << "left after GAMEINIT: " << line;

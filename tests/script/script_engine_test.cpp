@@ -765,6 +765,10 @@ TEST(ScriptSyncQueue, ANewVoiceOrAStoppedVoiceDiscardsWhatHasNotRun) {
   StopVoice();
   EXPECT_EQ(SyncQueue.count, 0);
   EXPECT_EQ(SyncQueue.next, 0);
+  QueueSyncCommand(5, 3, "Y", 0, 0);
+  EXPECT_EQ(SyncQueue.count, 1);
+  StopVoice();
+  EXPECT_EQ(SyncQueue.count, 0);
   set_clock(nullptr);
 }
 

@@ -1,0 +1,199 @@
+// The output side of the mixer: SDL2's audio device with a callback, or the null sink that mixes
+// all the same (in step with the headless clock, or with real time when the SDL host finds no
+// device), and the capture of what the headless sink mixed.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host_internal.h"
+#include "platform/kit.h"
+#include "platform/sound.h"
+#include "platform/sound_internal.h"
+
+using namespace sound_internal;
+
+namespace {
+
+constexpr int kHeadlessRate = 44100;
+constexpr int kDeviceRate = 48000;
+constexpr int kDeviceFrames = 1024;
+
+struct Output {
+  bool open = false;
+  bool device = false;
+  bool clock_driven = false;  // headless: the fake clock moves the sink
+  int rate = 0;
+  SDL_AudioDeviceID id = 0;
+  bool sdl_audio = false;
+  int64_t start_us = 0;
+  int64_t mixed = 0;          // frames the null sink mixed since it opened
+  int64_t underruns = 0;
+  int fail_open = 0;
+  bool capture = false;
+  std::vector<int16_t> captured;
+  std::vector<int16_t> scratch;
+};
+
+Output& out() {
+  static Output o;
+  return o;
+}
+
+void SDLCALL device_callback(void*, Uint8* stream, int len) {
+  Output& o = out();
+  const int frames = len / 4;
+  auto t0 = std::chrono::steady_clock::now();
+  std::unique_lock<std::mutex> lock(mixer_lock());
+  auto waited = std::chrono::steady_clock::now() - t0;
+  // The device's buffer lasts frames / rate; a wait of half of it means the sound came late.
+  if (std::chrono::duration<double>(waited).count() * o.rate > frames / 2.0) ++o.underruns;
+  mix_locked(reinterpret_cast<int16_t*>(stream), frames, o.rate);
+}
+
+// Mixes the null sink up to `target` frames since it opened.
+void sink_mix_to(int64_t target) {
+  Output& o = out();
+  while (o.mixed < target) {
+    int n = static_cast<int>(std::min<int64_t>(target - o.mixed, 4096));
+    o.scratch.resize(static_cast<size_t>(n) * 2);
+    {
+      std::lock_guard<std::mutex> lock(mixer_lock());
+      mix_locked(o.scratch.data(), n, o.rate);
+    }
+    if (o.capture) o.captured.insert(o.captured.end(), o.scratch.begin(), o.scratch.end());
+    o.mixed += n;
+  }
+}
+
+int64_t real_us() { return host::monotonic_us(); }
+
+}  // namespace
+
+namespace sound_internal {
+
+void null_sink_catch_up() {
+  Output& o = out();
+  if (!o.open || o.device || o.clock_driven) return;
+  const int64_t elapsed = real_us() - o.start_us;
+  int64_t target = elapsed * o.rate / 1000000;
+  // Time the sink was not asked about is skipped rather than mixed all at once.
+  if (target - o.mixed > o.rate * 2) o.mixed = target - o.rate * 2;
+  sink_mix_to(target);
+}
+
+}  // namespace sound_internal
+
+void audio_clock_advanced_us(int64_t us) {
+  Output& o = out();
+  if (!o.open || !o.clock_driven) return;
+  int64_t target = (us - o.start_us) * o.rate / 1000000;
+  sink_mix_to(target);
+}
+
+int open_audio_output() {
+  Output& o = out();
+  if (o.open) return 0;
+  if (o.fail_open > 0) {
+    --o.fail_open;
+    return -1;
+  }
+  o.mixed = 0;
+  o.underruns = 0;
+  o.device = false;
+  o.clock_driven = false;
+  if (kit_current_host() == KitHost::headless) {
+    o.rate = kHeadlessRate;
+    o.clock_driven = true;
+    o.start_us = headless_now_ms() * 1000;
+    o.open = true;
+    return 0;
+  }
+  if (!o.sdl_audio && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) o.sdl_audio = true;
+  if (o.sdl_audio) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = kDeviceRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = kDeviceFrames;
+    want.callback = device_callback;
+    o.id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (o.id != 0) {
+      o.rate = have.freq > 0 ? have.freq : kDeviceRate;
+      o.device = true;
+      o.open = true;
+      SDL_PauseAudioDevice(o.id, 0);
+      return 0;
+    }
+  }
+  // No device: the null sink on real time.
+  o.rate = kDeviceRate;
+  o.start_us = real_us();
+  o.open = true;
+  return 0;
+}
+
+void close_audio_output() {
+  Output& o = out();
+  if (!o.open) return;
+  if (o.device) {
+    SDL_CloseAudioDevice(o.id);
+    o.id = 0;
+    std::fprintf(stderr, "varo: audio device closed, %lld underruns\n", static_cast<long long>(o.underruns));
+  }
+  if (o.sdl_audio) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    o.sdl_audio = false;
+  }
+  o.open = false;
+  o.device = false;
+  o.clock_driven = false;
+}
+
+int audio_output_open() { return out().open ? 1 : 0; }
+int audio_output_is_device() { return out().device ? 1 : 0; }
+int audio_output_rate() { return out().open ? out().rate : kHeadlessRate; }
+int64_t audio_underrun_count() { return out().underruns; }
+
+void headless_fail_audio_open(int count) { out().fail_open = std::max(count, 0); }
+
+void headless_capture_audio(bool on) {
+  out().capture = on;
+  if (on) out().captured.clear();
+}
+
+const std::vector<int16_t>& headless_audio_samples() { return out().captured; }
+
+int headless_write_audio_wav(const std::string& os_path) {
+  const std::vector<int16_t>& s = out().captured;
+  const uint32_t rate = static_cast<uint32_t>(audio_output_rate());
+  const uint32_t data_bytes = static_cast<uint32_t>(std::min<size_t>(s.size() * 2, 0xFFFFFF00u));
+  std::FILE* f = std::fopen(os_path.c_str(), "wb");
+  if (!f) return -1;
+  auto u32 = [&](uint32_t v) {
+    uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    std::fwrite(b, 1, 4, f);
+  };
+  auto u16 = [&](uint16_t v) {
+    uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    std::fwrite(b, 1, 2, f);
+  };
+  std::fwrite("RIFF", 1, 4, f);
+  u32(36 + data_bytes);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(rate);
+  u32(rate * 4);
+  u16(4);
+  u16(16);
+  std::fwrite("data", 1, 4, f);
+  u32(data_bytes);
+  // Little-endian host: the samples as they are.
+  size_t wrote = std::fwrite(s.data(), 1, data_bytes, f);
+  int rc = std::fclose(f);
+  return wrote == data_bytes && rc == 0 ? 0 : -1;
+}

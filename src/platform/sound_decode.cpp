@@ -1,0 +1,389 @@
+// Sound decoders (Ogg Vorbis through libvorbisfile, WAV of our own, MP3 through FFmpeg) and the
+// pitch-keeping time stretch (SoundTouch). Every size read from a file is checked before use.
+#include <vorbis/codec.h>
+#include <vorbis/vorbisfile.h>
+
+#include <soundtouch/SoundTouch.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/sound.h"
+
+namespace {
+
+constexpr int kMaxRate = 384000;
+
+bool rate_ok(long rate) { return rate >= 1 && rate <= kMaxRate; }
+
+// Appends samples, keeping the cap. False when the cap would be passed.
+bool append_samples(PcmSound& out, const int16_t* s, size_t n) {
+  if (static_cast<int64_t>(out.samples.size() + n) > kMaxSoundSamples) return false;
+  out.samples.insert(out.samples.end(), s, s + n);
+  return true;
+}
+
+// --- Ogg Vorbis ----------------------------------------------------------------------------------
+
+struct MemoryReader {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+size_t mem_read(void* ptr, size_t size, size_t nmemb, void* source) {
+  auto* m = static_cast<MemoryReader*>(source);
+  if (size == 0) return 0;
+  size_t want = size * nmemb;
+  size_t left = m->size - m->pos;
+  size_t n = std::min(want, left) / size * size;
+  std::memcpy(ptr, m->data + m->pos, n);
+  m->pos += n;
+  return n / size;
+}
+
+int mem_seek(void* source, ogg_int64_t offset, int whence) {
+  auto* m = static_cast<MemoryReader*>(source);
+  int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(m->pos)
+                                                             : static_cast<int64_t>(m->size);
+  int64_t p = base + offset;
+  if (p < 0 || p > static_cast<int64_t>(m->size)) return -1;
+  m->pos = static_cast<size_t>(p);
+  return 0;
+}
+
+long mem_tell(void* source) { return static_cast<long>(static_cast<MemoryReader*>(source)->pos); }
+
+// Value of "KEY=digits" in the comments, -1 when absent or not a number.
+int64_t comment_number(vorbis_comment* vc, const char* key) {
+  if (!vc) return -1;
+  size_t klen = std::strlen(key);
+  for (int i = 0; i < vc->comments; ++i) {
+    const char* c = vc->user_comments[i];
+    int len = vc->comment_lengths ? vc->comment_lengths[i] : 0;
+    if (!c || len <= static_cast<int>(klen) || strncasecmp(c, key, klen) != 0 || c[klen] != '=') continue;
+    int64_t v = 0;
+    int digits = 0;
+    for (int k = static_cast<int>(klen) + 1; k < len && c[k] >= '0' && c[k] <= '9' && digits < 15; ++k, ++digits)
+      v = v * 10 + (c[k] - '0');
+    return digits > 0 ? v : -1;
+  }
+  return -1;
+}
+
+bool decode_vorbis(const uint8_t* data, size_t size, PcmSound& out) {
+  MemoryReader m{data, size, 0};
+  ov_callbacks cb{mem_read, mem_seek, nullptr, mem_tell};
+  OggVorbis_File vf;
+  if (ov_open_callbacks(&m, &vf, nullptr, 0, cb) != 0) return false;
+  bool ok = true;
+  vorbis_info* vi = ov_info(&vf, -1);
+  if (!vi || vi->channels < 1 || !rate_ok(vi->rate)) ok = false;
+  const int in_ch = ok ? vi->channels : 0;
+  if (ok) {
+    out.rate = static_cast<int>(vi->rate);
+    out.channels = std::min(in_ch, 2);
+    int64_t ls = comment_number(ov_comment(&vf, -1), "LOOPSTART");
+    int64_t ll = comment_number(ov_comment(&vf, -1), "LOOPLENGTH");
+    if (ls >= 0) {
+      out.loop_start = ls;
+      if (ll > 0) out.loop_end = ls + ll;
+    }
+  }
+  int section = 0;
+  std::vector<int16_t> picked;
+  while (ok) {
+    float** pcm = nullptr;
+    long n = ov_read_float(&vf, &pcm, 4096, &section);
+    if (n == 0) break;
+    if (n < 0) {
+      if (n == OV_HOLE) continue;  // a gap in the data: keep going with what follows
+      ok = false;
+      break;
+    }
+    // A chained stream may change its layout: only the first link's form is kept.
+    vorbis_info* cur = ov_info(&vf, -1);
+    if (!cur || cur->channels != in_ch) {
+      ok = false;
+      break;
+    }
+    picked.resize(static_cast<size_t>(n) * out.channels);
+    for (long i = 0; i < n; ++i)
+      for (int c = 0; c < out.channels; ++c) {
+        float v = pcm[c][i] * 32768.0f;
+        v = std::clamp(v, -32768.0f, 32767.0f);
+        picked[static_cast<size_t>(i) * out.channels + c] = static_cast<int16_t>(std::lrint(v));
+      }
+    if (!append_samples(out, picked.data(), picked.size())) ok = false;
+  }
+  ov_clear(&vf);
+  return ok && !out.samples.empty();
+}
+
+// --- WAV -----------------------------------------------------------------------------------------
+
+uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+bool decode_wav(const uint8_t* data, size_t size, PcmSound& out) {
+  if (size < 12) return false;
+  int tag = 0, channels = 0, bits = 0;
+  uint32_t rate = 0;
+  bool have_fmt = false;
+  size_t pos = 12;
+  while (pos + 8 <= size) {
+    uint32_t len = le32(data + pos + 4);
+    const uint8_t* body = data + pos + 8;
+    size_t avail = size - pos - 8;
+    if (std::memcmp(data + pos, "fmt ", 4) == 0) {
+      if (len < 16 || avail < 16) return false;
+      tag = le16(body);
+      channels = le16(body + 2);
+      rate = le32(body + 4);
+      bits = le16(body + 14);
+      if (tag == 0xFFFE && len >= 26 && avail >= 26) tag = le16(body + 24);  // extensible
+      have_fmt = true;
+    } else if (std::memcmp(data + pos, "data", 4) == 0) {
+      if (!have_fmt || channels < 1 || channels > 16 || !rate_ok(rate)) return false;
+      int bytes = 0;
+      if (tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) bytes = bits / 8;
+      else if (tag == 3 && bits == 32) bytes = 4;
+      else return false;
+      size_t n = std::min<size_t>(len, avail);
+      size_t block = static_cast<size_t>(bytes) * channels;
+      size_t frames = n / block;
+      out.rate = static_cast<int>(rate);
+      out.channels = std::min(channels, 2);
+      if (static_cast<int64_t>(frames) * out.channels > kMaxSoundSamples) return false;
+      out.samples.resize(frames * out.channels);
+      for (size_t f = 0; f < frames; ++f)
+        for (int c = 0; c < out.channels; ++c) {
+          const uint8_t* s = body + f * block + static_cast<size_t>(c) * bytes;
+          int v = 0;
+          if (tag == 3) {
+            float x;
+            std::memcpy(&x, s, 4);
+            if (!(x == x)) x = 0;
+            v = static_cast<int>(std::lrint(std::clamp(x * 32768.0f, -32768.0f, 32767.0f)));
+          } else if (bytes == 1) {
+            v = (s[0] - 128) * 256;
+          } else if (bytes == 2) {
+            v = static_cast<int16_t>(le16(s));
+          } else {
+            v = static_cast<int16_t>(le16(s + bytes - 2));
+          }
+          out.samples[f * out.channels + c] = static_cast<int16_t>(v);
+        }
+      return frames > 0;
+    }
+    size_t step = 8 + static_cast<size_t>(len) + (len & 1);
+    if (step > size - pos) break;
+    pos += step;
+  }
+  return false;
+}
+
+// --- MP3 through FFmpeg --------------------------------------------------------------------------
+
+int av_mem_read(void* opaque, uint8_t* buf, int buf_size) {
+  auto* m = static_cast<MemoryReader*>(opaque);
+  size_t left = m->size - m->pos;
+  if (left == 0) return AVERROR_EOF;
+  size_t n = std::min(left, static_cast<size_t>(std::max(buf_size, 0)));
+  std::memcpy(buf, m->data + m->pos, n);
+  m->pos += n;
+  return static_cast<int>(n);
+}
+
+int64_t av_mem_seek(void* opaque, int64_t offset, int whence) {
+  auto* m = static_cast<MemoryReader*>(opaque);
+  if (whence == AVSEEK_SIZE) return static_cast<int64_t>(m->size);
+  int64_t base = (whence & 3) == SEEK_SET ? 0 : (whence & 3) == SEEK_CUR ? static_cast<int64_t>(m->pos)
+                                                                          : static_cast<int64_t>(m->size);
+  int64_t p = base + offset;
+  if (p < 0 || p > static_cast<int64_t>(m->size)) return -1;
+  m->pos = static_cast<size_t>(p);
+  return p;
+}
+
+bool decode_mp3(const uint8_t* data, size_t size, PcmSound& out) {
+  av_log_set_level(AV_LOG_QUIET);
+  MemoryReader m{data, size, 0};
+  const int kIoSize = 4096;
+  auto* iobuf = static_cast<uint8_t*>(av_malloc(kIoSize));
+  if (!iobuf) return false;
+  AVIOContext* io = avio_alloc_context(iobuf, kIoSize, 0, &m, av_mem_read, nullptr, av_mem_seek);
+  if (!io) {
+    av_free(iobuf);
+    return false;
+  }
+  AVFormatContext* fmt = avformat_alloc_context();
+  AVCodecContext* dec = nullptr;
+  SwrContext* swr = nullptr;
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  bool ok = fmt && pkt && frame;
+  int stream = -1;
+  if (ok) {
+    fmt->pb = io;
+    fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    const AVInputFormat* mp3 = av_find_input_format("mp3");
+    if (!mp3 || avformat_open_input(&fmt, nullptr, mp3, nullptr) != 0) {
+      fmt = nullptr;  // freed by avformat_open_input on failure
+      ok = false;
+    }
+  }
+  if (ok && avformat_find_stream_info(fmt, nullptr) < 0) ok = false;
+  const AVCodec* codec = nullptr;
+  if (ok) {
+    stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    ok = stream >= 0 && codec;
+  }
+  if (ok) {
+    dec = avcodec_alloc_context3(codec);
+    ok = dec && avcodec_parameters_to_context(dec, fmt->streams[stream]->codecpar) >= 0 &&
+         avcodec_open2(dec, codec, nullptr) >= 0;
+  }
+  int out_ch = 0;
+  int rate = 0;
+  auto convert = [&](AVFrame* f) -> bool {
+    if (f->nb_samples <= 0) return true;
+    if (!swr) {
+      rate = f->sample_rate;
+      int in_ch = f->ch_layout.nb_channels;
+      if (!rate_ok(rate) || in_ch < 1) return false;
+      out_ch = std::min(in_ch, 2);
+      AVChannelLayout out_layout;
+      av_channel_layout_default(&out_layout, out_ch);
+      if (swr_alloc_set_opts2(&swr, &out_layout, AV_SAMPLE_FMT_S16, rate, &f->ch_layout,
+                              static_cast<AVSampleFormat>(f->format), rate, 0, nullptr) < 0 ||
+          swr_init(swr) < 0)
+        return false;
+      out.rate = rate;
+      out.channels = out_ch;
+    }
+    if (f->sample_rate != rate || f->ch_layout.nb_channels < out_ch) return false;
+    int cap = swr_get_out_samples(swr, f->nb_samples);
+    if (cap <= 0) return true;
+    std::vector<int16_t> buf(static_cast<size_t>(cap) * out_ch);
+    uint8_t* outp = reinterpret_cast<uint8_t*>(buf.data());
+    int got = swr_convert(swr, &outp, cap, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    if (got < 0) return false;
+    return append_samples(out, buf.data(), static_cast<size_t>(got) * out_ch);
+  };
+  int packets = 0;
+  while (ok && av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == stream && avcodec_send_packet(dec, pkt) >= 0) {
+      while (ok && avcodec_receive_frame(dec, frame) >= 0) ok = convert(frame);
+    }
+    av_packet_unref(pkt);
+    if (++packets > 10000000) ok = false;
+  }
+  if (ok && dec && avcodec_send_packet(dec, nullptr) >= 0)
+    while (ok && avcodec_receive_frame(dec, frame) >= 0) ok = convert(frame);
+  swr_free(&swr);
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  avcodec_free_context(&dec);
+  if (fmt) avformat_close_input(&fmt);
+  // The context's buffer may be one FFmpeg swapped in for ours: free whichever it holds.
+  av_freep(&io->buffer);
+  avio_context_free(&io);
+  return ok && !out.samples.empty();
+}
+
+bool looks_like_mp3(const uint8_t* d, size_t n) {
+  if (n >= 3 && std::memcmp(d, "ID3", 3) == 0) return true;
+  return n >= 4 && d[0] == 0xFF && (d[1] & 0xE0) == 0xE0 && (d[1] & 0x06) != 0;
+}
+
+}  // namespace
+
+bool decode_sound_file(const uint8_t* data, size_t size, PcmSound& out) {
+  out = PcmSound();
+  if (!data || size < 4) return false;
+  bool ok = false;
+  if (std::memcmp(data, "OggS", 4) == 0)
+    ok = decode_vorbis(data, size, out);
+  else if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0)
+    ok = decode_wav(data, size, out);
+  else if (looks_like_mp3(data, size))
+    ok = decode_mp3(data, size, out);
+  if (ok && (out.channels < 1 || out.channels > 2 || !rate_ok(out.rate))) ok = false;
+  if (ok) {
+    // Loop points outside the sound are dropped.
+    const int64_t n = out.frames();
+    if (out.loop_start >= n) out.loop_start = -1;
+    if (out.loop_start < 0 || out.loop_end > n || out.loop_end <= out.loop_start) out.loop_end = -1;
+  } else {
+    out = PcmSound();
+  }
+  return ok;
+}
+
+namespace {
+
+// SoundTouch reports what it cannot do by throwing; the engine gets a result instead.
+bool stretch_with_soundtouch(PcmSound& pcm, double rate) try {
+  soundtouch::SoundTouch st;
+  st.setSampleRate(static_cast<unsigned>(pcm.rate));
+  st.setChannels(static_cast<unsigned>(pcm.channels));
+  st.setTempo(1.0 / rate);
+  const int ch = pcm.channels;
+  const int64_t frames = pcm.frames();
+  std::vector<int16_t> result;
+  result.reserve(static_cast<size_t>(static_cast<double>(pcm.samples.size()) * rate) + 4096);
+  std::vector<float> in(4096 * static_cast<size_t>(ch));
+  std::vector<float> got(8192 * static_cast<size_t>(ch));
+  auto drain = [&]() {
+    for (;;) {
+      unsigned n = st.receiveSamples(got.data(), 8192);
+      if (n == 0) break;
+      for (size_t i = 0; i < static_cast<size_t>(n) * ch; ++i)
+        result.push_back(static_cast<int16_t>(std::lrint(std::clamp(got[i] * 32768.0f, -32768.0f, 32767.0f))));
+    }
+  };
+  for (int64_t f = 0; f < frames; f += 4096) {
+    int64_t n = std::min<int64_t>(4096, frames - f);
+    for (int64_t i = 0; i < n * ch; ++i) in[static_cast<size_t>(i)] = pcm.samples[static_cast<size_t>(f * ch + i)] / 32768.0f;
+    st.putSamples(in.data(), static_cast<unsigned>(n));
+    drain();
+  }
+  st.flush();
+  drain();
+  // The stretched length is rate times the original; flushing may add a little silence.
+  size_t want = static_cast<size_t>(std::llround(static_cast<double>(frames) * rate)) * ch;
+  if (result.size() > want) result.resize(want);
+  pcm.samples.swap(result);
+  return true;
+} catch (...) {
+  return false;
+}
+
+}  // namespace
+
+bool time_stretch_pcm(PcmSound& pcm, double rate) {
+  if (!(rate >= 0.1 && rate <= 10.0)) return false;
+  if (rate == 1.0 || pcm.samples.empty()) return true;
+  // Outside these rates the stretcher has no good window: the sound stays as it is.
+  if (pcm.rate < 8000 || pcm.rate > 192000) return true;
+  if (!stretch_with_soundtouch(pcm, rate)) return false;
+  if (pcm.loop_start >= 0) pcm.loop_start = static_cast<int64_t>(pcm.loop_start * rate);
+  if (pcm.loop_end >= 0) pcm.loop_end = static_cast<int64_t>(pcm.loop_end * rate);
+  const int64_t n = pcm.frames();
+  if (pcm.loop_start >= n) pcm.loop_start = -1;
+  if (pcm.loop_start < 0 || pcm.loop_end > n || pcm.loop_end <= pcm.loop_start) pcm.loop_end = -1;
+  return !pcm.samples.empty();
+}

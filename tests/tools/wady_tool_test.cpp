@@ -1,0 +1,74 @@
+// varo-tool wady: a WAV file becomes a WADY stream that decodes to the sound, with the loop
+// points and scale asked for; bad arguments and sounds the format cannot hold are refused.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sound/sound.h"
+#include "sound_writer.h"
+#include "support/test_support.h"
+
+namespace {
+
+int run(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  return vtool::RunWadyCommand(static_cast<int>(argv.size()), argv.data());
+}
+
+uint32_t u32(const std::string& s, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, s.data() + at, 4);
+  return v;
+}
+
+}  // namespace
+
+TEST(WadyTool, WritesEveryVariantTheReaderTakes) {
+  const std::string dir = testsupport::make_temp_dir("wady");
+  struct Case {
+    int rate, channels;
+    std::vector<std::string> options;
+    uint32_t loop_start, loop_end;  // bytes
+    int scale;                      // 0: any
+  } cases[] = {
+      {22050, 1, {}, 0, 0, 0},
+      {44100, 2, {"--loop-start", "1000"}, 2000, 0, 0},
+      {11025, 2, {"--loop-start", "100", "--loop-end", "5000", "--scale", "3"}, 200, 10000, 3},
+  };
+  for (const Case& c : cases) {
+    PcmSound p = vtool::make_chord(c.rate, c.channels, 0.5, {300, 450}, 9000);
+    ASSERT_TRUE(testsupport::write_file(dir + "/in.wav", vtool::wav_bytes(p)));
+    std::vector<std::string> args = {dir + "/in.wav", "-o", dir + "/out.wdy"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(run(args), 0);
+    std::string w;
+    ASSERT_TRUE(testsupport::read_file(dir + "/out.wdy", w));
+    ASSERT_EQ(w.size(), 48 + p.samples.size());
+    EXPECT_EQ(w.substr(0, 4), "WADY");
+    EXPECT_EQ(u32(w, 8), static_cast<uint32_t>(c.rate));
+    EXPECT_EQ(w[6], c.channels);
+    EXPECT_EQ(u32(w, 12), p.samples.size());
+    EXPECT_EQ(u32(w, 20), c.loop_end);
+    EXPECT_EQ(u32(w, 24), c.loop_start);
+    if (c.scale) {
+      EXPECT_EQ(static_cast<uint8_t>(w[5]), c.scale);
+    }
+    std::vector<int16_t> d(p.samples.size());
+    int16_t pred[2] = {0, 0};
+    DecodeWady(reinterpret_cast<const uint8_t*>(w.data()) + 48, d.data(), static_cast<int>(p.frames()), c.channels,
+               pred, static_cast<uint8_t>(w[5]));
+    int worst = 0;
+    for (size_t i = 0; i < d.size(); ++i) worst = std::max(worst, std::abs(d[i] - p.samples[i]));
+    EXPECT_LT(worst, 300 * std::max(1, c.scale)) << c.rate;
+  }
+  EXPECT_EQ(run({dir + "/in.wav"}), 2);
+  EXPECT_EQ(run({dir + "/in.wav", "-o", dir + "/x", "--scale", "0"}), 2);
+  EXPECT_EQ(run({dir + "/missing.wav", "-o", dir + "/x"}), 1);
+  // 48 kHz two-channel sound is more than the player holds; a loop outside the sound is refused.
+  ASSERT_TRUE(testsupport::write_file(dir + "/big.wav", vtool::wav_bytes(vtool::make_sine(48000, 2, 0.1, 440, 1000))));
+  EXPECT_EQ(run({dir + "/big.wav", "-o", dir + "/x"}), 1);
+  EXPECT_EQ(run({dir + "/in.wav", "-o", dir + "/x", "--loop-start", "999999"}), 1);
+}
