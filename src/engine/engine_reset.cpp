@@ -26,6 +26,8 @@ void ResetEngineState() {
   ResetSprites();
   ResetSceneObjects();
   ResetSaveLoadState();
+  ResetSaveLoadScreen();
+  ResetBacklogScreen();
   ResetTransitions();
   ResetSystemDefinitions();
   ResetWindowMenu();

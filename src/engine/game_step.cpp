@@ -46,10 +46,11 @@ void StepBattleMode() {
 ScreenOperations SystemScreenOperations[8] = {
     {},
     {},
-    {StepBacklogHoldScroll, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {},
+    {StepBacklogHoldScroll, HandleBacklogClick, HandleBacklogMouseUp, UpdateBacklogHover, HandleBacklogWheel,
+     DrawBacklogScreen, MakeBacklogGraphs},
+    {nullptr, HandleWheelReplayClick, nullptr, nullptr, HandleWheelReplayWheel, nullptr, nullptr},
     {StepConfigClickGuard, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {},
+    {nullptr, HandleSaveLoadClick, nullptr, UpdateSaveLoadHover, nullptr, DrawSaveLoadScreen, MakeSaveLoadGraphs},
     {StepTitleOverlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {},
 };

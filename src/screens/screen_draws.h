@@ -10,9 +10,7 @@ void DrawQuickButtons();
 void DrawMapChoice();
 void DrawTextChoices();
 void DrawSeltree();
-void DrawBacklogScreen();
 void DrawConfigScreen();
-void DrawSaveLoadScreen();
 // 1 when the map choice is drawn over the scene (the scene and text window stay visible).
 extern int32_t MapOverScene;
 // The panic picture (SystemScreenId 7).
@@ -21,6 +19,4 @@ extern int PanicGraph;
 void RebuildChoiceGraphs();
 void RebuildMapChoiceGraphs();
 void RebuildSeltreeGraphs();
-void RebuildBacklogScreen();
 void RebuildConfigScreen();
-void RebuildSaveLoadScreen();

@@ -5,14 +5,10 @@ void DrawQuickButtons() {}
 void DrawMapChoice() {}
 void DrawTextChoices() {}
 void DrawSeltree() {}
-void DrawBacklogScreen() {}
 void DrawConfigScreen() {}
-void DrawSaveLoadScreen() {}
 int32_t MapOverScene = 0;
 int PanicGraph = -1;
 void RebuildChoiceGraphs() {}
 void RebuildMapChoiceGraphs() {}
 void RebuildSeltreeGraphs() {}
-void RebuildBacklogScreen() {}
 void RebuildConfigScreen() {}
-void RebuildSaveLoadScreen() {}
