@@ -28,6 +28,7 @@ void ResetEngineState() {
   ResetSaveLoadState();
   ResetSaveLoadScreen();
   ResetBacklogScreen();
+  ResetSeltree();
   ResetTransitions();
   ResetSystemDefinitions();
   ResetWindowMenu();

@@ -65,7 +65,7 @@ ScreenOperations GameModeOperations[11] = {
     {},
     {StepStaffRollMode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {},
-    {},
+    {nullptr, HandleSeltreeClick, HandleSeltreeMouseUp, UpdateSeltreeHover, nullptr, DrawSeltree, MakeSeltreeGraphs},
     {},
 };
 

@@ -190,7 +190,7 @@ void RestoreAllGraphics(int full) {
       RebuildViewerGraphs();
       break;
     case 9:
-      RebuildSeltreeGraphs();
+      MakeSeltreeGraphs();
       break;
     default:
       break;

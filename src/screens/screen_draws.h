@@ -9,7 +9,6 @@
 void DrawQuickButtons();
 void DrawMapChoice();
 void DrawTextChoices();
-void DrawSeltree();
 void DrawConfigScreen();
 // 1 when the map choice is drawn over the scene (the scene and text window stay visible).
 extern int32_t MapOverScene;
@@ -18,5 +17,4 @@ extern int PanicGraph;
 // Graph rebuilds after a lost device.
 void RebuildChoiceGraphs();
 void RebuildMapChoiceGraphs();
-void RebuildSeltreeGraphs();
 void RebuildConfigScreen();

@@ -4,11 +4,9 @@
 void DrawQuickButtons() {}
 void DrawMapChoice() {}
 void DrawTextChoices() {}
-void DrawSeltree() {}
 void DrawConfigScreen() {}
 int32_t MapOverScene = 0;
 int PanicGraph = -1;
 void RebuildChoiceGraphs() {}
 void RebuildMapChoiceGraphs() {}
-void RebuildSeltreeGraphs() {}
 void RebuildConfigScreen() {}

@@ -8,6 +8,7 @@
 #include "screens/popup_menu.h"
 #include "screens/save_load.h"
 #include "screens/save_load_screen.h"
+#include "screens/seltree.h"
 #include "screens/system_defs.h"
 #include "screens/window_menu.h"
 
@@ -17,9 +18,7 @@ void StepConfigClickGuard();
 void CloseConfigScreen(int cancel);
 void EndTextChoices();
 void EndMapChoice();
-void CloseSeltree();
 // Operations the interpreter calls.
 void ShowTextChoices();
 void StartMapChoice(const std::string& map_name);
 void OpenConfigScreen(int mode);
-void OpenSeltree(const std::string& text);

@@ -6,8 +6,6 @@ void StepConfigClickGuard() {}
 void CloseConfigScreen(int) {}
 void EndTextChoices() {}
 void EndMapChoice() {}
-void CloseSeltree() {}
 void ShowTextChoices() {}
 void StartMapChoice(const std::string&) {}
 void OpenConfigScreen(int) {}
-void OpenSeltree(const std::string&) {}
