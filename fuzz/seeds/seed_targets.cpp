@@ -20,6 +20,7 @@ std::vector<Seed> make_scene_definitions_seeds();
 std::vector<Seed> make_slot_file_seeds();
 std::vector<Seed> make_system_file_seeds();
 std::vector<Seed> make_system_definitions_seeds();
+std::vector<Seed> make_seltree_seeds();
 std::vector<Seed> make_wady_seeds();
 std::vector<Seed> make_sound_decode_seeds();
 
@@ -45,6 +46,7 @@ const std::vector<SeedTarget>& seed_targets() {
       {"slot_file", make_slot_file_seeds},
       {"system_file", make_system_file_seeds},
       {"system_definitions", make_system_definitions_seeds},
+      {"seltree", make_seltree_seeds},
       {"wady_stream", make_wady_seeds},
       {"sound_decode", make_sound_decode_seeds},
   };
