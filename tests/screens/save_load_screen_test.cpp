@@ -375,6 +375,22 @@ TEST_F(SaveScreen, ShortThumbnailClearsAndTheLatestMarkNeedsItsFile) {
   CloseSaveLoadScreen();
 }
 
+TEST_F(SaveScreen, ASwapLeftByACrashComesBackUnderASlotName) {
+  // A move onto an occupied slot that stopped after its first rename: the target's save lies
+  // under the temporary name. Opening the screen puts it back under a free slot name.
+  VarV[0] = 7;
+  ASSERT_EQ(SaveGame(1), 0);
+  const std::string kept = bytes(1);
+  ASSERT_EQ(rename_file(SlotFilePath(1), SaveFolder + "\\swap.tmp"), 0);
+  ASSERT_EQ(SaveGame(2), 0);
+  OpenSaveLoadScreen(0, 1);
+  EXPECT_FALSE(file_exists(SaveFolder + "\\swap.tmp"));
+  EXPECT_TRUE(exists(1));
+  EXPECT_EQ(bytes(1), kept);
+  EXPECT_EQ(SaveScreenState.exists[1], 1);
+  CloseSaveLoadScreen();
+}
+
 TEST_F(SaveScreen, PanelsShowDateTimeAndComment) {
   ASSERT_EQ(SaveGame(1), 0);
   OpenSaveLoadScreen(0, 1);
