@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/engine_config.h"
+#include "engine/engine_reset.h"
 #include "engine/frame_loop.h"
 #include "engine/game_step.h"
 #include "engine/input_dispatch.h"
@@ -26,6 +27,10 @@ struct InputTest : ::testing::Test {
   std::vector<std::string> calls;
   void SetUp() override {
     ResetEngineState();
+    for (int32_t& v : SysVar) v = 0;
+    for (int32_t& v : VarG) v = 0;
+    TitleMode = ScriptMenuReady = 0;
+    SkipActive = SkipRequest = ForcedSkip = AutoWait = 0;
     kit_select_host(KitHost::headless);
     ASSERT_EQ(set_graphics_mode(800, 600, 32, 60), 0);
     ASSERT_EQ(kit_init(), 0);
@@ -36,7 +41,12 @@ struct InputTest : ::testing::Test {
     h.open_config_screen = [this] { calls.push_back("config"); };
     h.run_quick_button_action = [this](int a) { calls.push_back("qb " + std::to_string(a)); };
   }
-  void TearDown() override { kit_end(); }
+  void TearDown() override {
+    // Menus and panels a test opened close with it.
+    ClosePopupMenu();
+    CloseConfirmPanel();
+    kit_end();
+  }
   // Lines "N EVENT": N counts frames from now.
   void script(const std::vector<std::string>& lines) {
     std::vector<std::string> shifted;
@@ -61,6 +71,12 @@ struct InputTest : ::testing::Test {
 TEST_F(InputTest, BothButtonsInOnePollGiveOnePressWithBothBits) {
   GameMode = 1;
   SysVar[1] = 1;  // a game runs: the right click opens the right-click menu
+  SysVar[0] = 0;
+  VarG[66] = 0;
+  SystemScreenId = 0;
+  SkipActive = 0;
+  AutoWait = 0;
+  EffectObjectWait = 0;
   script({"0 move 100 100", "0 down left", "0 down right", "1 up left", "1 up right"});
   EXPECT_TRUE(poll());
   EXPECT_EQ(PopupMenuType, 1);
@@ -103,6 +119,7 @@ TEST_F(InputTest, LeftClicksShowThePageThenEndIt) {
   poll();
   EXPECT_FALSE(poll());
   EXPECT_EQ(WaitState, 1);
+  poll();  // the release
 }
 
 TEST_F(InputTest, ClickEndsSkipAndAutoFirst) {

@@ -28,7 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Window window_of(Display* d, Window w, pid_t pid) {
+// The window of process pid (SDL sets _NET_WM_PID), with viewable: only a mapped one; or 0.
+Window window_of(Display* d, Window w, pid_t pid, bool viewable = false) {
   Atom pid_atom = XInternAtom(d, "_NET_WM_PID", True);
   if (pid_atom != 0) {
     Atom type;
@@ -39,6 +40,8 @@ Window window_of(Display* d, Window w, pid_t pid) {
         data) {
       bool mine = n == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
       XFree(data);
+      XWindowAttributes a;
+      if (mine && viewable) mine = XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
       if (mine) return w;
     }
   }
@@ -46,16 +49,20 @@ Window window_of(Display* d, Window w, pid_t pid) {
   unsigned int count = 0;
   Window found = 0;
   if (XQueryTree(d, w, &root, &parent, &kids, &count)) {
-    for (unsigned int i = 0; i < count && !found; ++i) found = window_of(d, kids[i], pid);
+    for (unsigned int i = 0; i < count && !found; ++i) found = window_of(d, kids[i], pid, viewable);
     if (kids) XFree(kids);
   }
   return found;
 }
 
-// Pixels of the window within tol of colour (the private server is 24-bit).
+// An X error (a window not yet mapped, or already gone) makes the read fail, not the test program.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// Pixels of the window within tol of colour (the private server is 24-bit); -1 while the window
+// cannot be read.
 long count_colour(Display* d, Window w, demo::Rgb c, int tol) {
   XWindowAttributes a;
-  if (!XGetWindowAttributes(d, w, &a)) return -1;
+  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return -1;
   XImage* img = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
   if (!img) return -1;
   long n = 0;
@@ -111,6 +118,16 @@ struct Engine {
     }
     return window != 0;
   }
+  // Pixels of the engine's window near a colour. The window system may replace the window the
+  // engine first showed (a mode or size change): an unreadable window is looked up again.
+  long count(Display* d, demo::Rgb c, int tol) {
+    long n = count_colour(d, window, c, tol);
+    if (n < 0) {
+      Window again = window_of(d, DefaultRootWindow(d), pid, true);
+      if (again) window = again;
+    }
+    return n;
+  }
   bool wait_end(int seconds) {
     auto give_up = Clock::now() + std::chrono::seconds(seconds);
     while (!(ended = exited(pid, &status)) && Clock::now() < give_up)
@@ -145,11 +162,12 @@ TEST(DemoMenusWindow, MenuStripTitleItemAsksThenGoesToTheTitle) {
   if (!x.start()) GTEST_SKIP() << "Xvfb does not start (scripts/install-packages installs it)";
   Display* d = XOpenDisplay(x.display().c_str());
   ASSERT_NE(d, nullptr);
+  XSetErrorHandler(ignore_x_error);
   const demotest::GameCopy copy;
   Engine engine(copy.dir, x.display());
   ASSERT_TRUE(engine.find_window(d)) << "no window (status " << engine.status << ")";
   // The first scene shows; the script has set its save rules, so the strip's items work.
-  ASSERT_TRUE(eventually(50, [&] { return count_colour(d, engine.window, demo::kSun, 3) > 2000; }))
+  ASSERT_TRUE(eventually(50, [&] { return engine.count(d, demo::kSun, 3) > 2000; }))
       << "the first scene did not show";
   xdotool(x.display(), "windowfocus " + std::to_string(engine.window));
 
@@ -160,7 +178,7 @@ TEST(DemoMenusWindow, MenuStripTitleItemAsksThenGoesToTheTitle) {
   ASSERT_EQ(xdotool(x.display(), click_at(engine.window, item_x, strip / 2)), 0);
   // The panel opens by unfolding over seven frames (a click then would only end the unfolding):
   // wait until it stands whole.
-  EXPECT_TRUE(eventually(20, [&] { return count_colour(d, engine.window, demo::kPanelFill, 2) > 60000; }))
+  EXPECT_TRUE(eventually(20, [&] { return engine.count(d, demo::kPanelFill, 2) > 60000; }))
       << "the strip's item opened no confirmation panel";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
@@ -168,7 +186,7 @@ TEST(DemoMenusWindow, MenuStripTitleItemAsksThenGoesToTheTitle) {
   const int yes_x = demo::kPanelYesX + demo::kPanelButtonW / 2;
   const int yes_y = strip + demo::kPanelButtonY + demo::kPanelButtonH / 2;
   ASSERT_EQ(xdotool(x.display(), click_at(engine.window, yes_x, yes_y)), 0);
-  EXPECT_TRUE(eventually(20, [&] { return count_colour(d, engine.window, demo::kTitleColour, 3) > 200000; }))
+  EXPECT_TRUE(eventually(20, [&] { return engine.count(d, demo::kTitleColour, 3) > 200000; }))
       << "yes did not go to the title";
   EXPECT_FALSE(engine.ended) << "varo ended with status " << engine.status;
   XCloseDisplay(d);
@@ -179,13 +197,14 @@ TEST(DemoMenusWindow, MissingScriptsShowTheMessageUntilTheClick) {
   if (!x.start()) GTEST_SKIP() << "Xvfb does not start (scripts/install-packages installs it)";
   Display* d = XOpenDisplay(x.display().c_str());
   ASSERT_NE(d, nullptr);
+  XSetErrorHandler(ignore_x_error);
   const demotest::GameCopy copy;
   ASSERT_EQ(unlink((copy.dir + "/vr_scr.vro").c_str()), 0);
   Engine engine(copy.dir, x.display());
   ASSERT_TRUE(engine.find_window(d)) << "varo ended with status " << engine.status << " without a window";
   const demo::Rgb grey{0x80, 0x80, 0x80}, white{0xFF, 0xFF, 0xFF};
-  EXPECT_TRUE(eventually(20, [&] { return count_colour(d, engine.window, grey, 1) > 20000; })) << "no message box";
-  EXPECT_GT(count_colour(d, engine.window, white, 40), 200) << "no message text";
+  EXPECT_TRUE(eventually(20, [&] { return engine.count(d, grey, 1) > 20000; })) << "no message box";
+  EXPECT_GT(engine.count(d, white, 40), 200) << "no message text";
   // It waits for the player.
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_FALSE(engine.wait_end(0)) << "varo ended without waiting (status " << engine.status << ")";
