@@ -18,7 +18,6 @@
 #include "script/script_harness.h"
 #include "script/script_interp.h"
 #include "script/script_vars.h"
-#include "engine/engine_reset.h"
 #include "screens/screens.h"
 
 namespace {
@@ -288,6 +287,10 @@ TEST_F(InputTest, MenuItemsByText) {
   EXPECT_TRUE(poll());
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(ConfirmKind, 2);
+  // The pointer leaves the menu strip, where the next test's Enter would not be a click.
+  CloseConfirmPanel();
+  script({"0 move 400 300"});
+  poll();
 }
 
 TEST_F(InputTest, WindowResizeFollowsThePolicy) {
