@@ -135,6 +135,33 @@ Picture finish(const char* name, bool png, Canvas& cv) {
   return p;
 }
 
+// ---- save/load screen, backlog, choice tree ----
+
+Picture make_solid(const char* name, int w, int h, Rgb fill) {
+  Canvas cv(w, h);
+  rect(cv, 0, 0, w, h, fill);
+  return finish(name, false, cv);
+}
+
+// A sheet of the save/load screen: the fill, with the tabs and buttons as blocks of the button
+// colour (sheet 1) or all in the fill (sheets 2 and the highlight sheet are cut by rectangles).
+Picture make_save_sheet(const char* name, Rgb fill, Rgb button) {
+  Canvas cv(kScreenW, kScreenH);
+  rect(cv, 0, 0, kScreenW, kScreenH, fill);
+  if (button.r != fill.r || button.g != fill.g || button.b != fill.b) {
+    for (int j = 0; j < 10; ++j) rect(cv, kTabX0 + j * kTabStep, kTabY0, kTabX0 + j * kTabStep + kTabW, kTabY0 + kTabH, button);
+    for (int y : {kDeleteY, kCopyY, kMoveY, kToSaveY, kToLoadY, kPageY, kCloseY})
+      rect(cv, kSaveButtonX1, y, kSaveButtonX2, y + kSaveButtonH, button);
+  }
+  return finish(name, false, cv);
+}
+
+Picture make_slot_frame(const char* name, Rgb fill) {
+  Canvas cv(kSlotW, kSlotH);
+  panel(cv, kSlotW, kSlotH, 8, 2, Rgb{200, 200, 220}, 255, fill, 255);
+  return finish(name, false, cv);
+}
+
 // ---- backgrounds ----
 
 Picture make_sora() {
@@ -630,6 +657,35 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_flat("TH_MACHI", kThumbW, kThumbH, kThMachi));
   out.push_back(make_flat("TH_YORU", kThumbW, kThumbH, kThYoru));
   out.push_back(make_flat("TH_KAISO", kThumbW, kThumbH, kThKaiso));
+  out.push_back(make_save_sheet("SYS_SV1", kSaveSheet, kSaveButton));
+  out.push_back(make_save_sheet("SYS_SV2", kSaveSheet2, kSaveSheet2));
+  out.push_back(make_save_sheet("SYS_SV_ON", kSaveHover, kSaveHover));
+  out.push_back(make_save_sheet("SYS_LD1", kLoadSheet, kLoadButton));
+  out.push_back(make_save_sheet("SYS_LD2", kLoadSheet2, kLoadSheet2));
+  out.push_back(make_save_sheet("SYS_LD_ON", kLoadHover, kLoadHover));
+  out.push_back(make_slot_frame("SYS_SV3", kSlotFrame));
+  out.push_back(make_slot_frame("SYS_SV4", kSlotFrameHover));
+  out.push_back(make_solid("SYS_SV_LATEST", 24, 24, kLatestMark));
+  out.push_back(make_solid("SYS_BL_BAR", 40, 500, kBlBar));
+  out.push_back(make_solid("SYS_BL_CUR", 40, 30, kBlThumb));
+  out.push_back(make_solid("SYS_BL_UP1", 40, 30, kBlArrow));
+  out.push_back(make_solid("SYS_BL_UP2", 40, 30, kBlArrowHover));
+  out.push_back(make_solid("SYS_BL_DOWN1", 40, 30, kBlArrow));
+  out.push_back(make_solid("SYS_BL_DOWN2", 40, 30, kBlArrowHover));
+  out.push_back(make_solid("SYS_BL_VR1", 32, 32, kBlVoice));
+  out.push_back(make_solid("SYS_BL_VR2", 32, 32, kBlVoiceHover));
+  out.push_back(make_solid("SYS_BL_END1", 50, 50, kBlExit));
+  out.push_back(make_solid("SYS_BL_END2", 50, 50, kBlExitHover));
+  out.push_back(make_solid("SYS_BL_LINE", 600, 2, Rgb{180, 180, 200}));
+  out.push_back(make_solid("CP01", kScreenW, kScreenH, kTreeBase0));
+  out.push_back(make_solid("CH1", kScreenW, kScreenH, kTreeBase1));
+  out.push_back(make_solid("EN1", kScreenW, kScreenH, kTreeBase2));
+  for (const char* set : {"CP01", "CH1", "EN1"}) {
+    out.push_back(make_solid((std::string(set) + "_ONM").c_str(), kTreeNodeW, kTreeNodeH, kTreeHover));
+    out.push_back(make_solid((std::string(set) + "_MASK").c_str(), kTreeNodeW, kTreeNodeH, kTreeMask));
+  }
+  out.push_back(make_solid("ST_EXIT", 80, 40, kTreeExit));
+  out.push_back(make_solid("ST_EXIT_ONM", 80, 40, kTreeExitHover));
   return out;
 }
 

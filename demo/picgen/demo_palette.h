@@ -211,4 +211,28 @@ inline int RuleMaruLevel(int x, int y) {
   return level > 255 ? 255 : level;
 }
 
+// The save/load screen (layout in game-config.txt): sheets of the whole screen per mode, slot
+// frames of 280 x 80 at (20 + 300 c, 60 + 96 r), page tabs of 54 x 30 at (20 + 58 j, 16), the
+// buttons in a column at x 710..790, the thumbnail at (620, 60), the latest-save mark.
+constexpr int kSlotW = 280, kSlotH = 80, kSlotX0 = 20, kSlotY0 = 60, kSlotPitchX = 300, kSlotPitchY = 96;
+constexpr int kTabW = 54, kTabH = 30, kTabX0 = 20, kTabY0 = 16, kTabStep = 58;
+constexpr int kSaveButtonX1 = 710, kSaveButtonX2 = 790;
+// Button rows (y1, y2): delete, copy, move, to save, to load, page back / forward, close.
+constexpr int kDeleteY = 200, kCopyY = 240, kMoveY = 280, kToSaveY = 320, kToLoadY = 360, kPageY = 400, kCloseY = 540;
+constexpr int kSaveButtonH = 30;
+constexpr int kThumbX = 620, kThumbY = 60;
+constexpr Rgb kSaveSheet{30, 40, 70}, kSaveSheet2{200, 120, 40}, kSaveHover{90, 200, 230};
+constexpr Rgb kLoadSheet{30, 60, 40}, kLoadSheet2{200, 60, 120}, kLoadHover{120, 230, 120};
+constexpr Rgb kSaveButton{70, 90, 140}, kLoadButton{70, 130, 90};
+constexpr Rgb kSlotFrame{60, 70, 110}, kSlotFrameHover{110, 130, 200};
+constexpr Rgb kLatestMark{250, 220, 40};
+// The backlog screen: the bar at (740, 40) with its thumb and arrows, voice buttons at x 4 of
+// each panel line, the exit button (BLOG_EXIT in _system.s) at (740, 540).
+constexpr Rgb kBlBar{80, 80, 100}, kBlThumb{220, 220, 240}, kBlArrow{150, 150, 180}, kBlArrowHover{250, 200, 80};
+constexpr Rgb kBlVoice{60, 160, 220}, kBlVoiceHover{250, 250, 120}, kBlExit{160, 60, 60}, kBlExitHover{240, 120, 120};
+// The choice tree: a base per level, the hovered and the hidden node (200 x 50), the exit.
+constexpr Rgb kTreeBase0{20, 50, 50}, kTreeBase1{40, 40, 70}, kTreeBase2{60, 30, 50};
+constexpr Rgb kTreeHover{80, 160, 160}, kTreeMask{10, 10, 10}, kTreeExit{160, 100, 40}, kTreeExitHover{240, 180, 80};
+constexpr int kTreeNodeW = 200, kTreeNodeH = 50;
+
 }  // namespace demo

@@ -177,6 +177,15 @@ std::vector<Seed> make_message_file_seeds() {
           {"cr", utf8_to_sjis("\rだれでもない\r二行目\r三行目\r四行目")}};
 }
 
+// The demo's choice tree, read plainly and with FULL, at each level.
+std::vector<Seed> make_seltree_seeds() {
+  const std::string lines = join(compiled_strings("seltree.s"));
+  return {{"level0", std::string("\x00\x00\x00\x00\x00", 5) + lines},
+          {"level1_full", std::string("\x01\x01\x00\x00\x00", 5) + lines},
+          {"level2", std::string("\x00\x02\x00\x00\x00", 5) + lines},
+          {"pages", std::string("\x00\x01\x00\x00\x02", 5) + "PAGE:1,2,3,4\n" + lines + "\n" + lines}};
+}
+
 // Message lines of the demo scripts (their texts, with inline tags and names).
 std::vector<Seed> make_message_layout_seeds() {
   std::vector<Seed> seeds;

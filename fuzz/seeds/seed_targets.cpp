@@ -30,6 +30,10 @@ std::vector<Seed> make_wady_seeds();
 std::vector<Seed> make_sound_decode_seeds();
 std::vector<Seed> make_view_definitions_seeds();
 std::vector<Seed> make_message_file_seeds();
+std::vector<Seed> make_system_definitions_seeds();
+std::vector<Seed> make_seltree_seeds();
+std::vector<Seed> make_wady_seeds();
+std::vector<Seed> make_sound_decode_seeds();
 
 const std::vector<SeedTarget>& seed_targets() {
   static const std::vector<SeedTarget> targets = {
@@ -63,6 +67,10 @@ const std::vector<SeedTarget>& seed_targets() {
       {"sound_decode", make_sound_decode_seeds},
       {"view_definitions", make_view_definitions_seeds},
       {"message_file", make_message_file_seeds},
+      {"system_definitions", make_system_definitions_seeds},
+      {"seltree", make_seltree_seeds},
+      {"wady_stream", make_wady_seeds},
+      {"sound_decode", make_sound_decode_seeds},
   };
   return targets;
 }

@@ -23,6 +23,7 @@
 #include "graphics/message_layout.h"
 #include "graphics/movie.h"
 #include "graphics/picture_cache.h"
+#include "graphics/text_renderers.h"
 #include "graphics/scene_objects.h"
 #include "graphics/sprite_definitions.h"
 #include "graphics/sprites.h"
@@ -70,6 +71,9 @@ void ResetEngineState() {
   ResetSprites();
   ResetSceneObjects();
   ResetSaveLoadState();
+  ResetSaveLoadScreen();
+  ResetBacklogScreen();
+  ResetSeltree();
   ResetTransitions();
   ResetChoiceState();
   ResetRandom();
@@ -112,4 +116,5 @@ void ResetEngineState() {
   ResetViewerState();
   ResetStaffRollState();
   ResetMessageFileState();
+  ResetSoundState();
 }

@@ -79,10 +79,11 @@ namespace {
 const ScreenOperations kSystemScreenStart[8] = {
     {},
     {},
-    {StepBacklogHoldScroll, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {},
+    {StepBacklogHoldScroll, HandleBacklogClick, HandleBacklogMouseUp, UpdateBacklogHover, HandleBacklogWheel,
+     DrawBacklogScreen, MakeBacklogGraphs},
+    {nullptr, HandleWheelReplayClick, nullptr, nullptr, HandleWheelReplayWheel, nullptr, nullptr},
     {StepConfigClickGuard, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {},
+    {nullptr, HandleSaveLoadClick, nullptr, UpdateSaveLoadHover, nullptr, DrawSaveLoadScreen, MakeSaveLoadGraphs},
     {StepTitleOverlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {},
 };
@@ -97,7 +98,7 @@ const ScreenOperations kGameModeStart[11] = {
     {},
     {StepStaffRollMode, HandleStaffRollClick, nullptr, nullptr, nullptr, nullptr, nullptr},
     {},
-    {},
+    {nullptr, HandleSeltreeClick, HandleSeltreeMouseUp, UpdateSeltreeHover, nullptr, DrawSeltree, MakeSeltreeGraphs},
     {},
 };
 

@@ -83,11 +83,11 @@ bool poll_menu() {
     return false;
   }
   if (menu_item_selected(m.save)) {
-    call(h.open_save_load_screen, 0);
+    OpenSaveLoadScreen(1, 0);
     return true;
   }
   if (menu_item_selected(m.load)) {
-    call(h.open_save_load_screen, 1);
+    OpenSaveLoadScreen(0, 0);
     MouseButtons = 0;
     return true;
   }
@@ -294,9 +294,9 @@ bool OnMouseWheel() {
     if (MouseWheel > 0 && TypingState == 0) {
       ShowAllGlyphsIfTyping();
       if (text_g(56) == 0)
-        call(h.enter_wheel_replay);
+        EnterWheelReplay();
       else
-        call(h.open_backlog_screen);
+        OpenBacklogScreen();
       return true;
     }
     return false;
@@ -374,16 +374,16 @@ bool OnKeyDown(int code) {
       if (refused(5) || title) return false;
       if (text_system_screen_id() == 3) {
         MouseWheel = 2;
-        call(h.wheel_replay_wheel);
+        HandleWheelReplayWheel(MouseWheel);
       } else if (text_game_mode() >= 1 && text_game_mode() <= 3) {
-        call(h.enter_wheel_replay);
+        EnterWheelReplay();
       }
       return true;
     case 209:
       if (refused(5) || title) return false;
       if (text_system_screen_id() == 3) {
         MouseWheel = -2;
-        call(h.wheel_replay_wheel);
+        HandleWheelReplayWheel(MouseWheel);
       }
       return true;
     default:

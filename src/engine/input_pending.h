@@ -7,13 +7,9 @@
 #include <string>
 
 struct InputHooks {
-  std::function<void(int)> open_save_load_screen;      // 0 save, 1 load
   std::function<void()> open_config_screen;
   std::function<bool(int)> quick_button_click;
   std::function<void()> battle_wheel;
-  std::function<void()> enter_wheel_replay;
-  std::function<void()> open_backlog_screen;
-  std::function<void()> wheel_replay_wheel;
   std::function<void(int)> run_quick_button_action;
 };
 InputHooks& input_hooks();

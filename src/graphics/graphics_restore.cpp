@@ -170,9 +170,9 @@ void RestoreAllGraphics(int full) {
   if (full != 1) return;
   // 7. The open system screen, the effect objects and the scene by the game mode.
   switch (SystemScreenId) {
-    case 2: RebuildBacklogScreen(); break;
+    case 2: MakeBacklogGraphs(); break;
     case 4: RebuildConfigScreen(); break;
-    case 5: RebuildSaveLoadScreen(); break;
+    case 5: MakeSaveLoadGraphs(); break;
     case 6: RebuildTitleOverlay(); break;
     default: break;
   }
@@ -197,7 +197,7 @@ void RestoreAllGraphics(int full) {
       MakeViewerGraphs();
       break;
     case 9:
-      RebuildSeltreeGraphs();
+      MakeSeltreeGraphs();
       break;
     default:
       break;

@@ -6,8 +6,8 @@
 
 #include "platform/clock.h"
 #include "platform/host_internal.h"
-#include "platform/sound.h"
 #include "platform/sjis.h"
+#include "platform/sound.h"
 
 namespace host {
 

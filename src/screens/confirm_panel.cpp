@@ -16,6 +16,7 @@
 #include "graphics/movie.h"
 #include "graphics/text_page.h"
 #include "graphics/text_renderers.h"
+#include "graphics/transitions.h"
 #include "platform/font.h"
 #include "platform/graph.h"
 #include "platform/kit.h"

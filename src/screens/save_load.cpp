@@ -40,6 +40,7 @@
 std::string SaveFolder;
 int32_t LatestSaveSlot;
 int32_t LoadInProgress;
+// SaveDisabled is kept by the window menu (window_menu.cpp), which sets it with the menu states.
 uint8_t SystemFileReserved[kSysReservedSize];
 
 namespace {

@@ -9,10 +9,7 @@
 void DrawQuickButtons();
 void DrawMapChoice();
 void DrawTextChoices();
-void DrawSeltree();
-void DrawBacklogScreen();
 void DrawConfigScreen();
-void DrawSaveLoadScreen();
 // 1 when the map choice is drawn over the scene (the scene and text window stay visible).
 extern int32_t MapOverScene;
 // The map of the last decided map choice, kept while it is the background (BgSoftImage) so that
@@ -23,9 +20,6 @@ extern int PanicGraph;
 // Graph rebuilds after a lost device.
 void RebuildChoiceGraphs();
 void MakeMapChoiceGraphs();
-void RebuildSeltreeGraphs();
-void RebuildBacklogScreen();
 void RebuildConfigScreen();
-void RebuildSaveLoadScreen();
 
 void ResetScreenDrawStubs();

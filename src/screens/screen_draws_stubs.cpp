@@ -2,15 +2,9 @@
 #include "screens/screen_draws.h"
 
 void DrawQuickButtons() {}
-void DrawSeltree() {}
-void DrawBacklogScreen() {}
 void DrawConfigScreen() {}
-void DrawSaveLoadScreen() {}
 int PanicGraph = -1;
-void RebuildSeltreeGraphs() {}
-void RebuildBacklogScreen() {}
 void RebuildConfigScreen() {}
-void RebuildSaveLoadScreen() {}
 
 void ResetScreenDrawStubs() {
   PanicGraph = -1;

@@ -2,14 +2,6 @@
 #include "screens/screens.h"
 
 void UpdateQuickButtonHover() {}
-void StepBacklogHoldScroll() {}
 void StepConfigClickGuard() {}
-void CloseBacklogScreen() {}
-void LeaveWheelReplay() {}
 void CloseConfigScreen(int) {}
-void CloseSaveLoadScreen() {}
-void CloseSeltree() {}
 void OpenConfigScreen(int) {}
-void OpenSaveLoadScreen(int, int) {}
-void SaveLoadConfirmed() {}
-void OpenSeltree(const std::string&) {}

@@ -768,6 +768,8 @@ int RunScriptInstruction(int context) {
     case OP_SELTREE: {
       std::string text = r.str();
       if (r.bad) break;
+      // The tree remembers where the script goes on: after this command.
+      ScriptOffset[c] = record_end;
       OpenSeltree(text);
       flow = STOP;
       break;

@@ -6,6 +6,7 @@
 
 #include "config_writer.h"
 #include "engine/boot.h"
+#include "engine/engine_reset.h"
 #include "core/debug_log.h"
 #include "core/engine_archive.h"
 #include "core/engine_config.h"
@@ -36,6 +37,7 @@ std::string empty_script() {
 class BootTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetEngineState();
     dir_ = testsupport::make_temp_dir("boot");
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     settings_set_file(dir_ + "/registry.ini");

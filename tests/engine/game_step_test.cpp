@@ -216,7 +216,7 @@ TEST_F(GameStepTest, BlockingFrameSkipTicks) {
 TEST_F(GameStepTest, ResetSceneEndsModesAndWaits) {
   const struct {
     int mode, mode_after;
-  } cases[] = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {7, 1}, {9, 9}, {0, 0}};  // the staff roll stops at once
+  } cases[] = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {7, 1}, {9, 1}, {0, 0}};  // the staff roll stops at once; closing the choice tree plays on (1)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     SetUp();

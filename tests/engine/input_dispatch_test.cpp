@@ -39,10 +39,7 @@ struct InputTest : ::testing::Test {
     EngineConfig.ScreenHeight = 600;
     FrameCounter = 1;  // no forced mouse-move frame
     InputHooks& h = input_hooks();
-    h.open_save_load_screen = [this](int mode) { calls.push_back("saveload " + std::to_string(mode)); };
     h.open_config_screen = [this] { calls.push_back("config"); };
-    h.open_backlog_screen = [this] { calls.push_back("backlog"); };
-    h.enter_wheel_replay = [this] { calls.push_back("replay"); };
     h.run_quick_button_action = [this](int a) { calls.push_back("qb " + std::to_string(a)); };
   }
   void TearDown() override {
@@ -175,11 +172,13 @@ TEST_F(InputTest, WheelTowardsThePlayerEndsThePageAwayOpensTheBacklog) {
   EXPECT_EQ(WaitState, 0);
   VarG[56] = 1;
   EXPECT_TRUE(poll());
-  EXPECT_EQ(calls, (std::vector<std::string>{"backlog"}));
+  EXPECT_EQ(SystemScreenId, 2) << "the backlog screen did not open";
+  CloseBacklogScreen();
   VarG[56] = 0;
   script({"0 wheel 1"});
   poll();
-  EXPECT_EQ(calls.back(), "replay");
+  EXPECT_EQ(SystemScreenId, 3) << "the wheel replay did not start";
+  LeaveWheelReplay();
   // The title takes no wheel.
   SysVar[1] = 0;
   script({"0 wheel -1"});
@@ -293,8 +292,13 @@ TEST_F(InputTest, MenuItemsByText) {
     EXPECT_TRUE(poll());
     panels.push_back(ConfirmKind);
     if (ConfirmKind != 0) CloseConfirmPanel();
+    if (SystemScreenId == 5) {
+      calls.push_back("saveload " + std::to_string(SaveScreenState.mode));
+      CloseSaveLoadScreen();
+    }
   }
-  EXPECT_EQ(calls, (std::vector<std::string>{"saveload 0", "saveload 1", "config"}));
+  // The save screen opens in save mode (1), then in load mode (0).
+  EXPECT_EQ(calls, (std::vector<std::string>{"saveload 1", "saveload 0", "config"}));
   EXPECT_EQ(panels, (std::vector<int>{0, 0, 0, 2, 3, 8}));
   // While effect objects hold the script, "セーブ" is thrown away but "ゲーム終了" waits.
   calls.clear();
@@ -306,6 +310,10 @@ TEST_F(InputTest, MenuItemsByText) {
   EXPECT_TRUE(poll());
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(ConfirmKind, 2);
+  // The pointer leaves the menu strip, where the next test's Enter would not be a click.
+  CloseConfirmPanel();
+  script({"0 move 400 300"});
+  poll();
 }
 
 TEST_F(InputTest, WindowResizeFollowsThePolicy) {

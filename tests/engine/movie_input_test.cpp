@@ -32,7 +32,6 @@ void draw_grey(int frame, int w, int h, uint8_t* bgra, void*) {
 }
 
 struct MovieInputTest : ::testing::Test {
-  std::vector<std::string> calls;
   std::string dir;
   void SetUp() override {
     ResetEngineState();
@@ -47,8 +46,6 @@ struct MovieInputTest : ::testing::Test {
     SysVar[S_MovieNoSkip] = 0;
     SysVar[S_MovieFps] = 0;
     ScreenMode = 0;
-    InputHooks& h = input_hooks();
-    h.open_save_load_screen = [this](int mode) { calls.push_back("saveload " + std::to_string(mode)); };
     dir = testsupport::make_temp_dir("movieinput");
     set_current_folder(dir);
     SetFolderArchiveExtension("VRO");
@@ -111,12 +108,12 @@ TEST_F(MovieInputTest, MenuChoicesWaitOrAreThrownAwayWhileAMoviePlays) {
   ASSERT_NE(MovieGraph, -1);
   script({"0 menu セーブ", "0 menu ゲーム終了"});
   EXPECT_FALSE(poll());
-  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(SystemScreenId, 0);  // the save screen did not open
   ResetMovieState();  // the movie is over: the end item acts now, the save item was thrown away
   ScreenEffectState = 0;
   EXPECT_TRUE(poll());
   EXPECT_EQ(ConfirmKind, 2);  // the end panel asks first
-  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(SystemScreenId, 0);  // the save screen did not open
   CloseConfirmPanel();
   ScreenEffectState = 0;
   // A JPEG sequence: "最大化" is thrown away.
