@@ -103,3 +103,15 @@ uint32_t Crc32Update(const void* data, size_t length, uint32_t crc) {
   for (size_t k = 0; k < length; ++k) crc = table[(p[k] ^ crc) & 0xFFu] ^ (crc >> 8);
   return crc;
 }
+
+PictureLine ParsePictureLine(const std::string& line) {
+  PictureLine l;
+  if (line.find(',') != std::string::npos) {
+    l.file = GetParam(line, 0);
+    l.x = GetParamInt(line, 1);
+    l.y = GetParamInt(line, 2);
+  } else {
+    l.file = line;
+  }
+  return l;
+}

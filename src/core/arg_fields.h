@@ -16,5 +16,14 @@ int32_t GetParamInt(const std::string& text, int n);
 // Leading blanks skipped, optional "-", optional "$" (hexadecimal, either case); decimal values
 // must start with a digit; stops at the first byte that is not a digit; wraps in 32 bits.
 int32_t ParseInt(const std::string& text);
+
+// A picture line of the definition files: "file,x,y", or "file" alone at 0, 0. Offsets that are
+// not numbers read as 0.
+struct PictureLine {
+  std::string file;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+PictureLine ParsePictureLine(const std::string& line);
 // Reflected CRC-32 of polynomial 0xEDB88320 without inversion at start or end.
 uint32_t Crc32Update(const void* data, size_t length, uint32_t crc);

@@ -44,25 +44,6 @@ void start_transition(int t) {
   if (t >= 0) StartTransition(t);
 }
 
-struct LayerLine {
-  std::string file;
-  int x = 0;
-  int y = 0;
-};
-
-// "file,x,y" or "file" (at 0, 0).
-LayerLine parse_layer(const std::string& line) {
-  LayerLine l;
-  if (line.find(',') != std::string::npos) {
-    l.file = GetParam(line, 0);
-    l.x = GetParamInt(line, 1);
-    l.y = GetParamInt(line, 2);
-  } else {
-    l.file = line;
-  }
-  return l;
-}
-
 // The lines of a composite after its name line: up to ten, stopping at the end of the list or at
 // a line beginning with "#". Empty lines count but are returned empty. False when the name is
 // not defined.
@@ -139,7 +120,7 @@ bool rebuild_zoomed_composite(const std::vector<std::string>& lines) {
   }
   for (size_t i = 1; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
-    const LayerLine l = parse_layer(lines[i]);
+    const PictureLine l = ParsePictureLine(lines[i]);
     const int part = LoadImageCached(l.file);
     if (part >= 0) BlendSoftImageNoClip(ZoomBgImage.image, l.x, l.y, part);
   }
@@ -244,7 +225,7 @@ void SetBackground(const std::string& name, int transition) {
         BgLayerParts.count = i + 1;
         continue;
       }
-      const LayerLine l = parse_layer(line);
+      const PictureLine l = ParsePictureLine(line);
       const int k = GetBgPartGraph(l.file);
       // A missing part stops here; the slot and the count change only with a loaded part, so
       // nothing of the last background is drawn in its place.

@@ -76,25 +76,6 @@ int anchored_base_y(int h, int by) {
 bool valid_cache_slot(int c) { return c >= 0 && c < kSpriteGraphCacheSlots; }
 bool valid_part_slot(int q) { return q >= 0 && q < kSpritePartCacheSlots; }
 
-struct PictureLine {
-  std::string file;
-  int x = 0;
-  int y = 0;
-};
-
-// "file,x,y" or "file" at 0, 0. Offsets that are not numbers read as 0.
-PictureLine parse_picture_line(const std::string& line) {
-  PictureLine l;
-  if (line.find(',') != std::string::npos) {
-    l.file = GetParam(line, 0);
-    l.x = GetParamInt(line, 1);
-    l.y = GetParamInt(line, 2);
-  } else {
-    l.file = line;
-  }
-  return l;
-}
-
 // The picture lines of the definition p: up to max lines after the name line, ending at the end
 // of the list or at a line beginning with "#". False when p is not defined.
 bool definition_lines(const std::string& p, int max, std::vector<std::string>& lines) {
@@ -189,7 +170,7 @@ void set_standing_slot(int i) {
         SpriteGeometry[i].top = SpritePosition[i].y;
         SpriteGeometry[i].centre_y = SpritePosition[i].y + h / 2;
       } else {
-        const PictureLine l = parse_picture_line(line);
+        const PictureLine l = ParsePictureLine(line);
         const int q = GetSpritePartGraphSlot(l.file);
         SpritePartList[i][k - 1] = q;
         SpritePartCount[i] = static_cast<int32_t>(k);
@@ -233,7 +214,7 @@ int flatten_composite(const std::string& p) {
   const int copy = DuplicateSoftImage(base);
   if (copy < 0) return -1;
   for (size_t k = 1; k < lines.size(); ++k) {
-    const PictureLine l = parse_picture_line(lines[k]);
+    const PictureLine l = ParsePictureLine(lines[k]);
     const int part = LoadImageCached(l.file);
     if (part >= 0) BlendSoftImageMaxAlpha(copy, l.x, l.y, part);
   }
