@@ -90,6 +90,7 @@ void ResetEngineState() {
   ResetTextStandIns();
   ResetScreenDrawStubs();
   ResetExtrasStubs();
+  ResetBattle();
   // The platform layer.
   reset_kit();
   reset_clock();

@@ -83,7 +83,8 @@ const ScreenOperations kSystemScreenStart[8] = {
     {},
     {StepConfigClickGuard, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {},
-    {StepTitleOverlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {StepTitleOverlay, HandleTitleOverlayClick, HandleTitleOverlayMouseUp, UpdateTitleOverlayHover,
+     HandleTitleOverlayWheel, nullptr, nullptr},
     {},
 };
 
@@ -92,13 +93,13 @@ const ScreenOperations kGameModeStart[11] = {
     {StepScriptPlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {StepManpu, ClickTextChoices, nullptr, HoverTextChoices, nullptr, nullptr, nullptr},
     {nullptr, ClickMapChoice, nullptr, HoverMapChoice, nullptr, nullptr, nullptr},
-    {StepBattleMode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {StepBattleMode, HandleBattleClick, HandleBattleMouseUp, UpdateBattleHover, nullptr, nullptr, nullptr},
     {StepViewerScroll, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {},
     {StepStaffRollMode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {},
     {},
-    {},
+    {nullptr, HandleTitleSceneClick, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 }  // namespace

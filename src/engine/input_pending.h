@@ -18,7 +18,6 @@ struct InputHooks {
   std::function<void()> end_movie_by_click;
   std::function<bool(int)> quick_button_click;
   std::function<void()> viewer_wheel;
-  std::function<void()> battle_wheel;
   std::function<void()> enter_wheel_replay;
   std::function<void()> open_backlog_screen;
   std::function<void()> wheel_replay_wheel;

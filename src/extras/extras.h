@@ -4,12 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "extras/battle.h"
+#include "extras/game_hooks.h"
+
 void BuildViewerIndex();
-void TitleHookBoot();
-void StepTitleOverlay();
-void CloseTitleOverlay();
-void StepBattle();
-void EndBattle();
 void StepViewerScroll();
 void CloseViewer();
 // 1 when the staff roll asks for its next credit line.
@@ -17,11 +15,8 @@ int StaffRollWantsLine();
 void StepStaffRoll();
 void AbortStaffRoll();
 // Operations the interpreter calls.
-void StartBattle(const std::string& section);
 void OpenViewerPage(int page);
 void ReturnToViewer();
-void TitleHookSpecial(int n);
-void TitleHookDictionary(int n);
 void MarkCgSeen(const std::string& name);
 void UnlockAllViewerItems();
 // Every CG name of the extras definition file, in order; bit n of SeenCgBits marks name n.

@@ -1,16 +1,12 @@
 #pragma once
 // Drawing operations and hooks of the extras, battle, staff roll and per-game screens that the
 // composer and the graphics restore call. Until those units are built they draw nothing
-// (extras_draws_stubs.cpp), except DrawTitleOverlay, whose default sets the blend.
+// (extras_draws_stubs.cpp). The battle and the per-game hooks are their own units.
 
-void DrawBattle();
+#include "extras/battle.h"
+#include "extras/game_hooks.h"
+
 void DrawViewer();
 void DrawStaffRoll();
-void TitleHookDrawScene();
-void DrawTitleScene();
-void DrawTitleOverlay();
-void TitleHookReload();
-void MakeTitleGraphs();
-void RebuildBattleGraphs();
 void RebuildViewerGraphs();
 void RebuildTitleOverlay();

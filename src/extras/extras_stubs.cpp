@@ -1,22 +1,14 @@
-// The extras unit is not built yet: every operation exists and does nothing.
+// The extras viewer and the staff roll are not built yet: their operations exist and do nothing.
 #include "extras/extras.h"
 
 void BuildViewerIndex() {}
-void TitleHookBoot() {}
-void StepTitleOverlay() {}
-void CloseTitleOverlay() {}
-void StepBattle() {}
-void EndBattle() {}
 void StepViewerScroll() {}
 void CloseViewer() {}
 int StaffRollWantsLine() { return 0; }
 void StepStaffRoll() {}
 void AbortStaffRoll() {}
-void StartBattle(const std::string&) {}
 void OpenViewerPage(int) {}
 void ReturnToViewer() {}
-void TitleHookSpecial(int) {}
-void TitleHookDictionary(int) {}
 void MarkCgSeen(const std::string&) {}
 void UnlockAllViewerItems() {}
 std::vector<std::string> ViewerCgIndex;
