@@ -332,6 +332,23 @@ Picture make_tw_yuu() {
   return finish("SYS_TW_YUU", false, cv);
 }
 
+// ---- battle ----
+
+// A button of the battle in its state 0 (not available), 1, 2 (hovered) or 3 (held).
+Picture make_battle_button(const std::string& name, int w, int h, int state) {
+  Canvas cv(w, h);
+  const Rgb fill = kBattleButton[state];
+  panel(cv, w, h, 12, 4, kBattleBorder, 255, fill, 255);
+  Picture p = finish(name.c_str(), false, cv);
+  p.name = name;
+  return p;
+}
+Picture make_battle_bar(const char* name, int w, int h, Rgb c) {
+  Canvas cv(w, h);
+  rect(cv, 0, 0, w, h, c);
+  return finish(name, false, cv);
+}
+
 // ---- confirmation panel ----
 
 Picture make_panel() {
@@ -583,6 +600,14 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_hana("MP_HANA1", kHanaFront));
   out.push_back(make_hana("MP_HANA2", kHanaBack));
   out.push_back(make_bikkuri());
+  for (int st = 0; st < 4; ++st) {
+    out.push_back(make_battle_button("BT_ATBT_" + std::to_string(st), 99, 99, st));
+    out.push_back(make_battle_button("BT_SPBT_" + std::to_string(st), 231, 179, st));
+    out.push_back(make_battle_button("BT_GBT_" + std::to_string(st), 245, 115, st));
+  }
+  out.push_back(make_battle_bar("BT_HP_L", 357, 26, kBattleHpLeft));
+  out.push_back(make_battle_bar("BT_HP_R", 357, 26, kBattleHpRight));
+  out.push_back(make_battle_bar("BT_CHARGEGAUGE", 32, 411, kBattleGauge));
   return out;
 }
 

@@ -283,7 +283,7 @@ void compose_sprite(int work, const std::string& name, int x, int y) {
   for (int k = 1; k < SpritePartCount[0] && k < kSpritePartEntries; ++k) {
     const int q = SpritePartList[0][k];
     if (q < 0 || q >= kSpritePartCacheSlots || SpritePartCache[q].image < 0) continue;
-    BlendSoftImage(work, px + SpritePartOffset[0][k].x, py + SpritePartOffset[0][k].y, SpritePartCache[q].image);
+    BlendSoftImageMaxAlpha(work, px + SpritePartOffset[0][k].x, py + SpritePartOffset[0][k].y, SpritePartCache[q].image);
   }
 }
 
@@ -453,7 +453,7 @@ void BuildBattleCharacters(int make_graph) {
       fill_soft_image(work, 0, 0, 0, 0);
       compose_sprite(work, s.name, s.x, s.y);
       if (s.mask >= 0) BlendSoftImageByMask(chars, work, s.mask);
-      else BlendSoftImage(chars, 0, 0, work);
+      else BlendSoftImageMaxAlpha(chars, 0, 0, work);  // a game without the masks shows the whole side
     }
     delete_soft_image(work);
   }
