@@ -371,6 +371,29 @@ bool ReadBattleSection(const std::vector<std::string>& lines, const std::string&
   return true;
 }
 
+void BeginBattleRound() {
+  BattleState& b = Battle;
+  const BattleDefinition& d = b.def;
+  b.charge = b.level = b.seq_index = b.phase = b.step = b.pending = b.over = 0;
+  b.dot_count = b.dot_timer = b.dot_amount = 0;
+  b.flash_l = b.flash_r = 0;
+  b.stage_l = b.stage_r = 1;
+  b.damage_timer_l = b.damage_timer_r = 0;
+  b.combo_index = b.last_multiplier = 0;
+  b.guard = 0;
+  b.hover = 0;
+  b.player_hp = b.player_max = d.hp;
+  b.enemy_hp = b.enemy_max = d.enemy_hp;
+  b.pow = d.pow;
+  b.pow_max = d.pow_max;
+  b.picture_l = d.chr_l.names[0];
+  b.picture_r = d.chr_r.names[0];
+  const int first = d.seq_count > 0 ? d.seq[0] : 0;
+  b.attack = first;
+  b.wait = attack_index(first) >= 0 ? d.atk_delay[first - 1] : 0;
+  b.accumulator = 0;
+}
+
 void StartBattle(const std::string& name) {
   if (LoadScript("mapctrl", 1) != 0) return;
   const std::vector<std::string> lines = ScriptStrings[1];
@@ -391,20 +414,7 @@ void StartBattle(const std::string& name) {
   ReleaseSceneResources(0);
   StartTransition(2);
   SysVar[14] = 0;
-  b.charge = b.level = b.seq_index = b.phase = b.step = b.pending = b.over = 0;
-  b.dot_count = b.dot_timer = b.dot_amount = 0;
-  b.flash_l = b.flash_r = 0;
-  b.stage_l = b.stage_r = 1;
-  b.damage_timer_l = b.damage_timer_r = 0;
-  b.combo_index = b.last_multiplier = 0;
-  b.guard = 0;
-  b.hover = 0;
-  b.player_hp = b.player_max = d.hp;
-  b.enemy_hp = b.enemy_max = d.enemy_hp;
-  b.pow = d.pow;
-  b.pow_max = d.pow_max;
-  b.picture_l = d.chr_l.names[0];
-  b.picture_r = d.chr_r.names[0];
+  BeginBattleRound();
 
   b.images.assign(P_COUNT, -1);
   b.graphs.assign(P_COUNT, -1);
@@ -421,9 +431,6 @@ void StartBattle(const std::string& name) {
     DrawCenteredTextToSoftImage(*names[i], 8, 25, 0xFFFFFF, im);
     b.images[P_NAME_L + i] = im;
   }
-  const int first = d.seq_count > 0 ? d.seq[0] : 0;
-  b.attack = first;
-  b.wait = attack_index(first) >= 0 ? d.atk_delay[first - 1] : 0;
   b.running = true;
 
   BuildBattleCharacters(0);
@@ -466,11 +473,9 @@ void BuildBattleCharacters(int make_graph) {
 void MakeBattleGraphs() {
   BattleState& b = Battle;
   if (!b.running) return;
-  b.graphs.resize(P_COUNT, -1);
-  for (int p = 0; p < P_COUNT; ++p) {
-    if (b.graphs[p] >= 0) delete_graph(b.graphs[p]);
-    b.graphs[p] = b.images[p] >= 0 ? make_graph_from_soft_image(b.images[p]) : -1;
-  }
+  // Called at the start and after every graph was lost: old handles are forgotten, not deleted.
+  b.graphs.assign(P_COUNT, -1);
+  for (int p = 0; p < P_COUNT; ++p) b.graphs[p] = b.images[p] >= 0 ? make_graph_from_soft_image(b.images[p]) : -1;
   b.accumulator = 0;
 }
 

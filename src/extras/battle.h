@@ -87,6 +87,8 @@ int HandleBattleMouseUp(int buttons);
 void DrawBattle();
 void MakeBattleGraphs();
 void EndBattle();
+// The counters of a new battle from Battle.def (HP, power, stages, the first attack); no pictures.
+void BeginBattleRound();
 // Recomposes the 1024 x 768 character image (make_graph 1 also replaces its graph).
 void BuildBattleCharacters(int make_graph);
 // One tick of the enemy (33 ms).
