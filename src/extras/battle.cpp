@@ -125,6 +125,10 @@ void read_enemy_line(const std::string& key, const std::string& line, BattleDefi
   else if (key == "SEQ") d.seq_count = read_list(line, d.seq, 1, kBattleAttacks);
 }
 
+// Numbers from the definition file can be anything: the engine counts in 64 bits and keeps the
+// result inside 32.
+int32_t sat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 // Attack number a (1..5) as a table index, or -1.
 int attack_index(int a) { return a >= 1 && a <= kBattleAttacks ? a - 1 : -1; }
 
@@ -181,9 +185,9 @@ void player_attack() {
   if (d.combo_count > 0) b.combo_index = std::min(b.combo_index + 1, d.combo_count - 1);
   const int64_t damage = int64_t{d.atk_pow[i]} * m / 10;
   int64_t hp = b.enemy_hp - damage;
-  b.charge -= static_cast<int32_t>(int64_t{k} * d.chg_max / 5);
+  b.charge = sat(b.charge - int64_t{k} * d.chg_max / 5);
   if (d.finish != 0 && k < 5 && hp < 1) hp = 1;
-  b.enemy_hp = static_cast<int32_t>(std::clamp<int64_t>(hp, INT32_MIN, INT32_MAX));
+  b.enemy_hp = sat(hp);
   if (b.enemy_hp < 1) {
     b.enemy_hp = 0;
     end_with(1, "BATTLE_WIN");
@@ -207,21 +211,21 @@ void enemy_hit() {
     const int64_t hit = int64_t{d.atk_multi[i]} * b.pow / 10;
     bool rebuild = false;
     if (b.guarded_at_start) {
-      b.charge -= d.atk_reduce[i];
+      b.charge = sat(int64_t{b.charge} - d.atk_reduce[i]);
       if (b.charge < 0) b.charge = 0;
       if (kind == 2) {
-        b.player_hp = static_cast<int32_t>(b.player_hp - int64_t{b.pow} * value / 10);
+        b.player_hp = sat(b.player_hp - int64_t{b.pow} * value / 10);
         b.flash_l = 4;
       }
     } else {
-      if (kind == 1) b.pow = static_cast<int32_t>(std::min<int64_t>(int64_t{b.pow} + value, b.pow_max));
+      if (kind == 1) b.pow = sat(std::min<int64_t>(int64_t{b.pow} + value, b.pow_max));
       else b.combo_index = 0;
-      b.player_hp = static_cast<int32_t>(b.player_hp - hit);
+      b.player_hp = sat(b.player_hp - hit);
       b.flash_l = 8;
       if (kind == 3) {
         b.dot_count = value;
         b.dot_timer = 1000;
-        b.dot_amount = static_cast<int32_t>(hit);
+        b.dot_amount = sat(hit);
       }
       b.damage_timer_l = d.enemy_atk_dam_time[i];
       rebuild = show_damage_picture(d.enemy_atk_damage[i], b.picture_l);
@@ -248,7 +252,7 @@ void enemy_hit() {
 // The stage picture of each side again once its damage timer has run out.
 void run_damage_timer(int32_t& timer, const BattleStageList& list, int32_t stage, std::string& picture) {
   if (timer <= 0) return;
-  timer -= kTick;
+  timer = sat(int64_t{timer} - kTick);
   if (timer > 0) return;
   timer = 0;
   picture = stage >= 1 && stage <= list.count ? list.names[stage - 1] : std::string();
@@ -261,10 +265,10 @@ void logic_tick() {
   b.level = d.chg_max > 0 ? static_cast<int32_t>(std::clamp<int64_t>(int64_t{b.charge} * 5 / d.chg_max, 0, 5)) : 0;
   if (b.level == 5 && b.enemy_hp > d.atk_pow[4]) b.level = 4;
   if (b.guard) {
-    b.charge -= d.chg_down;
+    b.charge = sat(int64_t{b.charge} - d.chg_down);
     if (b.wait <= d.guard_time) b.wait = 0;
   } else {
-    b.charge += d.chg_up;
+    b.charge = sat(int64_t{b.charge} + d.chg_up);
   }
   if (b.charge > d.chg_max) b.charge = d.chg_max;
   UpdateBattleEnemy();
@@ -500,14 +504,14 @@ void UpdateBattleEnemy() {
     if (b.dot_timer < 0) {
       b.dot_timer = 1000;
       --b.dot_count;
-      b.player_hp -= b.dot_amount;
+      b.player_hp = sat(int64_t{b.player_hp} - b.dot_amount);
       b.flash_l = 8;
     }
   }
   if (b.phase == 0) {
     // An enemy without attacks (an empty SEQ) only waits.
     if (attack_index(b.attack) >= 0) {
-      b.wait -= kTick;
+      b.wait = sat(int64_t{b.wait} - kTick);
       if (b.wait > 0) {
         b.wait -= kTick;
       } else {

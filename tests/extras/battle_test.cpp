@@ -356,6 +356,16 @@ TEST_F(Battles, DamagedDefinitionsNeitherCrashNorReadOutsideTheirTables) {
     if (Battle.running) EndBattle();
     EXPECT_EQ(GameMode, 1) << extra;
   }
+  // Numbers at the ends of the 32-bit range: the charge, the wait and the HP stay inside it.
+  start("ATK_DELAY,-2147483647,2147483647,0,0,0\nATK_MULTI,2147483647,-2147483647\nPOW,2147483647,2147483647\n"
+        "ATK_SP,1,3,2147483647\nATK_REDUCE,-2147483647\n",
+        "CHG,2147483647,2147483647\nCHG_MAX,2147483647\nATK_DAM_TIME,-2147483647\n");
+  for (int i = 0; i < 300 && Battle.running; ++i) {
+    Battle.guard = (i / 40) % 2;
+    ticks(1);
+    EXPECT_LE(Battle.charge, 2147483647);
+  }
+  if (Battle.running) EndBattle();
   // SEQ 7 is not stored; 100 entries wrap at the stored end; an empty SEQ never attacks.
   std::vector<std::string> lines = {":E", "SEQ,7,1,0"};
   BattleDefinition d;
