@@ -11,6 +11,7 @@
 #include "core/engine_calls.h"
 #include "core/mode_cells.h"
 #include "engine/engine_reset.h"
+#include "engine/input_dispatch.h"
 #include "engine_archive_writer.h"
 #include "extras/battle.h"
 #include "extras/card_names.h"
@@ -415,4 +416,28 @@ TEST(CardNames, FourteenNamesAndPointsInTheirOrder) {
   EXPECT_EQ(names[13], utf8_to_sjis("９連全裸"));
   EXPECT_EQ(CardCombinationPoints[0], 2);
   EXPECT_EQ(CardCombinationPoints[13], 120);
+}
+
+// The battle's and the per-game screen's operations are what input dispatch calls.
+TEST_F(Battles, InputDispatchReachesTheBattleAndThePerGameScreen) {
+  start();
+  ScreenEffectState = 0;  // the battle's opening transition has run
+  Battle.level = 5;
+  MouseX = 500;
+  MouseY = 450;
+  OnMouseMove();
+  EXPECT_EQ(Battle.hover, 2);
+  EXPECT_TRUE(OnMouseDown(1));
+  EXPECT_EQ(Battle.pending, 2);
+  MouseY = 700;
+  EXPECT_TRUE(OnMouseDown(1));
+  EXPECT_EQ(Battle.guard, 1);
+  OnMouseUp(1);
+  EXPECT_EQ(Battle.guard, 0);
+  SysVar[1] = 1;
+  MouseWheel = 1;
+  EXPECT_TRUE(OnMouseWheel());  // the battle's wheel does nothing but takes it
+  EndBattle();
+  SystemScreenId = 6;
+  EXPECT_TRUE(OnMouseDown(1));  // the per-game screen consumes the click
 }
