@@ -463,8 +463,7 @@ void BuildBattleCharacters(int make_graph) {
     for (const Side& s : sides) {
       fill_soft_image(work, 0, 0, 0, 0);
       compose_sprite(work, s.name, s.x, s.y);
-      if (s.mask >= 0) BlendSoftImageByMask(chars, work, s.mask);
-      else BlendSoftImageMaxAlpha(chars, 0, 0, work);  // a game without the masks shows the whole side
+      BlendSoftImageByMask(chars, work, s.mask);  // without its mask a side is not shown
     }
     delete_soft_image(work);
   }
