@@ -441,3 +441,33 @@ TEST_F(Battles, InputDispatchReachesTheBattleAndThePerGameScreen) {
   SystemScreenId = 6;
   EXPECT_TRUE(OnMouseDown(1));  // the per-game screen consumes the click
 }
+
+// While an effect object holds the script the battle pauses: no tick runs and a pending attack
+// waits; once it is released the attack lands.
+TEST_F(Battles, AnEffectObjectHoldingTheScriptPausesTheBattle) {
+  start();
+  Battle.level = 5;
+  click_area(1);
+  ASSERT_EQ(Battle.pending, 1);
+  EffectObjectWait = 1;
+  const int wait = Battle.wait;
+  for (int i = 0; i < 20; ++i) DrawBattle();
+  EXPECT_EQ(Battle.wait, wait);
+  EXPECT_EQ(Battle.enemy_hp, 100);
+  EffectObjectWait = 0;
+  DrawBattle();
+  EXPECT_EQ(Battle.enemy_hp, 90);
+  EXPECT_EQ(Battle.pending, 0);
+}
+
+// After every graph was lost the battle makes its graphs again from the kept pictures.
+TEST_F(Battles, GraphsAreMadeAgainAfterTheyWereLost) {
+  start();
+  const int name_graph = Battle.graphs[Battle.graphs.size() - 3];  // the player's name image
+  ASSERT_GE(name_graph, 0);
+  delete_all_graphs();
+  EXPECT_FALSE(is_graph_valid(name_graph));
+  MakeBattleGraphs();
+  EXPECT_TRUE(is_graph_valid(Battle.graphs[Battle.graphs.size() - 3]));
+  EXPECT_TRUE(is_graph_valid(Battle.graphs.back()));  // the character image
+}
