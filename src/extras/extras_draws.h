@@ -9,4 +9,3 @@
 void DrawViewer();
 void DrawStaffRoll();
 void RebuildViewerGraphs();
-void RebuildTitleOverlay();

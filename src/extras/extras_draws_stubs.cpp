@@ -4,4 +4,3 @@
 void DrawViewer() {}
 void DrawStaffRoll() {}
 void RebuildViewerGraphs() {}
-void RebuildTitleOverlay() {}

@@ -22,6 +22,7 @@ int HandleTitleOverlayWheel(int) {
 }
 void StepTitleOverlay() {}
 void DrawTitleOverlay() { set_blend_mode(1, 255); }
+void RebuildTitleOverlay() {}
 
 void DrawTitleScene() {}
 int HandleTitleSceneClick(int buttons) { return buttons; }

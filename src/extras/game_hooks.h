@@ -32,6 +32,8 @@ int HandleTitleOverlayWheel(int notches);
 void StepTitleOverlay();
 // Leaves alpha blending at 255.
 void DrawTitleOverlay();
+// Its graphs again after every graph was lost.
+void RebuildTitleOverlay();
 
 // The per-game scene mode (GameMode 10).
 void DrawTitleScene();
