@@ -181,7 +181,7 @@ inline int RuleMaruLevel(int x, int y) {
   return level > 255 ? 255 : level;
 }
 
-// The battle (s16_battle.s): button states 0..3, the border, the HP bars and the charge gauge.
+// The battle (s17_tatakai.s): button states 0..3, the border, the HP bars and the charge gauge.
 inline constexpr Rgb kBattleButton[4] = {{90, 90, 100}, {70, 130, 220}, {110, 180, 255}, {250, 220, 90}};
 inline constexpr Rgb kBattleBorder{30, 30, 40};
 inline constexpr Rgb kBattleHpLeft{60, 200, 90};

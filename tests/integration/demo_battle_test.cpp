@@ -1,4 +1,4 @@
-// The demo's battle (s16_battle.s against ":SURAIMU" of mapctrl.s) through varo-headless: won by
+// The demo's battle (s17_tatakai.s against ":SURAIMU" of mapctrl.s) through varo-headless: won by
 // two clicks on attack 2, lost by leaving the enemy alone; the result reaches the script (V100,
 // copied to V31 after MAP).
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ struct BattleRun {
   demotest::GameCopy game;
   std::string vars;
   bool play(const std::string& input, int frames, const std::vector<int>& shots) {
-    const std::string source = std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_battle.s";
+    const std::string source = std::string(VARO_SOURCE_DIR) + "/demo/scripts/s17_tatakai.s";
     if (!testsupport::write_file(game.dir + "/input.txt", "10 drop " + source + "\n100 click 400 300\n" + input)) return false;
     std::vector<std::string> args = {"--frames", std::to_string(frames), "--input", game.dir + "/input.txt",
                                      "--dump-vars", game.dir + "/vars.txt"};
