@@ -359,6 +359,31 @@ Picture make_tw_yuu() {
   return finish("SYS_TW_YUU", false, cv);
 }
 
+// ---- battle ----
+
+// A button of the battle in its state 0 (not available), 1, 2 (hovered) or 3 (held).
+Picture make_battle_button(const std::string& name, int w, int h, int state) {
+  Canvas cv(w, h);
+  const Rgb fill = kBattleButton[state];
+  panel(cv, w, h, 12, 4, kBattleBorder, 255, fill, 255);
+  Picture p = finish(name.c_str(), false, cv);
+  p.name = name;
+  return p;
+}
+// The masks the two sides are composed through: white on the player's (left) or the enemy's half.
+Picture make_battle_mask(const char* name, bool left) {
+  Canvas cv(1024, 768);
+  rect(cv, 0, 0, 1024, 768, Rgb{0, 0, 0});
+  if (left) rect(cv, 0, 0, 512, 768, Rgb{255, 255, 255});
+  else rect(cv, 512, 0, 1024, 768, Rgb{255, 255, 255});
+  return finish(name, false, cv);
+}
+Picture make_battle_bar(const char* name, int w, int h, Rgb c) {
+  Canvas cv(w, h);
+  rect(cv, 0, 0, w, h, c);
+  return finish(name, false, cv);
+}
+
 // ---- confirmation panel ----
 
 Picture make_panel() {
@@ -686,6 +711,16 @@ std::vector<Picture> MakeDemoPictures() {
   }
   out.push_back(make_solid("ST_EXIT", 80, 40, kTreeExit));
   out.push_back(make_solid("ST_EXIT_ONM", 80, 40, kTreeExitHover));
+  for (int st = 0; st < 4; ++st) {
+    out.push_back(make_battle_button("BT_ATBT_" + std::to_string(st), 99, 99, st));
+    out.push_back(make_battle_button("BT_SPBT_" + std::to_string(st), 231, 179, st));
+    out.push_back(make_battle_button("BT_GBT_" + std::to_string(st), 245, 115, st));
+  }
+  out.push_back(make_battle_mask("BT_MASK_L", true));
+  out.push_back(make_battle_mask("BT_MASK_R", false));
+  out.push_back(make_battle_bar("BT_HP_L", 357, 26, kBattleHpLeft));
+  out.push_back(make_battle_bar("BT_HP_R", 357, 26, kBattleHpRight));
+  out.push_back(make_battle_bar("BT_CHARGEGAUGE", 32, 411, kBattleGauge));
   return out;
 }
 

@@ -234,5 +234,11 @@ constexpr Rgb kBlVoice{60, 160, 220}, kBlVoiceHover{250, 250, 120}, kBlExit{160,
 constexpr Rgb kTreeBase0{20, 50, 50}, kTreeBase1{40, 40, 70}, kTreeBase2{60, 30, 50};
 constexpr Rgb kTreeHover{80, 160, 160}, kTreeMask{10, 10, 10}, kTreeExit{160, 100, 40}, kTreeExitHover{240, 180, 80};
 constexpr int kTreeNodeW = 200, kTreeNodeH = 50;
+// The battle (s17_tatakai.s): button states 0..3, the border, the HP bars and the charge gauge.
+inline constexpr Rgb kBattleButton[4] = {{90, 90, 100}, {70, 130, 220}, {110, 180, 255}, {250, 220, 90}};
+inline constexpr Rgb kBattleBorder{30, 30, 40};
+inline constexpr Rgb kBattleHpLeft{60, 200, 90};
+inline constexpr Rgb kBattleHpRight{220, 70, 60};
+inline constexpr Rgb kBattleGauge{250, 200, 40};
 
 }  // namespace demo

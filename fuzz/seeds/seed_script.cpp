@@ -129,6 +129,24 @@ std::vector<Seed> make_map_definition_seeds() {
                     "GRA:BASE,5\n10,10,N,H,D,X\n:E\nTYPE:4\n"}};
 }
 
+// The demo's "mapctrl" with the name of its enemy, and a definition with every key and lists
+// that reach their limits.
+std::vector<Seed> make_battle_definition_seeds() {
+  std::string seq = "SEQ";
+  for (int i = 0; i < 100; ++i) seq += i % 2 ? ",2" : ",5";
+  return {{"suraimu", "SURAIMU\n" + join(compiled_strings("mapctrl.s"))},
+          {"every-key", "E\n:VORLAN\nHP,50\nGUARD_TIME,200\nCHG_MAX,100\nCHG,20,10\nATK_POW,5,10,15,20,60\n"
+                        "ATK_DAMAGE,A,B,C,D,E\nATK_DAM_TIME,66,66,66,66,66\nCOMBO_POS,10,10\nCOMBO,10,12,15,20,0\n"
+                        ":E\nBG,BG\nCHR_L,L1,50,L2,20,L3,0\nCHR_R,R1,70,R2,30,R3,0\nHP,80\nPOW,10,40\nNAME,E\n"
+                        "CHR_OFS,1,2,3\nFINISH,1\nATK_MULTI,10,15,20,25,30\nATK_REDUCE,5,5,5,5,5\n"
+                        "ATK_DELAY,100,50,200,0,66\nATK_SP,1,1,5\nATK_SP,2,2,10\nATK_SP,3,3,3\n"
+                        "ATK_COL,$FF0000,$00FF00,$0000FF,0,0\nATK_ANIM,A1,A2,A3,A4,A5\nATK_DAMAGE,P,Q,R,S,T\n"
+                        "ATK_DAMAGE_R,U,V,W,X,Y\nATK_DAM_TIME,99,99,99,99,99\nDAM_L_SE,S1,,,,\nDAM_R_SE,,S2,,,\n"
+                        "SEQ,1,2,3,4,5,0\n"},
+          {"long-lists", "E\n:VORLAN\nHP,30\nCHG_MAX,0\nCHG,5,5\n:E\nHP,20\nPOW,10,10\nATK_DELAY,0,70,0,0,0\n" + seq +
+                             "\nCHR_R,A,90,B,80,C,70,D,60,E,50,F,40,G,30,H,20,I,10,J,5,K,1\n"}};
+}
+
 std::vector<Seed> make_system_definitions_seeds() {
   return {{"sys_mes", std::string(1, '\x00') + join(compiled_strings("_sys_mes.s"))},
           {"system", std::string(1, '\x01') + join(compiled_strings("_system.s"))},

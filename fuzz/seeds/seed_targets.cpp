@@ -20,6 +20,7 @@ std::vector<Seed> make_scene_definitions_seeds();
 std::vector<Seed> make_slot_file_seeds();
 std::vector<Seed> make_system_file_seeds();
 std::vector<Seed> make_map_definition_seeds();
+std::vector<Seed> make_battle_definition_seeds();
 std::vector<Seed> make_wady_seeds();
 std::vector<Seed> make_sound_decode_seeds();
 std::vector<Seed> make_system_definitions_seeds();
@@ -57,6 +58,7 @@ const std::vector<SeedTarget>& seed_targets() {
       {"slot_file", make_slot_file_seeds},
       {"system_file", make_system_file_seeds},
       {"map_definition", make_map_definition_seeds},
+      {"battle_definition", make_battle_definition_seeds},
       {"wady_stream", make_wady_seeds},
       {"sound_decode", make_sound_decode_seeds},
       {"system_definitions", make_system_definitions_seeds},

@@ -94,6 +94,7 @@ void ResetEngineState() {
   ResetTextRenderers();
   ResetTextStandIns();
   ResetScreenDrawStubs();
+  ResetBattle();
   // The platform layer.
   reset_kit();
   reset_clock();

@@ -84,7 +84,8 @@ const ScreenOperations kSystemScreenStart[8] = {
     {nullptr, HandleWheelReplayClick, nullptr, nullptr, HandleWheelReplayWheel, nullptr, nullptr},
     {StepConfigClickGuard, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {nullptr, HandleSaveLoadClick, nullptr, UpdateSaveLoadHover, nullptr, DrawSaveLoadScreen, MakeSaveLoadGraphs},
-    {StepTitleOverlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {StepTitleOverlay, HandleTitleOverlayClick, HandleTitleOverlayMouseUp, UpdateTitleOverlayHover,
+     HandleTitleOverlayWheel, nullptr, nullptr},
     {},
 };
 
@@ -93,13 +94,13 @@ const ScreenOperations kGameModeStart[11] = {
     {StepScriptPlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {StepManpu, ClickTextChoices, nullptr, HoverTextChoices, nullptr, nullptr, nullptr},
     {nullptr, ClickMapChoice, nullptr, HoverMapChoice, nullptr, nullptr, nullptr},
-    {StepBattleMode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {StepBattleMode, HandleBattleClick, HandleBattleMouseUp, UpdateBattleHover, nullptr, nullptr, nullptr},
     {StepViewerScroll, HandleViewerClick, HandleViewerMouseUp, UpdateViewerHover, nullptr, nullptr, nullptr},
     {},
     {StepStaffRollMode, HandleStaffRollClick, nullptr, nullptr, nullptr, nullptr, nullptr},
     {},
     {nullptr, HandleSeltreeClick, HandleSeltreeMouseUp, UpdateSeltreeHover, nullptr, DrawSeltree, MakeSeltreeGraphs},
-    {},
+    {nullptr, HandleTitleSceneClick, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 }  // namespace

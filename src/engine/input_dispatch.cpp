@@ -9,6 +9,7 @@
 #include "engine/frame_loop.h"
 #include "engine/game_step.h"
 #include "engine/input_pending.h"
+#include "extras/game_hooks.h"
 #include "engine/new_game.h"
 #include "graphics/effect_objects.h"
 #include "screens/choices.h"
@@ -302,7 +303,7 @@ bool OnMouseWheel() {
     return false;
   }
   if (mode == 4) {
-    call(h.battle_wheel);
+    HandleBattleWheel();
     return true;
   }
   return false;

@@ -9,7 +9,6 @@
 struct InputHooks {
   std::function<void()> open_config_screen;
   std::function<bool(int)> quick_button_click;
-  std::function<void()> battle_wheel;
   std::function<void(int)> run_quick_button_action;
 };
 InputHooks& input_hooks();

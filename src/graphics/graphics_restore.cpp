@@ -191,7 +191,7 @@ void RestoreAllGraphics(int full) {
       break;
     case 4:
       rebuild_scene(false);
-      RebuildBattleGraphs();
+      MakeBattleGraphs();
       break;
     case 5:
       MakeViewerGraphs();
