@@ -89,6 +89,7 @@ void ResetEngineState() {
   ResetTextRenderers();
   ResetTextStandIns();
   ResetScreenDrawStubs();
+  ResetQuickButtons();
   ResetExtrasStubs();
   // The platform layer.
   reset_kit();

@@ -49,8 +49,7 @@ void StepBattleMode() {
 
 // Text choices: the quick-button bar takes its clicks first.
 int ClickTextChoices(int buttons) {
-  const auto& quick = input_hooks().quick_button_click;
-  if (quick && quick(buttons)) return 1;
+  if (HandleQuickButtonClick(buttons)) return 1;
   HandleChoiceClick(buttons);
   return 1;
 }
@@ -61,8 +60,7 @@ int HoverTextChoices() {
 }
 // Map choices: the quick-button bar only while the map lies over the scene.
 int ClickMapChoice(int buttons) {
-  const auto& quick = input_hooks().quick_button_click;
-  if (MapOverScene == 1 && quick && quick(buttons)) return 1;
+  if (MapOverScene == 1 && HandleQuickButtonClick(buttons)) return 1;
   HandleChoiceClick(buttons);
   return 1;
 }
@@ -78,13 +76,13 @@ namespace {
 
 const ScreenOperations kSystemScreenStart[8] = {
     {},
-    {},
+    {nullptr, ClickHiddenWindow, nullptr, nullptr, nullptr, nullptr, nullptr},
     {StepBacklogHoldScroll, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {},
     {StepConfigClickGuard, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {},
     {StepTitleOverlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {},
+    {nullptr, ClickPanicPicture, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 const ScreenOperations kGameModeStart[11] = {

@@ -226,7 +226,7 @@ bool OnMouseDown(int pressed) {
       UpdateQuickButtonHover();
       return true;
     }
-    if (ask(h.quick_button_click, pressed)) return true;
+    if (HandleQuickButtonClick(pressed)) return true;
     return wait_state_click(pressed);
   }
   if (mode == 0) return wait_state_click(pressed);
@@ -317,7 +317,7 @@ bool OnKeyDown(int code) {
       return OnMouseDown(2);
     case 14:
       if (title) return false;
-      call(h.run_quick_button_action, 3);
+      RunQuickButtonAction(3);
       return true;
     case 17:
       if (refused(0)) return false;
@@ -325,7 +325,7 @@ bool OnKeyDown(int code) {
       return true;
     case 19:
       if (refused(3) || title) return false;
-      call(h.run_quick_button_action, 10);
+      RunQuickButtonAction(10);
       return true;
     case 28:
     case 156:
@@ -339,15 +339,15 @@ bool OnKeyDown(int code) {
       return true;
     case 30:
       if (refused(2) || title) return false;
-      call(h.run_quick_button_action, 4);
+      RunQuickButtonAction(4);
       return true;
     case 31:
       if (refused(1) || text_sys(1) != 1) return false;
-      call(h.run_quick_button_action, 5);
+      RunQuickButtonAction(5);
       return true;
     case 38:
       if (refused(1)) return false;
-      call(h.run_quick_button_action, 6);
+      RunQuickButtonAction(6);
       return true;
     case 57:
       if (title) return false;
@@ -356,7 +356,7 @@ bool OnKeyDown(int code) {
         ShowTextWindow(500);
         text_system_screen_id() = 0;
       } else if (text_sys(14)) {
-        call(h.run_quick_button_action, 2);
+        RunQuickButtonAction(2);
       }
       return true;
     case 200:

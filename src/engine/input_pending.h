@@ -16,13 +16,11 @@ struct InputHooks {
   std::function<void(int)> open_save_load_screen;      // 0 save, 1 load
   std::function<void()> open_config_screen;
   std::function<void()> end_movie_by_click;
-  std::function<bool(int)> quick_button_click;
   std::function<void()> viewer_wheel;
   std::function<void()> battle_wheel;
   std::function<void()> enter_wheel_replay;
   std::function<void()> open_backlog_screen;
   std::function<void()> wheel_replay_wheel;
-  std::function<void(int)> run_quick_button_action;
 };
 InputHooks& input_hooks();
 // Cells and hooks back to their defaults.

@@ -22,6 +22,8 @@ void OpenViewerPage(int page);
 void ReturnToViewer();
 void TitleHookSpecial(int n);
 void TitleHookDictionary(int n);
+// Quick-button actions 12 and 13, after the page was shown at once.
+void TitleHookQuickButton();
 void MarkCgSeen(const std::string& name);
 void UnlockAllViewerItems();
 // Every CG name of the extras definition file, in order; bit n of SeenCgBits marks name n.

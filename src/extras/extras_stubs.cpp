@@ -17,6 +17,7 @@ void OpenViewerPage(int) {}
 void ReturnToViewer() {}
 void TitleHookSpecial(int) {}
 void TitleHookDictionary(int) {}
+void TitleHookQuickButton() {}
 void MarkCgSeen(const std::string&) {}
 void UnlockAllViewerItems() {}
 std::vector<std::string> ViewerCgIndex;

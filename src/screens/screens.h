@@ -5,13 +5,14 @@
 
 #include "screens/confirm_panel.h"
 #include "screens/popup_menu.h"
+#include "screens/quick_buttons.h"
 #include "screens/save_load.h"
 #include "screens/system_defs.h"
 #include "screens/window_menu.h"
 
 // Screen operations used by the game step and the scene reset.
-void UpdateQuickButtonHover();
 void StepBacklogHoldScroll();
+void OpenBacklogScreen();
 void StepConfigClickGuard();
 void CloseBacklogScreen();
 void LeaveWheelReplay();

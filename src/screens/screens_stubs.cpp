@@ -1,8 +1,8 @@
 // The screens unit is not built yet: every operation exists and does nothing.
 #include "screens/screens.h"
 
-void UpdateQuickButtonHover() {}
 void StepBacklogHoldScroll() {}
+void OpenBacklogScreen() {}
 void StepConfigClickGuard() {}
 void CloseBacklogScreen() {}
 void LeaveWheelReplay() {}

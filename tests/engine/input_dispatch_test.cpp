@@ -43,7 +43,6 @@ struct InputTest : ::testing::Test {
     h.open_config_screen = [this] { calls.push_back("config"); };
     h.open_backlog_screen = [this] { calls.push_back("backlog"); };
     h.enter_wheel_replay = [this] { calls.push_back("replay"); };
-    h.run_quick_button_action = [this](int a) { calls.push_back("qb " + std::to_string(a)); };
   }
   void TearDown() override {
     // Menus and panels a test opened close with it.
@@ -243,7 +242,8 @@ TEST_F(InputTest, KeyTableAtTheTitle) {
   calls.clear();
   script({"0 press A"});
   EXPECT_TRUE(poll());
-  EXPECT_EQ(calls, (std::vector<std::string>{"qb 4"}));
+  EXPECT_NE(AutoWait, 0);  // the quick-button auto action ran
+  AutoWait = 0;
   EngineConfig.ShortcutKeyDisable[2] = 1;
   poll();
   script({"0 press A"});
