@@ -361,6 +361,12 @@ Picture make_panel_button(const char* name, Rgb fill, char mark) {
 }
 
 // A five-pointed star of outer radius r around (cx, cy).
+Picture make_quick_button(const char* name, Rgb fill) {
+  Canvas cv(kQuickW, kQuickH);
+  rect(cv, 0, 0, kQuickW, kQuickH, fill);
+  return finish(name, false, cv);
+}
+
 std::vector<std::pair<double, double>> star(double cx, double cy, double r) {
   std::vector<std::pair<double, double>> pts;
   for (int i = 0; i < 10; ++i) {
@@ -578,6 +584,11 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_panel_button("SYS_PANEL_N2", kPanelNoHover, 'n'));
   out.push_back(make_panel_button("SYS_PANEL_O1", kPanelOk, 'o'));
   out.push_back(make_panel_button("SYS_PANEL_O2", kPanelOkHover, 'o'));
+  for (const char* n : {"01", "02", "04"}) {
+    out.push_back(make_quick_button((std::string("SYS_QB") + n + "A").c_str(), kQuickNormal));
+    out.push_back(make_quick_button((std::string("SYS_QB") + n + "B").c_str(), kQuickHover));
+    out.push_back(make_quick_button((std::string("SYS_QB") + n + "C").c_str(), kQuickOn));
+  }
   out.push_back(make_ase());
   out.push_back(make_hikari());
   out.push_back(make_hana("MP_HANA1", kHanaFront));

@@ -154,6 +154,11 @@ constexpr int kPanelButtonY = kPanelY + kPanelH - kPanelButtonH - 16;
 constexpr Rgb kPanelYes{60, 140, 80}, kPanelYesHover{120, 220, 140};
 constexpr Rgb kPanelNo{150, 60, 60}, kPanelNoHover{230, 120, 120};
 constexpr Rgb kPanelOk{70, 90, 160}, kPanelOkHover{130, 160, 240};
+// Quick buttons "SYS_QB01" skip, "SYS_QB02" hide the window, "SYS_QB04" auto (40 x 12, opaque),
+// in the text window's bottom strip at window offsets (kQuickX + i * 48, kQuickY), i = 0, 1, 2;
+// "A" normal, "B" under the pointer, "C" on (skip or auto running).
+constexpr int kQuickW = 40, kQuickH = 12, kQuickX = 600, kQuickY = 136, kQuickPitch = 48;
+constexpr Rgb kQuickNormal{150, 90, 30}, kQuickHover{230, 150, 40}, kQuickOn{40, 160, 60};
 // The title script "stitle" shows the solid colour "S624".
 constexpr Rgb kTitleColour{0x60, 0x20, 0x40};
 // Effect objects (engine format, used by "_object"): MP_ASE a sweat drop (16 x 24, an opaque

@@ -47,6 +47,11 @@ void StepBattleMode() {
   StepBattle();
 }
 
+// Script play: the pointer over the quick-button bar.
+int HoverScriptPlay() {
+  UpdateQuickButtonHover();
+  return 0;
+}
 // Text choices: the quick-button bar takes its clicks first.
 int ClickTextChoices(int buttons) {
   if (HandleQuickButtonClick(buttons)) return 1;
@@ -87,7 +92,7 @@ const ScreenOperations kSystemScreenStart[8] = {
 
 const ScreenOperations kGameModeStart[11] = {
     {},
-    {StepScriptPlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {StepScriptPlay, nullptr, nullptr, HoverScriptPlay, nullptr, nullptr, nullptr},
     {StepManpu, ClickTextChoices, nullptr, HoverTextChoices, nullptr, nullptr, nullptr},
     {nullptr, ClickMapChoice, nullptr, HoverMapChoice, nullptr, nullptr, nullptr},
     {StepBattleMode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
