@@ -90,6 +90,7 @@ void ResetEngineState() {
   ResetTextStandIns();
   ResetScreenDrawStubs();
   ResetQuickButtons();
+  ResetConfigScreen();
   ResetExtrasStubs();
   // The platform layer.
   reset_kit();

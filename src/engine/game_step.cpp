@@ -47,6 +47,19 @@ void StepBattleMode() {
   StepBattle();
 }
 
+// The configuration screen's handlers in the table's form.
+int ClickConfigScreen(int buttons) {
+  HandleConfigClick(buttons);
+  return 1;
+}
+int ReleaseConfigScreen(int) {
+  HandleConfigMouseUp();
+  return 1;
+}
+int HoverConfigScreen() {
+  UpdateConfigHover();
+  return 0;
+}
 // Script play: the pointer over the quick-button bar.
 int HoverScriptPlay() {
   UpdateQuickButtonHover();
@@ -84,7 +97,7 @@ const ScreenOperations kSystemScreenStart[8] = {
     {nullptr, ClickHiddenWindow, nullptr, nullptr, nullptr, nullptr, nullptr},
     {StepBacklogHoldScroll, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {},
-    {StepConfigClickGuard, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {StepConfigClickGuard, ClickConfigScreen, ReleaseConfigScreen, HoverConfigScreen, nullptr, nullptr, nullptr},
     {},
     {StepTitleOverlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {nullptr, ClickPanicPicture, nullptr, nullptr, nullptr, nullptr, nullptr},

@@ -91,7 +91,7 @@ bool poll_menu() {
     return true;
   }
   if (menu_item_selected(m.settings)) {
-    call(h.open_config_screen);
+    OpenConfigScreen(1);
     return true;
   }
   if (menu_item_selected(m.quit) || menu_item_selected(m.game_end)) {

@@ -14,7 +14,6 @@ InputCells& input_cells();
 
 struct InputHooks {
   std::function<void(int)> open_save_load_screen;      // 0 save, 1 load
-  std::function<void()> open_config_screen;
   std::function<void()> end_movie_by_click;
   std::function<void()> viewer_wheel;
   std::function<void()> battle_wheel;

@@ -3,11 +3,9 @@
 
 void DrawSeltree() {}
 void DrawBacklogScreen() {}
-void DrawConfigScreen() {}
 void DrawSaveLoadScreen() {}
 void RebuildSeltreeGraphs() {}
 void RebuildBacklogScreen() {}
-void RebuildConfigScreen() {}
 void RebuildSaveLoadScreen() {}
 
 void ResetScreenDrawStubs() {}

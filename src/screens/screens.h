@@ -3,6 +3,7 @@
 // exist and do nothing (see screens_stubs.cpp); saving and loading are built (save_load.h).
 #include <string>
 
+#include "screens/config_screen.h"
 #include "screens/confirm_panel.h"
 #include "screens/popup_menu.h"
 #include "screens/quick_buttons.h"

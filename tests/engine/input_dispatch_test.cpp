@@ -40,7 +40,6 @@ struct InputTest : ::testing::Test {
     FrameCounter = 1;  // no forced mouse-move frame
     InputHooks& h = input_hooks();
     h.open_save_load_screen = [this](int mode) { calls.push_back("saveload " + std::to_string(mode)); };
-    h.open_config_screen = [this] { calls.push_back("config"); };
     h.open_backlog_screen = [this] { calls.push_back("backlog"); };
     h.enter_wheel_replay = [this] { calls.push_back("replay"); };
   }
@@ -288,13 +287,16 @@ TEST_F(InputTest, MenuItemsByText) {
   SysVar[1] = 1;
   script({"0 menu セーブ", "1 menu ロード", "2 menu 設定", "3 menu ゲーム終了", "4 menu タイトルへ戻る",
           "5 menu 回想終了"});
-  std::vector<int> panels;
+  std::vector<int> panels, screens;
   for (int i = 0; i < 6; ++i) {
     EXPECT_TRUE(poll());
     panels.push_back(ConfirmKind);
+    screens.push_back(SystemScreenId);
     if (ConfirmKind != 0) CloseConfirmPanel();
+    if (SystemScreenId == 4) CloseConfigScreen(1);
   }
-  EXPECT_EQ(calls, (std::vector<std::string>{"saveload 0", "saveload 1", "config"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"saveload 0", "saveload 1"}));
+  EXPECT_EQ(screens, (std::vector<int>{0, 0, 4, 0, 0, 0}));
   EXPECT_EQ(panels, (std::vector<int>{0, 0, 0, 2, 3, 8}));
   // While effect objects hold the script, "セーブ" is thrown away but "ゲーム終了" waits.
   calls.clear();
