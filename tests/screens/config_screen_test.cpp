@@ -13,7 +13,9 @@
 #include "graphics/message_layout.h"
 #include "platform/files.h"
 #include "platform/kit.h"
+#include "platform/graph.h"
 #include "platform/settings_store.h"
+#include "platform/soft_image.h"
 #include "screens/config_screen.h"
 #include "screens/confirm_panel.h"
 #include "screens/save_load.h"
@@ -329,4 +331,48 @@ TEST_F(ConfigScreenTest, PerVoicePageHoversOnlyItsRows) {
   HandleConfigClick(2);
   EXPECT_EQ(ConfigWorkCopy.page, 0);
   EXPECT_EQ(SystemScreenId, 4);
+}
+
+TEST_F(ConfigScreenTest, DrawsBaseSelectedRowsAndSliders) {
+  put_row(4, 100, 100, 140, 120);   // G61 = 1
+  put_row(3, 200, 100, 240, 120);   // G61 = 0
+  put_row(24, 100, 200, 356, 216);  // BGM volume slider
+  OpenConfigScreen(1);
+  auto solid = [](int w, int h, int r, int g, int b) {
+    const int img = make_soft_image_argb(w, h);
+    fill_soft_image(img, r, g, b, 255);
+    return img;
+  };
+  ConfigScreenState.base_image = solid(800, 600, 0, 0, 255);
+  ConfigScreenState.selected_image = solid(800, 600, 255, 0, 0);
+  ConfigScreenState.knob_image = solid(8, 16, 0, 255, 0);
+  ConfigScreenState.knob_width = 8;
+  MakeConfigGraphs();
+  VarG[61] = 1;
+  VarG[91] = 128;
+  MouseX = MouseY = 0;
+  UpdateConfigHover();
+  clear_draw_target();
+  DrawConfigScreen();
+  present_frame();
+  int w = 0, h = 0;
+  const std::vector<uint8_t>& px = headless_presented_pixels(&w, &h);
+  auto at = [&](int x, int y) {
+    const uint8_t* p = px.data() + (static_cast<size_t>(y) * w + x) * 4;
+    return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+  };
+  EXPECT_EQ(at(110, 110), 0xFF0000u);  // G61 = 1: row 4 selected
+  EXPECT_EQ(at(210, 110), 0x0000FFu);  // row 3 not
+  EXPECT_EQ(at(5, 5), 0x0000FFu);
+  // The knob at x1 + v (x2 - x1 - knob) / 256 = 100 + 124.
+  EXPECT_EQ(at(224 + 4, 205), 0x00FF00u);
+  EXPECT_EQ(at(220, 205), 0x0000FFu);
+  // A bar style: the selected picture from x1, (v (x2 - x1) / 256 / k) k wide; 1 pixel for v = 1.
+  EngineConfig.VolumeKnobStyle = 8;
+  VarG[91] = 1;
+  clear_draw_target();
+  DrawConfigScreen();
+  present_frame();
+  EXPECT_EQ(at(100, 205), 0xFF0000u);
+  EXPECT_EQ(at(101, 205), 0x0000FFu);
 }
