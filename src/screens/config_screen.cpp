@@ -188,7 +188,7 @@ void row_click(int r) {
       PlayVoice(f.empty() ? std::string("CV_TEST") : f + "_TEST");
       break;
     }
-    case 30: break;  // the font picker is not part of this screen yet
+    case 30: OpenFontPicker(); break;
     case 31: G(68) = 1 - G(68); break;
     case 64: CloseConfigScreen(0); break;
     case 65: CloseConfigScreen(1); break;
@@ -455,6 +455,7 @@ void OpenConfigScreen(int no_transition) {
 
 void CloseConfigScreen(int cancel) {
   auto& s = st();
+  CloseFontPicker();
   drop_image(s.base_image, s.base_graph);
   drop_image(s.selected_image, s.selected_graph);
   drop_image(s.hover_image, s.hover_graph);
@@ -492,6 +493,10 @@ void CloseConfigScreen(int cancel) {
 void UpdateConfigHover() {
   auto& s = st();
   if (s.click_guard != 0) return;
+  if (ConfigWorkCopy.picker.open) {
+    FontPickerHover();
+    return;
+  }
   const int mx = MouseX, my = MouseY;
   auto inside = [&](int x, int y, int w, int h) { return x <= mx && mx < x + w && y <= my && my < y + h; };
   const bool voice_page = ConfigWorkCopy.page == 1;
@@ -537,6 +542,10 @@ void UpdateConfigHover() {
 void HandleConfigClick(int flags) {
   auto& s = st();
   if (s.click_guard != 0) return;
+  if (ConfigWorkCopy.picker.open) {
+    FontPickerClick(flags);
+    return;
+  }
   if (flags & 2) {
     if (ConfigWorkCopy.page == 1) {
       PlaySystemSE(2);
@@ -564,6 +573,11 @@ void DrawConfigScreen() {
   set_blend_mode(1, 255);
   if (s.base_graph < 0 && s.base_image >= 0) s.base_graph = make_graph_from_soft_image(s.base_image);
   draw_graph(ox(), oy(), s.base_graph, 0);
+  const FontPickerStateRecord& picker = ConfigWorkCopy.picker;
+  if (picker.open) {
+    draw_graph(ox() + picker.x, oy() + picker.y, picker.graph, 1);
+    return;
+  }
   if (s.hovered != 0) draw_hover_look(s.hovered - 1);
   if (ConfigWorkCopy.page == 1) {
     for (int nn = 0; nn < 32; ++nn) {
@@ -585,6 +599,7 @@ void DrawConfigScreen() {
 
 void MakeConfigGraphs() {
   auto& s = st();
+  CloseFontPicker();
   auto remake = [](int& graph, int image) {
     delete_graph(graph);
     graph = image >= 0 ? make_graph_from_soft_image(image) : -1;

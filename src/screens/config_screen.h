@@ -18,11 +18,27 @@ struct ConfigScreenStateRecord {
 };
 extern ConfigScreenStateRecord ConfigScreenState;
 
+// The font picker, a panel inside the configuration screen (row 30): the installed faces
+// (FontNameList), 48 a page in up to three columns of 16, the bold switch, apply and the page
+// arrows. Hovered: 0 none, 1..48 a name of the page, 110 bold, 111 apply, 112 previous, 113 next.
+struct FontPickerStateRecord {
+  int32_t open = 0;
+  int image = -1, graph = -1;
+  int32_t columns = 0, rows = 0;
+  int32_t hovered = 0;
+  int32_t count = 0;
+  int32_t x = 0, y = 0;
+  int32_t chosen = 0;  // 1-based index into FontNameList, 0 none
+  int32_t page = 0, pages = 1;
+  int32_t bold_at_open = 0;
+};
+
 struct ConfigWorkCopyRecord {
   int32_t g[100] = {};    // G0..G99 at opening
   int32_t screen_mode = 0;
   int32_t page = 0;       // 0 main, 1 per-voice
   int32_t held = 0;       // the mouse button is held since a click on a row
+  FontPickerStateRecord picker;
 };
 extern ConfigWorkCopyRecord ConfigWorkCopy;
 
@@ -42,5 +58,12 @@ void ResetConfigDefaults();
 int ConfigSliderValue(int row, int v);
 // 1 when row is shown selected by the settings now.
 int ConfigRowSelected(int row);
+
+void OpenFontPicker();
+void DrawFontPicker();
+// The hovered item for the pointer (see FontPickerStateRecord); redraws when it changed.
+void FontPickerHover();
+void FontPickerClick(int flags);
+void CloseFontPicker();
 
 void ResetConfigScreen();

@@ -376,3 +376,21 @@ TEST_F(ConfigScreenTest, DrawsBaseSelectedRowsAndSliders) {
   EXPECT_EQ(at(100, 205), 0xFF0000u);
   EXPECT_EQ(at(101, 205), 0x0000FFu);
 }
+
+TEST_F(ConfigScreenTest, FontPickerTakesHoverAndClicksWhileOpen) {
+  put_row(30);
+  put_row(31, 0, 0, 800, 600);  // a row under the whole picker
+  OpenConfigScreen(1);
+  click_row(30);
+  ASSERT_EQ(ConfigWorkCopy.picker.open, 1);
+  point(5, 5);
+  EXPECT_EQ(ConfigScreenState.hovered, 31);  // the screen's hover stays as it was
+  HandleConfigClick(2);  // closes the picker only
+  EXPECT_EQ(ConfigWorkCopy.picker.open, 0);
+  EXPECT_EQ(SystemScreenId, 4);
+  // Remaking the screen's graphs closes the picker.
+  click_row(30);
+  ASSERT_EQ(ConfigWorkCopy.picker.open, 1);
+  MakeConfigGraphs();
+  EXPECT_EQ(ConfigWorkCopy.picker.open, 0);
+}
