@@ -377,6 +377,7 @@ Picture make_cfg_base() {
     rect(cv, 100 + 70 * i, 260, 160 + 70 * i, 261, frame);
   }
   rect(cv, kCfgBgmX1, (kCfgBgmY1 + kCfgBgmY2) / 2, kCfgBgmX2, (kCfgBgmY1 + kCfgBgmY2) / 2 + 2, frame);
+  rect(cv, kCfgFontX1, kCfgFontY1 + kCfgFontH, kCfgFontX1 + kCfgFontW, kCfgFontY1 + kCfgFontH + 1, frame);
   rect(cv, kCfgOkX1, kCfgButtonY1 + kCfgButtonH, kCfgOkX1 + kCfgButtonW, kCfgButtonY1 + kCfgButtonH + 1, frame);
   rect(cv, kCfgCancelX1, kCfgButtonY1 + kCfgButtonH, kCfgCancelX1 + kCfgButtonW, kCfgButtonY1 + kCfgButtonH + 1, frame);
   return finish("SYS_CFG1", false, cv);

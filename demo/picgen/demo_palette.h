@@ -165,6 +165,7 @@ constexpr Rgb kQuickNormal{150, 90, 30}, kQuickHover{230, 150, 40}, kQuickOn{40,
 constexpr Rgb kCfgBase{30, 40, 60}, kCfgSelected{200, 60, 90}, kCfgKnob{240, 240, 120};
 constexpr int kCfgKnobW = 12, kCfgKnobH = 24;
 constexpr int kCfgBgmX1 = 100, kCfgBgmY1 = 420, kCfgBgmX2 = 400, kCfgBgmY2 = 444;
+constexpr int kCfgFontX1 = 560, kCfgFontY1 = 200, kCfgFontW = 100, kCfgFontH = 24;  // row 30
 constexpr int kCfgOkX1 = 560, kCfgCancelX1 = 680, kCfgButtonY1 = 500, kCfgButtonW = 100, kCfgButtonH = 30;
 // The title script "stitle" shows the solid colour "S624".
 constexpr Rgb kTitleColour{0x60, 0x20, 0x40};

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "demo_palette.h"
+#include "graphics/glyph_atlas.h"
+#include "platform/sjis.h"
 #include "integration/demo_support.h"
 #include "support/test_support.h"
 
@@ -83,4 +85,63 @@ TEST(DemoConfigScreen, TextSpeedKeptByOkVolumeRestoredByCancel) {
   ASSERT_TRUE(testsupport::read_file(game.dir + "/registry.ini", registry));
   EXPECT_NE(registry.find("CFG_SCR=0"), std::string::npos) << registry;
   EXPECT_NE(registry.find("MOVIE_TYPE="), std::string::npos) << registry;
+}
+
+TEST(DemoConfigScreen, FontPickerRebuildsTheGlyphsInAnotherFace) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  BuildFontNameList();
+  int mincho = -1;
+  for (size_t i = 0; i < FontNameList.size(); ++i)
+    if (FontNameList[i] == utf8_to_sjis("IPA明朝")) mincho = static_cast<int>(i);
+  if (mincho < 0 || FontNameList.size() > 16) GTEST_SKIP() << "IPA Mincho is not one of a few installed faces";
+  const int n = static_cast<int>(FontNameList.size());
+  const int panel_x = (800 - (2 * 200 + 16)) / 2, panel_y = (600 - (n * 20 + 32)) / 2;
+  const demotest::GameCopy game;
+  auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y) + "\n"; };
+  const std::string input =
+      "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_qb.s\n" +
+      "110 menu 設定\n" +
+      "130 click " + at(demo::kCfgFontX1 + 10, demo::kCfgFontY1 + 10) +
+      "150 click " + at(panel_x + 20, panel_y + 32 + 20 * mincho + 10) +  // IPA Mincho
+      "170 click " + at(panel_x + 300, panel_y + 10) +                    // apply
+      "190 click " + at(demo::kCfgOkX1 + 50, demo::kCfgButtonY1 + 15);
+  demotest::RunResult run = play(game.dir, input, 240, {100, 160, 230}, "vars.txt");
+  ASSERT_FALSE(run.killed);
+  ASSERT_EQ(run.status, 0) << run.err;
+  SCOPED_TRACE("screenshots in " + game.dir);
+  auto shot = [&](int f) { return demotest::LoadShot(game.dir + "/shot-" + std::to_string(f) + ".png"); };
+  const Shot before = shot(100), picker = shot(160), after = shot(230);
+  ASSERT_TRUE(before.ok() && picker.ok() && after.ok());
+  // The picker's panel: grey 64 at alpha 208 over the screen's base.
+  EXPECT_TRUE(demotest::Near(picker.at(panel_x + 100, panel_y + 20), 0x3A3C40, 12))
+      << demotest::Hex(picker.at(panel_x + 100, panel_y + 20));
+  // The same page, drawn in the other face: the text area differs, the rest of the scene not.
+  int differ = 0;
+  for (int y = 455; y < 520; ++y)
+    for (int x = 40; x < 760; ++x) differ += before.at(x, y) != after.at(x, y) ? 1 : 0;
+  EXPECT_GT(differ, 200) << "the glyphs did not change";
+  EXPECT_EQ(before.at(400, 100), after.at(400, 100));
+  std::string registry;
+  ASSERT_TRUE(testsupport::read_file(game.dir + "/registry.ini", registry));
+  EXPECT_NE(registry.find("FONT_NAME=IPA"), std::string::npos) << registry;
+
+  // The choice survives a restart: a new run in the same folder draws the page in the new face.
+  demotest::RunResult again = play(game.dir, "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_qb.s\n",
+                                   101, {100}, "vars-again.txt");
+  ASSERT_EQ(again.status, 0) << again.err;
+  const Shot restarted = shot(100);
+  ASSERT_TRUE(restarted.ok());
+  // The page is read now and shows in the read-text colour: compare where the glyphs are (pixels
+  // well apart from the window's own colour), not their colours.
+  const uint32_t window = before.at(45, 580);
+  auto ink = [&](const Shot& s, int x, int y) { return !demotest::Near(s.at(x, y), window, 60); };
+  int same_as_new = 0, same_as_old = 0;
+  for (int y = 455; y < 520; ++y)
+    for (int x = 40; x < 760; ++x) {
+      same_as_new += ink(restarted, x, y) != ink(after, x, y) ? 1 : 0;
+      same_as_old += ink(restarted, x, y) != ink(before, x, y) ? 1 : 0;
+    }
+  EXPECT_LT(same_as_new * 3, same_as_old) << "the face was not kept: " << same_as_new << " pixels differ from the "
+                                          << "new face, " << same_as_old << " from the old one";
 }
