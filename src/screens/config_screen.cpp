@@ -416,7 +416,9 @@ int ConfigSliderValue(int r, int v) {
 }
 
 void OpenConfigScreen(int no_transition) {
-  if (JpegMovieState.fps != 0) return;
+  // Opened again over itself (the window menu stays usable) it would take the changed settings
+  // as the ones a Cancel goes back to.
+  if (JpegMovieState.fps != 0 || SystemScreenId == 4) return;
   if (SystemScreenId == 1) {
     ShowTextWindow(500);
     SystemScreenId = 0;

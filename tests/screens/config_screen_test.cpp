@@ -229,6 +229,8 @@ TEST_F(ConfigScreenTest, CancelRestoresEverySettingAndOkKeepsThem) {
   EXPECT_EQ(VarG[58], 1);
   EXPECT_EQ(VarG[57], 1);
   EXPECT_EQ(VarG[90], 254);
+  // Opening it again over itself keeps the settings of the first opening for Cancel.
+  OpenConfigScreen(1);
   // A right click with a Cancel row cancels.
   HandleConfigClick(2);
   EXPECT_EQ(SystemScreenId, 0);
