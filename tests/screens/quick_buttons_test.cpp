@@ -18,6 +18,7 @@
 #include "platform/graph.h"
 #include "platform/kit.h"
 #include "platform/soft_image.h"
+#include "screens/config_screen.h"
 #include "screens/confirm_panel.h"
 #include "screens/quick_buttons.h"
 #include "screens/screen_draws.h"
@@ -175,6 +176,10 @@ TEST_F(QuickButtonTest, ActionsAndTheirRefusals) {
       {15, 0, 2, 0, CpEndReplay},      // in a scene replay: end the replay
       {5, 1, 1, 0, 0},                 // quick save refused by S0
       {5, 0, 2, 0, 0},                 // and in a replay
+      {9, 2, 1, 4, 0},                 // the configuration screen
+      {9, 3, 1, 0, 0},                 // refused by S0 3
+      {12, 0, 1, 0, 0},                // the title hooks: nothing of their own
+      {13, 0, 1, 0, 0},
   };
   for (const Case& c : cases) {
     SysVar[S_SaveLockLevel] = c.s0;
@@ -184,6 +189,7 @@ TEST_F(QuickButtonTest, ActionsAndTheirRefusals) {
     EXPECT_EQ(SystemScreenId, c.want_screen) << c.n;
     EXPECT_EQ(ConfirmKind, c.want_confirm) << c.n;
     if (c.n == 2) EXPECT_EQ(SysVar[S_TextWindowShown], 0);
+    if (SystemScreenId == 4) CloseConfigScreen(1);
     CloseConfirmPanel();
     SystemScreenId = 0;
   }
