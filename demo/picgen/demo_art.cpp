@@ -413,6 +413,34 @@ Picture make_panel_button(const char* name, Rgb fill, char mark) {
 }
 
 // A five-pointed star of outer radius r around (cx, cy).
+Picture make_quick_button(const char* name, Rgb fill) {
+  Canvas cv(kQuickW, kQuickH);
+  rect(cv, 0, 0, kQuickW, kQuickH, fill);
+  return finish(name, false, cv);
+}
+
+Picture make_cfg_base() {
+  Canvas cv(kScreenW, kScreenH);
+  rect(cv, 0, 0, kScreenW, kScreenH, kCfgBase);
+  // Light frames where the rows are: the speeds, the slider's track, OK and Cancel.
+  const Rgb frame{90, 110, 150};
+  for (int i = 0; i < 3; ++i) {
+    rect(cv, 100 + 70 * i, 200, 160 + 70 * i, 201, frame);
+    rect(cv, 100 + 70 * i, 260, 160 + 70 * i, 261, frame);
+  }
+  rect(cv, kCfgBgmX1, (kCfgBgmY1 + kCfgBgmY2) / 2, kCfgBgmX2, (kCfgBgmY1 + kCfgBgmY2) / 2 + 2, frame);
+  rect(cv, kCfgFontX1, kCfgFontY1 + kCfgFontH, kCfgFontX1 + kCfgFontW, kCfgFontY1 + kCfgFontH + 1, frame);
+  rect(cv, kCfgOkX1, kCfgButtonY1 + kCfgButtonH, kCfgOkX1 + kCfgButtonW, kCfgButtonY1 + kCfgButtonH + 1, frame);
+  rect(cv, kCfgCancelX1, kCfgButtonY1 + kCfgButtonH, kCfgCancelX1 + kCfgButtonW, kCfgButtonY1 + kCfgButtonH + 1, frame);
+  return finish("SYS_CFG1", false, cv);
+}
+
+Picture make_cfg_plain(const char* name, int w, int h, Rgb c) {
+  Canvas cv(w, h);
+  rect(cv, 0, 0, w, h, c);
+  return finish(name, false, cv);
+}
+
 std::vector<std::pair<double, double>> star(double cx, double cy, double r) {
   std::vector<std::pair<double, double>> pts;
   for (int i = 0; i < 10; ++i) {
@@ -670,6 +698,14 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_panel_button("SYS_PANEL_N2", kPanelNoHover, 'n'));
   out.push_back(make_panel_button("SYS_PANEL_O1", kPanelOk, 'o'));
   out.push_back(make_panel_button("SYS_PANEL_O2", kPanelOkHover, 'o'));
+  for (const char* n : {"01", "02", "04"}) {
+    out.push_back(make_quick_button((std::string("SYS_QB") + n + "A").c_str(), kQuickNormal));
+    out.push_back(make_quick_button((std::string("SYS_QB") + n + "B").c_str(), kQuickHover));
+    out.push_back(make_quick_button((std::string("SYS_QB") + n + "C").c_str(), kQuickOn));
+  }
+  out.push_back(make_cfg_base());
+  out.push_back(make_cfg_plain("SYS_CFG2", kScreenW, kScreenH, kCfgSelected));
+  out.push_back(make_cfg_plain("SYS_CFG3", kCfgKnobW, kCfgKnobH, kCfgKnob));
   out.push_back(make_ase());
   out.push_back(make_hikari());
   out.push_back(make_hana("MP_HANA1", kHanaFront));

@@ -170,6 +170,19 @@ constexpr int kPanelButtonY = kPanelY + kPanelH - kPanelButtonH - 16;
 constexpr Rgb kPanelYes{60, 140, 80}, kPanelYesHover{120, 220, 140};
 constexpr Rgb kPanelNo{150, 60, 60}, kPanelNoHover{230, 120, 120};
 constexpr Rgb kPanelOk{70, 90, 160}, kPanelOkHover{130, 160, 240};
+// Quick buttons "SYS_QB01" skip, "SYS_QB02" hide the window, "SYS_QB04" auto (40 x 12, opaque),
+// in the text window's bottom strip at window offsets (kQuickX + i * 48, kQuickY), i = 0, 1, 2;
+// "A" normal, "B" under the pointer, "C" on (skip or auto running).
+constexpr int kQuickW = 40, kQuickH = 12, kQuickX = 600, kQuickY = 136, kQuickPitch = 48;
+constexpr Rgb kQuickNormal{150, 90, 30}, kQuickHover{230, 150, 40}, kQuickOn{40, 160, 60};
+// Configuration screen: "SYS_CFG1" the base (800 x 600, opaque), "SYS_CFG2" the selected look
+// (the same size, one colour), "SYS_CFG3" the slider knob (12 x 24). Rows: text speed 90..92 and
+// auto speed 95..97 (from "_system"), the BGM volume slider 24, OK 64 and Cancel 65 (settings).
+constexpr Rgb kCfgBase{30, 40, 60}, kCfgSelected{200, 60, 90}, kCfgKnob{240, 240, 120};
+constexpr int kCfgKnobW = 12, kCfgKnobH = 24;
+constexpr int kCfgBgmX1 = 100, kCfgBgmY1 = 420, kCfgBgmX2 = 400, kCfgBgmY2 = 444;
+constexpr int kCfgFontX1 = 560, kCfgFontY1 = 200, kCfgFontW = 100, kCfgFontH = 24;  // row 30
+constexpr int kCfgOkX1 = 560, kCfgCancelX1 = 680, kCfgButtonY1 = 500, kCfgButtonW = 100, kCfgButtonH = 30;
 // The title script "stitle" shows the solid colour "S624".
 constexpr Rgb kTitleColour{0x60, 0x20, 0x40};
 // Effect objects (engine format, used by "_object"): MP_ASE a sweat drop (16 x 24, an opaque

@@ -9,7 +9,6 @@
 #include "engine/boot.h"
 #include "engine/frame_loop.h"
 #include "engine/game_step.h"
-#include "engine/input_pending.h"
 #include "extras/extras.h"
 #include "graphics/background.h"
 #include "graphics/composer.h"
@@ -60,7 +59,6 @@ void ResetEngineState() {
   ResetFrameLoopCalls();
   ResetGameStepTables();
   ResetBootState();
-  ResetInputStandIns();
   ResetDebugLogs();
   ResetDebugSourceList();
   ResetArchiveTables();
@@ -93,8 +91,9 @@ void ResetEngineState() {
   ResetTextWindow();
   ResetTextRenderers();
   ResetTextStandIns();
-  ResetScreenDrawStubs();
   ResetBattle();
+  ResetQuickButtons();
+  ResetConfigScreen();
   // The platform layer.
   reset_kit();
   reset_clock();

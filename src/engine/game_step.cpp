@@ -5,7 +5,6 @@
 
 #include "engine/frame_loop.h"
 #include "engine/input_dispatch.h"
-#include "engine/input_pending.h"
 #include "script/script_context.h"
 #include "script/script_interp.h"
 #include "script/script_vars.h"
@@ -47,10 +46,27 @@ void StepBattleMode() {
   StepBattle();
 }
 
+// The configuration screen's handlers in the table's form.
+int ClickConfigScreen(int buttons) {
+  HandleConfigClick(buttons);
+  return 1;
+}
+int ReleaseConfigScreen(int) {
+  HandleConfigMouseUp();
+  return 1;
+}
+int HoverConfigScreen() {
+  UpdateConfigHover();
+  return 0;
+}
+// Script play: the pointer over the quick-button bar.
+int HoverScriptPlay() {
+  UpdateQuickButtonHover();
+  return 0;
+}
 // Text choices: the quick-button bar takes its clicks first.
 int ClickTextChoices(int buttons) {
-  const auto& quick = input_hooks().quick_button_click;
-  if (quick && quick(buttons)) return 1;
+  if (HandleQuickButtonClick(buttons)) return 1;
   HandleChoiceClick(buttons);
   return 1;
 }
@@ -61,8 +77,7 @@ int HoverTextChoices() {
 }
 // Map choices: the quick-button bar only while the map lies over the scene.
 int ClickMapChoice(int buttons) {
-  const auto& quick = input_hooks().quick_button_click;
-  if (MapOverScene == 1 && quick && quick(buttons)) return 1;
+  if (MapOverScene == 1 && HandleQuickButtonClick(buttons)) return 1;
   HandleChoiceClick(buttons);
   return 1;
 }
@@ -78,20 +93,20 @@ namespace {
 
 const ScreenOperations kSystemScreenStart[8] = {
     {},
-    {},
+    {nullptr, ClickHiddenWindow, nullptr, nullptr, nullptr, nullptr, nullptr},
     {StepBacklogHoldScroll, HandleBacklogClick, HandleBacklogMouseUp, UpdateBacklogHover, HandleBacklogWheel,
      DrawBacklogScreen, MakeBacklogGraphs},
     {nullptr, HandleWheelReplayClick, nullptr, nullptr, HandleWheelReplayWheel, nullptr, nullptr},
-    {StepConfigClickGuard, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {StepConfigClickGuard, ClickConfigScreen, ReleaseConfigScreen, HoverConfigScreen, nullptr, nullptr, nullptr},
     {nullptr, HandleSaveLoadClick, nullptr, UpdateSaveLoadHover, nullptr, DrawSaveLoadScreen, MakeSaveLoadGraphs},
     {StepTitleOverlay, HandleTitleOverlayClick, HandleTitleOverlayMouseUp, UpdateTitleOverlayHover,
      HandleTitleOverlayWheel, nullptr, nullptr},
-    {},
+    {nullptr, ClickPanicPicture, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 const ScreenOperations kGameModeStart[11] = {
     {},
-    {StepScriptPlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {StepScriptPlay, nullptr, nullptr, HoverScriptPlay, nullptr, nullptr, nullptr},
     {StepManpu, ClickTextChoices, nullptr, HoverTextChoices, nullptr, nullptr, nullptr},
     {nullptr, ClickMapChoice, nullptr, HoverMapChoice, nullptr, nullptr, nullptr},
     {StepBattleMode, HandleBattleClick, HandleBattleMouseUp, UpdateBattleHover, nullptr, nullptr, nullptr},

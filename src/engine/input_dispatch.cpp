@@ -8,7 +8,6 @@
 #include "core/engine_config.h"
 #include "engine/frame_loop.h"
 #include "engine/game_step.h"
-#include "engine/input_pending.h"
 #include "extras/game_hooks.h"
 #include "engine/new_game.h"
 #include "graphics/effect_objects.h"
@@ -74,7 +73,6 @@ bool poll_dropped_files() {
 
 // Returns 1 consumed, 0 go on.
 bool poll_menu() {
-  InputHooks& h = input_hooks();
   const WindowMenuTexts& m = MenuTexts();
   if (ScreenMode != 0) return false;
   if (text_effect_object_wait() != 0 || MovieGraph != -1 || JpegMoviePlaying()) {
@@ -93,7 +91,7 @@ bool poll_menu() {
     return true;
   }
   if (menu_item_selected(m.settings)) {
-    call(h.open_config_screen);
+    OpenConfigScreen(1);
     return true;
   }
   if (menu_item_selected(m.quit) || menu_item_selected(m.game_end)) {
@@ -184,7 +182,6 @@ bool refused(int flag) { return flag >= 0 && flag < 6 && EngineConfig.ShortcutKe
 }  // namespace
 
 bool OnMouseDown(int pressed) {
-  InputHooks& h = input_hooks();
   int mode = GameMode;
   if (mode >= 1 && mode <= 5 && ChoiceCancelTarget == 0 && HandleRightClickOrMenuClick(pressed) != 0)
     return true;
@@ -228,7 +225,7 @@ bool OnMouseDown(int pressed) {
       UpdateQuickButtonHover();
       return true;
     }
-    if (ask(h.quick_button_click, pressed)) return true;
+    if (HandleQuickButtonClick(pressed)) return true;
     return wait_state_click(pressed);
   }
   if (mode == 0) return wait_state_click(pressed);
@@ -261,7 +258,6 @@ void OnMouseMove() {
 }
 
 bool OnMouseWheel() {
-  InputHooks& h = input_hooks();
   if (JpegMoviePlaying()) return false;
   if (ConfirmKind != 0) return true;
   int mode = text_game_mode();
@@ -310,7 +306,6 @@ bool OnMouseWheel() {
 }
 
 bool OnKeyDown(int code) {
-  InputHooks& h = input_hooks();
   if (ConfirmKind == 1) return true;
   bool title = text_sys(1) == 0;
   switch (code) {
@@ -318,7 +313,7 @@ bool OnKeyDown(int code) {
       return OnMouseDown(2);
     case 14:
       if (title) return false;
-      call(h.run_quick_button_action, 3);
+      RunQuickButtonAction(3);
       return true;
     case 17:
       if (refused(0)) return false;
@@ -326,7 +321,7 @@ bool OnKeyDown(int code) {
       return true;
     case 19:
       if (refused(3) || title) return false;
-      call(h.run_quick_button_action, 10);
+      RunQuickButtonAction(10);
       return true;
     case 28:
     case 156:
@@ -340,15 +335,15 @@ bool OnKeyDown(int code) {
       return true;
     case 30:
       if (refused(2) || title) return false;
-      call(h.run_quick_button_action, 4);
+      RunQuickButtonAction(4);
       return true;
     case 31:
       if (refused(1) || text_sys(1) != 1) return false;
-      call(h.run_quick_button_action, 5);
+      RunQuickButtonAction(5);
       return true;
     case 38:
       if (refused(1)) return false;
-      call(h.run_quick_button_action, 6);
+      RunQuickButtonAction(6);
       return true;
     case 57:
       if (title) return false;
@@ -357,7 +352,7 @@ bool OnKeyDown(int code) {
         ShowTextWindow(500);
         text_system_screen_id() = 0;
       } else if (text_sys(14)) {
-        call(h.run_quick_button_action, 2);
+        RunQuickButtonAction(2);
       }
       return true;
     case 200:

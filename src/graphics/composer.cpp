@@ -119,7 +119,7 @@ void draw_text_window() {
       draw_graph(gx(wx + tx), gy(wy + ty), NamePlateGraphs[1], 1);
     }
   }
-  DrawQuickButtons();
+  DrawQuickButtons(0);
   TitleHookDrawScene();
 }
 

@@ -149,6 +149,7 @@ void RestoreAllGraphics(int full) {
   }
   ResetGlyphGraphs(1);
   ClickWaitGraph = graph_of(ClickWaitIcon.image);
+  MakeQuickButtonGraphs();
   // 3. Graphs rebuilt on demand: forgotten, and the graph caches emptied.
   BgGraph = -1;
   OverlayGraph = -1;

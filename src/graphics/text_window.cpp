@@ -8,6 +8,7 @@
 #include "core/engine_config.h"
 #include "graphics/text_pending.h"
 #include "graphics/text_renderers.h"
+#include "screens/quick_buttons.h"
 
 WindowImagesRecord WindowImages;
 ClickWaitIconRecord ClickWaitIcon;
@@ -21,9 +22,6 @@ std::string WindowImageName;
 WindowFadeRecord WindowFade;
 int AppliedWindowStyle = -1;
 int QuickButtonType = 0;
-
-// Quick-button bar hook (the quick-button unit).
-void QuickButtonPageHook();
 
 namespace {
 
@@ -147,6 +145,7 @@ void LoadWindowParts() {
     WindowImages.quick_button_overlay[0] = text_load_image_by_name("SYS_QB_ON");
     WindowImages.quick_button_overlay[1] = text_load_image_by_name("SYS_QB_ON2");
   }
+  MakeQuickButtonGraphs();
   int parts = text_load_image_by_name("win_parts");
   int pw = 0, ph = 0;
   if (parts >= 0 && text_soft_image_pixels(parts, &pw, &ph) && (pw < 3 || ph < 3)) {

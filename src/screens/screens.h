@@ -1,11 +1,12 @@
 #pragma once
-// System screens: the operations the engine core calls. Until the screens unit is built they
-// exist and do nothing (see screens_stubs.cpp); saving and loading are built (save_load.h).
+// System screens: the operations the engine core and the interpreter call, from their units.
 #include <string>
 
 #include "screens/backlog.h"
+#include "screens/config_screen.h"
 #include "screens/confirm_panel.h"
 #include "screens/popup_menu.h"
+#include "screens/quick_buttons.h"
 #include "screens/save_load.h"
 #include "screens/save_load_screen.h"
 #include "screens/seltree.h"
@@ -13,7 +14,6 @@
 #include "screens/window_menu.h"
 
 // Screen operations used by the game step and the scene reset.
-void UpdateQuickButtonHover();
 void StepConfigClickGuard();
 void CloseConfigScreen(int cancel);
 void EndTextChoices();

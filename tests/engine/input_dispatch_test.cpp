@@ -11,7 +11,6 @@
 #include "engine/frame_loop.h"
 #include "engine/game_step.h"
 #include "engine/input_dispatch.h"
-#include "engine/input_pending.h"
 #include "graphics/effect_objects.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
@@ -38,9 +37,6 @@ struct InputTest : ::testing::Test {
     EngineConfig.ScreenWidth = 800;
     EngineConfig.ScreenHeight = 600;
     FrameCounter = 1;  // no forced mouse-move frame
-    InputHooks& h = input_hooks();
-    h.open_config_screen = [this] { calls.push_back("config"); };
-    h.run_quick_button_action = [this](int a) { calls.push_back("qb " + std::to_string(a)); };
   }
   void TearDown() override {
     // Menus and panels a test opened close with it.
@@ -242,7 +238,8 @@ TEST_F(InputTest, KeyTableAtTheTitle) {
   calls.clear();
   script({"0 press A"});
   EXPECT_TRUE(poll());
-  EXPECT_EQ(calls, (std::vector<std::string>{"qb 4"}));
+  EXPECT_NE(AutoWait, 0);  // the quick-button auto action ran
+  AutoWait = 0;
   EngineConfig.ShortcutKeyDisable[2] = 1;
   poll();
   script({"0 press A"});
@@ -287,18 +284,21 @@ TEST_F(InputTest, MenuItemsByText) {
   SysVar[1] = 1;
   script({"0 menu セーブ", "1 menu ロード", "2 menu 設定", "3 menu ゲーム終了", "4 menu タイトルへ戻る",
           "5 menu 回想終了"});
-  std::vector<int> panels;
+  std::vector<int> panels, screens;
   for (int i = 0; i < 6; ++i) {
     EXPECT_TRUE(poll());
     panels.push_back(ConfirmKind);
+    screens.push_back(SystemScreenId);
     if (ConfirmKind != 0) CloseConfirmPanel();
     if (SystemScreenId == 5) {
       calls.push_back("saveload " + std::to_string(SaveScreenState.mode));
       CloseSaveLoadScreen();
     }
+    if (SystemScreenId == 4) CloseConfigScreen(1);
   }
-  // The save screen opens in save mode (1), then in load mode (0).
-  EXPECT_EQ(calls, (std::vector<std::string>{"saveload 1", "saveload 0", "config"}));
+  // The save screen opens in save mode (1), then in load mode (0); then the configuration screen.
+  EXPECT_EQ(calls, (std::vector<std::string>{"saveload 1", "saveload 0"}));
+  EXPECT_EQ(screens, (std::vector<int>{5, 5, 4, 0, 0, 0}));
   EXPECT_EQ(panels, (std::vector<int>{0, 0, 0, 2, 3, 8}));
   // While effect objects hold the script, "セーブ" is thrown away but "ゲーム終了" waits.
   calls.clear();

@@ -12,7 +12,6 @@
 #include "engine/engine_reset.h"
 #include "engine/frame_loop.h"
 #include "engine/input_dispatch.h"
-#include "engine/input_pending.h"
 #include "screens/confirm_panel.h"
 #include "graphics/movie.h"
 #include "platform/files.h"

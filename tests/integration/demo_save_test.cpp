@@ -2,7 +2,8 @@
 // file, read once and started again (so that its page shows in the read-text colour, as a loaded
 // page does); during its SLEEP the S key quick-saves, a click moves on to the second page (another
 // background, no overlay, other variables), and the L key quick-loads. The frame composed after
-// the load equals the frame of the save, the variable dump equals the one at the save, and the
+// the load equals the frame of the save (the quick-save notice shows over the frames after it),
+// the variable dump equals the one at the save, and the
 // files on disk are the slot of the quick-save page and a system file that passes its checksum.
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST(DemoHeadless, QuickSaveAndQuickLoadBringBackTheSavedMoment) {
   demotest::RunResult run = demotest::Run(
       demotest::HeadlessProgram(),
       {"--frames", std::to_string(kLoaded), "--input", dir + "/input.txt", "--hash", "--dump-vars",
-       dir + "/vars-load.txt", "--shot", std::to_string(kSaved) + ":" + dir + "/saved.png", "--shot",
+       dir + "/vars-load.txt", "--shot", std::to_string(kSaveKey) + ":" + dir + "/saved.png", "--shot",
        std::to_string(kLoadKey) + ":" + dir + "/before-load.png", "--shot",
        std::to_string(kLoaded) + ":" + dir + "/loaded.png"},
       dir);
@@ -81,9 +82,9 @@ TEST(DemoHeadless, QuickSaveAndQuickLoadBringBackTheSavedMoment) {
   // Frames: the saved one comes back once the load's transition has run; the one before the load shows the second page.
   const std::map<int, std::string> h = frame_hashes(run.out);
   ASSERT_TRUE(h.count(kSaved) && h.count(kLoadKey) && h.count(kLoaded));
-  EXPECT_EQ(h.at(kSaved), h.at(kSaveKey)) << "the save changed the screen";
-  EXPECT_NE(h.at(kLoadKey), h.at(kSaved)) << "the scene did not move on before the load";
-  EXPECT_EQ(h.at(kLoaded), h.at(kSaved)) << "the frame after the load is not the frame of the save";
+  EXPECT_NE(h.at(kSaved), h.at(kSaveKey)) << "no quick-save notice";
+  EXPECT_NE(h.at(kLoadKey), h.at(kSaveKey)) << "the scene did not move on before the load";
+  EXPECT_EQ(h.at(kLoaded), h.at(kSaveKey)) << "the frame after the load is not the frame of the save";
   const demotest::Shot saved = demotest::LoadShot(dir + "/saved.png");
   const demotest::Shot before = demotest::LoadShot(dir + "/before-load.png");
   const demotest::Shot loaded = demotest::LoadShot(dir + "/loaded.png");

@@ -1,0 +1,147 @@
+// The configuration screen of the demo through varo-headless, opened from the window menu's
+// "設定" over the quick-button scene: a click on the fastest text speed shows that row selected
+// instead of the current one and OK keeps it (G58 2; the display mode and movie type go to the
+// settings store); a click in the
+// middle of the BGM volume slider moves its knob there, and a right click (the screen has a
+// Cancel row) restores the volume.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "demo_palette.h"
+#include "graphics/glyph_atlas.h"
+#include "platform/sjis.h"
+#include "integration/demo_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+using demotest::Shot;
+
+uint32_t rgb(demo::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
+
+demotest::RunResult play(const std::string& dir, const std::string& input, int frames, const std::vector<int>& shots,
+                         const std::string& vars) {
+  EXPECT_TRUE(testsupport::write_file(dir + "/input.txt", input));
+  std::vector<std::string> args = {"--frames", std::to_string(frames), "--input", dir + "/input.txt", "--settings",
+                                   dir + "/registry.ini", "--dump-vars", dir + "/" + vars};
+  for (int f : shots) args.insert(args.end(), {"--shot", std::to_string(f) + ":" + dir + "/shot-" + std::to_string(f) + ".png"});
+  return demotest::Run(demotest::HeadlessProgram(), args, dir);
+}
+
+bool has(const std::string& vars, const std::string& line) { return vars.find(line + "\n") != std::string::npos; }
+
+}  // namespace
+
+TEST(DemoConfigScreen, TextSpeedKeptByOkVolumeRestoredByCancel) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const demotest::GameCopy game;
+  const int slider_y = (demo::kCfgBgmY1 + demo::kCfgBgmY2) / 2;
+  const int slider_mid = (demo::kCfgBgmX1 + demo::kCfgBgmX2) / 2;
+  const std::string input =
+      "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_qb.s\n" +
+      "40 menu 設定\n"
+      "60 click 270 212\n" +  // text speed row 92 (the fastest of the three)
+      "80 click " + std::to_string(demo::kCfgOkX1 + 50) + " " + std::to_string(demo::kCfgButtonY1 + 15) + "\n" +
+      "100 menu 設定\n"
+      "120 click " + std::to_string(slider_mid) + " " + std::to_string(slider_y) + "\n" +
+      "125 move 700 100\n"
+      "140 rclick 300 300\n";
+  // The run up to the moment before the cancel (in a folder of its own: the engine writes the
+  // settings into the system file as it ends), then the whole run.
+  const demotest::GameCopy game_before;
+  demotest::RunResult before = play(game_before.dir, input, 135, {}, "vars-before.txt");
+  ASSERT_EQ(before.status, 0) << before.err;
+  demotest::RunResult run = play(game.dir, input, 200, {30, 50, 70, 130, 190}, "vars.txt");
+  ASSERT_FALSE(run.killed);
+  ASSERT_EQ(run.status, 0) << run.err;
+  SCOPED_TRACE("screenshots in " + game.dir);
+  auto shot = [&](int f) { return demotest::LoadShot(game.dir + "/shot-" + std::to_string(f) + ".png"); };
+  const Shot scene = shot(30), open = shot(50), chosen = shot(70), moved = shot(130), closed = shot(190);
+  ASSERT_TRUE(scene.ok() && open.ok() && chosen.ok() && moved.ok() && closed.ok());
+  const uint32_t base = rgb(demo::kCfgBase), selected = rgb(demo::kCfgSelected), knob = rgb(demo::kCfgKnob);
+  EXPECT_FALSE(demotest::Near(scene.at(700, 100), base, 4)) << "the screen is open before the menu";
+  EXPECT_TRUE(demotest::Near(open.at(700, 100), base, 2)) << "the menu did not open the screen";
+  EXPECT_FALSE(demotest::Near(open.at(270, 212), selected, 4)) << "the fastest speed is already chosen";
+  EXPECT_TRUE(demotest::Near(chosen.at(270, 212), selected, 2)) << demotest::Hex(chosen.at(270, 212));
+  EXPECT_FALSE(demotest::Near(chosen.at(130, 212), selected, 4)) << "two speeds shown chosen";
+  // The knob at x1 + v (x2 - x1 - knob) / 256 for v = (mid - x1 - knob / 2) 255 / (x2 - x1 - knob).
+  const int span = demo::kCfgBgmX2 - demo::kCfgBgmX1 - demo::kCfgKnobW;
+  const int v = (slider_mid - demo::kCfgBgmX1 - demo::kCfgKnobW / 2) * 255 / span;
+  const int knob_x = demo::kCfgBgmX1 + v * span / 256;
+  EXPECT_TRUE(demotest::Near(moved.at(knob_x + demo::kCfgKnobW / 2, slider_y), knob, 2))
+      << demotest::Hex(moved.at(knob_x + demo::kCfgKnobW / 2, slider_y));
+  EXPECT_FALSE(demotest::Near(closed.at(700, 100), base, 4)) << "the right click did not close the screen";
+
+  std::string vars_before, vars;
+  ASSERT_TRUE(testsupport::read_file(game_before.dir + "/vars-before.txt", vars_before));
+  ASSERT_TRUE(testsupport::read_file(game.dir + "/vars.txt", vars));
+  EXPECT_TRUE(has(vars_before, "G91 " + std::to_string(v))) << vars_before;
+  EXPECT_TRUE(has(vars, "G91 255")) << "Cancel did not restore the BGM volume\n" << vars;
+  EXPECT_TRUE(has(vars, "G58 2")) << "OK did not keep the text speed\n" << vars;
+  std::string registry;
+  ASSERT_TRUE(testsupport::read_file(game.dir + "/registry.ini", registry));
+  EXPECT_NE(registry.find("CFG_SCR=0"), std::string::npos) << registry;
+  EXPECT_NE(registry.find("MOVIE_TYPE="), std::string::npos) << registry;
+}
+
+TEST(DemoConfigScreen, FontPickerRebuildsTheGlyphsInAnotherFace) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  BuildFontNameList();
+  int mincho = -1;
+  for (size_t i = 0; i < FontNameList.size(); ++i)
+    if (FontNameList[i] == utf8_to_sjis("IPA明朝")) mincho = static_cast<int>(i);
+  if (mincho < 0 || FontNameList.size() > 16) GTEST_SKIP() << "IPA Mincho is not one of a few installed faces";
+  const int n = static_cast<int>(FontNameList.size());
+  const int panel_x = (800 - (2 * 200 + 16)) / 2, panel_y = (600 - (n * 20 + 32)) / 2;
+  const demotest::GameCopy game;
+  auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y) + "\n"; };
+  const std::string input =
+      "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_qb.s\n" +
+      "110 menu 設定\n" +
+      "130 click " + at(demo::kCfgFontX1 + 10, demo::kCfgFontY1 + 10) +
+      "150 click " + at(panel_x + 20, panel_y + 32 + 20 * mincho + 10) +  // IPA Mincho
+      "170 click " + at(panel_x + 300, panel_y + 10) +                    // apply
+      "190 click " + at(demo::kCfgOkX1 + 50, demo::kCfgButtonY1 + 15);
+  demotest::RunResult run = play(game.dir, input, 240, {100, 160, 230}, "vars.txt");
+  ASSERT_FALSE(run.killed);
+  ASSERT_EQ(run.status, 0) << run.err;
+  SCOPED_TRACE("screenshots in " + game.dir);
+  auto shot = [&](int f) { return demotest::LoadShot(game.dir + "/shot-" + std::to_string(f) + ".png"); };
+  const Shot before = shot(100), picker = shot(160), after = shot(230);
+  ASSERT_TRUE(before.ok() && picker.ok() && after.ok());
+  // The picker's panel: grey 64 at alpha 208 over the screen's base.
+  EXPECT_TRUE(demotest::Near(picker.at(panel_x + 100, panel_y + 20), 0x3A3C40, 12))
+      << demotest::Hex(picker.at(panel_x + 100, panel_y + 20));
+  // The same page, drawn in the other face: the text area differs, the rest of the scene not.
+  int differ = 0;
+  for (int y = 455; y < 520; ++y)
+    for (int x = 40; x < 760; ++x) differ += before.at(x, y) != after.at(x, y) ? 1 : 0;
+  EXPECT_GT(differ, 200) << "the glyphs did not change";
+  EXPECT_EQ(before.at(400, 100), after.at(400, 100));
+  std::string registry;
+  ASSERT_TRUE(testsupport::read_file(game.dir + "/registry.ini", registry));
+  EXPECT_NE(registry.find("FONT_NAME=IPA"), std::string::npos) << registry;
+
+  // The choice survives a restart: a new run in the same folder draws the page in the new face.
+  demotest::RunResult again = play(game.dir, "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_qb.s\n",
+                                   101, {100}, "vars-again.txt");
+  ASSERT_EQ(again.status, 0) << again.err;
+  const Shot restarted = shot(100);
+  ASSERT_TRUE(restarted.ok());
+  // The page is read now and shows in the read-text colour: compare where the glyphs are (pixels
+  // well apart from the window's own colour), not their colours.
+  const uint32_t window = before.at(45, 580);
+  auto ink = [&](const Shot& s, int x, int y) { return !demotest::Near(s.at(x, y), window, 60); };
+  int same_as_new = 0, same_as_old = 0;
+  for (int y = 455; y < 520; ++y)
+    for (int x = 40; x < 760; ++x) {
+      same_as_new += ink(restarted, x, y) != ink(after, x, y) ? 1 : 0;
+      same_as_old += ink(restarted, x, y) != ink(before, x, y) ? 1 : 0;
+    }
+  EXPECT_LT(same_as_new * 3, same_as_old) << "the face was not kept: " << same_as_new << " pixels differ from the "
+                                          << "new face, " << same_as_old << " from the old one";
+}
