@@ -27,7 +27,6 @@
 #include "graphics/sprite_definitions.h"
 #include "graphics/sprites.h"
 #include "graphics/text_page.h"
-#include "graphics/text_pending.h"
 #include "graphics/text_renderers.h"
 #include "graphics/text_window.h"
 #include "graphics/transitions.h"
@@ -88,7 +87,6 @@ void ResetEngineState() {
   ResetTextPage();
   ResetTextWindow();
   ResetTextRenderers();
-  ResetTextStandIns();
   ResetScreenDrawStubs();
   // The platform layer.
   reset_kit();
