@@ -12,7 +12,6 @@
 #include "graphics/scene_objects.h"
 #include "graphics/message_layout.h"
 #include "core/engine_config.h"
-#include "graphics/text_pending.h"
 #include "graphics/text_window.h"
 #include "platform/graph.h"
 #include "platform/sjis.h"
@@ -44,14 +43,10 @@ bool se_playing() { return IsSEPlaying() != 0; }
 bool run_queued(GlyphEntry& e) {
   if (e.command < 1 || e.command > InlineActionQueue.count) return false;
   const InlineAction& a = InlineActionQueue.entries[e.command];
-  TextHooks& h = text_hooks();
   switch (a.kind) {
     case 1:
       if (a.first >= 0 && a.first < kSpriteSlots) SpriteNames[a.first] = a.text;
-      if (h.set_sprites)
-        h.set_sprites(a.second);
-      else
-        SetSprites(a.second);
+      SetSprites(a.second);
       return false;
     case 2:
       // A voice that does not play holds the text for about a second instead.
@@ -61,16 +56,10 @@ bool run_queued(GlyphEntry& e) {
       PlayCachedSound(a.text);
       return false;
     case 4:
-      if (h.set_face)
-        h.set_face(a.text, a.first);
-      else
-        SetFace(a.text, a.first);
+      SetFace(a.text, a.first);
       return false;
     case 5:
-      if (h.set_background)
-        h.set_background(a.text, a.first);
-      else
-        SetBackground(a.text, a.first);
+      SetBackground(a.text, a.first);
       return false;
     case 8:
       ShowNamePlate(a.text, -1);

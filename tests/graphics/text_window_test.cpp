@@ -4,18 +4,20 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/engine_config.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/message_layout.h"
 #include "graphics/soft_image_ops.h"
 #include "graphics/text_page.h"
-#include "core/engine_config.h"
-#include "graphics/text_pending.h"
 #include "graphics/text_renderers.h"
 #include "graphics/text_window.h"
+#include "picture_fixtures.h"
 #include "platform/font.h"
+#include "platform/image_decode.h"
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
 #include "script/script_vars.h"
@@ -24,36 +26,49 @@ namespace {
 
 std::string J(const char* utf8) { return utf8_to_sjis(utf8); }
 
-int g_parts_side = 24;
-int g_named_w = 300;
-bool g_parts_by_position = false;  // "win_parts" pixels hold their own column and row
+// The game's pictures, written as PNG files into its picture archive: a "win_parts" whose nine
+// pieces each have their own colour (or hold their own column and row), a window picture with a
+// soft alpha edge, two named style-2 pictures, a click-wait strip and a quick button.
+struct Pictures {
+  int parts_side = 24;
+  bool parts_by_position = false;  // "win_parts" pixels hold their own column and row
+  std::unique_ptr<picfix::Game> game;
 
-// Pictures by name: a "win_parts" whose nine 8 x 8 pieces each have their own colour, a window
-// picture with a soft alpha edge, a named style-2 picture.
-int picture(const std::string& name) {
-  if (name == "win_parts") {
-    int s = g_parts_side;
-    int im = make_soft_image_argb(s, s);
-    uint32_t* px = SoftImagePixels32(im, nullptr, nullptr);
-    int t = s / 3 > 0 ? s / 3 : 1;
+  static std::string png(int w, int h, const std::vector<uint32_t>& argb) {
+    std::vector<uint8_t> bytes(argb.size() * 4);
+    for (size_t i = 0; i < argb.size(); ++i)
+      for (int k = 0; k < 4; ++k) bytes[i * 4 + k] = static_cast<uint8_t>(argb[i] >> (8 * k));
+    std::vector<uint8_t> out;
+    encode_png(bytes.data(), w, h, w * 4, true, &out);
+    return std::string(out.begin(), out.end());
+  }
+  static std::string blank(int w, int h) { return png(w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h)); }
+
+  // (Re)writes every picture with the current settings.
+  void write() {
+    if (!game) game = std::make_unique<picfix::Game>();
+    game->pg_archives.clear();
+    const int s = parts_side;
+    const int t = s / 3 > 0 ? s / 3 : 1;
+    std::vector<uint32_t> parts(static_cast<size_t>(s) * s);
     for (int y = 0; y < s; ++y)
       for (int x = 0; x < s; ++x)
-        px[y * s + x] = 0xFF000000u | (g_parts_by_position ? static_cast<uint32_t>(y << 8 | x)
-                                                           : static_cast<uint32_t>((y / t) * 3 + (x / t) + 1));
-    return im;
-  }
-  if (name == "sys_tw") {
-    int im = make_soft_image_argb(100, 50);
-    uint32_t* px = SoftImagePixels32(im, nullptr, nullptr);
+        parts[y * s + x] = 0xFF000000u | (parts_by_position ? static_cast<uint32_t>(y << 8 | x)
+                                                            : static_cast<uint32_t>((y / t) * 3 + (x / t) + 1));
+    std::vector<uint32_t> window(100 * 50);
     for (int y = 0; y < 50; ++y)
-      for (int x = 0; x < 100; ++x) px[y * 100 + x] = static_cast<uint32_t>(x * 2) << 24 | 0x123456u;
-    return im;
+      for (int x = 0; x < 100; ++x) window[y * 100 + x] = static_cast<uint32_t>(x * 2) << 24 | 0x123456u;
+    game->png_in_archive(0, "win_parts.png", png(s, s, parts));
+    game->png_in_archive(0, "sys_tw.png", png(100, 50, window));
+    game->png_in_archive(0, "named.png", blank(300, 40));
+    game->png_in_archive(0, "named2.png", blank(320, 40));
+    game->png_in_archive(0, "sys_clickw.png", blank(64, 16));
+    game->png_in_archive(0, "SYS_QB02A.png", blank(30, 20));
+    game->png_in_archive(0, "SYS_QB02B.png", blank(30, 20));
+    game->apply();
   }
-  if (name == "named") return make_soft_image_argb(g_named_w, 40);
-  if (name == "sys_clickw") return make_soft_image_argb(64, 16);
-  if (name == "SYS_QB02A" || name == "SYS_QB02B") return make_soft_image_argb(30, 20);
-  return -1;
-}
+};
+Pictures g_pictures;
 
 uint32_t pixel(int image, int x, int y) {
   int w, h;
@@ -63,7 +78,9 @@ uint32_t pixel(int image, int x, int y) {
 
 struct WindowTest : ::testing::Test {
   void SetUp() override {
-    text_set_image_source(picture);
+    g_pictures.parts_side = 24;
+    g_pictures.parts_by_position = false;
+    g_pictures.write();
     EngineConfigRecord& c = EngineConfig;
     const int32_t normal[12] = {24, 30, 20, 3, 640, 150, 10, 400, 600, 120, 20, 15};
     const int32_t full[12] = {26, 34, 28, 15, 800, 600, 0, 0, 780, 560, 10, 10};
@@ -76,7 +93,7 @@ struct WindowTest : ::testing::Test {
     c.MessageFontBaseSize = 24;
     ComputeFontMetrics();
   }
-  void TearDown() override { text_set_image_source(nullptr); }
+  void TearDown() override { g_pictures.game.reset(); }
 };
 
 }  // namespace
@@ -96,8 +113,9 @@ TEST_F(WindowTest, FrameIsTiledFromThirdsOfTheParts) {
 
 TEST_F(WindowTest, FrameThirdsOfASideNotAMultipleOfThree) {
   // A 26-pixel source is cut at 8 and 17: the right and bottom pieces start at 17.
-  g_parts_side = 26;
-  g_parts_by_position = true;
+  g_pictures.parts_side = 26;
+  g_pictures.parts_by_position = true;
+  g_pictures.write();
   LoadWindowParts();
   const int frame = BuildFrameImage(500, 40);
   struct Case { int x, y, src_x, src_y; } cases[] = {
@@ -110,8 +128,6 @@ TEST_F(WindowTest, FrameThirdsOfASideNotAMultipleOfThree) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(pixel(frame, c.x, c.y) & 0xFFFF, static_cast<uint32_t>(c.src_y << 8 | c.src_x)) << c.x << "," << c.y;
-  g_parts_by_position = false;
-  g_parts_side = 24;
 }
 
 TEST_F(WindowTest, ClickWaitStripIsCutByItsFrameCount) {
@@ -133,12 +149,12 @@ TEST_F(WindowTest, ClickWaitStripIsCutByItsFrameCount) {
 }
 
 TEST_F(WindowTest, TinyPartsFallBackToGreyAndTerminate) {
-  g_parts_side = 2;
+  g_pictures.parts_side = 2;
+  g_pictures.write();
   LoadWindowParts();
   EXPECT_EQ(pixel(WindowImages.parts, 0, 0), 0x80404040u);
   int frame = BuildFrameImage(60, 30);
   EXPECT_GE(frame, 0);
-  g_parts_side = 24;
 }
 
 TEST_F(WindowTest, StylesSetTheGeometry) {
@@ -169,15 +185,12 @@ TEST_F(WindowTest, StylesSetTheGeometry) {
   WindowImageName = "named";
   SetWindowStyle(2);
   EXPECT_EQ(WindowImageSize.w, 300);
-  g_named_w = 320;
   WindowImageName = "named2";
-  text_set_image_source([](const std::string& n) { return picture(n == "named2" ? "named" : n); });
   SetWindowStyle(2);
   EXPECT_EQ(WindowImageSize.w, 320);
   SysVar[803] = 0;
   SetWindowStyle(0);
   EXPECT_EQ(WindowImageSize.w, 100);
-  g_named_w = 300;
 
   // The derived grid, and a layout without a pitch keeps its counts.
   EngineConfig.DeriveTextGrid = 1;
