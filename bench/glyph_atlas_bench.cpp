@@ -6,7 +6,6 @@
 
 #include "graphics/glyph_atlas.h"
 #include "core/engine_config.h"
-#include "graphics/text_pending.h"
 #include "platform/settings_store.h"
 
 namespace {

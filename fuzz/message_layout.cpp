@@ -10,7 +10,7 @@
 #include "graphics/glyph_atlas.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
-#include "graphics/text_pending.h"
+#include "script/script_vars.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   EngineConfig.MessageFontBaseSize = 24;
@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  text_sys(190) = data[0] % 40 + 1;  // characters per line
-  text_sys(191) = data[1] % 8 + 1;   // lines per page
-  text_sys(192) = 24;                // pitch x
-  text_sys(193) = 30;                // pitch y
-  text_sys(14) = 1;                  // window shown
+  SysVar[190] = data[0] % 40 + 1;  // characters per line
+  SysVar[191] = data[1] % 8 + 1;   // lines per page
+  SysVar[192] = 24;                // pitch x
+  SysVar[193] = 30;                // pitch y
+  SysVar[14] = 1;                  // window shown
   TextSpeed = 180;
   ClearTextPage();
   PendingMessage.assign(reinterpret_cast<const char*>(data + 2), size - 2);

@@ -27,7 +27,6 @@
 #include "graphics/sprite_definitions.h"
 #include "graphics/sprites.h"
 #include "graphics/text_page.h"
-#include "graphics/text_pending.h"
 #include "graphics/text_renderers.h"
 #include "graphics/text_window.h"
 #include "graphics/transitions.h"
@@ -90,7 +89,6 @@ void ResetEngineState() {
   ResetTextPage();
   ResetTextWindow();
   ResetTextRenderers();
-  ResetTextStandIns();
   ResetBattle();
   ResetQuickButtons();
   ResetConfigScreen();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/mode_cells.h"
 #include "engine/display_modes.h"
 #include "core/engine_config.h"
 #include "engine/frame_loop.h"
@@ -17,12 +18,12 @@
 #include "graphics/background.h"
 #include "script/script_context.h"
 #include "script/script_interp.h"
+#include "script/script_vars.h"
 #include "sound/sound.h"
 #include "graphics/message_layout.h"
 #include "graphics/movie.h"
 #include "graphics/text_page.h"
 #include "core/engine_config.h"
-#include "graphics/text_pending.h"
 #include "graphics/text_window.h"
 #include "graphics/transitions.h"
 #include "platform/kit.h"
@@ -75,7 +76,7 @@ bool poll_dropped_files() {
 bool poll_menu() {
   const WindowMenuTexts& m = MenuTexts();
   if (ScreenMode != 0) return false;
-  if (text_effect_object_wait() != 0 || MovieGraph != -1 || JpegMoviePlaying()) {
+  if (EffectObjectWait != 0 || MovieGraph != -1 || JpegMoviePlaying()) {
     // Thrown away; the end and title items stay pending until the movie is over.
     for (const std::string* t : {&m.save, &m.load, &m.settings, &m.quit, &m.standard_size, &m.maximise})
       menu_item_selected(*t);
@@ -105,7 +106,7 @@ bool poll_menu() {
   if (menu_item_selected(m.to_title)) {
     if (GameMode == 7) {
       ResetScene();
-      text_sys(1) = 0;
+      SysVar[1] = 0;
       SetBackground("S000", 1);
       RunScript("stitle", 0);
     } else {
@@ -151,7 +152,7 @@ bool inside_game_area() {
 // The click of the current wait state.
 bool wait_state_click(int pressed) {
   if (!(pressed & 1)) return false;
-  int32_t& ws = text_wait_state();
+  int32_t& ws = WaitState;
   switch (ws) {
     case 0:
       ShowAllGlyphsIfTyping();
@@ -190,15 +191,15 @@ bool OnMouseDown(int pressed) {
     HandleConfirmPanelClick(pressed);
     return true;
   }
-  if (SleepTimer > 0 && text_sys(3) == 0) SleepTimer = 0;
-  if ((pressed & 1) && text_g(63) == 0) StopVoice();
-  if (text_click_wait() == 1) text_click_wait() = 2;
+  if (SleepTimer > 0 && SysVar[3] == 0) SleepTimer = 0;
+  if ((pressed & 1) && VarG[63] == 0) StopVoice();
+  if (TextClickWait == 1) TextClickWait = 2;
   int screen = SystemScreenId;
   if (screen >= 1 && screen <= 7) {
     if (SystemScreenOperations[screen].click) SystemScreenOperations[screen].click(pressed);
     return true;
   }
-  if (text_sys(20) != 0) return false;
+  if (SysVar[20] != 0) return false;
   if (ScreenEffectState == 1) {
     EndMovieByClick();
     return false;
@@ -207,7 +208,7 @@ bool OnMouseDown(int pressed) {
     CutTransition();
     return true;
   }
-  if (text_effect_object_wait() == 2 && (pressed & 1)) {
+  if (EffectObjectWait == 2 && (pressed & 1)) {
     FinishManpuWaits();
     return true;
   }
@@ -216,7 +217,7 @@ bool OnMouseDown(int pressed) {
     if (MouseX >= EngineConfig.ScreenWidth || MouseY >= EngineConfig.ScreenHeight) return false;
     if (SkipActive || SkipRequest) {
       SkipActive = SkipRequest = 0;
-      text_sys(8) = 0;
+      SysVar[8] = 0;
       UpdateQuickButtonHover();
       return true;
     }
@@ -260,13 +261,13 @@ void OnMouseMove() {
 bool OnMouseWheel() {
   if (JpegMoviePlaying()) return false;
   if (ConfirmKind != 0) return true;
-  int mode = text_game_mode();
+  int mode = GameMode;
   if (mode == 5) {
     HandleViewerWheel();
     return true;
   }
-  if (text_sys(1) == 0) return false;
-  int screen = text_system_screen_id();
+  if (SysVar[1] == 0) return false;
+  int screen = SystemScreenId;
   if (screen != 0) {
     if (screen == 1 || screen == 4 || screen == 5) return false;
     if (screen < 8 && SystemScreenOperations[screen].wheel) SystemScreenOperations[screen].wheel(MouseWheel);
@@ -274,8 +275,8 @@ bool OnMouseWheel() {
   }
   if (mode >= 1 && mode <= 3 && inside_game_area()) {
     if (MouseWheel < 0) {
-      if (text_g(63) == 0) StopVoice();
-      int32_t& ws = text_wait_state();
+      if (VarG[63] == 0) StopVoice();
+      int32_t& ws = WaitState;
       if (ws == 1) {
         if (TypingState != 0) {
           ShowAllGlyphs();
@@ -290,7 +291,7 @@ bool OnMouseWheel() {
     }
     if (MouseWheel > 0 && TypingState == 0) {
       ShowAllGlyphsIfTyping();
-      if (text_g(56) == 0)
+      if (VarG[56] == 0)
         EnterWheelReplay();
       else
         OpenBacklogScreen();
@@ -307,7 +308,7 @@ bool OnMouseWheel() {
 
 bool OnKeyDown(int code) {
   if (ConfirmKind == 1) return true;
-  bool title = text_sys(1) == 0;
+  bool title = SysVar[1] == 0;
   switch (code) {
     case 1:
       return OnMouseDown(2);
@@ -331,14 +332,14 @@ bool OnKeyDown(int code) {
       StopVoice();
       SkipActive = 1;
       ForcedSkip = 1;
-      text_sys(8) = 1;
+      SysVar[8] = 1;
       return true;
     case 30:
       if (refused(2) || title) return false;
       RunQuickButtonAction(4);
       return true;
     case 31:
-      if (refused(1) || text_sys(1) != 1) return false;
+      if (refused(1) || SysVar[1] != 1) return false;
       RunQuickButtonAction(5);
       return true;
     case 38:
@@ -347,11 +348,11 @@ bool OnKeyDown(int code) {
       return true;
     case 57:
       if (title) return false;
-      if (text_system_screen_id() == 1) {
+      if (SystemScreenId == 1) {
         UpdateMenuItemStates(0);
         ShowTextWindow(500);
-        text_system_screen_id() = 0;
-      } else if (text_sys(14)) {
+        SystemScreenId = 0;
+      } else if (SysVar[14]) {
         RunQuickButtonAction(2);
       }
       return true;
@@ -368,16 +369,16 @@ bool OnKeyDown(int code) {
       return OnMouseWheel();
     case 201:
       if (refused(5) || title) return false;
-      if (text_system_screen_id() == 3) {
+      if (SystemScreenId == 3) {
         MouseWheel = 2;
         HandleWheelReplayWheel(MouseWheel);
-      } else if (text_game_mode() >= 1 && text_game_mode() <= 3) {
+      } else if (GameMode >= 1 && GameMode <= 3) {
         EnterWheelReplay();
       }
       return true;
     case 209:
       if (refused(5) || title) return false;
-      if (text_system_screen_id() == 3) {
+      if (SystemScreenId == 3) {
         MouseWheel = -2;
         HandleWheelReplayWheel(MouseWheel);
       }
@@ -391,7 +392,7 @@ bool OnKeyUp(int code) {
   if (code == 29 || code == 157) {
     SkipActive = 0;
     ForcedSkip = 0;
-    text_sys(8) = 0;
+    SysVar[8] = 0;
     return true;
   }
   return false;
@@ -407,8 +408,8 @@ bool ProcessInput() {
   get_mouse_position(&x, &y);
   RawMouseX = x;
   RawMouseY = y;
-  x -= text_screen_offset_x();
-  y -= text_screen_offset_y();
+  x -= ScreenOffsetX;
+  y -= ScreenOffsetY;
   if (x != MouseX || y != MouseY || (FrameCounter & 7) == 0) {
     MouseX = x;
     MouseY = y;
@@ -416,7 +417,7 @@ bool ProcessInput() {
   }
 
   int b = get_mouse_buttons();
-  text_sys(5) = b;
+  SysVar[5] = b;
   int old = MouseButtons;
   MouseButtons = b;
   if (b != old) {

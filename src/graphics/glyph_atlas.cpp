@@ -7,11 +7,14 @@
 
 #include "core/engine_config.h"
 #include "graphics/message_layout.h"
-#include "graphics/text_pending.h"
+#include "graphics/soft_image_ops.h"
 #include "platform/font.h"
 #include "platform/files.h"
 #include "platform/font_heart.h"
+#include "platform/graph.h"
+#include "platform/settings_store.h"
 #include "platform/sjis.h"
+#include "platform/soft_image.h"
 
 FontMetricsRecord FontMetrics;
 std::string FontName;
@@ -139,12 +142,12 @@ void ChooseFontName(const std::string& registry_name) {
 }
 
 void LoadFontSettings() {
-  FontSettings.adj = std::clamp(text_setting_int("FONT_ADJ", 0), FontAdjMin, FontAdjMax);
-  FontSettings.y_adj = std::clamp(text_setting_int("FONT_Y_ADJ", 0), -64, 64);
-  FontSettings.bold = text_setting_int("FONT_BOLD", 0) != 0;
-  FontPrimitive = text_setting_int("FONT_PRIMITIVE", 0) != 0;
+  FontSettings.adj = std::clamp(settings_read_int(GameRegistryKey(), GameRegistrySection(), "FONT_ADJ", 0), FontAdjMin, FontAdjMax);
+  FontSettings.y_adj = std::clamp(settings_read_int(GameRegistryKey(), GameRegistrySection(), "FONT_Y_ADJ", 0), -64, 64);
+  FontSettings.bold = settings_read_int(GameRegistryKey(), GameRegistrySection(), "FONT_BOLD", 0) != 0;
+  FontPrimitive = settings_read_int(GameRegistryKey(), GameRegistrySection(), "FONT_PRIMITIVE", 0) != 0;
   ComputeFontMetrics();
-  ChooseFontName(text_setting_string("FONT_NAME", ""));
+  ChooseFontName(settings_read_string(GameRegistryKey(), GameRegistrySection(), "FONT_NAME", ""));
 }
 
 int DpiScaledFontSize(int size) { return ScreenDpi > 0 ? size * 96 / ScreenDpi : size; }
@@ -201,7 +204,7 @@ void RasterizeGlyph(int code, int size) {
   int gaiji = code > 0xFF ? gaiji_position(code) : -1;
   int gaiji_image = gaiji >= 0 ? GetGaijiImage(gaiji) : -1;
   int gw = 0, gh = 0;
-  const uint32_t* gaiji_px = gaiji_image >= 0 ? text_soft_image_pixels(gaiji_image, &gw, &gh) : nullptr;
+  const uint32_t* gaiji_px = gaiji_image >= 0 ? SoftImagePixels32(gaiji_image, &gw, &gh) : nullptr;
 
   if (gaiji_px && gw > 0 && gh > 0) {
     bw = std::max(cw - 8, 0);
@@ -336,10 +339,10 @@ int WriteFontAtlasFile() {
 }
 
 void BuildFontAtlas() {
-  text_store_setting_string("FONT_NAME", FontName);
-  text_store_setting_int("FONT_BOLD", FontSettings.bold);
-  text_store_setting_int("FONT_ADJ", FontSettings.adj);
-  text_store_setting_int("FONT_Y_ADJ", FontSettings.y_adj);
+  settings_write_string(GameRegistryKey(), GameRegistrySection(), "FONT_NAME", FontName);
+  settings_write_int(GameRegistryKey(), GameRegistrySection(), "FONT_BOLD", FontSettings.bold);
+  settings_write_int(GameRegistryKey(), GameRegistrySection(), "FONT_ADJ", FontSettings.adj);
+  settings_write_int(GameRegistryKey(), GameRegistrySection(), "FONT_Y_ADJ", FontSettings.y_adj);
   FontAtlas.assign(static_cast<size_t>(GlyphCellCount) * FontMetrics.bytes_per_cell, 0);
   canvas_set_brush(0);
   canvas_set_colour(0xFFFFFF);
@@ -402,7 +405,7 @@ uint32_t GlyphPixelValue(int grey, int edge, uint32_t colour) {
 namespace {
 void or_planes_into(const uint8_t* grey, int w, int h, uint32_t colour, int x, int y, int image) {
   int iw = 0, ih = 0;
-  uint32_t* px = text_soft_image_pixels(image, &iw, &ih);
+  uint32_t* px = SoftImagePixels32(image, &iw, &ih);
   if (!px || !grey) return;
   const uint8_t* edge = grey + static_cast<size_t>(w) * h;
   for (int j = 0; j < h; ++j) {
@@ -439,19 +442,19 @@ void ResetGlyphGraphs(int mode) {
   }
   for (int i = 0; i < HiraganaCount; ++i) {
     if (mode == 1 || mode == 2) {
-      text_delete_graph(HiraganaGraphs[i]);
+      delete_graph(HiraganaGraphs[i]);
       HiraganaGraphs[i] = -1;
     }
     if (mode == 2) {
-      text_delete_soft_image(HiraganaImages[i]);
+      delete_soft_image(HiraganaImages[i]);
       HiraganaImages[i] = -1;
     }
     if (mode == 0 || mode == 2) {
-      HiraganaImages[i] = text_make_soft_image(FontMetrics.cell_width, FontMetrics.cell_height);
-      uint32_t* px = text_soft_image_pixels(HiraganaImages[i], nullptr, nullptr);
+      HiraganaImages[i] = make_soft_image_argb(FontMetrics.cell_width, FontMetrics.cell_height);
+      uint32_t* px = SoftImagePixels32(HiraganaImages[i], nullptr, nullptr);
       if (px) CopyAtlasCellToPixels(0x829F + i, px, FontMetrics.cell_width);
     }
-    HiraganaGraphs[i] = text_make_graph(HiraganaImages[i]);
+    HiraganaGraphs[i] = make_graph_from_soft_image(HiraganaImages[i]);
   }
 }
 

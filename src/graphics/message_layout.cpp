@@ -3,13 +3,18 @@
 
 #include <algorithm>
 
+#include "core/arg_fields.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
+#include "graphics/background.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/scene_objects.h"
-#include "graphics/text_pending.h"
+#include "graphics/soft_image_ops.h"
 #include "graphics/text_window.h"
+#include "platform/graph.h"
 #include "platform/sjis.h"
+#include "platform/soft_image.h"
+#include "script/script_vars.h"
 
 GlyphListRecord GlyphList;
 TypewriterStateRecord TypewriterState;
@@ -112,13 +117,13 @@ std::string SubstituteNames(const std::string& text) {
     if (c == 0x8190 && i + 2 < text.size()) {  // ＄ followed by ０..３
       int d = code_at(text, i + 2);
       if (d >= 0x824F && d <= 0x8252) {
-        out += text_player_name(d - 0x824F);
+        out += EngineConfig.EngineConfigNames[d - 0x824F];
         i += 4;
         continue;
       }
     }
     if (c == '$' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3') {
-      out += text_player_name(text[i + 1] - '0');
+      out += EngineConfig.EngineConfigNames[text[i + 1] - '0'];
       i += 2;
       continue;
     }
@@ -157,7 +162,7 @@ int VisibleTextLength(const std::string& text) {
 void NewTextLine() {
   TextCursor.line += 1;
   TextCursor.column = 0;
-  if (TextCursor.line == text_sys(S_LinesPerPage)) TypewriterState.compressed = 1;
+  if (TextCursor.line == SysVar[S_LinesPerPage]) TypewriterState.compressed = 1;
 }
 
 void AddInlineCommand(int code) {
@@ -194,10 +199,10 @@ void AddGlyph(int code, uint32_t colour, int x, int speed, int y) {
     return;
   }
   e.kind = 0;
-  e.soft_image = text_make_soft_image(FontMetrics.cell_width, FontMetrics.cell_height);
-  uint32_t* px = text_soft_image_pixels(e.soft_image, nullptr, nullptr);
+  e.soft_image = make_soft_image_argb(FontMetrics.cell_width, FontMetrics.cell_height);
+  uint32_t* px = SoftImagePixels32(e.soft_image, nullptr, nullptr);
   if (px) CopyAtlasCellToPixels(code, px, FontMetrics.cell_width);
-  e.graph = text_make_graph(e.soft_image);
+  e.graph = make_graph_from_soft_image(e.soft_image);
 }
 
 void AddLargeGlyph(int code, uint32_t colour, int x, int size, int y) {
@@ -213,13 +218,13 @@ void AddLargeGlyph(int code, uint32_t colour, int x, int size, int y) {
   e.effect = 0;
   e.fade_step = 10;
   e.kind = 0;
-  e.soft_image = text_make_soft_image(size + 12, size + 20);
-  uint32_t* px = text_soft_image_pixels(e.soft_image, nullptr, nullptr);
+  e.soft_image = make_soft_image_argb(size + 12, size + 20);
+  uint32_t* px = SoftImagePixels32(e.soft_image, nullptr, nullptr);
   if (px) {
     RasterizeGlyph(code, size);
     CopyLargeGlyphToPixels(size, px, size + 12);
   }
-  e.graph = text_make_graph(e.soft_image);
+  e.graph = make_graph_from_soft_image(e.soft_image);
 }
 
 void AddRubyGlyphs(const std::string& text) {
@@ -227,14 +232,14 @@ void AddRubyGlyphs(const std::string& text) {
   int lift = EngineConfig.RubyMetrics[1] ? EngineConfig.RubyMetrics[1] : 7;
   int column = TextCursor.column;
   if (column == 0 && indent_mode()) column = 2;
-  int x0 = column * text_sys(S_PitchX) / 2 + FaceState.indent;
-  int y = TextCursor.line * text_sys(S_PitchY) + 12 - lift;
+  int x0 = column * SysVar[S_PitchX] / 2 + FaceState.indent;
+  int y = TextCursor.line * SysVar[S_PitchY] + 12 - lift;
   for (size_t i = 0; i < text.size();) {
     int c = code_at(text, i);
     size_t len = sjis_char_len(text, i);
     int p = static_cast<int>(i) + 1;
     if (c != 0x20 && c != 0x8140)
-      AddLargeGlyph(c, static_cast<uint32_t>(text_sys(S_UnreadColour)), x0 + (p * 5 - 5), base * 4 / 5, y);
+      AddLargeGlyph(c, static_cast<uint32_t>(SysVar[S_UnreadColour]), x0 + (p * 5 - 5), base * 4 / 5, y);
     i += len;
   }
 }
@@ -263,23 +268,23 @@ void ParseInlineTag(const std::string& tag) {
   } else if (name == "SE") {
     queue_action(3, 0, 0, args);
   } else if (name == "BG") {
-    queue_action(5, transition_or_default(text_get_param_int(args, 1)), 0, text_get_param(args, 0));
+    queue_action(5, transition_or_default(GetParamInt(args, 1)), 0, GetParam(args, 0));
   } else if (name == "FACE") {
-    queue_action(4, transition_or_default(text_get_param_int(args, 1)), 0, text_get_param(args, 0));
+    queue_action(4, transition_or_default(GetParamInt(args, 1)), 0, GetParam(args, 0));
   } else if (name == "SPR") {
-    int slot = text_get_param_int(args, 1);
+    int slot = GetParamInt(args, 1);
     if (slot >= 0 && slot <= 4)
-      queue_action(1, slot, transition_or_default(text_get_param_int(args, 2)), text_get_param(args, 0));
+      queue_action(1, slot, transition_or_default(GetParamInt(args, 2)), GetParam(args, 0));
   } else if (name == "MANP") {
-    int slot = text_get_param_int(args, 1);
-    if (slot >= 0 && slot <= 4) queue_action(9, slot, 0, text_get_param(args, 0));
+    int slot = GetParamInt(args, 1);
+    if (slot >= 0 && slot <= 4) queue_action(9, slot, 0, GetParam(args, 0));
   } else if (name == "NAME") {
     queue_action(8, 0, 0, args);
   } else if (name == "FLASH" || name == "SHAKE") {
-    queue_action(name == "FLASH" ? 6 : 7, text_get_param_int(args, 0), text_get_param_int(args, 1), "");
+    queue_action(name == "FLASH" ? 6 : 7, GetParamInt(args, 0), GetParamInt(args, 1), "");
   } else if (name == "W") {
     if (list_full()) return;
-    int n = text_parse_int(args);
+    int n = ParseInt(args);
     if ((MouseButtons & 2) || CtrlHeld) n /= 4;
     AddInlineCommand(106);
     GlyphList.entries[GlyphList.count - 1].timer = n;
@@ -293,20 +298,20 @@ void ParseInlineTag(const std::string& tag) {
   } else if (name == "|") {
     AddInlineCommand(108);
   } else if (name == "S") {
-    int n = text_parse_int(args);
+    int n = ParseInt(args);
     TagSpeed = n == 0 ? 0 : std::clamp(n, 1, 255);
   } else if (name == "E") {
-    TypewriterState.effect = text_parse_int(args);
+    TypewriterState.effect = ParseInt(args);
   } else if (name == "F") {
-    LargeGlyphMode = text_parse_int(args);
+    LargeGlyphMode = ParseInt(args);
   } else if (name == "C") {
-    TextColour = text_parse_hex_color3(args);
+    TextColour = ParseHexColor3(args);
   }
 }
 
 std::string PreWrapMessage(const std::string& text) {
   std::string s = text;
-  const int limit = 2 * text_sys(S_CharsPerLine);
+  const int limit = 2 * SysVar[S_CharsPerLine];
   const int start = 2 * indent_mode();
   int counter = start;
   std::vector<size_t> starts;  // visible characters of the current line
@@ -360,7 +365,7 @@ std::string PreWrapMessage(const std::string& text) {
 }
 
 bool LayoutTextPass(const std::string& text, int start, bool instant) {
-  const int limit = 2 * text_sys(S_CharsPerLine);
+  const int limit = 2 * SysVar[S_CharsPerLine];
   size_t i = start < 0 ? 0 : static_cast<size_t>(start);
   while (i < text.size()) {
     size_t len = sjis_char_len(text, i);
@@ -398,8 +403,8 @@ bool LayoutTextPass(const std::string& text, int start, bool instant) {
     if (indent_mode() && TextCursor.column == 0) TextCursor.column = is_opening_bracket(c) ? 0 : 2;
     int speed = instant ? 255 : (SkipActive ? 255 : TextSpeed);
     if (TagSpeed != 0 && !instant) speed = TagSpeed;
-    int x = TextCursor.column * text_sys(S_PitchX) / 2 + FaceState.indent;
-    int base_y = TextCursor.line * text_sys(S_PitchY) + 12;
+    int x = TextCursor.column * SysVar[S_PitchX] / 2 + FaceState.indent;
+    int base_y = TextCursor.line * SysVar[S_PitchY] + 12;
     int size = FontMetrics.size;
     int extra = 0;
     switch (LargeGlyphMode) {
@@ -421,8 +426,8 @@ bool LayoutTextPass(const std::string& text, int start, bool instant) {
         SetAutoModeWait(length);
       NewTextLine();
       if (indent_mode()) TextCursor.column = 2;
-      text_sys(S_ClickMarkX) = 0;
-      text_sys(S_ClickMarkY) = TextCursor.line * text_sys(S_PitchY) + 12;
+      SysVar[S_ClickMarkX] = 0;
+      SysVar[S_ClickMarkY] = TextCursor.line * SysVar[S_PitchY] + 12;
       return true;
     }
   }
@@ -430,8 +435,8 @@ bool LayoutTextPass(const std::string& text, int start, bool instant) {
 }
 
 void LayoutMessage() {
-  if (text_system_screen_id() != 0) return;
-  if (text_sys(S_ForcedAutoWait) != 0 && AutoWait == 0) AutoWait = AutoCounter = text_sys(S_ForcedAutoWait);
+  if (SystemScreenId != 0) return;
+  if (SysVar[S_ForcedAutoWait] != 0 && AutoWait == 0) AutoWait = AutoCounter = SysVar[S_ForcedAutoWait];
   if (!PendingMessage.empty()) {
     PageLines.push_back(PendingMessage);
     PendingMessage.clear();
@@ -442,7 +447,7 @@ void LayoutMessage() {
       SpeakerName.clear();
     }
     if (TextSpeed == 255) MarkTextWindowShown();
-    if (text_sys(S_WindowShown) == 0) ShowTextWindow(0);
+    if (SysVar[S_WindowShown] == 0) ShowTextWindow(0);
   }
   if (PageLines.empty()) {
     TypingState = 0;
@@ -469,8 +474,8 @@ void ResetGlyphEntries() {
 void FreeGlyphEntries(bool clear_commands) {
   for (int i = 0; i < GlyphList.count; ++i) {
     GlyphEntry& e = GlyphList.entries[i];
-    if (e.soft_image != -1) text_delete_soft_image(e.soft_image);
-    if (e.graph != -1) text_delete_graph(e.graph);
+    if (e.soft_image != -1) delete_soft_image(e.soft_image);
+    if (e.graph != -1) delete_graph(e.graph);
     e.soft_image = e.graph = -1;
     e.kind = e.effect = e.line = 0;
     if (clear_commands) e.command = 0;

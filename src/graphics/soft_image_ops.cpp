@@ -202,3 +202,15 @@ int OutlineSoftImageRect(int image, int x1, int y1, int x2, int y2, uint32_t col
   }
   return 0;
 }
+
+uint32_t* SoftImagePixels32(int image, int* w, int* h) {
+  int iw = 0, ih = 0;
+  if (image < 0 || get_soft_image_size(image, &iw, &ih) != 0 || get_soft_image_format(image) == kSoftImagePalette) {
+    if (w) *w = 0;
+    if (h) *h = 0;
+    return nullptr;
+  }
+  if (w) *w = iw;
+  if (h) *h = ih;
+  return reinterpret_cast<uint32_t*>(get_soft_image_pixels(image));
+}

@@ -26,3 +26,7 @@ int CopySoftImageAsGrey(int dest, int x, int y, int source, int flag);
 int FillSoftImageRect(int image, int x1, int y1, int x2, int y2, uint32_t colour);
 // One-pixel border of that rectangle.
 int OutlineSoftImageRect(int image, int x1, int y1, int x2, int y2, uint32_t colour);
+// The pixels of an ARGB or XRGB image as 32-bit words 0xAARRGGBB (pitch width words), with its
+// size in *w, *h (either may be null). nullptr and a size of 0 x 0 for -1, a bad handle or a
+// palette image.
+uint32_t* SoftImagePixels32(int image, int* w, int* h);

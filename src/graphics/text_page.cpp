@@ -4,15 +4,18 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/mode_cells.h"
+#include "graphics/background.h"
 #include "graphics/effect_objects.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/graphics_stubs.h"
 #include "graphics/scene_objects.h"
 #include "graphics/message_layout.h"
 #include "core/engine_config.h"
-#include "graphics/text_pending.h"
 #include "graphics/text_window.h"
+#include "platform/graph.h"
 #include "platform/sjis.h"
+#include "script/script_vars.h"
 #include "sound/sound.h"
 
 std::vector<std::string> BacklogTextList;
@@ -40,14 +43,10 @@ bool se_playing() { return IsSEPlaying() != 0; }
 bool run_queued(GlyphEntry& e) {
   if (e.command < 1 || e.command > InlineActionQueue.count) return false;
   const InlineAction& a = InlineActionQueue.entries[e.command];
-  TextHooks& h = text_hooks();
   switch (a.kind) {
     case 1:
       if (a.first >= 0 && a.first < kSpriteSlots) SpriteNames[a.first] = a.text;
-      if (h.set_sprites)
-        h.set_sprites(a.second);
-      else
-        SetSprites(a.second);
+      SetSprites(a.second);
       return false;
     case 2:
       // A voice that does not play holds the text for about a second instead.
@@ -57,16 +56,10 @@ bool run_queued(GlyphEntry& e) {
       PlayCachedSound(a.text);
       return false;
     case 4:
-      if (h.set_face)
-        h.set_face(a.text, a.first);
-      else
-        SetFace(a.text, a.first);
+      SetFace(a.text, a.first);
       return false;
     case 5:
-      if (h.set_background)
-        h.set_background(a.text, a.first);
-      else
-        SetBackground(a.text, a.first);
+      SetBackground(a.text, a.first);
       return false;
     case 8:
       ShowNamePlate(a.text, -1);
@@ -104,7 +97,7 @@ bool run_command(int i) {
       NamePlateState = 0;
       return false;
     case 105: {
-      int32_t& w = text_click_wait();
+      int32_t& w = TextClickWait;
       if (w == 0) {
         w = 1;
         return true;
@@ -117,7 +110,7 @@ bool run_command(int i) {
     case 108:
       return false;
     case 107:
-      return text_effect_object_wait() != 0;
+      return EffectObjectWait != 0;
     default:
       return run_queued(e);
   }
@@ -126,25 +119,25 @@ bool run_command(int i) {
 void draw_glyph_entry(const GlyphEntry& e, int c, int alpha) {
   int graph = e.kind == 0 ? e.graph : (e.kind >= 2 && e.kind <= 84 ? HiraganaGraphs[e.kind - 2] : -1);
   if (graph < 0) return;
-  text_set_draw_brightness((e.colour >> 16) & 0xFF, (e.colour >> 8) & 0xFF, e.colour & 0xFF);
-  text_set_blend_mode(1, alpha * (255 - c) / 255);
-  int x = text_screen_offset_x() + text_sys(184) + text_sys(186) + e.x;
+  set_draw_brightness((e.colour >> 16) & 0xFF, (e.colour >> 8) & 0xFF, e.colour & 0xFF);
+  set_blend_mode(1, alpha * (255 - c) / 255);
+  int x = ScreenOffsetX + SysVar[184] + SysVar[186] + e.x;
   int y;
   if (TypewriterState.compressed && e.line != 0)
-    y = text_screen_offset_y() + text_sys(185) + text_sys(187) + (e.line - 1) * (text_sys(193) - 8) + 4;
+    y = ScreenOffsetY + SysVar[185] + SysVar[187] + (e.line - 1) * (SysVar[193] - 8) + 4;
   else
-    y = text_screen_offset_y() + text_sys(185) + text_sys(187) + e.y;
-  int effect = e.effect != 0 ? e.effect : text_sys(23);
+    y = ScreenOffsetY + SysVar[185] + SysVar[187] + e.y;
+  int effect = e.effect != 0 ? e.effect : SysVar[23];
   int w = FontMetrics.cell_width, h = FontMetrics.cell_height;
   switch (effect) {
     case 0:
-      text_draw_graph(x, y, graph);
+      draw_graph(x, y, graph, 1);
       break;
     case 1:
-      text_draw_graph_part(x, y + c * h / 255, 0, 0, w, h - c * h / 255, graph);
+      draw_graph_part(x, y + c * h / 255, 0, 0, w, h - c * h / 255, graph, 1);
       break;
     case 2:
-      text_draw_graph_part(x, y, c * w / 255, 0, w - c * w / 255, h, graph);
+      draw_graph_part(x, y, c * w / 255, 0, w - c * w / 255, h, graph, 1);
       break;
     case 3:
     case 4:
@@ -152,7 +145,7 @@ void draw_glyph_entry(const GlyphEntry& e, int c, int alpha) {
     case 6: {
       int s = effect == 3 ? 255 - c : 255 + (effect - 3) * c;
       int hw = (s * w / 255) / 2, hh = (s * h / 255) / 2;
-      text_draw_graph_stretched(x + w / 2 - hw, y + h / 2 - hh, x + w / 2 + hw, y + h / 2 + hh, graph);
+      draw_graph_stretched(x + w / 2 - hw, y + h / 2 - hh, x + w / 2 + hw, y + h / 2 + hh, graph, 1);
       break;
     }
     default:
@@ -194,7 +187,7 @@ void DrawMessageGlyphs(int alpha) {
     }
     draw_glyph_entry(e, c, alpha);
   }
-  text_set_draw_brightness(255, 255, 255);
+  set_draw_brightness(255, 255, 255);
   if (!active && !waiting) TypingState = 0;
 }
 
@@ -288,17 +281,17 @@ void ClearTextPage() {
   TextCursor = {};
   TagSpeed = 0;
   TypewriterState.effect = 0;
-  text_click_wait() = 0;
+  TextClickWait = 0;
   TypewriterState.compressed = 0;
   VoiceHoldCounter = 0;
   QuickButtonPageHook();
-  if (text_sys(1) != 0 && text_game_mode() != 4 && !PageLines.empty()) {
+  if (SysVar[1] != 0 && GameMode != 4 && !PageLines.empty()) {
     std::string text = BacklogTextOfPage(PageLines, PageVoiceNames);
     if (!text.empty()) {
-      std::string scene = text_bg_name();
-      if (text_sys(150) != 0) {
+      std::string scene = BgName;
+      if (SysVar[150] != 0) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, ",%d,%d,%d", text_sys(151), text_sys(157), text_sys(158));
+        std::snprintf(buf, sizeof buf, ",%d,%d,%d", SysVar[151], SysVar[157], SysVar[158]);
         scene += buf;
       }
       std::string sprites;
@@ -330,7 +323,7 @@ void ClearTextPage() {
       SpeakerName.clear();
     }
   } else {
-    if (NamePlateState == 1 && text_sys(40) == 1) {
+    if (NamePlateState == 1 && SysVar[40] == 1) {
       NamePlateState = 0;
       SpeakerName.clear();
     }
@@ -349,7 +342,7 @@ void ShowTextPageInstant(int colour, const std::vector<std::string>& lines) {
   uint32_t saved = TextColour;
   TextColour = colour == -1 ? 0xFFFFFFFFu : static_cast<uint32_t>(colour);
   for (const std::string& s : lines) {
-    if (TextCursor.line >= text_sys(191)) break;
+    if (TextCursor.line >= SysVar[191]) break;
     if (LayoutTextPass(s, 0, true)) {
       TextCursor.column = EngineConfig.TextIndentMode ? 2 : 0;
       TextCursor.line += 1;

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <array>
 
+#include "graphics/background.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/message_layout.h"
-#include "graphics/text_pending.h"
+#include "graphics/soft_image_ops.h"
 #include "platform/font.h"
 #include "platform/sjis.h"
+#include "script/script_vars.h"
 
 std::vector<uint8_t> SmallGlyphCache;
 
@@ -23,7 +25,7 @@ std::string code_text(int code) {
 
 int image_width(int image) {
   int w = 0, h = 0;
-  text_soft_image_pixels(image, &w, &h);
+  SoftImagePixels32(image, &w, &h);
   return w;
 }
 
@@ -31,7 +33,7 @@ int image_width(int image) {
 void write_coverage(int image, int x, int y, const uint8_t* cov, int w, int h, int pitch, int step,
                     uint32_t colour) {
   int iw, ih;
-  uint32_t* px = text_soft_image_pixels(image, &iw, &ih);
+  uint32_t* px = SoftImagePixels32(image, &iw, &ih);
   if (!px) return;
   for (int j = 0; j < h; ++j) {
     int py = y + j;
@@ -82,7 +84,7 @@ void DrawColorTextToSoftImage(const std::string& text, int x, int y, int pitch, 
 }
 
 void DrawTextToSoftImage(const std::string& text, int x, int y, int pitch, int image) {
-  DrawColorTextToSoftImage(text, x, y, pitch, image, static_cast<uint32_t>(text_sys(30)));
+  DrawColorTextToSoftImage(text, x, y, pitch, image, static_cast<uint32_t>(SysVar[30]));
 }
 
 void DrawCenteredTextToSoftImage(const std::string& text, int y, int pitch, uint32_t colour, int image) {
@@ -101,7 +103,7 @@ void DrawCenteredTextToSoftImage(const std::string& text, int y, int pitch, uint
         // The colour digits are the three bytes from the third byte after "[" ("[C F00]"),
         // when the tag holds them.
         size_t end = sjis_find(text, ']', i + 1);
-        if (end != std::string::npos && end >= i + 6) colour = text_parse_hex_color3(text.substr(i + 3, 3));
+        if (end != std::string::npos && end >= i + 6) colour = ParseHexColor3(text.substr(i + 3, 3));
       }
       i += 1;
       continue;

@@ -4,10 +4,14 @@
 #include <cstdio>
 
 #include "graphics/message_layout.h"
+#include "graphics/picture_loader.h"
+#include "graphics/soft_image_ops.h"
 #include "graphics/text_page.h"
 #include "core/engine_config.h"
-#include "graphics/text_pending.h"
 #include "graphics/text_renderers.h"
+#include "platform/graph.h"
+#include "platform/soft_image.h"
+#include "script/script_vars.h"
 #include "screens/quick_buttons.h"
 
 WindowImagesRecord WindowImages;
@@ -34,13 +38,13 @@ const char* const kBacklogParts[BacklogPartCount] = {
     "sys_bl_vr1", "sys_bl_vr2", "sys_bl_end1", "sys_bl_end2", "sys_bl_line"};
 
 void replace_image(int& slot, int image) {
-  if (slot != image) text_delete_soft_image(slot);
+  if (slot != image) delete_soft_image(slot);
   slot = image;
 }
 
 void remake_window_graph() {
-  text_delete_graph(WindowGraph);
-  WindowGraph = text_make_graph(WindowImages.window);
+  delete_graph(WindowGraph);
+  WindowGraph = make_graph_from_soft_image(WindowImages.window);
 }
 
 // The twelve values of a layout of the settings file.
@@ -53,17 +57,17 @@ Layout layout_of(const int32_t* a) {
 
 void apply_layout(const Layout& l, bool position) {
   if (position) {
-    text_sys(184) = l.window_x;
-    text_sys(185) = l.window_y;
+    SysVar[184] = l.window_x;
+    SysVar[185] = l.window_y;
   }
-  text_sys(186) = l.text_x;
-  text_sys(187) = l.text_y;
-  text_sys(188) = l.area_w;
-  text_sys(189) = l.area_h;
-  text_sys(190) = l.chars;
-  text_sys(191) = l.lines;
-  text_sys(192) = l.pitch_x;
-  text_sys(193) = l.pitch_y;
+  SysVar[186] = l.text_x;
+  SysVar[187] = l.text_y;
+  SysVar[188] = l.area_w;
+  SysVar[189] = l.area_h;
+  SysVar[190] = l.chars;
+  SysVar[191] = l.lines;
+  SysVar[192] = l.pitch_x;
+  SysVar[193] = l.pitch_y;
 }
 
 void derive_grid(int32_t* a) {
@@ -74,12 +78,12 @@ void derive_grid(int32_t* a) {
 }
 
 void tint(int image) {
-  if (!text_g(49)) return;
+  if (!VarG[49]) return;
   int w, h;
-  uint32_t* px = text_soft_image_pixels(image, &w, &h);
+  uint32_t* px = SoftImagePixels32(image, &w, &h);
   if (!px) return;
-  uint32_t rgb = static_cast<uint32_t>(text_g(48) & 0xFF) << 16 | static_cast<uint32_t>(text_g(47) & 0xFF) << 8 |
-                 static_cast<uint32_t>(text_g(46) & 0xFF);
+  uint32_t rgb = static_cast<uint32_t>(VarG[48] & 0xFF) << 16 | static_cast<uint32_t>(VarG[47] & 0xFF) << 8 |
+                 static_cast<uint32_t>(VarG[46] & 0xFF);
   for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) px[i] = (px[i] & 0xFF000000u) | rgb;
 }
 
@@ -88,18 +92,18 @@ void tint(int image) {
 void LoadWindowImage(int remake) {
   if (AppliedWindowStyle == 2 && !WindowImageName.empty()) {
     // Style 2 keeps its own picture.
-    replace_image(WindowImages.window, text_load_image_by_name(WindowImageName));
+    replace_image(WindowImages.window, LoadImageByName(WindowImageName));
   } else {
-    replace_image(WindowImages.window, text_load_image_by_name("sys_tw"));
+    replace_image(WindowImages.window, LoadImageByName("sys_tw"));
     tint(WindowImages.window);
   }
   if (remake) remake_window_graph();
 }
 
 int BuildFrameImage(int w, int h) {
-  int img = text_make_soft_image(w, h);
+  int img = make_soft_image_argb(w, h);
   int W = 0, H = 0;
-  if (img < 0 || !text_soft_image_pixels(WindowImages.parts, &W, &H)) return img;
+  if (img < 0 || !SoftImagePixels32(WindowImages.parts, &W, &H)) return img;
   // The source is cut at W/3, 2W/3 and H/3, 2H/3; a source under 3 pixels has no pieces. The
   // right and bottom pieces start at 2W/3 and 2H/3 and are placed W/3 and H/3 from the edge.
   const int tw = W / 3, th = H / 3;
@@ -107,19 +111,19 @@ int BuildFrameImage(int w, int h) {
   const int x2 = 2 * W / 3, y2 = 2 * H / 3;
   const int src = WindowImages.parts;
   for (int y = th; y < h - th; y += th)
-    for (int x = tw; x < w - tw; x += tw) text_blit(src, tw, th, x2, y2, img, x, y);
+    for (int x = tw; x < w - tw; x += tw) blit_soft_image(src, tw, th, x2, y2, img, x, y);
   for (int x = tw; x < w - tw; x += tw) {
-    text_blit(src, tw, 0, x2, th, img, x, 0);
-    text_blit(src, tw, y2, x2, H, img, x, h - th);
+    blit_soft_image(src, tw, 0, x2, th, img, x, 0);
+    blit_soft_image(src, tw, y2, x2, H, img, x, h - th);
   }
   for (int y = th; y < h - th; y += th) {
-    text_blit(src, 0, th, tw, y2, img, 0, y);
-    text_blit(src, x2, th, W, y2, img, w - tw, y);
+    blit_soft_image(src, 0, th, tw, y2, img, 0, y);
+    blit_soft_image(src, x2, th, W, y2, img, w - tw, y);
   }
-  text_blit(src, 0, 0, tw, th, img, 0, 0);
-  text_blit(src, x2, 0, W, th, img, w - tw, 0);
-  text_blit(src, 0, y2, tw, H, img, 0, h - th);
-  text_blit(src, x2, y2, W, H, img, w - tw, h - th);
+  blit_soft_image(src, 0, 0, tw, th, img, 0, 0);
+  blit_soft_image(src, x2, 0, W, th, img, w - tw, 0);
+  blit_soft_image(src, 0, y2, tw, H, img, 0, h - th);
+  blit_soft_image(src, x2, y2, W, H, img, w - tw, h - th);
   return img;
 }
 
@@ -131,32 +135,32 @@ void LoadWindowParts() {
       replace_image(WindowImages.quick_button[i][k], -1);
       if (k == 1 && QuickButtonType != 0) continue;
       std::snprintf(name, sizeof name, "SYS_QB%02d%s", i + 1, suffix[k]);
-      WindowImages.quick_button[i][k] = text_load_image_by_name(name);
+      WindowImages.quick_button[i][k] = LoadImageByName(name);
     }
     WindowImages.quick_button_state[i] = WindowImages.quick_button[i][0] >= 0 ? 0 : -1;
     int w = 0, h = 0;
-    text_soft_image_pixels(WindowImages.quick_button[i][0], &w, &h);
+    SoftImagePixels32(WindowImages.quick_button[i][0], &w, &h);
     WindowImages.quick_button_size[i][0] = w;
     WindowImages.quick_button_size[i][1] = h;
   }
   replace_image(WindowImages.quick_button_overlay[0], -1);
   replace_image(WindowImages.quick_button_overlay[1], -1);
   if (QuickButtonType == 1) {
-    WindowImages.quick_button_overlay[0] = text_load_image_by_name("SYS_QB_ON");
-    WindowImages.quick_button_overlay[1] = text_load_image_by_name("SYS_QB_ON2");
+    WindowImages.quick_button_overlay[0] = LoadImageByName("SYS_QB_ON");
+    WindowImages.quick_button_overlay[1] = LoadImageByName("SYS_QB_ON2");
   }
   MakeQuickButtonGraphs();
-  int parts = text_load_image_by_name("win_parts");
+  int parts = LoadImageByName("win_parts");
   int pw = 0, ph = 0;
-  if (parts >= 0 && text_soft_image_pixels(parts, &pw, &ph) && (pw < 3 || ph < 3)) {
+  if (parts >= 0 && SoftImagePixels32(parts, &pw, &ph) && (pw < 3 || ph < 3)) {
     // Too small to cut into thirds: the grey stand-in takes its place.
-    text_delete_soft_image(parts);
+    delete_soft_image(parts);
     parts = -1;
   }
   if (parts < 0) {
-    parts = text_make_soft_image(48, 48);
+    parts = make_soft_image_argb(48, 48);
     int w, h;
-    uint32_t* px = text_soft_image_pixels(parts, &w, &h);
+    uint32_t* px = SoftImagePixels32(parts, &w, &h);
     if (px)
       for (int i = 0; i < w * h; ++i) px[i] = 0x80404040u;
   }
@@ -164,44 +168,44 @@ void LoadWindowParts() {
   replace_image(WindowImages.window, -1);
   replace_image(WindowImages.window2, -1);
   replace_image(ClickWaitIcon.image, -1);
-  text_delete_graph(ClickWaitGraph);
+  delete_graph(ClickWaitGraph);
   ClickWaitGraph = -1;
   ClickWaitIcon.frame_w = ClickWaitIcon.frame_h = 0;
   int frames = EngineConfig.ClickWaitIconConfig[1];
   if (frames > 0) {
-    ClickWaitIcon.image = text_load_image_by_name("sys_clickw");
+    ClickWaitIcon.image = LoadImageByName("sys_clickw");
     int w = 0, h = 0;
-    if (text_soft_image_pixels(ClickWaitIcon.image, &w, &h)) {
+    if (SoftImagePixels32(ClickWaitIcon.image, &w, &h)) {
       ClickWaitIcon.frame_w = w / frames;
       ClickWaitIcon.frame_h = h;
-      ClickWaitGraph = text_make_graph(ClickWaitIcon.image);
+      ClickWaitGraph = make_graph_from_soft_image(ClickWaitIcon.image);
     }
   }
-  replace_image(WindowImages.name_plate, text_load_image_by_name("sys_np"));
+  replace_image(WindowImages.name_plate, LoadImageByName("sys_np"));
   for (int i = 0; i < BacklogPartCount; ++i)
-    replace_image(WindowImages.backlog[i], text_load_image_by_name(kBacklogParts[i]));
-  int sel = text_load_image_by_name("sys_sel");
+    replace_image(WindowImages.backlog[i], LoadImageByName(kBacklogParts[i]));
+  int sel = LoadImageByName("sys_sel");
   if (sel < 0) sel = BuildFrameImage(500, 40);
   replace_image(WindowImages.choice_frame, sel);
-  replace_image(WindowImages.choice_hover, text_load_image_by_name("sys_sel2"));
+  replace_image(WindowImages.choice_hover, LoadImageByName("sys_sel2"));
   replace_image(WindowImages.name_text,
-                text_make_soft_image(EngineConfig.NamePlateImageSize[0], EngineConfig.NamePlateImageSize[1]));
+                make_soft_image_argb(EngineConfig.NamePlateImageSize[0], EngineConfig.NamePlateImageSize[1]));
   WindowImages.name_text_width = 0;
-  text_sys(S_TextWindowStyle) = -1;
+  SysVar[S_TextWindowStyle] = -1;
   AppliedWindowStyle = -1;
   SetWindowStyle(0);
   ClearTextPage();
 }
 
 void SetWindowStyle(int style) {
-  bool forced = text_sys(S_TextWindowStyle) == -1;
+  bool forced = SysVar[S_TextWindowStyle] == -1;
   bool new_picture = style == 2 && WindowImageName != g_applied_image_name;
   if (style == AppliedWindowStyle && !forced && !new_picture) {
-    text_sys(S_TextWindowStyle) = style;
+    SysVar[S_TextWindowStyle] = style;
     return;
   }
   AppliedWindowStyle = style;
-  text_sys(S_TextWindowStyle) = style;
+  SysVar[S_TextWindowStyle] = style;
   EngineConfigRecord& cfg = EngineConfig;
   if (cfg.DeriveTextGrid) {
     derive_grid(cfg.TextWindowLayout);
@@ -210,42 +214,42 @@ void SetWindowStyle(int style) {
   if (style == 0) {
     const Layout l = layout_of(cfg.TextWindowLayout);
     apply_layout(l, true);
-    text_sys(194) = cfg.NamePlateOffset[0];
-    text_sys(195) = cfg.NamePlateOffset[1];
+    SysVar[194] = cfg.NamePlateOffset[0];
+    SysVar[195] = cfg.NamePlateOffset[1];
     WindowImageSize = {l.image_w, l.image_h};
     LoadWindowImage(0);
     replace_image(WindowImages.window2, -1);
-    if (text_image_exists("sys_tw2")) WindowImages.window2 = text_load_image_by_name("sys_tw2");
-    if (text_image_exists("sys_tw_face"))
-      replace_image(WindowImages.window_face, text_load_image_by_name("sys_tw_face"));
+    if (ImageExists("sys_tw2")) WindowImages.window2 = LoadImageByName("sys_tw2");
+    if (ImageExists("sys_tw_face"))
+      replace_image(WindowImages.window_face, LoadImageByName("sys_tw_face"));
     int w, h;
-    if (text_soft_image_pixels(WindowImages.window, &w, &h)) WindowImageSize = {w, h};
+    if (SoftImagePixels32(WindowImages.window, &w, &h)) WindowImageSize = {w, h};
     TextPitch = {l.pitch_x, l.pitch_y};
   } else if (style == 1) {
     const Layout l = layout_of(cfg.FullScreenTextLayout);
-    text_sys(184) = 0;
-    text_sys(185) = 0;
+    SysVar[184] = 0;
+    SysVar[185] = 0;
     apply_layout(l, false);
     TextPitch = {l.pitch_x, l.pitch_y};
   } else if (style == 2) {
     const Layout l = layout_of(cfg.TextWindowLayout);
-    text_sys(192) = l.pitch_x;
-    text_sys(193) = l.pitch_y;
+    SysVar[192] = l.pitch_x;
+    SysVar[193] = l.pitch_y;
     TextPitch = {l.pitch_x, l.pitch_y};
-    replace_image(WindowImages.window, text_load_image_by_name(WindowImageName));
+    replace_image(WindowImages.window, LoadImageByName(WindowImageName));
     g_applied_image_name = WindowImageName;
     int w = 0, h = 0;
-    if (text_soft_image_pixels(WindowImages.window, &w, &h)) WindowImageSize = {w, h};
+    if (SoftImagePixels32(WindowImages.window, &w, &h)) WindowImageSize = {w, h};
   }
   if (style == 0 || style == 2) remake_window_graph();
   QuickButtonPageHook();
 }
 
 void ShowTextWindow(int duration) {
-  if (text_sys(S_WindowShown)) return;
+  if (SysVar[S_WindowShown]) return;
   int frames = duration / 60;
   if (frames < 2 || SkipActive) {
-    text_sys(S_WindowShown) = 1;
+    SysVar[S_WindowShown] = 1;
     WindowFade.level = 0xFFFF;
     WindowFade.frames = 0;
     WindowFade.step = 0;
@@ -258,9 +262,9 @@ void ShowTextWindow(int duration) {
 }
 
 void HideTextWindow(int duration) {
-  if (text_sys(S_WindowShown) == 0 && WindowFade.frames == 0) return;
+  if (SysVar[S_WindowShown] == 0 && WindowFade.frames == 0) return;
   int frames = duration / 60;
-  text_sys(S_WindowShown) = 0;
+  SysVar[S_WindowShown] = 0;
   if (frames < 2 || SkipActive) {
     WindowFade.level = 0;
     WindowFade.frames = 0;
@@ -274,7 +278,7 @@ void HideTextWindow(int duration) {
 }
 
 void MarkTextWindowShown() {
-  text_sys(S_WindowShown) = 1;
+  SysVar[S_WindowShown] = 1;
   WindowFade.level = 0xFFFF;
   WindowFade.frames = 0;
   WindowFade.target = 0xFFFF;
@@ -285,7 +289,7 @@ void StepWindowFade() {
   WindowFade.level += WindowFade.step;
   if (--WindowFade.frames == 0) {
     WindowFade.level = WindowFade.target;
-    if (WindowFade.target == 0xFFFF) text_sys(S_WindowShown) = 1;
+    if (WindowFade.target == 0xFFFF) SysVar[S_WindowShown] = 1;
   }
 }
 
@@ -296,7 +300,7 @@ void ShowNamePlate(const std::string& name, int colour) {
     return;
   }
   int w = 0, h = 0;
-  uint32_t* px = text_soft_image_pixels(WindowImages.name_text, &w, &h);
+  uint32_t* px = SoftImagePixels32(WindowImages.name_text, &w, &h);
   if (px) {
     for (int i = 0; i < w * h; ++i) px[i] = 0;
     int pitch = EngineConfig.TextWindowLayout[0];
@@ -308,8 +312,8 @@ void ShowNamePlate(const std::string& name, int colour) {
   }
   NamePlateState = 1;
   SpeakerName = name;
-  text_delete_graph(NamePlateGraphs[1]);
-  NamePlateGraphs[1] = text_make_graph(WindowImages.name_text);
+  delete_graph(NamePlateGraphs[1]);
+  NamePlateGraphs[1] = make_graph_from_soft_image(WindowImages.name_text);
 }
 
 void ResetTextWindow() {

@@ -11,7 +11,7 @@
 
 #include "graphics/glyph_atlas.h"
 #include "core/engine_config.h"
-#include "graphics/text_pending.h"
+#include "graphics/soft_image_ops.h"
 #include "platform/font.h"
 #include "platform/graph.h"
 #include "platform/settings_store.h"
@@ -100,7 +100,7 @@ TEST(GlyphAtlasMetrics, SizeFollowsTheSettingsWithinBounds) {
   }
   const std::string dir = testsupport::make_temp_dir("atlas");
   settings_set_file(dir + "/registry.ini");
-  text_store_setting_int("FONT_ADJ", 5000);
+  settings_write_int(GameRegistryKey(), GameRegistrySection(), "FONT_ADJ", 5000);
   EngineConfig.MessageFontBaseSize = 24;
   LoadFontSettings();
   EXPECT_EQ(FontSettings.adj, FontAdjMax);
@@ -271,7 +271,7 @@ TEST_F(AtlasTest, AtlasFileIsUsedOnlyWhenItMatchesWhole) {
   for (const Case& c : cases) {
     ASSERT_TRUE(testsupport::write_file(FontAtlasFilePath, c.file));
     EngineConfig.MessageFontBaseSize = c.base_size;
-    text_store_setting_string("FONT_NAME", c.name);
+    settings_write_string(GameRegistryKey(), GameRegistrySection(), "FONT_NAME", c.name);
     FontAtlas.clear();
     g_glyph_calls = 0;
     EXPECT_EQ(LoadOrBuildFontAtlas(), c.expect_loaded) << c.what;
@@ -287,14 +287,14 @@ TEST_F(AtlasTest, AtlasFileIsUsedOnlyWhenItMatchesWhole) {
 
 TEST_F(AtlasTest, WeightAndOffsetAloneDoNotRebuildAMatchingFile) {
   EXPECT_EQ(LoadOrBuildFontAtlas(), 0);
-  text_store_setting_int("FONT_BOLD", 1);
-  text_store_setting_int("FONT_Y_ADJ", 3);
+  settings_write_int(GameRegistryKey(), GameRegistrySection(), "FONT_BOLD", 1);
+  settings_write_int(GameRegistryKey(), GameRegistrySection(), "FONT_Y_ADJ", 3);
   g_glyph_calls = 0;
   EXPECT_EQ(LoadOrBuildFontAtlas(), 1);
   EXPECT_EQ(g_glyph_calls, 0);
   EXPECT_EQ(FontSettings.bold, 1);
   EXPECT_EQ(FontSettings.y_adj, 3);
-  text_store_setting_int("FONT_ADJ", 2);  // the size is in the header: rebuilt
+  settings_write_int(GameRegistryKey(), GameRegistrySection(), "FONT_ADJ", 2);  // the size is in the header: rebuilt
   EXPECT_EQ(LoadOrBuildFontAtlas(), 0);
 }
 
@@ -304,7 +304,7 @@ TEST_F(AtlasTest, UnwritableFileLeavesTheAtlasInMemoryAndNoFile) {
   struct stat st;
   EXPECT_NE(::stat(FontAtlasFilePath.c_str(), &st), 0);
   EXPECT_NE(cell(0x82A0)[11 * FontMetrics.cell_width + 1], 0);
-  EXPECT_EQ(text_setting_int("FONT_ADJ", -1), 0);
+  EXPECT_EQ(settings_read_int(GameRegistryKey(), GameRegistrySection(), "FONT_ADJ", -1), 0);
 }
 
 TEST_F(AtlasTest, GlyphsGoIntoImagesWithSaturatedAlpha) {
@@ -315,10 +315,10 @@ TEST_F(AtlasTest, GlyphsGoIntoImagesWithSaturatedAlpha) {
   EXPECT_EQ(GlyphPixelValue(100, 50, 0x00FF0000u), (50u << 24) | (100u << 16));
 
   RasterizeGlyph(0x82A0, 0);
-  int img = text_make_soft_image(40, 20);
+  int img = make_soft_image_argb(40, 20);
   DrawAtlasGlyphTo(0x82A0, 0xFF00FF00u, 5, img, -10);  // partly above the image
   int iw, ih;
-  uint32_t* px = text_soft_image_pixels(img, &iw, &ih);
+  uint32_t* px = SoftImagePixels32(img, &iw, &ih);
   EXPECT_EQ(px[(11 - 10) * 40 + 6] & 0xFFFFFF, 40u << 8);
   EXPECT_GE(px[(11 - 10) * 40 + 6] >> 24, 40u);
   DrawAtlasGlyphTo(0x82A0, 0xFF00FF00u, 1000, img, 1000);  // fully outside
@@ -352,7 +352,7 @@ TEST_F(AtlasTest, HiraganaGraphsFollowTheResetMode) {
   ResetGlyphGraphs(0);
   all_live("mode 0");
   int iw, ih;
-  uint32_t* px = text_soft_image_pixels(HiraganaImages[0x82A0 - 0x829F], &iw, &ih);
+  uint32_t* px = SoftImagePixels32(HiraganaImages[0x82A0 - 0x829F], &iw, &ih);
   ASSERT_NE(px, nullptr);
   EXPECT_EQ(iw, FontMetrics.cell_width);
   EXPECT_EQ(px[11 * iw + 1] & 0xFFFFFF, 0x282828u);  // B = G = R = grey

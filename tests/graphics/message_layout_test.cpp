@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/mode_cells.h"
 #include "engine/input_dispatch.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
 #include "core/engine_config.h"
-#include "graphics/text_pending.h"
 #include "platform/sjis.h"
+#include "script/script_vars.h"
 
 namespace {
 
@@ -25,11 +26,11 @@ std::ostream& operator<<(std::ostream& os, const Pos& p) { return os << "(" << p
 
 struct LayoutTest : ::testing::Test {
   void SetUp() override {
-    text_sys(190) = 10;  // characters per line
-    text_sys(191) = 3;   // lines per page
-    text_sys(192) = 24;  // pitch x
-    text_sys(193) = 30;  // pitch y
-    text_sys(14) = 1;    // window shown
+    SysVar[190] = 10;  // characters per line
+    SysVar[191] = 3;   // lines per page
+    SysVar[192] = 24;  // pitch x
+    SysVar[193] = 30;  // pitch y
+    SysVar[14] = 1;    // window shown
     TextSpeed = 180;
     EngineConfig.MessageFontBaseSize = 24;
     ComputeFontMetrics();
@@ -46,7 +47,7 @@ struct LayoutTest : ::testing::Test {
     for (int i = 0; i < GlyphList.count; ++i) {
       const GlyphEntry& e = GlyphList.entries[i];
       if (e.kind == 1 || e.size != 0) continue;
-      out.push_back({e.x * 2 / text_sys(192), e.line - 1});
+      out.push_back({e.x * 2 / SysVar[192], e.line - 1});
     }
     return out;
   }
@@ -108,7 +109,7 @@ TEST_F(LayoutTest, LineBreakingKinsokuAndIndentation) {
 TEST_F(LayoutTest, MessagesOfAPageContinueWhereTheLastEnded) {
   layout(J("ああ"));
   EXPECT_EQ(TextCursor.line, 1);  // the message ended with a glyph: new line
-  EXPECT_EQ(text_sys(183), 1 * 30 + 12);
+  EXPECT_EQ(SysVar[183], 1 * 30 + 12);
   PendingMessage = J("い[=]");
   LayoutMessage();
   EXPECT_EQ(TextCursor.line, 1);  // ended with a tag: stays on the line
@@ -252,7 +253,7 @@ TEST_F(LayoutTest, LargeGlyphsAndRuby) {
   EXPECT_EQ(LargeGlyphMode, 0);
 
   ClearTextPage();
-  text_sys(30) = 0x00FF00;
+  SysVar[30] = 0x00FF00;
   layout(J("あ[~かな]漢字"));
   std::vector<GlyphEntry> ruby;
   for (int i = 0; i < GlyphList.count; ++i)
@@ -274,8 +275,8 @@ TEST_F(LayoutTest, CapsOnEntriesAndQueuedActions) {
   EXPECT_EQ(static_cast<int>(commands().size()), InlineActionMax);
 
   ClearTextPage();
-  text_sys(190) = 2000;
-  text_sys(191) = 100;
+  SysVar[190] = 2000;
+  SysVar[191] = 100;
   std::string long_text(2001, 'a');
   layout(long_text + "[SE s][W 5][~ab]");
   EXPECT_EQ(GlyphList.count, GlyphListMax);
@@ -284,7 +285,7 @@ TEST_F(LayoutTest, CapsOnEntriesAndQueuedActions) {
 
 TEST_F(LayoutTest, PreWrapWalksCharacters) {
   EngineConfig.PreWrapMode = 1;
-  text_sys(190) = 3;
+  SysVar[190] = 3;
   struct Case { std::string in, out; } cases[] = {
       {J("あいうえ"), J("あいう\\nえ")},
       // The overflowing small kana moves down with the nearest class-0 character before it;
@@ -301,13 +302,13 @@ TEST_F(LayoutTest, PreWrapWalksCharacters) {
 
 TEST_F(LayoutTest, PreWrapCountsTheCharacterItMovesDown) {
   EngineConfig.PreWrapMode = 1;
-  text_sys(190) = 3;
+  SysVar[190] = 3;
   // The character that overflows starts the next line and takes its columns there, so every
   // wrapped line holds as many characters as the first.
   EXPECT_EQ(PreWrapMessage(J("あいうえおかきく")), J("あいう\\nえおか\\nきく"));
   EXPECT_EQ(PreWrapMessage(J("あいうえおかきaa")), J("あいう\\nえおか\\nきaa"));
   // Laid out, no line holds a lone character and a page of four lines keeps its line pitch.
-  text_sys(191) = 4;
+  SysVar[191] = 4;
   layout(J("あいうえおかきく"));
   EXPECT_EQ(glyph_positions(), run(0, 0, 8, 3, 0));
   EXPECT_EQ(TypewriterState.compressed, 0);
@@ -328,8 +329,8 @@ TEST_F(LayoutTest, KinsokuClasses) {
 }
 
 TEST_F(LayoutTest, NamesAndAutoWait) {
-  text_player_name(0) = J("太郎");
-  text_player_name(1) = "$0";
+  EngineConfig.EngineConfigNames[0] = J("太郎");
+  EngineConfig.EngineConfigNames[1] = "$0";
   EXPECT_EQ(SubstituteNames(J("＄１と$1")), J("$0と$0"));  // not substituted again
   EXPECT_EQ(SubstituteNames(J("＄０$0$4＄")), J("太郎太郎$4＄"));
   EXPECT_EQ(SubstituteNames(J("ソ$0")), J("ソ太郎"));
@@ -354,21 +355,21 @@ TEST_F(LayoutTest, NamesAndAutoWait) {
   EngineConfig.AutoWaitFromPageLength = 0;
 
   // Forced auto mode.
-  text_sys(20) = 5;
+  SysVar[20] = 5;
   ClearTextPage();
   layout("a");
   EXPECT_EQ(AutoWait, 5);
-  text_sys(20) = 0;
+  SysVar[20] = 0;
   AutoWait = 0;
 }
 
 TEST_F(LayoutTest, NothingIsLaidOutUnderASystemScreen) {
-  text_system_screen_id() = 2;
+  SystemScreenId = 2;
   PendingMessage = J("あ");
   LayoutMessage();
   EXPECT_EQ(GlyphList.count, 0);
   EXPECT_EQ(PendingMessage, J("あ"));
-  text_system_screen_id() = 0;
+  SystemScreenId = 0;
   LayoutMessage();
   EXPECT_EQ(GlyphList.count, 1);
   EXPECT_EQ(TypingState, 1);

@@ -129,3 +129,25 @@ TEST(SoftImageOps, CopiesAndBadHandles) {
   delete_soft_image(src);
   EXPECT_EQ(BlendSoftImage(dst, 0, 0, src), 1);  // stale handle
 }
+
+TEST(SoftImageOps, Pixels32GivesWordsOfThirtyTwoBitImagesOnly) {
+  const int argb = make(3, 2, 0x80102030);
+  const int xrgb = make_soft_image_xrgb(4, 1);
+  const int palette = make_soft_image_palette(5, 5);
+  const int gone = make_soft_image_argb(2, 2);
+  delete_soft_image(gone);
+  struct Case { int image; bool has_pixels; int w, h; } cases[] = {
+      {argb, true, 3, 2}, {xrgb, true, 4, 1}, {palette, false, 0, 0}, {gone, false, 0, 0}, {-1, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int w = -7, h = -7;
+    uint32_t* p = SoftImagePixels32(c.image, &w, &h);
+    EXPECT_EQ(p != nullptr, c.has_pixels) << c.image;
+    EXPECT_EQ(w, c.w) << c.image;
+    EXPECT_EQ(h, c.h) << c.image;
+  }
+  EXPECT_EQ(SoftImagePixels32(argb, nullptr, nullptr)[5], 0x80102030u);
+  SoftImagePixels32(argb, nullptr, nullptr)[4] = 0x11223344u;
+  EXPECT_EQ(px(argb, 1, 1), 0x11223344u);
+  for (int img : {argb, xrgb, palette}) delete_soft_image(img);
+}

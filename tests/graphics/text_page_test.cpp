@@ -7,17 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "core/mode_cells.h"
+#include "graphics/background.h"
+#include "graphics/soft_image_ops.h"
 #include "graphics/sprites.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
 #include "core/engine_config.h"
-#include "graphics/text_pending.h"
 #include "graphics/text_window.h"
 #include "platform/compositor.h"
 #include "platform/font.h"
 #include "platform/kit.h"
 #include "platform/sjis.h"
+#include "script/script_vars.h"
 #include "sound/sound.h"
 #include "support/sound_fixture.h"
 
@@ -66,11 +69,11 @@ void DrawOnBackground() {
 // Where a glyph of the page is drawn without an effect (the text area starts at S184 + S186,
 // S185 + S187).
 void glyph_origin(const GlyphEntry& e, int* x, int* y) {
-  *x = text_sys(184) + text_sys(186) + e.x;
+  *x = SysVar[184] + SysVar[186] + e.x;
   if (TypewriterState.compressed && e.line != 0)
-    *y = text_sys(185) + text_sys(187) + (e.line - 1) * (text_sys(193) - 8) + 4;
+    *y = SysVar[185] + SysVar[187] + (e.line - 1) * (SysVar[193] - 8) + 4;
   else
-    *y = text_sys(185) + text_sys(187) + e.y;
+    *y = SysVar[185] + SysVar[187] + e.y;
 }
 
 // The picture a glyph entry draws: its own, or a pre-made hiragana.
@@ -92,7 +95,7 @@ struct Ink {
 std::vector<Ink> own_ink(int i, int x, int y) {
   const GlyphEntry& e = GlyphList.entries[i];
   int w, h;
-  const uint32_t* px = text_soft_image_pixels(image_of(e), &w, &h);
+  const uint32_t* px = SoftImagePixels32(image_of(e), &w, &h);
   std::vector<Ink> out;
   if (!px) return out;
   for (int v = 0; v < h; ++v)
@@ -105,7 +108,7 @@ std::vector<Ink> own_ink(int i, int x, int y) {
         if (k == i || o.kind == 1) continue;
         int ox, oy, ow, oh;
         glyph_origin(o, &ox, &oy);
-        const uint32_t* opx = text_soft_image_pixels(image_of(o), &ow, &oh);
+        const uint32_t* opx = SoftImagePixels32(image_of(o), &ow, &oh);
         const int ou = x + u - ox, ov = y + v - oy;
         if (opx && ou >= 0 && ov >= 0 && ou < ow && ov < oh && (opx[ov * ow + ou] >> 24) != 0) covered = true;
       }
@@ -174,12 +177,12 @@ struct PageTest : ::testing::Test {
     game.voice("V1", vtool::make_sine(22050, 1, 0.3, 440, 8000));
     ASSERT_TRUE(game.build());
     ASSERT_EQ(InitSound(), 0);
-    text_sys(190) = 10;
-    text_sys(191) = 3;
-    text_sys(192) = 24;
-    text_sys(193) = 30;
-    text_sys(14) = 1;
-    text_sys(1) = 1;
+    SysVar[190] = 10;
+    SysVar[191] = 3;
+    SysVar[192] = 24;
+    SysVar[193] = 30;
+    SysVar[14] = 1;
+    SysVar[1] = 1;
     TextSpeed = 180;
     EngineConfig.MessageFontBaseSize = 24;
     set_font_backend(&kBoxFont);
@@ -282,13 +285,13 @@ TEST_F(PageTest, CommandsRunInOrderAndWaitingOnesHoldTheRest) {
   layout(J("ア[=]イ"));
   g = graph_of(2);
   for (int i = 0; i < 20; ++i) frame();
-  EXPECT_EQ(text_click_wait(), 1);
+  EXPECT_EQ(TextClickWait, 1);
   EXPECT_FALSE(contains(frame(), g));
-  text_click_wait() = 2;
+  TextClickWait = 2;
   frames = 0;
   while (!contains(frame(), g) && frames < 30) ++frames;
   EXPECT_LT(frames, 30);
-  EXPECT_EQ(text_click_wait(), 0);
+  EXPECT_EQ(TextClickWait, 0);
 }
 
 TEST_F(PageTest, ShowingEverythingDropsActionsButKeepsANewPage) {
@@ -304,8 +307,8 @@ TEST_F(PageTest, ShowingEverythingDropsActionsButKeepsANewPage) {
 }
 
 TEST_F(PageTest, CompressedLinesUseASmallerPitch) {
-  text_sys(187) = 0;
-  text_sys(185) = 0;
+  SysVar[187] = 0;
+  SysVar[185] = 0;
   layout(J("ア\\nイ\\nウ\\nエ[F 1]オ"));
   ShowAllGlyphs();
   frame();
@@ -405,7 +408,7 @@ TEST_F(PageTest, PageEndWritesTheBacklog) {
     EXPECT_EQ(voices, c.voices);
   }
 
-  text_bg_name() = "BG01";
+  BgName = "BG01";
   PageSpeakerName = J("太郎");
   SpriteCount = 2;
   SpriteNames[0] = "A";
@@ -421,25 +424,25 @@ TEST_F(PageTest, PageEndWritesTheBacklog) {
   EXPECT_TRUE(PageLines.empty());
   EXPECT_TRUE(PageVoiceNames.empty());
 
-  text_sys(150) = 1;
-  text_sys(151) = 200;
-  text_sys(157) = 10;
-  text_sys(158) = 20;
+  SysVar[150] = 1;
+  SysVar[151] = 200;
+  SysVar[157] = 10;
+  SysVar[158] = 20;
   SpriteCount = -1;
   layout("x");
   ClearTextPage();
   EXPECT_EQ(BacklogSceneList[1], "BG01,200,10,20");
   EXPECT_EQ(BacklogSpriteList[1], "A,42");
-  text_sys(150) = 0;
+  SysVar[150] = 0;
 
   // An all-tag page adds nothing; nor does a page with no game running.
   layout("[W 5]");
   ClearTextPage();
-  text_sys(1) = 0;
+  SysVar[1] = 0;
   layout("y");
   ClearTextPage();
   EXPECT_EQ(BacklogTextList.size(), 2u);
-  text_sys(1) = 1;
+  SysVar[1] = 1;
 
   for (int i = 0; i < 299; ++i) {
     layout("p" + std::to_string(i));
@@ -458,14 +461,14 @@ TEST_F(PageTest, NamePlateRulesAtThePageEnd) {
   };
   for (const Case& c : cases) {
     EngineConfig.NamePlateTextOnly = c.text_only;
-    text_sys(40) = c.s40;
+    SysVar[40] = c.s40;
     NamePlateState = c.state;
     SpeakerName = "x";
     ClearTextPage();
     EXPECT_EQ(NamePlateState, c.after);
   }
   EngineConfig.NamePlateTextOnly = 0;
-  text_sys(40) = 0;
+  SysVar[40] = 0;
   // A plate kept from the last page goes when the next message starts.
   NamePlateState = 2;
   layout("a");

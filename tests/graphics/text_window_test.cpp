@@ -4,63 +4,83 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/engine_config.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/message_layout.h"
+#include "graphics/soft_image_ops.h"
 #include "graphics/text_page.h"
-#include "core/engine_config.h"
-#include "graphics/text_pending.h"
 #include "graphics/text_renderers.h"
 #include "graphics/text_window.h"
+#include "picture_fixtures.h"
 #include "platform/font.h"
+#include "platform/image_decode.h"
 #include "platform/sjis.h"
+#include "platform/soft_image.h"
+#include "script/script_vars.h"
 
 namespace {
 
 std::string J(const char* utf8) { return utf8_to_sjis(utf8); }
 
-int g_parts_side = 24;
-int g_named_w = 300;
-bool g_parts_by_position = false;  // "win_parts" pixels hold their own column and row
+// The game's pictures, written as PNG files into its picture archive: a "win_parts" whose nine
+// pieces each have their own colour (or hold their own column and row), a window picture with a
+// soft alpha edge, two named style-2 pictures, a click-wait strip and a quick button.
+struct Pictures {
+  int parts_side = 24;
+  bool parts_by_position = false;  // "win_parts" pixels hold their own column and row
+  std::unique_ptr<picfix::Game> game;
 
-// Pictures by name: a "win_parts" whose nine 8 x 8 pieces each have their own colour, a window
-// picture with a soft alpha edge, a named style-2 picture.
-int picture(const std::string& name) {
-  if (name == "win_parts") {
-    int s = g_parts_side;
-    int im = text_make_soft_image(s, s);
-    uint32_t* px = text_soft_image_pixels(im, nullptr, nullptr);
-    int t = s / 3 > 0 ? s / 3 : 1;
+  static std::string png(int w, int h, const std::vector<uint32_t>& argb) {
+    std::vector<uint8_t> bytes(argb.size() * 4);
+    for (size_t i = 0; i < argb.size(); ++i)
+      for (int k = 0; k < 4; ++k) bytes[i * 4 + k] = static_cast<uint8_t>(argb[i] >> (8 * k));
+    std::vector<uint8_t> out;
+    encode_png(bytes.data(), w, h, w * 4, true, &out);
+    return std::string(out.begin(), out.end());
+  }
+  static std::string blank(int w, int h) { return png(w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h)); }
+
+  // (Re)writes every picture with the current settings.
+  void write() {
+    if (!game) game = std::make_unique<picfix::Game>();
+    game->pg_archives.clear();
+    const int s = parts_side;
+    const int t = s / 3 > 0 ? s / 3 : 1;
+    std::vector<uint32_t> parts(static_cast<size_t>(s) * s);
     for (int y = 0; y < s; ++y)
       for (int x = 0; x < s; ++x)
-        px[y * s + x] = 0xFF000000u | (g_parts_by_position ? static_cast<uint32_t>(y << 8 | x)
-                                                           : static_cast<uint32_t>((y / t) * 3 + (x / t) + 1));
-    return im;
-  }
-  if (name == "sys_tw") {
-    int im = text_make_soft_image(100, 50);
-    uint32_t* px = text_soft_image_pixels(im, nullptr, nullptr);
+        parts[y * s + x] = 0xFF000000u | (parts_by_position ? static_cast<uint32_t>(y << 8 | x)
+                                                            : static_cast<uint32_t>((y / t) * 3 + (x / t) + 1));
+    std::vector<uint32_t> window(100 * 50);
     for (int y = 0; y < 50; ++y)
-      for (int x = 0; x < 100; ++x) px[y * 100 + x] = static_cast<uint32_t>(x * 2) << 24 | 0x123456u;
-    return im;
+      for (int x = 0; x < 100; ++x) window[y * 100 + x] = static_cast<uint32_t>(x * 2) << 24 | 0x123456u;
+    game->png_in_archive(0, "win_parts.png", png(s, s, parts));
+    game->png_in_archive(0, "sys_tw.png", png(100, 50, window));
+    game->png_in_archive(0, "named.png", blank(300, 40));
+    game->png_in_archive(0, "named2.png", blank(320, 40));
+    game->png_in_archive(0, "sys_clickw.png", blank(64, 16));
+    game->png_in_archive(0, "SYS_QB02A.png", blank(30, 20));
+    game->png_in_archive(0, "SYS_QB02B.png", blank(30, 20));
+    game->apply();
   }
-  if (name == "named") return text_make_soft_image(g_named_w, 40);
-  if (name == "sys_clickw") return text_make_soft_image(64, 16);
-  if (name == "SYS_QB02A" || name == "SYS_QB02B") return text_make_soft_image(30, 20);
-  return -1;
-}
+};
+Pictures g_pictures;
 
 uint32_t pixel(int image, int x, int y) {
   int w, h;
-  uint32_t* px = text_soft_image_pixels(image, &w, &h);
+  uint32_t* px = SoftImagePixels32(image, &w, &h);
   return px[y * w + x];
 }
 
 struct WindowTest : ::testing::Test {
   void SetUp() override {
-    text_set_image_source(picture);
+    g_pictures.parts_side = 24;
+    g_pictures.parts_by_position = false;
+    g_pictures.write();
     EngineConfigRecord& c = EngineConfig;
     const int32_t normal[12] = {24, 30, 20, 3, 640, 150, 10, 400, 600, 120, 20, 15};
     const int32_t full[12] = {26, 34, 28, 15, 800, 600, 0, 0, 780, 560, 10, 10};
@@ -73,7 +93,7 @@ struct WindowTest : ::testing::Test {
     c.MessageFontBaseSize = 24;
     ComputeFontMetrics();
   }
-  void TearDown() override { text_set_image_source(nullptr); }
+  void TearDown() override { g_pictures.game.reset(); }
 };
 
 }  // namespace
@@ -93,8 +113,9 @@ TEST_F(WindowTest, FrameIsTiledFromThirdsOfTheParts) {
 
 TEST_F(WindowTest, FrameThirdsOfASideNotAMultipleOfThree) {
   // A 26-pixel source is cut at 8 and 17: the right and bottom pieces start at 17.
-  g_parts_side = 26;
-  g_parts_by_position = true;
+  g_pictures.parts_side = 26;
+  g_pictures.parts_by_position = true;
+  g_pictures.write();
   LoadWindowParts();
   const int frame = BuildFrameImage(500, 40);
   struct Case { int x, y, src_x, src_y; } cases[] = {
@@ -107,8 +128,6 @@ TEST_F(WindowTest, FrameThirdsOfASideNotAMultipleOfThree) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(pixel(frame, c.x, c.y) & 0xFFFF, static_cast<uint32_t>(c.src_y << 8 | c.src_x)) << c.x << "," << c.y;
-  g_parts_by_position = false;
-  g_parts_side = 24;
 }
 
 TEST_F(WindowTest, ClickWaitStripIsCutByItsFrameCount) {
@@ -130,12 +149,12 @@ TEST_F(WindowTest, ClickWaitStripIsCutByItsFrameCount) {
 }
 
 TEST_F(WindowTest, TinyPartsFallBackToGreyAndTerminate) {
-  g_parts_side = 2;
+  g_pictures.parts_side = 2;
+  g_pictures.write();
   LoadWindowParts();
   EXPECT_EQ(pixel(WindowImages.parts, 0, 0), 0x80404040u);
   int frame = BuildFrameImage(60, 30);
   EXPECT_GE(frame, 0);
-  g_parts_side = 24;
 }
 
 TEST_F(WindowTest, StylesSetTheGeometry) {
@@ -146,18 +165,18 @@ TEST_F(WindowTest, StylesSetTheGeometry) {
   };
   for (const Case& c : cases) {
     SetWindowStyle(c.style);
-    EXPECT_EQ(text_sys(184), c.s184);
-    EXPECT_EQ(text_sys(186), c.s186);
-    EXPECT_EQ(text_sys(188), c.s188);
-    EXPECT_EQ(text_sys(190), c.s190);
-    EXPECT_EQ(text_sys(191), c.s191);
-    EXPECT_EQ(text_sys(192), c.s192);
-    EXPECT_EQ(text_sys(193), c.s193);
+    EXPECT_EQ(SysVar[184], c.s184);
+    EXPECT_EQ(SysVar[186], c.s186);
+    EXPECT_EQ(SysVar[188], c.s188);
+    EXPECT_EQ(SysVar[190], c.s190);
+    EXPECT_EQ(SysVar[191], c.s191);
+    EXPECT_EQ(SysVar[192], c.s192);
+    EXPECT_EQ(SysVar[193], c.s193);
     EXPECT_EQ(TextPitch.x, c.pitch_x);
-    EXPECT_EQ(text_sys(803), c.style);
+    EXPECT_EQ(SysVar[803], c.style);
   }
   SetWindowStyle(0);
-  EXPECT_EQ(text_sys(194), 5);
+  EXPECT_EQ(SysVar[194], 5);
   EXPECT_EQ(WindowImageSize.w, 100);  // the picture's own size
   EXPECT_GE(WindowGraph, 0);
 
@@ -166,62 +185,59 @@ TEST_F(WindowTest, StylesSetTheGeometry) {
   WindowImageName = "named";
   SetWindowStyle(2);
   EXPECT_EQ(WindowImageSize.w, 300);
-  g_named_w = 320;
   WindowImageName = "named2";
-  text_set_image_source([](const std::string& n) { return picture(n == "named2" ? "named" : n); });
   SetWindowStyle(2);
   EXPECT_EQ(WindowImageSize.w, 320);
-  text_sys(803) = 0;
+  SysVar[803] = 0;
   SetWindowStyle(0);
   EXPECT_EQ(WindowImageSize.w, 100);
-  g_named_w = 300;
 
   // The derived grid, and a layout without a pitch keeps its counts.
   EngineConfig.DeriveTextGrid = 1;
-  text_sys(803) = -1;
+  SysVar[803] = -1;
   SetWindowStyle(0);
-  EXPECT_EQ(text_sys(190), 600 / 24 - 1);
-  EXPECT_EQ(text_sys(191), (120 - 10) / 30);
+  EXPECT_EQ(SysVar[190], 600 / 24 - 1);
+  EXPECT_EQ(SysVar[191], (120 - 10) / 30);
   EngineConfig.TextWindowLayout[0] = 0;
   EngineConfig.TextWindowLayout[2] = 7;
-  text_sys(803) = -1;
+  SysVar[803] = -1;
   SetWindowStyle(0);
-  EXPECT_EQ(text_sys(190), 7);
+  EXPECT_EQ(SysVar[190], 7);
   EngineConfig.DeriveTextGrid = 0;
 }
 
 TEST_F(WindowTest, TintKeepsAlphaAndTakesOneColour) {
-  text_g(49) = 1;
-  text_g(46) = 0x11;  // blue
-  text_g(47) = 0x22;  // green
-  text_g(48) = 0x33;  // red
+  VarG[49] = 1;
+  VarG[46] = 0x11;  // blue
+  VarG[47] = 0x22;  // green
+  VarG[48] = 0x33;  // red
   LoadWindowImage(1);
   EXPECT_EQ(pixel(WindowImages.window, 10, 3), 20u << 24 | 0x332211u);
   EXPECT_EQ(pixel(WindowImages.window, 99, 49), 198u << 24 | 0x332211u);
-  text_g(49) = 0;
+  VarG[49] = 0;
   LoadWindowImage(0);
   EXPECT_EQ(pixel(WindowImages.window, 10, 3), 20u << 24 | 0x123456u);
 }
 
 TEST_F(WindowTest, FadeTiming) {
-  text_sys(14) = 0;
+  SysVar[14] = 0;
   WindowFade = {};
   ShowTextWindow(100);  // one frame: at once
-  EXPECT_EQ(text_sys(14), 1);
+  EXPECT_EQ(SysVar[14], 1);
   EXPECT_EQ(WindowFade.level, 0xFFFF);
   HideTextWindow(600);
-  EXPECT_EQ(text_sys(14), 0);
+  EXPECT_EQ(SysVar[14], 0);
   EXPECT_EQ(WindowFade.frames, 10);
   for (int i = 0; i < 10; ++i) StepWindowFade();
   EXPECT_EQ(WindowFade.level, 0);
   HideTextWindow(600);  // already hidden: nothing
   EXPECT_EQ(WindowFade.frames, 0);
   ShowTextWindow(600);
-  EXPECT_EQ(text_sys(14), 0);
+  EXPECT_EQ(SysVar[14], 0);
   for (int i = 0; i < 9; ++i) StepWindowFade();
-  EXPECT_EQ(text_sys(14), 0);
+  EXPECT_EQ(SysVar[14], 0);
   StepWindowFade();
-  EXPECT_EQ(text_sys(14), 1);
+  EXPECT_EQ(SysVar[14], 1);
   EXPECT_EQ(WindowFade.level, 0xFFFF);
   SkipActive = 1;
   HideTextWindow(600);
@@ -288,7 +304,7 @@ struct RendererTest : ::testing::Test {
   // Columns (x) where the image has lit pixels on row y.
   static std::vector<int> lit_columns(int image, int y) {
     int w, h;
-    uint32_t* px = text_soft_image_pixels(image, &w, &h);
+    uint32_t* px = SoftImagePixels32(image, &w, &h);
     std::vector<int> xs;
     for (int x = 0; x < w; ++x)
       if (px[y * w + x] & 0xFFFFFF) xs.push_back(x);
@@ -299,7 +315,7 @@ struct RendererTest : ::testing::Test {
 }  // namespace
 
 TEST_F(RendererTest, CentredTextSkipsTagsAndTakesTheirColour) {
-  int img = text_make_soft_image(100, 50);
+  int img = make_soft_image_argb(100, 50);
   DrawCenteredTextToSoftImage(J("[C F00]ああ"), 0, 20, 0xFFFFFFFFu, img);
   std::vector<int> xs = lit_columns(img, 11);
   ASSERT_FALSE(xs.empty());
@@ -307,18 +323,18 @@ TEST_F(RendererTest, CentredTextSkipsTagsAndTakesTheirColour) {
   uint32_t p = pixel(img, xs.front(), 11);
   EXPECT_EQ(p & 0xFFFFFF, 0xF00000u);
   // A short colour tag leaves the colour as it was.
-  int img2 = text_make_soft_image(100, 50);
+  int img2 = make_soft_image_argb(100, 50);
   DrawCenteredTextToSoftImage(J("[C F]あ"), 0, 20, 0xFF00FF00u, img2);
   EXPECT_EQ(pixel(img2, lit_columns(img2, 11).front(), 11) & 0xFFFFFF, 0x00FF00u);
   // Too wide: nothing.
-  int img3 = text_make_soft_image(30, 50);
+  int img3 = make_soft_image_argb(30, 50);
   DrawCenteredTextToSoftImage(J("ああああ"), 0, 20, 0xFFFFFFFFu, img3);
   EXPECT_TRUE(lit_columns(img3, 11).empty());
 }
 
 TEST_F(RendererTest, StopRules) {
   // Atlas drawer: pitch 20 -> 10 px per column; width 45 stops after x + (column + 1) * 10 >= 45.
-  int img = text_make_soft_image(45, 50);
+  int img = make_soft_image_argb(45, 50);
   DrawColorTextToSoftImage(J("あいあい"), 0, 0, 20, img, 0xFFFFFFFFu);
   std::vector<int> xs = lit_columns(img, 11);
   ASSERT_FALSE(xs.empty());
@@ -328,17 +344,17 @@ TEST_F(RendererTest, StopRules) {
   // Small text: max width 100 -> 10 bytes.
   SmallGlyphCache.assign(static_cast<size_t>(GlyphCellCount) * 256, 0);
   for (int c = 0x20; c <= 0x7E; ++c) std::fill_n(SmallGlyphCache.begin() + GlyphCellIndex(c) * 256, 256, 200);
-  int small = text_make_soft_image(400, 16);
+  int small = make_soft_image_argb(400, 16);
   DrawSmallTextToSoftImage("abcdefghijklmnop", 0, 0, 100, 0xFFFFFFFFu, small);
   xs = lit_columns(small, 0);
   EXPECT_EQ(xs.back(), 9 * 8 + 15);  // the tenth byte at x 72, its cell 16 wide
   EXPECT_EQ(pixel(small, 5, 5), 0xC8C8C8C8u);
 
   // Large text: a full-width blank leaves a gap of two columns.
-  int large = text_make_soft_image(200, 60);
+  int large = make_soft_image_argb(200, 60);
   DrawLargeTextToSoftImage(J("あ　あ"), 0, 0, 20, 30, 0x00FFFFFFu, large);
   int w, h;
-  uint32_t* px = text_soft_image_pixels(large, &w, &h);
+  uint32_t* px = SoftImagePixels32(large, &w, &h);
   int lit_first = 0, lit_gap = 0, lit_third = 0;
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 200; ++x) {
@@ -357,8 +373,8 @@ TEST_F(RendererTest, SmallGlyphsAreWrittenNotBlended) {
   SmallGlyphCache.assign(static_cast<size_t>(GlyphCellCount) * 256, 0);
   int cell = GlyphCellIndex('a');
   SmallGlyphCache[cell * 256 + 0] = 0x80;
-  int img = text_make_soft_image(20, 20);
-  uint32_t* px = text_soft_image_pixels(img, nullptr, nullptr);
+  int img = make_soft_image_argb(20, 20);
+  uint32_t* px = SoftImagePixels32(img, nullptr, nullptr);
   px[0] = 0x11111111u;
   px[1] = 0x22222222u;
   DrawGlyph('a', 0xFF00FF00u, 0, 0, img);
@@ -372,19 +388,19 @@ TEST_F(RendererTest, SmallGlyphsAreWrittenNotBlended) {
 TEST(RendererRealFont, SmallCacheAndSizedTextRender) {
   ResetSmallGlyphCache();
   BuildSmallGlyphCache();
-  int small = text_make_soft_image(16, 16);
+  int small = make_soft_image_argb(16, 16);
   DrawGlyph(0x82A0, 0xFFFFFFFFu, 0, 0, small);
-  const uint32_t* spx = text_soft_image_pixels(small, nullptr, nullptr);
+  const uint32_t* spx = SoftImagePixels32(small, nullptr, nullptr);
   int lit = 0;
   for (int i = 0; i < 256; ++i) lit += spx[i] != 0;
   EXPECT_GT(lit, 20);
   EngineConfig.MessageFontBaseSize = 24;
   ComputeFontMetrics();
   ChooseFontName("");
-  int img = text_make_soft_image(200, 60);
+  int img = make_soft_image_argb(200, 60);
   DrawSizedTextToSoftImage(utf8_to_sjis("あい"), 0, 0, 0xFFFFFFFFu, img, 30);
   int w, h;
-  uint32_t* px = text_soft_image_pixels(img, &w, &h);
+  uint32_t* px = SoftImagePixels32(img, &w, &h);
   int left = 0, right = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
@@ -404,15 +420,15 @@ TEST(RendererRealFont, SmallGlyphsDrawnLaterMatchTheOnesRenderedAtStart) {
   ChooseFontName("");
   BuildSmallGlyphCache();
   const int codes[] = {'A', 'g', 0xB1, 0x82A0, 0x82F0, 0x8140, 0x889F, 0xE040};
-  int sized = text_make_soft_image(64, 64);
+  int sized = make_soft_image_argb(64, 64);
   std::vector<std::vector<uint8_t>> drawn;
   for (int code : codes) {
     DrawCharSized(0x82A0, 0xFFFFFFFFu, 0, 30, sized, 0);  // the canvas now holds the message face
-    int img = text_make_soft_image(16, 16);
+    int img = make_soft_image_argb(16, 16);
     DrawGlyph(code, 0xFFFFFFFFu, 0, 0, img);
     const size_t cell = static_cast<size_t>(GlyphCellIndex(code)) * 256;
     drawn.emplace_back(SmallGlyphCache.begin() + cell, SmallGlyphCache.begin() + cell + 256);
-    const uint32_t* px = text_soft_image_pixels(img, nullptr, nullptr);
+    const uint32_t* px = SoftImagePixels32(img, nullptr, nullptr);
     for (int i = 0; i < 256; ++i) ASSERT_EQ(px[i] & 0xFF, drawn.back()[static_cast<size_t>(i)]) << code;
   }
   // A neighbour in a drawn row is rendered with its row.

@@ -14,7 +14,6 @@
 #include "graphics/glyph_atlas.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
-#include "graphics/text_pending.h"
 #include "platform/compositor.h"
 #include "platform/graph.h"
 #include "platform/kit.h"
