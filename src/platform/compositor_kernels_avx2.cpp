@@ -144,9 +144,92 @@ VARO_AVX2 void lerp_cols_avx2(uint32_t* out, const uint16_t* v, const int32_t* i
   kSse2Kernels.lerp_cols(out, v, index, weight, n);
 }
 
+// Four 16.16 positions clamped to [0, hi]: below 0 gives texel 0 with weight 0 and at or beyond
+// the last texel gives the last texel with weight 0, as clamp_coord does.
+VARO_AVX2 inline __m256i clamp_positions(__m256i x, __m256i hi) {
+  x = _mm256_and_si256(x, _mm256_cmpgt_epi64(x, _mm256_setzero_si256()));
+  return _mm256_blendv_epi8(x, hi, _mm256_cmpgt_epi64(x, hi));
+}
+
+// Two bilinear samples, one per 128-bit lane: t and b hold the texel pairs of the two rows as
+// (left c, right c) 16-bit lanes per channel c, y0 and y1 the row weights, x the column weights
+// (256 - fx, fx); the result is one channel per 32-bit lane.
+VARO_AVX2 inline __m256i lerp_pair(__m256i t, __m256i b, __m256i y0, __m256i y1, __m256i x) {
+  __m256i vert = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(t, y0), _mm256_mullo_epi16(b, y1)), 1);
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(vert, x), _mm256_set1_epi32(16384)), 15);
+}
+
+// Bilinear samples eight at a time. Each position is clamped to the picture in 64 bits and then
+// narrowed; the first texel is kept at most size - 2 so that both texels of a pair (and both rows)
+// are always inside the picture: a position on the last texel becomes the one before it with
+// weight 256, which gives the same sums as the last texel with weight 0. Each pixel's two texels
+// of a row are read as one 64-bit element.
 VARO_AVX2 void sample_row_avx2(uint32_t* out, const uint32_t* px, int w, int h, int64_t u,
                                int64_t v, int64_t du, int64_t dv, int n) {
-  kSse2Kernels.sample_row(out, px, w, h, u, v, du, dv, n);
+  int k = 0;
+  if (w >= 2 && h >= 2 && w <= 32768 && h <= 32768 && n >= 8) {
+    const __m256i u_hi = _mm256_set1_epi64x(int64_t(w - 1) << 16);
+    const __m256i v_hi = _mm256_set1_epi64x(int64_t(h - 1) << 16);
+    const __m256i i_max = _mm256_set1_epi32(w - 2), j_max = _mm256_set1_epi32(h - 2);
+    const __m256i pitch = _mm256_set1_epi32(w);
+    const __m256i w256 = _mm256_set1_epi16(256);
+    const __m256i low16 = _mm256_set1_epi32(0xffff);
+    // Byte k of a texel pair (b g r a of the left texel, then of the right one) to 16-bit lanes
+    // in the order left b, right b, left g, right g, ... for madd; one mask per 64-bit half.
+    const __m256i spread_lo = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,
+                                               0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+    const __m256i spread_hi = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1,
+                                               8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+    const long long* base = reinterpret_cast<const long long*>(px);
+    __m256i U0 = _mm256_add_epi64(_mm256_set1_epi64x(u), _mm256_setr_epi64x(0, du, 2 * du, 3 * du));
+    __m256i V0 = _mm256_add_epi64(_mm256_set1_epi64x(v), _mm256_setr_epi64x(0, dv, 2 * dv, 3 * dv));
+    const __m256i du4 = _mm256_set1_epi64x(4 * du), dv4 = _mm256_set1_epi64x(4 * dv);
+    for (; k + 8 <= n; k += 8) {
+      __m256i U1 = _mm256_add_epi64(U0, du4), V1 = _mm256_add_epi64(V0, dv4);
+      // Narrowed to 32 bits in the order 0 1 4 5 | 2 3 6 7: the halves are the two gathers,
+      // whose 128-bit lanes then hold pixels (0, 1 | 4, 5) and (2, 3 | 6, 7).
+      __m256i uc = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(clamp_positions(U0, u_hi)),
+                                                         _mm256_castsi256_ps(clamp_positions(U1, u_hi)),
+                                                         _MM_SHUFFLE(2, 0, 2, 0)));
+      __m256i vc = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(clamp_positions(V0, v_hi)),
+                                                         _mm256_castsi256_ps(clamp_positions(V1, v_hi)),
+                                                         _MM_SHUFFLE(2, 0, 2, 0)));
+      U0 = _mm256_add_epi64(U1, du4);
+      V0 = _mm256_add_epi64(V1, dv4);
+      __m256i i0 = _mm256_min_epi32(_mm256_srli_epi32(uc, 16), i_max);
+      __m256i j0 = _mm256_min_epi32(_mm256_srli_epi32(vc, 16), j_max);
+      __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(j0, pitch), i0);
+      __m256i bottom = _mm256_add_epi32(top, pitch);
+      __m256i ta = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(top), 4);
+      __m256i tb = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(top, 1), 4);
+      __m256i ba = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(bottom), 4);
+      __m256i bb = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(bottom, 1), 4);
+      // The weights fx | fy << 16 (each 0..256), in pixel order.
+      __m256i fx = _mm256_sub_epi32(_mm256_srli_epi32(uc, 8), _mm256_slli_epi32(i0, 8));
+      __m256i fy = _mm256_sub_epi32(_mm256_srli_epi32(vc, 8), _mm256_slli_epi32(j0, 8));
+      __m256i f = _mm256_permute4x64_epi64(_mm256_or_si256(fx, _mm256_slli_epi32(fy, 16)), _MM_SHUFFLE(3, 1, 2, 0));
+      fx = _mm256_and_si256(f, low16);
+      // Per pixel: the row weights in both 16-bit halves, the column weights as (256 - fx, fx).
+      __m256i wy1 = _mm256_or_si256(_mm256_srli_epi32(f, 16), _mm256_andnot_si256(low16, f));
+      __m256i wy0 = _mm256_sub_epi16(w256, wy1);
+      __m256i wx = _mm256_or_si256(_mm256_slli_epi32(fx, 16), _mm256_sub_epi32(_mm256_set1_epi32(256), fx));
+      // Group g holds pixel g in the low lane and pixel g + 4 in the high one.
+      __m256i r0 = lerp_pair(_mm256_shuffle_epi8(ta, spread_lo), _mm256_shuffle_epi8(ba, spread_lo),
+                             _mm256_shuffle_epi32(wy0, 0x00), _mm256_shuffle_epi32(wy1, 0x00), _mm256_shuffle_epi32(wx, 0x00));
+      __m256i r1 = lerp_pair(_mm256_shuffle_epi8(ta, spread_hi), _mm256_shuffle_epi8(ba, spread_hi),
+                             _mm256_shuffle_epi32(wy0, 0x55), _mm256_shuffle_epi32(wy1, 0x55), _mm256_shuffle_epi32(wx, 0x55));
+      __m256i r2 = lerp_pair(_mm256_shuffle_epi8(tb, spread_lo), _mm256_shuffle_epi8(bb, spread_lo),
+                             _mm256_shuffle_epi32(wy0, 0xaa), _mm256_shuffle_epi32(wy1, 0xaa), _mm256_shuffle_epi32(wx, 0xaa));
+      __m256i r3 = lerp_pair(_mm256_shuffle_epi8(tb, spread_hi), _mm256_shuffle_epi8(bb, spread_hi),
+                             _mm256_shuffle_epi32(wy0, 0xff), _mm256_shuffle_epi32(wy1, 0xff), _mm256_shuffle_epi32(wx, 0xff));
+      // (0 | 4, 1 | 5) and (2 | 6, 3 | 7) packed give pixels 0 1 2 3 | 4 5 6 7.
+      __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), packed);
+    }
+    u += int64_t(k) * du;
+    v += int64_t(k) * dv;
+  }
+  kSse2Kernels.sample_row(out + k, px, w, h, u, v, du, dv, n - k);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "platform/compositor.h"
 #include "platform/compositor_kernels.h"
@@ -145,4 +146,79 @@ TEST(CompositorSimd, WholeFramesAreByteIdentical) {
   for (size_t i = 0; i < frames[0].size(); i += 4) lit += (frames[0][i] | frames[0][i + 1] | frames[0][i + 2]) != 0;
   EXPECT_GT(lit, frames[0].size() / 8);  // the draws did cover the frame
   for (size_t i = 1; i < frames.size(); ++i) EXPECT_EQ(frames[i], frames[0]) << "level " << i;
+}
+
+// The sampler at every SIMD level against the scalar reference over long rows of larger pictures
+// (so that whole blocks of pixels go through the wide path, with every tail length), starting
+// inside, beyond every edge and far away, stepping both ways, with positions beyond the 32-bit
+// range of 16.16 coordinates that must clamp and not wrap back into the picture.
+TEST(CompositorSimd, SamplesMatchTheScalarReference) {
+  const CompositorKernels* builds[] = {&kSse2Kernels, &kAvx2Kernels};
+  const int best = compositor_best_simd_level();
+  std::mt19937 rng(4242);
+  auto check = [&](const std::vector<uint32_t>& pic, int pw, int ph, int64_t u, int64_t v, int64_t du,
+                   int64_t dv, int n, const std::string& what) {
+    std::vector<uint32_t> want(static_cast<size_t>(n));
+    kScalarKernels.sample_row(want.data(), pic.data(), pw, ph, u, v, du, dv, n);
+    for (int b = 0; b < best && b < 2; ++b) {
+      std::vector<uint32_t> got(static_cast<size_t>(n), 0xdeadbeefu);
+      builds[b]->sample_row(got.data(), pic.data(), pw, ph, u, v, du, dv, n);
+      ASSERT_EQ(got, want) << what << ", build " << b << ", " << pw << " x " << ph << " u " << u << " v " << v
+                           << " du " << du << " dv " << dv << " n " << n;
+    }
+  };
+  const int64_t one = 65536;
+  // Starting points in units of the picture side s: near the picture, far away, and about the
+  // 32-bit limits (2^31 and 2^32 wrap to a negative number and to 0 when cut to 32 bits).
+  auto start = [&](int s) -> int64_t {
+    const int64_t near = int64_t(rng() % uint32_t((s + 6) * one)) - 3 * one;
+    switch (rng() % 8) {
+      case 0: return int64_t(rng() % 2 ? 1 : -1) * int64_t(1e15);
+      case 1: return (int64_t(1) << 31) - 1 - int64_t(rng() % (4 * one));
+      case 2: return (int64_t(1) << 31) + int64_t(rng() % (4 * one));
+      case 3: return (int64_t(1) << 32) + near;
+      case 4: return -(int64_t(1) << 31) + int64_t(rng() % (4 * one)) - 2 * one;
+      case 5: return (int64_t(s - 1) << 16) - int64_t(rng() % 3);  // on or just before the last texel
+      default: return near;
+    }
+  };
+  auto step = [&](int s, int n) -> int64_t {
+    switch (rng() % 6) {
+      case 0: return 0;
+      case 1: return int64_t(rng() % 2 ? 1 : -1) * (int64_t(1) << 40);
+      case 2: return (int64_t(rng() % 5) - 2) * one;  // whole texels: weights stay put
+      case 3: {  // across the whole picture and a little beyond over the row, either way
+        const int64_t span = int64_t(s + 4) * one / (n > 0 ? n : 1) + 1;
+        return rng() % 2 ? span : -span;
+      }
+      default: return int64_t(rng() % (6 * one)) - 3 * one;
+    }
+  };
+  for (int round = 0; round < 4000; ++round) {
+    static const int sides[] = {1, 2, 3, 7, 8, 9, 31, 64, 200};
+    const int pw = (rng() % 2) ? sides[rng() % 9] : 1 + int(rng() % 200);
+    const int ph = (rng() % 2) ? sides[rng() % 9] : 1 + int(rng() % 200);
+    const auto pic = random_pixels(rng, size_t(pw) * ph);
+    const int n = (rng() % 4) ? int(rng() % 300) : 8 * int(rng() % 40);
+    const int64_t u = start(pw), v = start(ph);
+    const int64_t du = step(pw, n), dv = step(ph, n);
+    check(pic, pw, ph, u, v, du, dv, n, "round " + std::to_string(round));
+    if (HasFatalFailure()) return;
+  }
+  // The widest and tallest pictures whose last texel still has a 32-bit 16.16 position, and the
+  // first ones beyond, sampled along their long side up to and past the end.
+  const int longs[][2] = {{32768, 2}, {2, 32768}, {32769, 2}, {2, 32769}};
+  for (const auto& d : longs) {
+    const int pw = d[0], ph = d[1];
+    const auto pic = random_pixels(rng, size_t(pw) * ph);
+    const bool wide = pw > ph;
+    const int64_t last = int64_t((wide ? pw : ph) - 1) << 16;
+    for (int64_t from : {last - 40 * one - 7, int64_t(1) << 31, last + 1, int64_t(100) * one + 3})
+      for (int64_t by : {int64_t(one / 3), int64_t(-one / 3), int64_t(1000) * one + 5}) {
+        const int64_t across = int64_t(rng() % uint32_t(2 * one));
+        check(pic, pw, ph, wide ? from : across, wide ? across : from, wide ? by : 77, wide ? 77 : by, 203,
+              std::to_string(pw) + " x " + std::to_string(ph));
+        if (HasFatalFailure()) return;
+      }
+  }
 }
