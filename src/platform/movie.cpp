@@ -214,12 +214,27 @@ int decode_audio_track(Demux& d, std::vector<int16_t>& out) {
                           dec->sample_rate, 0, nullptr) >= 0 &&
       swr_init(swr) >= 0) {
     rate = dec->sample_rate;
+    // The shape the converter was set up for: every frame must have it, with all its planes.
+    AVChannelLayout in_layout{};
+    av_channel_layout_copy(&in_layout, &dec->ch_layout);
+    const AVSampleFormat in_format = dec->sample_fmt;
+    const int planes = av_sample_fmt_is_planar(in_format) ? in_layout.nb_channels : 1;
+    const int64_t plane_bytes_per_sample =
+        int64_t(av_get_bytes_per_sample(in_format)) * (av_sample_fmt_is_planar(in_format) ? 1 : in_layout.nb_channels);
+    auto frame_fits = [&](const AVFrame* fr) {
+      if (fr->nb_samples <= 0 || fr->nb_samples > (1 << 20) || fr->sample_rate != rate || fr->format != in_format ||
+          av_channel_layout_compare(&fr->ch_layout, &in_layout) != 0 || !fr->extended_data ||
+          plane_bytes_per_sample <= 0)
+        return false;
+      for (int p = 0; p < planes; ++p)
+        if (!fr->extended_data[p]) return false;
+      return int64_t(fr->linesize[0]) >= int64_t(fr->nb_samples) * plane_bytes_per_sample;
+    };
     bool flushing = false, stop = false;
     while (!stop) {
       int r = avcodec_receive_frame(dec, frame);
       if (r == 0) {
-        if (frame->nb_samples <= 0 || frame->nb_samples > (1 << 20) || frame->sample_rate != rate ||
-            frame->ch_layout.nb_channels != dec->ch_layout.nb_channels || frame->format != dec->sample_fmt) {
+        if (!frame_fits(frame)) {
           stop = true;  // the stream changed its shape: keep what decoded so far
           break;
         }
@@ -246,6 +261,7 @@ int decode_audio_track(Demux& d, std::vector<int16_t>& out) {
       }
       av_packet_unref(pkt);
     }
+    av_channel_layout_uninit(&in_layout);
   }
   swr_free(&swr);
   av_frame_free(&frame);
