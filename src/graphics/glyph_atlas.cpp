@@ -338,23 +338,59 @@ int WriteFontAtlasFile() {
   return 1;
 }
 
-void BuildFontAtlas() {
+FontAtlasRebuildRecord FontAtlasRebuild;
+
+namespace {
+
+// Row 0 holds the single-byte codes, row 1 + k the codes of the k-th lead byte (0x81..0x9F,
+// 0xE0..0xEF).
+int lead_of_row(int row) { return row <= 31 ? 0x80 + row : 0xE0 + (row - 32); }
+
+void render_atlas_row(int row) {
+  if (row == 0) {
+    for (int c = 0x20; c <= 0x7E; ++c) RasterizeGlyph(c, 0);
+    for (int c = 0xA1; c <= 0xDF; ++c) RasterizeGlyph(c, 0);
+    return;
+  }
+  const int lead = lead_of_row(row);
+  for (int trail = 0x40; trail <= 0xFC; ++trail)
+    if (trail != 0x7F) RasterizeGlyph(lead * 256 + trail, 0);
+}
+
+}  // namespace
+
+void BeginFontAtlasRebuild() {
   settings_write_string(GameRegistryKey(), GameRegistrySection(), "FONT_NAME", FontName);
   settings_write_int(GameRegistryKey(), GameRegistrySection(), "FONT_BOLD", FontSettings.bold);
   settings_write_int(GameRegistryKey(), GameRegistrySection(), "FONT_ADJ", FontSettings.adj);
   settings_write_int(GameRegistryKey(), GameRegistrySection(), "FONT_Y_ADJ", FontSettings.y_adj);
   FontAtlas.assign(static_cast<size_t>(GlyphCellCount) * FontMetrics.bytes_per_cell, 0);
+  FontAtlasRebuild.active = 1;
+  FontAtlasRebuild.next_row = 0;
+}
+
+int StepFontAtlasRebuild(int rows) {
+  FontAtlasRebuildRecord& r = FontAtlasRebuild;
+  if (r.active == 0) return 1;
+  // Whatever drew text between two slices may have changed the canvas: set it up again.
   canvas_set_brush(0);
   canvas_set_colour(0xFFFFFF);
   canvas_set_font(FontName, std::max(DpiScaledFontSize(FontMetrics.size), 1), FontSettings.bold != 0);
-  for (int c = 0x20; c <= 0x7E; ++c) RasterizeGlyph(c, 0);
-  for (int c = 0xA1; c <= 0xDF; ++c) RasterizeGlyph(c, 0);
-  for (int lead = 0x81; lead <= 0xEF; ++lead) {
-    if (lead > 0x9F && lead < 0xE0) continue;
-    for (int trail = 0x40; trail <= 0xFC; ++trail)
-      if (trail != 0x7F) RasterizeGlyph(lead * 256 + trail, 0);
-  }
+  for (int n = 0; n < std::max(rows, 1) && r.next_row < FontAtlasRebuildRows; ++n) render_atlas_row(r.next_row++);
+  if (r.next_row < FontAtlasRebuildRows) return 0;
+  r.active = 0;
   WriteFontAtlasFile();
+  return 1;
+}
+
+int FontAtlasRebuildPercent() {
+  return FontAtlasRebuild.active == 0 ? 100 : FontAtlasRebuild.next_row * 100 / FontAtlasRebuildRows;
+}
+
+void BuildFontAtlas() {
+  BeginFontAtlasRebuild();
+  while (StepFontAtlasRebuild(FontAtlasRebuildRows) == 0) {
+  }
 }
 
 int LoadOrBuildFontAtlas() {
@@ -465,6 +501,7 @@ void ResetGlyphAtlas() {
   FontPrimitive = 0;
   std::vector<uint8_t>().swap(FontAtlas);
   FontAtlasFilePath = "_FONTSET.VRO";
+  FontAtlasRebuild = FontAtlasRebuildRecord{};
   std::fill(std::begin(HiraganaImages), std::end(HiraganaImages), 0);
   std::fill(std::begin(HiraganaGraphs), std::end(HiraganaGraphs), 0);
   FontNameList.clear();

@@ -71,6 +71,20 @@ int LoadOrBuildFontAtlas();
 int LoadFontAtlasFile();
 // Renders the whole atlas and writes the file (atomically; a failed write removes the file).
 void BuildFontAtlas();
+// The same rebuild in slices, so that a screen can keep drawing while it runs: Begin stores the
+// settings and clears the atlas; each Step renders up to `rows` glyph rows (row 0 the single-byte
+// codes, then one row per lead byte) and, after the last, writes the file and returns 1. The
+// atlas is whole only once Step has returned 1; the result is the same bytes as BuildFontAtlas.
+constexpr int FontAtlasRebuildRows = 1 + 31 + 16;
+struct FontAtlasRebuildRecord {
+  int32_t active = 0;    // a rebuild is under way
+  int32_t next_row = 0;  // the next row to render
+};
+extern FontAtlasRebuildRecord FontAtlasRebuild;
+void BeginFontAtlasRebuild();
+int StepFontAtlasRebuild(int rows);
+// 0..100; 100 when no rebuild is under way.
+int FontAtlasRebuildPercent();
 // 0 when written.
 int WriteFontAtlasFile();
 

@@ -494,6 +494,7 @@ void CloseConfigScreen(int cancel) {
 
 void UpdateConfigHover() {
   auto& s = st();
+  if (ConfigWorkCopy.picker.rebuilding) return;  // the picker's rebuild takes no input
   if (s.click_guard != 0) return;
   if (ConfigWorkCopy.picker.open) {
     FontPickerHover();
@@ -568,6 +569,7 @@ void HandleConfigMouseUp() { ConfigWorkCopy.held = 0; }
 
 void StepConfigClickGuard() {
   if (st().click_guard > 0) --st().click_guard;
+  StepFontPickerRebuild();
 }
 
 void DrawConfigScreen() {

@@ -31,6 +31,9 @@ struct FontPickerStateRecord {
   int32_t chosen = 0;  // 1-based index into FontNameList, 0 none
   int32_t page = 0, pages = 1;
   int32_t bold_at_open = 0;
+  // Apply rebuilds the atlas one slice a frame (StepFontPickerRebuild) under a progress bar; the
+  // picker takes no input until the rebuild is done, then closes.
+  int32_t rebuilding = 0;
 };
 
 struct ConfigWorkCopyRecord {
@@ -50,6 +53,7 @@ void UpdateConfigHover();
 // flags: 1 left, 2 right.
 void HandleConfigClick(int flags);
 void HandleConfigMouseUp();
+// Every frame: the click guard counts down and a running font-picker rebuild takes its slice.
 void StepConfigClickGuard();
 void DrawConfigScreen();
 void MakeConfigGraphs();
@@ -64,6 +68,11 @@ void DrawFontPicker();
 // The hovered item for the pointer (see FontPickerStateRecord); redraws when it changed.
 void FontPickerHover();
 void FontPickerClick(int flags);
+// Closing while the atlas is being rebuilt finishes the rebuild first (the atlas is never left
+// half made).
 void CloseFontPicker();
+// One frame of the rebuild started by apply: a slice of the atlas, then the progress redrawn; the
+// last slice applies the face and closes the picker.
+void StepFontPickerRebuild();
 
 void ResetConfigScreen();

@@ -21,6 +21,13 @@ constexpr uint32_t kYellow = 0xFFFFFF00, kGreen = 0xFF00FF00, kGrey = 0xFFD0D0D0
 
 uint32_t item_colour(bool hovered, bool on) { return hovered ? kYellow : on ? kGreen : kGrey; }
 
+// The new face in use everywhere once the atlas is whole.
+void finish_rebuild() {
+  fp().rebuilding = 0;
+  ResetGlyphGraphs(2);
+  ShowTextPageInstant(-1, PageLines);
+}
+
 }  // namespace
 
 void OpenFontPicker() {
@@ -70,12 +77,32 @@ void DrawFontPicker() {
     DrawSmallTextToSoftImage(utf8_to_sjis("←"), 356, 4, 50, item_colour(p.hovered == 112, false), p.image);
     DrawSmallTextToSoftImage(utf8_to_sjis("→"), 374, 4, 50, item_colour(p.hovered == 113, false), p.image);
   }
+  if (p.rebuilding) {
+    // The progress bar across the middle of the panel.
+    const int x1 = 8, x2 = w - 8, y1 = h / 2 - 8, y2 = h / 2 + 8;
+    FillSoftImageRect(p.image, x1, y1, x2, y2, 0xFF202020);
+    OutlineSoftImageRect(p.image, x1, y1, x2 - 1, y2 - 1, kWhite);
+    FillSoftImageRect(p.image, x1 + 2, y1 + 2, x1 + 2 + (x2 - x1 - 4) * FontAtlasRebuildPercent() / 100, y2 - 2,
+                      kGreen);
+  }
   delete_graph(p.graph);
   p.graph = make_graph_from_soft_image(p.image);
 }
 
+void StepFontPickerRebuild() {
+  FontPickerStateRecord& p = fp();
+  if (!p.rebuilding) return;
+  if (StepFontAtlasRebuild(1) == 0) {
+    DrawFontPicker();
+    return;
+  }
+  finish_rebuild();
+  CloseFontPicker();
+}
+
 void FontPickerHover() {
   FontPickerStateRecord& p = fp();
+  if (p.rebuilding) return;
   const int x = MouseX - p.x, y = MouseY - p.y;
   int item = 0;
   if (x >= 0 && x < p.columns * 200 && y >= 0 && y < p.rows * 20 + 32) {
@@ -98,6 +125,7 @@ void FontPickerHover() {
 
 void FontPickerClick(int flags) {
   FontPickerStateRecord& p = fp();
+  if (p.rebuilding) return;
   const int item = p.hovered;
   if (!(flags & 1) || item == 0) {
     FontSettings.bold = p.bold_at_open;
@@ -114,9 +142,11 @@ void FontPickerClick(int flags) {
     // changes.
     if (p.chosen >= 1 && p.chosen <= static_cast<int>(FontNameList.size())) {
       FontName = FontNameList[p.chosen - 1];
-      BuildFontAtlas();
-      ResetGlyphGraphs(2);
-      ShowTextPageInstant(-1, PageLines);
+      BeginFontAtlasRebuild();
+      p.rebuilding = 1;
+      p.hovered = 0;
+      DrawFontPicker();
+      return;
     }
     CloseFontPicker();
   } else if (item == 112) {
@@ -130,6 +160,11 @@ void FontPickerClick(int flags) {
 
 void CloseFontPicker() {
   FontPickerStateRecord& p = fp();
+  if (p.rebuilding) {
+    while (StepFontAtlasRebuild(FontAtlasRebuildRows) == 0) {
+    }
+    finish_rebuild();
+  }
   delete_graph(p.graph);
   p.graph = -1;
   if (p.image >= 0) delete_soft_image(p.image);

@@ -298,6 +298,64 @@ TEST_F(AtlasTest, WeightAndOffsetAloneDoNotRebuildAMatchingFile) {
   EXPECT_EQ(LoadOrBuildFontAtlas(), 0);
 }
 
+TEST_F(AtlasTest, SteppedRebuildGivesTheSameAtlasAndFileAsTheWholeOne) {
+  auto file = [&] {
+    std::string bytes;
+    testsupport::read_file(FontAtlasFilePath, bytes);
+    return bytes;
+  };
+  BuildFontNameList();
+  struct Case {
+    const char* what;
+    bool real_face;
+    int adj, bold;
+  } cases[] = {
+      {"fake glyphs", false, 0, 0},
+      {"fake glyphs, smaller and bold", false, -8, 1},
+      {"an installed face", true, 0, 0},
+      {"an installed face, larger and bold", true, 6, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.real_face && FontNameList.empty()) continue;  // no Japanese face installed
+    set_font_backend(c.real_face ? nullptr : &kFake);
+    if (c.real_face) FontName = FontNameList[0];
+    FontSettings.adj = c.adj;
+    FontSettings.bold = c.bold;
+    ComputeFontMetrics();
+    BuildFontAtlas();
+    const std::vector<uint8_t> whole = FontAtlas;
+    const std::string whole_file = file();
+    ASSERT_EQ(whole_file.size(), FontAtlasHeaderSize + whole.size());
+    std::filesystem::remove(FontAtlasFilePath);
+    BeginFontAtlasRebuild();
+    EXPECT_EQ(FontAtlasRebuildPercent(), 0);
+    int steps = 0, last_percent = -1;
+    for (;;) {
+      // Something else draws text between two slices.
+      canvas_set_font(MinchoFaceName(), 9, c.bold == 0);
+      canvas_set_colour(0x123456);
+      if (StepFontAtlasRebuild(1) != 0) break;
+      ++steps;
+      EXPECT_GT(FontAtlasRebuildPercent(), last_percent);
+      last_percent = FontAtlasRebuildPercent();
+      EXPECT_LT(last_percent, 100);
+      // The file is written only when the atlas is whole.
+      if (steps == 1) {
+        EXPECT_FALSE(std::filesystem::exists(FontAtlasFilePath));
+      }
+      ASSERT_LT(steps, FontAtlasRebuildRows);
+    }
+    EXPECT_EQ(steps, FontAtlasRebuildRows - 1);
+    EXPECT_EQ(FontAtlasRebuild.active, 0);
+    EXPECT_EQ(FontAtlasRebuildPercent(), 100);
+    EXPECT_TRUE(FontAtlas == whole);
+    EXPECT_TRUE(file() == whole_file);
+    EXPECT_EQ(StepFontAtlasRebuild(1), 1);  // nothing more to do
+  }
+  set_font_backend(&kFake);
+}
+
 TEST_F(AtlasTest, UnwritableFileLeavesTheAtlasInMemoryAndNoFile) {
   FontAtlasFilePath = dir + "/missing-folder/_FONTSET.VRO";
   BuildFontAtlas();

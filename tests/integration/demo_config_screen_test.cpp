@@ -105,17 +105,27 @@ TEST(DemoConfigScreen, FontPickerRebuildsTheGlyphsInAnotherFace) {
       "130 click " + at(demo::kCfgFontX1 + 10, demo::kCfgFontY1 + 10) +
       "150 click " + at(panel_x + 20, panel_y + 32 + 20 * mincho + 10) +  // IPA Mincho
       "170 click " + at(panel_x + 300, panel_y + 10) +                    // apply
-      "190 click " + at(demo::kCfgOkX1 + 50, demo::kCfgButtonY1 + 15);
-  demotest::RunResult run = play(game.dir, input, 240, {100, 160, 230}, "vars.txt");
+      // A right click while the atlas is rebuilt (a slice a frame): refused, the picker stays.
+      "185 rclick " + at(panel_x + 100, panel_y + 20) +
+      "240 click " + at(demo::kCfgOkX1 + 50, demo::kCfgButtonY1 + 15);
+  demotest::RunResult run = play(game.dir, input, 300, {100, 160, 190, 290}, "vars.txt");
   ASSERT_FALSE(run.killed);
   ASSERT_EQ(run.status, 0) << run.err;
   SCOPED_TRACE("screenshots in " + game.dir);
   auto shot = [&](int f) { return demotest::LoadShot(game.dir + "/shot-" + std::to_string(f) + ".png"); };
-  const Shot before = shot(100), picker = shot(160), after = shot(230);
-  ASSERT_TRUE(before.ok() && picker.ok() && after.ok());
+  const Shot before = shot(100), picker = shot(160), rebuilding = shot(190), after = shot(290);
+  ASSERT_TRUE(before.ok() && picker.ok() && rebuilding.ok() && after.ok());
   // The picker's panel: grey 64 at alpha 208 over the screen's base.
   EXPECT_TRUE(demotest::Near(picker.at(panel_x + 100, panel_y + 20), 0x3A3C40, 12))
       << demotest::Hex(picker.at(panel_x + 100, panel_y + 20));
+  // Twenty frames into the rebuild: the panel is still up with its progress bar part filled.
+  const int bar_y = panel_y + (n * 20 + 32) / 2;
+  EXPECT_TRUE(demotest::Near(rebuilding.at(panel_x + 100, panel_y + 20), 0x3A3C40, 12))
+      << demotest::Hex(rebuilding.at(panel_x + 100, panel_y + 20));
+  EXPECT_TRUE(demotest::Near(rebuilding.at(panel_x + 11, bar_y), 0x00FF00, 12))
+      << demotest::Hex(rebuilding.at(panel_x + 11, bar_y));
+  EXPECT_FALSE(demotest::Near(rebuilding.at(panel_x + 400 - 12, bar_y), 0x00FF00, 12))
+      << demotest::Hex(rebuilding.at(panel_x + 400 - 12, bar_y));
   // The same page, drawn in the other face: the text area differs, the rest of the scene not.
   int differ = 0;
   for (int y = 455; y < 520; ++y)

@@ -9,6 +9,7 @@
 #include "core/mode_cells.h"
 #include "engine/engine_reset.h"
 #include "graphics/glyph_atlas.h"
+#include "graphics/soft_image_ops.h"
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/settings_store.h"
@@ -157,11 +158,73 @@ TEST_F(FontPickerTest, ApplyRebuildsTheAtlasInTheChosenFace) {
   BuildFontAtlas();
   const std::vector<uint8_t> before = FontAtlas;
   OpenFontPicker();
+  const FontPickerStateRecord& p = ConfigWorkCopy.picker;
   point(10, 32 + 20 + 5);  // the second face
   FontPickerClick(1);
   point(300, 5);
   FontPickerClick(1);
+  // The rebuild runs a slice a frame under a progress bar; the picker stays open meanwhile.
+  ASSERT_EQ(p.rebuilding, 1);
+  EXPECT_EQ(p.open, 1);
+  int w = 0, h = 0;
+  const uint32_t* px = SoftImagePixels32(p.image, &w, &h);
+  auto bar = [&](int x) { return SoftImagePixels32(p.image, &w, &h)[(h / 2) * w + x]; };
+  ASSERT_NE(px, nullptr);
+  EXPECT_NE(bar(11), 0xFF00FF00u);  // nothing done yet
+  int frames = 0;
+  while (p.open && frames < 1000) {
+    // Input is refused until the rebuild is done: hover, bold, right click, apply again.
+    point(260, 5);
+    EXPECT_EQ(p.hovered, 0);
+    HandleConfigClick(1);
+    HandleConfigClick(2);
+    UpdateConfigHover();
+    EXPECT_EQ(FontSettings.bold, 0);
+    StepConfigClickGuard();  // the configuration screen's frame
+    ++frames;
+    if (frames == 1) {
+      EXPECT_EQ(p.open, 1);
+      EXPECT_EQ(bar(11), 0xFF00FF00u);     // the bar has started
+      EXPECT_NE(bar(w - 12), 0xFF00FF00u);  // and is far from full
+    }
+    if (frames == FontAtlasRebuildRows / 2) {
+      EXPECT_EQ(bar(w / 2 - 20), 0xFF00FF00u);
+      EXPECT_NE(bar(w - 12), 0xFF00FF00u);
+    }
+  }
+  EXPECT_EQ(frames, FontAtlasRebuildRows);
+  EXPECT_EQ(p.open, 0);
+  EXPECT_EQ(p.rebuilding, 0);
   EXPECT_EQ(FontName, FontNameList[1]);
   EXPECT_NE(FontAtlas, before) << "the glyphs did not change";
   EXPECT_EQ(settings_read_string("Software\\Test", "FONT", "FONT_NAME", ""), FontNameList[1]);
+  // The same bytes as a rebuild in one go.
+  const std::vector<uint8_t> stepped = FontAtlas;
+  BuildFontAtlas();
+  EXPECT_TRUE(FontAtlas == stepped);
+}
+
+TEST_F(FontPickerTest, ClosingDuringTheRebuildFinishesIt) {
+  BuildFontNameList();
+  if (FontNameList.size() < 2) GTEST_SKIP() << "fewer than two Japanese faces installed";
+  FontName = FontNameList[1];
+  ComputeFontMetrics();
+  BuildFontAtlas();
+  const std::vector<uint8_t> whole = FontAtlas;
+  FontName = FontNameList[0];
+  OpenFontPicker();
+  point(10, 32 + 20 + 5);
+  FontPickerClick(1);
+  point(300, 5);
+  FontPickerClick(1);
+  for (int i = 0; i < 5; ++i) StepConfigClickGuard();
+  ASSERT_EQ(ConfigWorkCopy.picker.rebuilding, 1);
+  // The screen closes under it (a scene reset, the window closed): the atlas is made whole.
+  CloseFontPicker();
+  EXPECT_EQ(ConfigWorkCopy.picker.open, 0);
+  EXPECT_EQ(ConfigWorkCopy.picker.rebuilding, 0);
+  EXPECT_EQ(FontAtlasRebuild.active, 0);
+  EXPECT_EQ(FontName, FontNameList[1]);
+  EXPECT_TRUE(FontAtlas == whole);
+  EXPECT_TRUE(std::filesystem::exists(FontAtlasFilePath));
 }

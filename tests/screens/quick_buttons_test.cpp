@@ -18,14 +18,19 @@
 #include "platform/graph.h"
 #include "platform/kit.h"
 #include "platform/soft_image.h"
+#include "screens/backlog.h"
 #include "screens/config_screen.h"
 #include "screens/confirm_panel.h"
 #include "screens/quick_buttons.h"
+#include "screens/save_load_screen.h"
 #include "screens/screen_draws.h"
 #include "screens/system_defs.h"
 #include "script/script_cells.h"
 #include "script/script_interp.h"
 #include "script/script_vars.h"
+#include "sound/sound.h"
+#include "sound_writer.h"
+#include "support/sound_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -180,6 +185,12 @@ TEST_F(QuickButtonTest, ActionsAndTheirRefusals) {
       {9, 3, 1, 0, 0},                 // refused by S0 3
       {12, 0, 1, 0, 0},                // the title hooks: nothing of their own
       {13, 0, 1, 0, 0},
+      {3, 0, 1, 2, 0},                 // the backlog screen
+      {3, 3, 1, 0, 0},                 // refused by S0 3
+      {7, 0, 1, 5, 0},                 // the save screen
+      {7, 1, 1, 0, 0},                 // refused by S0 1
+      {8, 1, 1, 5, 0},                 // the load screen, still open with S0 1
+      {8, 2, 1, 0, 0},                 // refused by S0 2
   };
   for (const Case& c : cases) {
     SysVar[S_SaveLockLevel] = c.s0;
@@ -189,7 +200,14 @@ TEST_F(QuickButtonTest, ActionsAndTheirRefusals) {
     EXPECT_EQ(SystemScreenId, c.want_screen) << c.n;
     EXPECT_EQ(ConfirmKind, c.want_confirm) << c.n;
     if (c.n == 2) EXPECT_EQ(SysVar[S_TextWindowShown], 0);
+    // The save screen opens in save mode, the load screen in load mode (the save row comes first,
+    // so a load screen left in save mode shows).
+    if (SystemScreenId == 5) {
+      EXPECT_EQ(SaveScreenState.mode, c.n == 7 ? 1 : 0) << c.n;
+    }
     if (SystemScreenId == 4) CloseConfigScreen(1);
+    if (SystemScreenId == 2) CloseBacklogScreen();
+    if (SystemScreenId == 5) CloseSaveLoadScreen();
     CloseConfirmPanel();
     SystemScreenId = 0;
   }
@@ -204,6 +222,32 @@ TEST_F(QuickButtonTest, ActionsAndTheirRefusals) {
   SysVar[S_TextWindowShown] = 0;
   RunQuickButtonAction(2);
   EXPECT_EQ(SystemScreenId, 0);
+}
+
+TEST_F(QuickButtonTest, ReplayVoicePlaysTheLastVoiceAgain) {
+  testsupport::SoundGameFolder game;
+  game.voice("V1", vtool::make_sine(22050, 1, 0.3, 440, 8000));
+  ASSERT_TRUE(game.build());
+  ASSERT_EQ(InitSound(), 0);
+  // No voice yet on this page: nothing starts.
+  LastVoiceName.clear();
+  RunQuickButtonAction(10);
+  EXPECT_EQ(SoundHandles.voice, -1);
+  LastVoiceName = "V1";
+  RunQuickButtonAction(10);
+  ASSERT_NE(SoundHandles.voice, -1);
+  EXPECT_EQ(IsVoicePlaying(), 1);
+  // Stopped: the button plays it again.
+  StopVoice();
+  EXPECT_EQ(IsVoicePlaying(), 0);
+  RunQuickButtonAction(10);
+  EXPECT_EQ(IsVoicePlaying(), 1);
+  // A name no archive holds starts nothing.
+  StopVoice();
+  LastVoiceName = "NONE";
+  RunQuickButtonAction(10);
+  EXPECT_EQ(IsVoicePlaying(), 0);
+  ResetSoundState();
 }
 
 TEST_F(QuickButtonTest, NothingRunsWhileTheGameIsBusy) {

@@ -29,6 +29,7 @@
 #include "platform/settings_store.h"
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
+#include "screens/quick_buttons.h"
 #include "script/script_harness.h"
 
 namespace {
@@ -443,6 +444,33 @@ TEST_F(SaveLoad, QuickLoadDoesNothingWithoutAQuickSavePage) {
   EXPECT_EQ(FirstSlotOfPage(20), 191);
   EXPECT_EQ(QuickSave(), 1);
   EXPECT_FALSE(std::filesystem::exists("save/save201.sav"));
+}
+
+TEST_F(SaveLoad, TheQuickLoadButtonLoadsTheQuickSaveUnlessRefused) {
+  start();
+  run_to_wait(0);
+  VarV[5] = 11;
+  ASSERT_EQ(QuickSave(), 0);
+  struct Case {
+    const char* what;
+    int s0, blocking;
+    int want;
+  } cases[] = {
+      {"S0 2", 2, 0, 22},
+      {"inside a blocking animation", 0, 1, 22},
+      {"S0 1", 1, 0, 11},
+      {"S0 0", 0, 0, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VarV[5] = 22;
+    GameMode = 1;
+    SysVar[S_SaveLockLevel] = c.s0;
+    BlockingFrameActive = c.blocking;
+    RunQuickButtonAction(6);
+    EXPECT_EQ(VarV[5], c.want);
+    BlockingFrameActive = 0;
+  }
 }
 
 TEST_F(SaveLoad, RotationsOnPagesOfFewerThanTenSlotsStayOnTheirPage) {
