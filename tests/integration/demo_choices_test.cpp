@@ -8,22 +8,16 @@
 #include <vector>
 
 #include "demo_palette.h"
+#include "integration/demo_pixels.h"
 #include "integration/demo_support.h"
 #include "support/test_support.h"
 
 namespace {
 
+using demotest::rgb;
+using demotest::blend;
 using demotest::Shot;
 
-uint32_t rgb(demo::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
-uint32_t blend(uint32_t bg, uint32_t fg, double a) {
-  uint32_t out = 0;
-  for (int sh : {16, 8, 0}) {
-    double b = (bg >> sh) & 0xFF, f = (fg >> sh) & 0xFF;
-    out |= static_cast<uint32_t>(b + (f - b) * a / 255.0 + 0.5) << sh;
-  }
-  return out;
-}
 
 // The two panels of s06 (SYS_SEL, 500 x 40) centred at y 280, 24 apart: y 216 and 280.
 constexpr int kPanelX = 150, kPanelW = 500, kPanelH = 40;

@@ -12,14 +12,15 @@
 #include "demo_palette.h"
 #include "graphics/glyph_atlas.h"
 #include "platform/sjis.h"
+#include "integration/demo_pixels.h"
 #include "integration/demo_support.h"
 #include "support/test_support.h"
 
 namespace {
 
+using demotest::rgb;
 using demotest::Shot;
 
-uint32_t rgb(demo::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
 
 demotest::RunResult play(const std::string& dir, const std::string& input, int frames, const std::vector<int>& shots,
                          const std::string& vars) {

@@ -7,12 +7,13 @@
 
 #include "demo_art.h"
 #include "demo_palette.h"
+#include "integration/demo_pixels.h"
 #include "integration/demo_support.h"
 #include "support/test_support.h"
 
 namespace {
 
-uint32_t rgb(demo::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
+using demotest::rgb;
 
 // Pixels of the click-wait icon's colour in its cell (window + icon offset).
 int icon_pixels(const demotest::Shot& s) {

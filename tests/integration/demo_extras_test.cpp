@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "demo_palette.h"
+#include "integration/demo_pixels.h"
 #include "integration/demo_support.h"
 #include "support/test_support.h"
 
 namespace {
 
-uint32_t rgb(demo::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
+using demotest::rgb;
 // A picture blended opaque onto a page picture keeps 255 / 256 of each channel.
 uint32_t blended(demo::Rgb c) { return rgb({uint8_t(c.r * 255 / 256), uint8_t(c.g * 255 / 256), uint8_t(c.b * 255 / 256)}); }
 // A thumbnail copied as grey onto the page.

@@ -11,11 +11,14 @@
 
 #include "demo_art.h"
 #include "demo_palette.h"
+#include "integration/demo_pixels.h"
 #include "integration/demo_support.h"
 #include "support/test_support.h"
 
 namespace {
 
+using demotest::rgb;
+using demotest::blend;
 using demotest::Shot;
 
 const demo::Picture* find_picture(const std::string& name) {
@@ -34,17 +37,7 @@ uint32_t pic(const char* name, int x, int y, int* alpha = nullptr) {
   return (uint32_t{px[2]} << 16) | (uint32_t{px[1]} << 8) | px[0];
 }
 
-uint32_t rgb(demo::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
 
-// fg over bg at alpha a (0..255).
-uint32_t blend(uint32_t bg, uint32_t fg, double a) {
-  uint32_t out = 0;
-  for (int sh : {16, 8, 0}) {
-    double b = (bg >> sh) & 0xFF, f = (fg >> sh) & 0xFF;
-    out |= static_cast<uint32_t>(b + (f - b) * a / 255.0 + 0.5) << sh;
-  }
-  return out;
-}
 
 // The window and the name plate are drawn at the player's window opacity (G67, 200 by default)
 // times the alpha of their pictures.

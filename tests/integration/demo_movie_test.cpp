@@ -15,15 +15,16 @@
 
 #include "demo_art.h"
 #include "demo_palette.h"
+#include "integration/demo_pixels.h"
 #include "integration/demo_support.h"
 #include "platform/sound.h"
 #include "support/test_support.h"
 
 namespace {
 
+using demotest::rgb;
 using demotest::Shot;
 
-uint32_t rgb(demo::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
 
 // Mean absolute difference per channel between the shot and a w x h picture stretched over the
 // game area (sampled at the centre of every 4th pixel).

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "demo_palette.h"
+#include "integration/demo_pixels.h"
 #include "integration/demo_support.h"
 #include "support/test_support.h"
 
 namespace {
 
+using demotest::rgb;
 using demotest::Shot;
 
-uint32_t rgb(demo::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
 
 std::string script_path() { return std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_qb.s"; }
 

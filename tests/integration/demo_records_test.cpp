@@ -13,15 +13,16 @@
 
 #include "demo_palette.h"
 #include "demo_sounds.h"
+#include "integration/demo_pixels.h"
 #include "integration/demo_support.h"
 #include "platform/sound.h"
 #include "support/test_support.h"
 
 namespace {
 
+using demotest::rgb;
 using demotest::Shot;
 
-uint32_t rgb(demo::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
 
 // Amplitude of one frequency in a window of the left channel (Goertzel).
 double tone_level(const std::vector<int16_t>& left, int rate, double from_s, double to_s, double hz) {
