@@ -23,38 +23,15 @@
 
 #include "demo_palette.h"
 #include "integration/demo_support.h"
+#include "integration/x_windows.h"
 #include "support/private_x.h"
 #include "support/test_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using demotest::window_of;
 
-// The top-level window whose _NET_WM_PID is pid (SDL sets it), or 0.
-Window window_of(Display* d, Window w, pid_t pid) {
-  Atom pid_atom = XInternAtom(d, "_NET_WM_PID", True);
-  if (pid_atom != None) {
-    Atom type;
-    int format;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
-            Success &&
-        data) {
-      bool mine = n == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
-      XFree(data);
-      if (mine) return w;
-    }
-  }
-  Window root, parent, *kids = nullptr;
-  unsigned int count = 0;
-  Window found = 0;
-  if (XQueryTree(d, w, &root, &parent, &kids, &count)) {
-    for (unsigned int i = 0; i < count && !found; ++i) found = window_of(d, kids[i], pid);
-    if (kids) XFree(kids);
-  }
-  return found;
-}
+using Clock = std::chrono::steady_clock;
 
 // The window's contents as read from the X server (24-bit TrueColor only).
 struct Capture {

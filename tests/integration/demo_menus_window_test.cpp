@@ -20,43 +20,17 @@
 
 #include "demo_palette.h"
 #include "integration/demo_support.h"
+#include "integration/x_windows.h"
 #include "platform/host_internal.h"
 #include "platform/sjis.h"
 #include "support/private_x.h"
 
 namespace {
 
+using demotest::ignore_x_error;
+using demotest::window_of;
+
 using Clock = std::chrono::steady_clock;
-
-// The window of process pid (SDL sets _NET_WM_PID), with viewable: only a mapped one; or 0.
-Window window_of(Display* d, Window w, pid_t pid, bool viewable = false) {
-  Atom pid_atom = XInternAtom(d, "_NET_WM_PID", True);
-  if (pid_atom != 0) {
-    Atom type;
-    int format;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
-        data) {
-      bool mine = n == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
-      XFree(data);
-      XWindowAttributes a;
-      if (mine && viewable) mine = XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
-      if (mine) return w;
-    }
-  }
-  Window root, parent, *kids = nullptr;
-  unsigned int count = 0;
-  Window found = 0;
-  if (XQueryTree(d, w, &root, &parent, &kids, &count)) {
-    for (unsigned int i = 0; i < count && !found; ++i) found = window_of(d, kids[i], pid, viewable);
-    if (kids) XFree(kids);
-  }
-  return found;
-}
-
-// An X error (a window not yet mapped, or already gone) makes the read fail, not the test program.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 // Pixels of the window within tol of colour (the private server is 24-bit); -1 while the window
 // cannot be read.

@@ -20,36 +20,12 @@
 
 #include "demo_palette.h"
 #include "integration/demo_support.h"
+#include "integration/x_windows.h"
 #include "support/private_x.h"
 
 namespace {
 
-
-// The top-level window whose _NET_WM_PID is pid (SDL sets it), or 0.
-Window find_window_of(Display* d, Window w, pid_t pid) {
-  Atom pid_atom = XInternAtom(d, "_NET_WM_PID", True);
-  if (pid_atom != None) {
-    Atom type;
-    int format;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
-            Success &&
-        data) {
-      bool mine = n == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
-      XFree(data);
-      if (mine) return w;
-    }
-  }
-  Window root, parent, *kids = nullptr;
-  unsigned int count = 0;
-  Window found = 0;
-  if (XQueryTree(d, w, &root, &parent, &kids, &count)) {
-    for (unsigned int i = 0; i < count && !found; ++i) found = find_window_of(d, kids[i], pid);
-    if (kids) XFree(kids);
-  }
-  return found;
-}
+using demotest::window_of;
 
 // Asks the window to close the way a window manager does: a WM_DELETE_WINDOW message.
 void send_close(Display* d, Window w) {
@@ -131,7 +107,7 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
   auto give_up = clock::now() + std::chrono::seconds(30);
   while (!w && clock::now() < give_up) {
     if ((ended = exited(pid, &status))) break;
-    w = find_window_of(d, DefaultRootWindow(d), pid);
+    w = window_of(d, DefaultRootWindow(d), pid);
     if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (ended) {
