@@ -25,6 +25,7 @@
 
 namespace {
 
+using demotest::ignore_x_error;
 using demotest::window_of;
 
 // Asks the window to close the way a window manager does: a WM_DELETE_WINDOW message.
@@ -81,6 +82,8 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
   if (!x.start()) GTEST_SKIP() << "Xvfb does not start (the window check needs it; scripts/install-packages installs it)";
   Display* d = XOpenDisplay(x.display().c_str());
   ASSERT_NE(d, nullptr) << "the private X server " << x.display() << " does not open";
+  // A window the engine is still making or has just closed must fail a read, not end the check.
+  XSetErrorHandler(ignore_x_error);
 
   const demotest::GameCopy copy;
   const std::string& game = copy.dir;
