@@ -17,23 +17,11 @@ using demotest::rgb;
 using demotest::Shot;
 
 
-struct BattleRun {
-  demotest::GameCopy game;
-  std::string vars;
+// The battle scene, its first page turned by a click at frame 100.
+struct BattleRun : demotest::SceneRun {
   bool play(const std::string& input, int frames, const std::vector<int>& shots) {
-    const std::string source = std::string(VARO_SOURCE_DIR) + "/demo/scripts/s17_tatakai.s";
-    if (!testsupport::write_file(game.dir + "/input.txt", "10 drop " + source + "\n100 click 400 300\n" + input)) return false;
-    std::vector<std::string> args = {"--frames", std::to_string(frames), "--input", game.dir + "/input.txt",
-                                     "--dump-vars", game.dir + "/vars.txt"};
-    for (int f : shots) args.insert(args.end(), {"--shot", std::to_string(f) + ":" + shot_path(f)});
-    demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, game.dir);
-    EXPECT_FALSE(r.killed);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.status == 0 && testsupport::read_file(game.dir + "/vars.txt", vars);
+    return SceneRun::play("s17_tatakai.s", "100 click 400 300\n" + input, frames, shots);
   }
-  std::string shot_path(int f) const { return game.dir + "/shot-" + std::to_string(f) + ".png"; }
-  Shot shot(int f) const { return demotest::LoadShot(shot_path(f)); }
-  bool has(const std::string& line) const { return vars.find(line + "\n") != std::string::npos; }
 };
 
 // Attack 2's button (462..561 x 423..522) and attack 4's (214..313); a point inside each.

@@ -50,26 +50,7 @@ constexpr Pin kPark{demo::kParkPinX, demo::kParkPinY}, kStation{demo::kStationPi
     kLibrary{demo::kLibraryPinX, demo::kLibraryPinY};
 uint32_t pin_at(const Shot& s, Pin p) { return s.at(p.x + 80, p.y + 25); }
 
-struct SceneRun {
-  demotest::GameCopy game;
-  std::string vars;
-  // Plays frames with the input lines (after the drop of the scene's script at frame 10) and
-  // takes the shots; false when the engine did not run.
-  bool play(const std::string& scene, const std::string& input, int frames, const std::vector<int>& shots) {
-    const std::string source = std::string(VARO_SOURCE_DIR) + "/demo/scripts/" + scene;
-    if (!testsupport::write_file(game.dir + "/input.txt", "10 drop " + source + "\n" + input)) return false;
-    std::vector<std::string> args = {"--frames", std::to_string(frames), "--input", game.dir + "/input.txt",
-                                     "--dump-vars", game.dir + "/vars.txt"};
-    for (int f : shots) args.insert(args.end(), {"--shot", std::to_string(f) + ":" + shot_path(f)});
-    demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, game.dir);
-    EXPECT_FALSE(r.killed);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.status == 0 && testsupport::read_file(game.dir + "/vars.txt", vars);
-  }
-  std::string shot_path(int f) const { return game.dir + "/shot-" + std::to_string(f) + ".png"; }
-  Shot shot(int f) const { return demotest::LoadShot(shot_path(f)); }
-  bool has(const std::string& line) const { return vars.find(line + "\n") != std::string::npos; }
-};
+using demotest::SceneRun;
 
 }  // namespace
 

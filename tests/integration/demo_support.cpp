@@ -135,4 +135,16 @@ std::string Hex(uint32_t rgb) {
   return b;
 }
 
+bool SceneRun::play(const std::string& scene, const std::string& input, int frames, const std::vector<int>& shots) {
+  const std::string source = std::string(VARO_SOURCE_DIR) + "/demo/scripts/" + scene;
+  if (!testsupport::write_file(game.dir + "/input.txt", "10 drop " + source + "\n" + input)) return false;
+  std::vector<std::string> args = {"--frames", std::to_string(frames), "--input", game.dir + "/input.txt",
+                                   "--dump-vars", game.dir + "/vars.txt"};
+  for (int f : shots) args.insert(args.end(), {"--shot", std::to_string(f) + ":" + shot_path(f)});
+  RunResult r = Run(HeadlessProgram(), args, game.dir);
+  EXPECT_FALSE(r.killed);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.status == 0 && testsupport::read_file(game.dir + "/vars.txt", vars);
+}
+
 }  // namespace demotest

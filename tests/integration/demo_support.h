@@ -60,4 +60,17 @@ int CountLightPixels(const Shot& s, int x, int y, int w, int h, int min_level);
 // Renders 0xRRGGBB as "#rrggbb".
 std::string Hex(uint32_t rgb);
 
+// One headless run of a demo scene started by dropping its script (demo/scripts/scene) on the
+// window at frame 10, with the input lines after it, its shots and its variable dump.
+struct SceneRun {
+  GameCopy game;
+  std::string vars;
+  // false when the engine did not run (the failure is reported).
+  bool play(const std::string& scene, const std::string& input, int frames, const std::vector<int>& shots);
+  std::string shot_path(int f) const { return game.dir + "/shot-" + std::to_string(f) + ".png"; }
+  Shot shot(int f) const { return LoadShot(shot_path(f)); }
+  // The variable dump holds this line.
+  bool has(const std::string& line) const { return vars.find(line + "\n") != std::string::npos; }
+};
+
 }  // namespace demotest
