@@ -25,6 +25,10 @@ extern int32_t ShownChoiceCount;
 extern ChoiceRect ChoiceRects[kChoiceMax];
 extern int32_t HoveredChoice;  // 1-based, 0 none
 extern ChoiceDecisionRecord ChoiceDecision;
+// The decide-blink, shared by text and map choices: one step a frame, true in the frame it ends;
+// and its off phase (bit 2 of the counter for S22 1 and 2, bit 3 for 3 and 4).
+bool StepChoiceBlink();
+bool ChoiceBlinkOffPhase();
 // The script context whose position the decision sets (1 while a CALL2 sub-script runs).
 extern int32_t ChoiceContext;
 

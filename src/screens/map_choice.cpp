@@ -50,15 +50,6 @@ bool size_of(int image, int& w, int& h) {
 }
 bool valid_part(int p) { return p >= 1 && p < kMapPartMax && MapChoiceState.part_images[p] >= 0; }
 
-bool blink_off_phase() {
-  const int32_t mode = SysVar[S_ChoiceBlink];
-  const int32_t c = ChoiceDecision.blink;
-  if (c <= 0) return false;
-  if (mode == 1 || mode == 2) return (c & 4) != 0;
-  if (mode == 3 || mode == 4) return (c & 8) != 0;
-  return false;
-}
-
 int gx(int x) { return ScreenOffsetX + x; }
 int gy(int y) { return ScreenOffsetY + y; }
 
@@ -235,15 +226,12 @@ void MakeMapChoiceGraphs() {
 
 void DrawMapChoice() {
   // The decide-blink counts once per frame for every type.
-  if (ChoiceDecision.blink > 0) {
-    --ChoiceDecision.blink;
-    if (ChoiceDecision.blink == 0) {
-      EndMapChoice();
-      GameMode = 1;
-      return;
-    }
+  if (StepChoiceBlink()) {
+    EndMapChoice();
+    GameMode = 1;
+    return;
   }
-  const bool off = blink_off_phase();
+  const bool off = ChoiceBlinkOffPhase();
   const int type = MapChoiceState.type;
   const int n = ShownChoiceCount < kChoiceMax ? ShownChoiceCount : kChoiceMax;
   set_blend_mode(1, 255);

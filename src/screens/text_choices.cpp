@@ -44,16 +44,6 @@ void free_image(int& s) {
 
 int current_depth() { return BlockDepth >= 0 && BlockDepth < kMaxBlockDepth ? BlockDepth : 0; }
 
-// The off phase of the decide-blink: bit 2 of the counter for S22 1 and 2, bit 3 for 3 and 4.
-bool blink_off_phase() {
-  const int32_t mode = SysVar[S_ChoiceBlink];
-  const int32_t c = ChoiceDecision.blink;
-  if (c <= 0) return false;
-  if (mode == 1 || mode == 2) return (c & 4) != 0;
-  if (mode == 3 || mode == 4) return (c & 8) != 0;
-  return false;
-}
-
 void end_choice() {
   if (GameMode == 2)
     EndTextChoices();
@@ -238,15 +228,12 @@ void MoveChoiceHover(int step) {
 }
 
 void DrawTextChoices() {
-  if (ChoiceDecision.blink > 0) {
-    --ChoiceDecision.blink;
-    if (ChoiceDecision.blink == 0) {
-      EndTextChoices();
-      GameMode = 1;
-      return;
-    }
+  if (StepChoiceBlink()) {
+    EndTextChoices();
+    GameMode = 1;
+    return;
   }
-  const bool off = blink_off_phase();
+  const bool off = ChoiceBlinkOffPhase();
   set_blend_mode(1, 255);
   const int n = ShownChoiceCount < kChoiceMax ? ShownChoiceCount : kChoiceMax;
   for (int i = 0; i < n; ++i) {
@@ -308,4 +295,18 @@ void ResetChoiceState() {
   MapChoiceState = MapChoiceStateRecord();
   for (auto& a : MapAreaAlpha) a = 0;
   MapOverScene = 0;
+}
+
+bool StepChoiceBlink() {
+  if (ChoiceDecision.blink <= 0) return false;
+  return --ChoiceDecision.blink == 0;
+}
+
+bool ChoiceBlinkOffPhase() {
+  const int32_t mode = SysVar[S_ChoiceBlink];
+  const int32_t c = ChoiceDecision.blink;
+  if (c <= 0) return false;
+  if (mode == 1 || mode == 2) return (c & 4) != 0;
+  if (mode == 3 || mode == 4) return (c & 8) != 0;
+  return false;
 }
