@@ -240,7 +240,8 @@ void CrossFadeLoopSE(const std::string& name, int t) {
 }
 
 void StopLoopSE(int ch) {
-  if (ch != 255 && !channel_ok(ch)) return;
+  // A channel outside 0..7 (other than 255, all of them) stops nothing, but the name goes all the
+  // same: a later load or unmute must not bring back a loop the script stopped.
   for (int c = 0; c < kLoopSeChannels; ++c) {
     if (ch != 255 && c != ch) continue;
     int32_t& handle = SoundHandles.loop_se[c];
@@ -326,6 +327,9 @@ void ApplyVolumes() {
     const int64_t v = static_cast<int64_t>(EffectiveVolume(d)) * LoopSeFades[c].level / 65536;
     set_sound_volume(static_cast<int>(v), SoundHandles.loop_se[c]);
   }
+  // System sounds follow focus and the panic picture like every other sound.
+  for (int32_t h : SystemSeVoices.voices)
+    if (h != -1) set_sound_volume(EffectiveVolume(VolumeOf(SoundSystem)), h);
   // Cached sounds follow focus and the panic picture like every other sound.
   for (int i = 0; i < kSoundCacheSlots; ++i) {
     if (SoundCache[i] == -1) continue;

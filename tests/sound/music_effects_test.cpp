@@ -167,8 +167,13 @@ TEST_F(MusicTest, LoopChannelFadeArithmetic) {
   PlayLoopSE("LOOP", 8);
   FadeInLoopSE("LOOP", -1, 0);
   FadeOutLoopSE(9, 0);
+  // StopLoopSE with such a channel stops no sound but forgets the name all the same, so that no
+  // later unmute or load brings back the loop the script stopped.
+  const int playing = SoundHandles.loop_se[0];
+  ASSERT_NE(playing, -1);
   StopLoopSE(200);
-  EXPECT_EQ(LoopSeName, "LOOP");
+  EXPECT_EQ(SoundHandles.loop_se[0], playing);
+  EXPECT_EQ(LoopSeName, "");
   StopLoopSE(255);
   EXPECT_EQ(LoopSeName, "");
   EXPECT_EQ(live_sound_count(), 0);
