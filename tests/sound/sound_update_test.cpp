@@ -16,6 +16,7 @@ struct UpdateTest : SoundTest {
     game.voice("L", tone(2.0, 500));
     game.se("E", tone(2.0, 600));
     game.se("LOOP", tone(2.0, 700));
+    game.se("SSE03", tone(2.0, 800));
   }
   // Every live sound of the engine's cells.
   std::vector<int> live() {
@@ -23,6 +24,7 @@ struct UpdateTest : SoundTest {
                           SoundHandles.loop_voice[1]};
     for (int h : SoundHandles.loop_se) v.push_back(h);
     for (int h : SoundCache) v.push_back(h);
+    for (int h : SystemSeVoices.voices) v.push_back(h);
     std::vector<int> out;
     for (int h : v)
       if (h != -1) out.push_back(h);
@@ -36,6 +38,7 @@ struct UpdateTest : SoundTest {
     PlayLoopSE("LOOP", 0);
     PlayLoopSE("LOOP", 5);
     PlayCachedSound("E");
+    PlaySystemSE(3);
   }
   void set_focus(bool on) {
     headless_set_script_input({std::string("0 focus ") + (on ? "on" : "off")});
@@ -57,7 +60,7 @@ TEST_F(UpdateTest, LosingFocusSilencesEverythingAndRegainingRampsTheMaster) {
   EXPECT_EQ(VarG[90], 200);
   EXPECT_EQ(SoundActive, 1);
   play_everything();
-  ASSERT_EQ(live().size(), 8u);
+  ASSERT_EQ(live().size(), 9u);  // the system sound among them
   headless_advance_ms(100);  // the voice plays, so the loop voices are silent
   set_focus(false);
   UpdateSound();
@@ -71,6 +74,7 @@ TEST_F(UpdateTest, LosingFocusSilencesEverythingAndRegainingRampsTheMaster) {
   EXPECT_EQ(headless_now_ms() - t0, 200);
   EXPECT_EQ(VarG[90], 200);
   EXPECT_EQ(volume(SoundHandles.ogg_bgm), 255 * 200 / 256);
+  EXPECT_EQ(volume(SystemSeVoices.voices[0]), 255 * 200 / 256);
   // With sound in the background, focus does nothing.
   VarG[G_SoundInBackground] = 1;
   set_focus(false);
@@ -121,7 +125,10 @@ TEST_F(UpdateTest, TypeModeMuteRulesWithOggMusic) {
   VarG[95] = 0;
   ApplyMuteSettings();
   ASSERT_NE(SoundHandles.ogg_bgm, -1);
-  // A toggle while the music plays leaves it alone; the loop rule still runs.
+  // Decided on purpose: with G95 clear, a call does NOT restart a current Ogg BGM from its
+  // beginning and does not end before the loop-effect rule. The music that plays is kept (a
+  // toggle of another switch must not restart what the player listens to) and the loop rule
+  // runs, so that G98 (G97 with the routing flag) also works in Ogg mode.
   const int bgm = SoundHandles.ogg_bgm;
   VarG[98] = 1;
   ApplyMuteSettings();
