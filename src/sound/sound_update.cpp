@@ -49,7 +49,9 @@ void drop_ogg_bgm() {
 // The BGM switch is off (muted) or on. True when the mute rules end here.
 bool apply_bgm_switch(bool off) {
   if (!BgmWadyMode) {
-    // Ogg music: stop it, or start it again when it is not playing; the loop rules follow.
+    // Ogg music: stop it, or start it again when it is not playing; the loop rules follow. Music
+    // that plays is kept on purpose (not restarted from its beginning at every toggle of another
+    // switch), and the loop rules run in Ogg mode too.
     if (off)
       drop_ogg_bgm();
     else if (SoundHandles.ogg_bgm == -1)

@@ -195,13 +195,19 @@ TEST_F(VolumeOfTest, InitSoundTakesDefaultsOnlyWhenAllAreZero) {
   EXPECT_EQ(SysVar[S_CurrentBgmNumber], 0);
   EXPECT_EQ(SoundReady, 1);
   EXPECT_EQ(SoundHandles.voice, -1);
+  // One nonzero cell of each group keeps the whole group as the player left it: the zero cells
+  // beside it stay zero (the defaults would have put 200 and 100 there).
   ResetSoundState();
+  for (int i = 90; i <= 94; ++i) VarG[i] = 0;
+  for (int i = 10; i <= 41; ++i) VarG[i] = 0;
   VarG[92] = 5;
   VarG[20] = 1;
   ASSERT_EQ(InitSound(), 0);
-  EXPECT_EQ(VarG[90], 200);  // untouched: one of them was set
+  EXPECT_EQ(VarG[90], 0);
+  EXPECT_EQ(VarG[94], 0);
   EXPECT_EQ(VarG[92], 5);
-  EXPECT_EQ(VarG[10], 100);
+  EXPECT_EQ(VarG[10], 0);
+  EXPECT_EQ(VarG[41], 0);
   EXPECT_EQ(VarG[20], 1);
   // No audio output: SoundReady stays 0 and boot goes on.
   ResetSoundState();
