@@ -181,7 +181,11 @@ void ResetArchiveLayer() {
   s.archive_opens = 0;
   s.cache = FolderCache();
   s.extension.clear();
-  if (s.initialised) set_picture_file_reader(nullptr);
+  if (s.initialised) {
+    set_picture_file_reader(nullptr);
+    set_sound_file_reader(nullptr);
+    set_movie_file_reader(nullptr);
+  }
   s.initialised = false;
 }
 

@@ -7,6 +7,7 @@
 #include "core/engine_archive.h"
 #include "core/engine_config.h"
 #include "core/engine_random.h"
+#include "core/kit_archive_layer.h"
 #include "engine/frame_loop.h"
 #include "engine/game_step.h"
 #include "engine/new_game.h"
@@ -104,6 +105,9 @@ int BootEngine() {
   set_log_output_enabled(StartupLogOn ? 1 : 0);
   set_allow_double_start(0);
   if (kit_init() == -1) return BootKitFailed;
+  // The kit's file layer comes up with the kit, before anything reads a file: sounds and movies
+  // read through it as much as pictures do, whatever is loaded first.
+  InitArchiveLayer();
   // 6.
   log_step("DXLIB初期化成功");
   DetectRefreshRate();

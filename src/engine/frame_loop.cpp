@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/boot.h"
+#include "core/kit_archive_layer.h"
 #include "core/debug_log.h"
 #include "engine/display_modes.h"
 #include "core/engine_config.h"
@@ -125,8 +126,9 @@ void RunExitSequence() {
     FrameCalls.save_system_file();
   } catch (...) {
   }
-  // The desktop's panels need no restoring here.
+  // The desktop's panels need no restoring here. The kit's file layer ends with the kit.
   try {
+    EndArchiveLayer();
     kit_end();
   } catch (...) {
   }
