@@ -19,6 +19,7 @@
 #include "script/script_interp.h"
 #include "script/script_vars.h"
 #include "screens/save_load.h"
+#include "sound/sound.h"
 
 int32_t ShownChoiceCount = 0;
 ChoiceRect ChoiceRects[kChoiceMax];
@@ -172,9 +173,7 @@ void UpdateChoiceHover() {
       result = i + 1;
     break;
   }
-  if (result != 0 && result != HoveredChoice) {
-    // The hover sound (system sound 4) plays here.
-  }
+  if (result != 0 && result != HoveredChoice) PlaySystemSE(4);
   HoveredChoice = result;
 }
 
@@ -195,7 +194,7 @@ void HandleChoiceClick(int flags) {
   if (!(flags & 1) || HoveredChoice <= 0) return;
   const int area = HoveredChoice - 1;
   if (!can_take(area)) return;
-  // The click sound (system sound 3) plays here.
+  PlaySystemSE(3);
   ChoiceDecision.decided = HoveredChoice;
   ScriptOffset[ChoiceContext] = ChoiceTargets[current_depth()][ChoiceTargetIndex(area)];
   switch (SysVar[S_ChoiceBlink]) {
@@ -218,9 +217,7 @@ void MoveChoiceHover(int step) {
     if (at >= n) at = 0;
     if (at < 0) at = n - 1;
     if (!can_take(at)) continue;
-    if (at + 1 != HoveredChoice) {
-      // The hover sound (system sound 4) plays here.
-    }
+    if (at + 1 != HoveredChoice) PlaySystemSE(4);
     HoveredChoice = at + 1;
     warp_pointer_to(at);
     return;
