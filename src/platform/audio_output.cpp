@@ -34,6 +34,12 @@ struct Output {
   int fail_open = 0;
   bool capture = false;
   std::vector<int16_t> captured;
+  // The capture follows the presented frames: where the current frame's samples begin, the
+  // remainder of rate / refresh carried from frame to frame, and the end of the last frame.
+  size_t frame_start = 0;
+  int64_t frame_rest = 0;
+  size_t settled = 0;
+  bool presented = false;
   std::vector<int16_t> scratch;
 };
 
@@ -91,6 +97,27 @@ void audio_clock_advanced_us(int64_t us) {
   if (!o.open || !o.clock_driven) return;
   int64_t target = (us - o.start_us) * o.rate / 1000000;
   sink_mix_to(target);
+}
+
+void audio_frame_presented(int refresh) {
+  Output& o = out();
+  if (!o.open || !o.clock_driven || !o.capture) return;
+  // Each presented frame adds one refresh of sound to the capture, the last one mixed before it.
+  // A frame held longer by a blocking wait (the focus ramp of the first frame, a blocking fade,
+  // a movie's release) mixed more: the part mixed while its picture was held is left out, so that
+  // a sound started in frame N begins at (N - 1) / refresh s and the capture is as long as the
+  // frames. A frame that found less (the output opened during it) begins with silence.
+  o.frame_rest += o.rate;
+  const size_t keep = static_cast<size_t>(o.frame_rest / std::max(refresh, 1)) * 2;
+  o.frame_rest %= std::max(refresh, 1);
+  const size_t got = o.captured.size() - std::min(o.frame_start, o.captured.size());
+  const auto at = o.captured.begin() + static_cast<long>(o.captured.size() - got);
+  if (got > keep)
+    o.captured.erase(at, at + static_cast<long>(got - keep));
+  else if (got < keep)
+    o.captured.insert(at, keep - got, int16_t{0});
+  o.frame_start = o.settled = o.captured.size();
+  o.presented = true;
 }
 
 int open_audio_output() {
@@ -160,16 +187,24 @@ int64_t audio_underrun_count() { return out().underruns; }
 void headless_fail_audio_open(int count) { out().fail_open = std::max(count, 0); }
 
 void headless_capture_audio(bool on) {
-  out().capture = on;
-  if (on) out().captured.clear();
+  Output& o = out();
+  o.capture = on;
+  if (on) {
+    o.captured.clear();
+    o.frame_start = o.settled = 0;
+    o.frame_rest = 0;
+    o.presented = false;
+  }
 }
 
 const std::vector<int16_t>& headless_audio_samples() { return out().captured; }
 
 int headless_write_audio_wav(const std::string& os_path) {
   const std::vector<int16_t>& s = out().captured;
+  // Up to the last presented frame: what was mixed after it belongs to no frame.
+  const size_t count = out().presented ? std::min(out().settled, s.size()) : s.size();
   const uint32_t rate = static_cast<uint32_t>(audio_output_rate());
-  const uint32_t data_bytes = static_cast<uint32_t>(std::min<size_t>(s.size() * 2, 0xFFFFFF00u));
+  const uint32_t data_bytes = static_cast<uint32_t>(std::min<size_t>(count * 2, 0xFFFFFF00u));
   std::FILE* f = std::fopen(os_path.c_str(), "wb");
   if (!f) return -1;
   auto u32 = [&](uint32_t v) {

@@ -231,6 +231,7 @@ class HeadlessBackend : public Backend {
     int64_t k = h.clock.us * rate / 1000000;
     h.clock.us = ((k + 1) * 1000000 + rate - 1) / rate;
     audio_clock_advanced_us(h.clock.us);
+    audio_frame_presented(rate);
     ++h.frames;
     if (h.close_after > 0 && h.frames >= h.close_after) on_close();
     if (h.present_callback) h.present_callback(h.frames);

@@ -134,12 +134,19 @@ void mix_audio(int16_t* out, int frames, int out_rate);
 
 // Headless: the next open_audio_output fails (count times).
 void headless_fail_audio_open(int count);
-// Headless: keep everything the null sink mixes (from now on) for headless_audio_samples.
+// Headless: keep everything the null sink mixes (from now on) for headless_audio_samples. Once
+// frames are presented, the capture is kept in step with them: one refresh of samples per frame
+// (see audio_frame_presented).
 void headless_capture_audio(bool on);
 // Stereo 16-bit samples captured so far at audio_output_rate (44100 headless).
 const std::vector<int16_t>& headless_audio_samples();
-// Writes the captured samples as a 16-bit stereo WAV file (OS path). 0 done.
+// Writes the captured samples as a 16-bit stereo WAV file (OS path), up to the last presented
+// frame when frames were presented. 0 done.
 int headless_write_audio_wav(const std::string& os_path);
 
 // Internal to the platform layer: the headless clock moved to us microseconds.
 void audio_clock_advanced_us(int64_t us);
+// Internal to the platform layer: the headless host presented a frame at this refresh rate (after
+// moving the clock to it). The capture keeps one refresh of the samples mixed since the frame
+// before: those mixed while a blocking wait held the frame longer are left out.
+void audio_frame_presented(int refresh);

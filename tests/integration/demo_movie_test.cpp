@@ -164,15 +164,17 @@ TEST(DemoMovie, TheMoviesAreHeardUntilTheClickAndTheirEnd) {
   std::vector<int16_t> left;
   for (int64_t f = 0; f < pcm.frames(); ++f) left.push_back(pcm.samples[static_cast<size_t>(f) * 2]);
   const int rate = pcm.rate;
-  // The opening (frames 8103..8250, 135.05 s to 137.5 s) with its 440 Hz tone at the movie volume
-  // of the default settings; not before it.
-  EXPECT_LT(tone(left, rate, 133.0, 134.9, demo::kOpeningToneHz), 30);
-  EXPECT_GT(tone(left, rate, 135.3, 137.3, demo::kOpeningToneHz), 1000);
-  // The click ends it with two waits of 100 ms; then the Theora movie's 660 Hz tone for its two
-  // thirds of a second, and the opening's tone is gone.
-  EXPECT_GT(tone(left, rate, 137.8, 138.3, demo::kShioToneHz), 1000);
-  EXPECT_LT(tone(left, rate, 137.8, 138.3, demo::kOpeningToneHz), 30);
+  // The audio is in step with the frames: what frame N starts is heard from (N - 1) / 60 s.
+  // The opening plays from frame 8103 (135.033 s) with its 440 Hz tone at the movie volume of the
+  // default settings, until the click ends it in frame 8251 (137.5 s); not before it.
+  EXPECT_LT(tone(left, rate, 133.0, 135.03, demo::kOpeningToneHz), 30);
+  EXPECT_GT(tone(left, rate, 135.04, 137.49, demo::kOpeningToneHz), 1000);
+  // The click ends it (its two waits of 100 ms hold that frame, and are not in the file); the
+  // Theora movie's 660 Hz tone follows in the same frame, for its two thirds of a second, and the
+  // opening's tone is gone.
+  EXPECT_GT(tone(left, rate, 137.51, 138.16, demo::kShioToneHz), 1000);
+  EXPECT_LT(tone(left, rate, 137.51, 138.16, demo::kOpeningToneHz), 30);
   // After the Theora movie: neither tone.
-  EXPECT_LT(tone(left, rate, 138.9, 139.8, demo::kShioToneHz), 30);
-  EXPECT_LT(tone(left, rate, 138.9, 139.8, demo::kOpeningToneHz), 30);
+  EXPECT_LT(tone(left, rate, 138.17, 139.8, demo::kShioToneHz), 30);
+  EXPECT_LT(tone(left, rate, 138.17, 139.8, demo::kOpeningToneHz), 30);
 }

@@ -2,8 +2,9 @@
 // (--audio): the first scene's music (M01, WADY from vr_bgm.vro), the voice of the sound scene
 // while its line shows, and silence once that scene faded its music and its waves out.
 //
-// The audio follows the headless clock: frame N is presented at about N / 60 s (the focus ramp
-// of the first sound update adds a quarter of a second at the start). Windows keep a margin.
+// The audio is in step with the frames: what frame N starts is heard from (N - 1) / 60 s, and the
+// file holds 1/60 s per frame (what was mixed while a blocking wait held a frame, such as the
+// focus ramp of the first frame or a movie's release, is not in it). The windows are exact.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,26 +68,28 @@ TEST(DemoSound, MusicVoiceAndSilenceAfterTheFade) {
   Audio a;
   a.rate = pcm.rate;
   for (int64_t f = 0; f < pcm.frames(); ++f) a.left.push_back(pcm.samples[static_cast<size_t>(f) * 2]);
-  // 8850 frames at 60 Hz, the ramp, and the four waits of 100 ms with which the movie scene
-  // releases its two movies (the clock, and so the sound, moves on while the frame waits).
-  EXPECT_NEAR(static_cast<double>(pcm.frames()) / pcm.rate, 8850 / 60.0 + 0.26 + 0.4, 0.5);
+  // 8850 frames at 60 Hz, to the sample.
+  EXPECT_EQ(pcm.frames(), int64_t{8850} * pcm.rate / 60);
 
-  // The first scene: its music, C major (M01).
-  const std::vector<int16_t> first = a.window(0.5, 2.5);
+  // The first scene: its music, C major (M01), from the first frame.
+  const std::vector<int16_t> first = a.window(0.0, 2.5);
   EXPECT_GT(tone_level(first, demo_sounds::kM01Hz[0], a.rate), 300);
   EXPECT_GT(tone_level(first, demo_sounds::kM01Hz[2], a.rate), 300);
   EXPECT_LT(tone_level(first, demo_sounds::kVoiceHz, a.rate), 20);
 
-  // The sound scene's first line shows from frame 7800 to 7950 (130 s to 132.5 s): the voice
-  // speaks then, over the second music (A minor, M02) and the waves; not before.
-  const std::vector<int16_t> line = a.window(130.5, 131.5);
+  // The sound scene's first line starts in frame 7803 (130.033 s), after the click of frame 7800:
+  // the voice speaks from then, over the second music (A minor, M02) and the waves; not before.
+  const std::vector<int16_t> line = a.window(130.04, 131.5);
   EXPECT_GT(tone_level(line, demo_sounds::kVoiceHz, a.rate), 1000);
+  EXPECT_GT(tone_level(a.window(130.04, 130.3), demo_sounds::kVoiceHz, a.rate), 1000);
   EXPECT_GT(tone_level(line, demo_sounds::kM02Hz[0], a.rate), 300);
-  EXPECT_LT(tone_level(a.window(127.0, 129.5), demo_sounds::kVoiceHz, a.rate), 20);
+  EXPECT_LT(tone_level(a.window(128.0, 130.03), demo_sounds::kVoiceHz, a.rate), 20);
 
-  // Its second page rings the bell and fades music and waves out; the closing scene (frames
-  // 8400 to 8700, after the movie scene) is silent, until the second lap starts the first music again.
-  EXPECT_GT(tone_level(a.window(132.6, 133.0), demo_sounds::kBellHz, a.rate), 100);
-  EXPECT_EQ(peak(a.window(140.9, 144.9)), 0);
-  EXPECT_GT(tone_level(a.window(146.4, 147.9), demo_sounds::kM01Hz[0], a.rate), 300);
+  // Its second page (frame 7952, 132.517 s) rings the bell and fades music and waves out; the
+  // closing scene (frames 8401 to 8702, after the movie scene) is silent, until the second lap
+  // starts the first music again in frame 8703 (145.033 s).
+  EXPECT_LT(tone_level(a.window(131.0, 132.51), demo_sounds::kBellHz, a.rate), 20);
+  EXPECT_GT(tone_level(a.window(132.52, 132.7), demo_sounds::kBellHz, a.rate), 1000);
+  EXPECT_EQ(peak(a.window(140.0, 145.03)), 0);
+  EXPECT_GT(tone_level(a.window(145.04, 145.3), demo_sounds::kM01Hz[0], a.rate), 300);
 }

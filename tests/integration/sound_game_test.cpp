@@ -1,0 +1,227 @@
+// Small games made with our tools and run by varo-headless --audio: what a player hears, listened
+// for in the written WAV, sample by sample.
+//
+// - A voice and an effect from the kit-format archives play in a game that has no kit picture
+//   archive ("vr_pg.vro"): the kit's file layer is set up at boot, not by the first kit picture.
+// - The audio is in step with the frames: a sound started in frame N (1-based, as --hash counts)
+//   begins at (N - 1) / refresh s, within one frame's samples, and the WAV is no longer than the
+//   frames it was made with.
+// - Text and map choices sound: system sound 4 when the hovered choice changes (pointer or keys),
+//   system sound 3 when one is decided.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config_writer.h"
+#include "kit_archive_writer.h"
+#include "platform/sound.h"
+#include "sound_writer.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::string kHeadless = std::string(VARO_BINARY_DIR) + "/src/varo-headless";
+const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+constexpr int kRate = 44100;                 // the headless sink's rate
+constexpr int kFrameSamples = kRate / 60;    // one frame at 60 Hz
+
+int run(const std::string& dir, const std::string& cmd) {
+  int rc = std::system(("cd '" + dir + "' && " + cmd + " >.out 2>.err").c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::string ogg_tone(double seconds, double hz) {
+  std::string out;
+  vtool::encode_ogg_vorbis(vtool::make_sine(22050, 1, seconds, hz, 8000), out, 0.5f);
+  return out;
+}
+
+// A 320 x 240 game folder: the settings file, the script archive built from `start` (and `more`
+// sources, name -> text) and the kit archives given (file -> members). No picture archive.
+std::string make_game(const std::string& start, const std::map<std::string, std::vector<vtool::KitArchiveMember>>& kit,
+                      const std::map<std::string, std::string>& more = {}) {
+  const std::string dir = testsupport::make_temp_dir("soundgame");
+  std::string bytes, error;
+  EXPECT_TRUE(vtool::BuildConfigFile("GameName = soundgame\n"
+                                     "WindowTitle = soundgame\n"
+                                     "RegistryMakerKey = SoundGame\n"
+                                     "RegistrySection = SG\n"
+                                     "ScreenWidth = 320\n"
+                                     "ScreenHeight = 240\n",
+                                     bytes, error))
+      << error;
+  testsupport::write_file(dir + "/_CONFIG.VRO", bytes);
+  for (const auto& [file, members] : kit) {
+    EXPECT_TRUE(vtool::write_kit_archive(members, {}, bytes));
+    testsupport::write_file(dir + "/" + file, bytes);
+  }
+  std::string sources = "_start.S";
+  testsupport::write_file(dir + "/_start.S", start);
+  for (const auto& [name, text] : more) {
+    testsupport::write_file(dir + "/" + name, text);
+    sources += " " + name;
+  }
+  EXPECT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro " + sources), 0);
+  return dir;
+}
+
+struct Heard {
+  std::vector<int16_t> left;
+  std::vector<uint64_t> hashes;  // per presented frame, [0] = frame 1
+  bool ok = false;
+  // First sample at or after `from` whose level reaches `level`; -1 when none.
+  long onset(long from = 0, int level = 200) const {
+    for (size_t i = static_cast<size_t>(std::max(0L, from)); i < left.size(); ++i)
+      if (std::abs(static_cast<int>(left[i])) >= level) return static_cast<long>(i);
+    return -1;
+  }
+  // First frame (1-based) whose picture differs from the frame before it; 0 when none.
+  int first_change(int after = 1) const {
+    for (size_t i = static_cast<size_t>(after); i < hashes.size(); ++i)
+      if (hashes[i] != hashes[i - 1]) return static_cast<int>(i) + 1;
+    return 0;
+  }
+  std::vector<int16_t> window(long a, long b) const {
+    a = std::clamp(a, 0L, static_cast<long>(left.size()));
+    b = std::clamp(b, a, static_cast<long>(left.size()));
+    return std::vector<int16_t>(left.begin() + a, left.begin() + b);
+  }
+};
+
+// Runs the game for `frames` frames with the scripted input and reads what was heard and seen.
+Heard play(const std::string& dir, int frames, const std::string& input = "") {
+  Heard h;
+  std::string args = "--frames " + std::to_string(frames) + " --hash --audio heard.wav";
+  if (!input.empty()) {
+    testsupport::write_file(dir + "/input.txt", input);
+    args += " --input input.txt";
+  }
+  if (run(dir, "'" + kHeadless + "' " + args) != 0) {
+    ADD_FAILURE() << "varo-headless failed in " << dir;
+    return h;
+  }
+  std::string out, wav;
+  testsupport::read_file(dir + "/.out", out);
+  std::istringstream lines(out);
+  std::string word, hex;
+  int n = 0;
+  while (lines >> word >> n >> hex)
+    if (word == "frame") h.hashes.push_back(std::stoull(hex, nullptr, 16));
+  if (!testsupport::read_file(dir + "/heard.wav", wav)) {
+    ADD_FAILURE() << "no WAV in " << dir;
+    return h;
+  }
+  PcmSound pcm;
+  if (!decode_sound_file(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), pcm) || pcm.channels != 2 ||
+      pcm.rate != kRate) {
+    ADD_FAILURE() << "the WAV does not decode as 16-bit stereo at 44.1 kHz";
+    return h;
+  }
+  for (int64_t f = 0; f < pcm.frames(); ++f) h.left.push_back(pcm.samples[static_cast<size_t>(f) * 2]);
+  h.ok = true;
+  return h;
+}
+
+// Amplitude of one frequency in a window (Goertzel), in sample units / 2.
+double tone_level(const std::vector<int16_t>& x, double hz) {
+  if (x.empty()) return 0;
+  const double k = 2 * std::cos(2 * M_PI * hz / kRate);
+  double s1 = 0, s2 = 0;
+  for (int16_t v : x) {
+    const double s0 = v + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / static_cast<double>(x.size());
+}
+
+const char* const kIdle = "@LOOP V10<100000\n{\n!V10=V10+1\n@VSYNC\n}\n";
+
+}  // namespace
+
+TEST(SoundGame, KitVoiceAndEffectPlayWithoutAKitPictureArchive) {
+  // Nothing in this game is a kit picture: the first file the kit layer reads is the voice.
+  const std::string dir =
+      make_game(std::string("@CV A01\n@SE PON\n") + kIdle,
+                {{"vr_cv.vro", {{"A01.ogg", ogg_tone(1.0, 990)}}}, {"vr_se.vro", {{"PON.ogg", ogg_tone(1.0, 1320)}}}});
+  const Heard h = play(dir, 120);
+  ASSERT_TRUE(h.ok);
+  const std::vector<int16_t> first = h.window(kRate / 10, kRate / 2);
+  EXPECT_GT(tone_level(first, 990), 300);
+  EXPECT_GT(tone_level(first, 1320), 300);
+}
+
+TEST(SoundGame, AudioIsInStepWithTheFrames) {
+  // The background changes and the effect starts in the same frame, after 64 frames of waiting.
+  const std::string dir = make_game("@LOOP V11<64\n{\n!V11=V11+1\n@VSYNC\n}\n@BG S448,0\n@SE PON\n" + std::string(kIdle),
+                                    {{"vr_se.vro", {{"PON.ogg", ogg_tone(0.5, 1000)}}}});
+  const int frames = 150;
+  const Heard h = play(dir, frames);
+  ASSERT_TRUE(h.ok);
+  ASSERT_EQ(h.hashes.size(), static_cast<size_t>(frames));
+  const int n = h.first_change();
+  ASSERT_GT(n, 60);
+  const long at = h.onset();
+  EXPECT_NEAR(at, static_cast<double>(n - 1) * kRate / 60, kFrameSamples) << "frame " << n;
+  EXPECT_LE(static_cast<long>(h.left.size()), static_cast<long>(frames) * kRate / 60);
+}
+
+TEST(SoundGame, TextAndMapChoicesSoundOnHoverAndDecision) {
+  // Hover sound (system sound 4) at 1500 Hz, decision sound (system sound 3) at 700 Hz, 0.2 s each.
+  // Two text choices (panels at y 60..100 and 120..160 across the screen), then a map of two areas
+  // (left and right half of the top, clear of the spot where the text choice is clicked). No
+  // choice blinks: a decision ends the choice at once.
+  const std::string start = "!S22=0\n"
+                            "*SELECT V11\n{\n<A\n!V12=1\n<B\n!V12=2\n}\n"
+                            "@CLICKMAP TOWN\n{\n<P\n!V13=1\n<Q\n!V13=2\n}\n" +
+                            std::string(kIdle);
+  const std::string dir =
+      make_game(start, {{"vr_se.vro", {{"SSE04.ogg", ogg_tone(0.2, 1500)}, {"SSE03.ogg", ogg_tone(0.2, 700)}}}},
+                {{"_MAP.S", "#RULE_MAP_OLD\n:TOWN\nTYPE:0\n0,0,0,160,100\n0,160,0,320,100\n"}});
+  // Read with the configuration: centre y 120, panels placed by the engine, gap 20.
+  std::string bytes, error;
+  ASSERT_TRUE(vtool::BuildConfigFile("GameName = soundgame\nWindowTitle = soundgame\nRegistryMakerKey = SoundGame\n"
+                                     "RegistrySection = SG\nScreenWidth = 320\nScreenHeight = 240\n"
+                                     "ChoiceLayout = 120,0,20\n",
+                                     bytes, error))
+      << error;
+  testsupport::write_file(dir + "/_CONFIG.VRO", bytes);
+  struct Step {
+    int frame;
+    const char* input;
+    int hz;  // the sound that starts, 0 = none
+  } steps[] = {
+      // Text choices: the pointer enters choice 1, moves within it, enters choice 2; the keys go
+      // down (to choice 1, round the end) and up (to choice 2); a click decides choice 2.
+      {30, "move 160 80", 1500},  {60, "move 160 85", 0},     {90, "move 160 140", 1500},
+      {120, "press Down", 1500},  {150, "press Up", 1500},    {180, "click 160 140", 700},
+      // The map: the pointer enters the left area, moves within it; the key goes to the right area;
+      // the pointer comes back to the left one and a click decides it.
+      {210, "move 80 50", 1500},  {240, "move 90 50", 0},    {270, "press Down", 1500},
+      {300, "move 80 40", 1500},  {330, "click 80 40", 700},
+  };
+  std::string input;
+  for (const Step& s : steps) input += std::to_string(s.frame) + " " + s.input + "\n";
+  const Heard h = play(dir, 380, input);
+  ASSERT_TRUE(h.ok);
+  const auto at = [](int frame) { return static_cast<long>(frame) * kRate / 60; };
+  for (const Step& s : steps) {
+    // Sounds last 12 frames and steps are 30 apart: before each step nothing sounds, after it the
+    // step's own sound (or none).
+    const std::vector<int16_t> before = h.window(at(s.frame - 15), at(s.frame - 1));
+    const std::vector<int16_t> after = h.window(at(s.frame), at(s.frame + 10));
+    for (int hz : {1500, 700}) {
+      EXPECT_LT(tone_level(before, hz), 50) << s.input << " at " << s.frame << ": " << hz << " Hz before";
+      if (hz == s.hz)
+        EXPECT_GT(tone_level(after, hz), 300) << s.input << " at " << s.frame << ": " << hz << " Hz missing";
+      else
+        EXPECT_LT(tone_level(after, hz), 50) << s.input << " at " << s.frame << ": " << hz << " Hz unexpected";
+    }
+  }
+}
