@@ -102,7 +102,7 @@ void PlaySE(const std::string& name) {
   delete_now(SoundHandles.se);
   if (name.empty()) return;
   int h = LoadSE(name);
-  if (h == -1) return;
+  if (h == -1) return LogMissingSound(name, true);
   SoundHandles.se = h;
   set_sound_volume(EffectiveVolume(VolumeOf(SoundSe)), h);
   play_sound(h, 1, 1);
@@ -133,7 +133,7 @@ void PlaySystemSE(int n) {
   std::snprintf(name, sizeof name, "SSE%02d", n);
   int h = LoadSE(name);
   SystemSeVoices.voices[k] = h;
-  if (h == -1) return;
+  if (h == -1) return LogMissingSound(name, true);
   set_sound_volume(EffectiveVolume(VolumeOf(SoundSystem)), h);
   play_sound(h, 1, 1);
   SystemSeVoices.next = (k + 1) % kSystemSeVoices;
@@ -159,7 +159,7 @@ void PlayLoopSE(const std::string& name, int ch) {
     handle = -1;
   }
   int h = LoadSE(name);
-  if (h == -1) return;
+  if (h == -1) return LogMissingSound(name, true);
   handle = h;
   LoopSeFades[ch] = LoopSeFade{kLoopSeFull, 0};
   set_sound_volume(EffectiveVolume(v * factor / 256), h);
@@ -176,7 +176,7 @@ void FadeInLoopSE(const std::string& name, int ch, int t) {
     handle = -1;
   }
   int h = LoadSE(name);
-  if (h == -1) return;
+  if (h == -1) return LogMissingSound(name, true);
   handle = h;
   const int frames = fade_time(t) / 60;
   LoopSeFades[ch].level = 0;
@@ -223,7 +223,7 @@ void CrossFadeLoopSE(const std::string& name, int t) {
   // put there): it goes at once rather than looping on without a handle.
   delete_now(SoundHandles.loop_se[new_side]);
   int h = LoadSE(name);
-  if (h == -1) return;
+  if (h == -1) return LogMissingSound(name, true);
   SoundHandles.loop_se[new_side] = h;
   LoopSeFade& new_fade = LoopSeFades[new_side];
   new_fade.level = 0;
@@ -266,7 +266,7 @@ void PlayCachedSound(const std::string& name) {
   if (h == -1) {
     voice = false;
     h = LoadSE(name);
-    if (h == -1) return;
+    if (h == -1) return LogMissingSound(name, true);
   }
   if (IsSoundRefused(voice ? StartCachedVoice : StartCachedSe, name)) {
     delete_sound(h, 0);  // a refused sound does not stay loaded

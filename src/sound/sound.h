@@ -92,6 +92,10 @@ bool IsSoundRefused(int starter, const std::string& name);
 bool IsVoiceFiltered(const std::string& name);
 int VoiceFactorOf(const std::string& name);
 void FadeOutAndDelete(int handle, int v);
+// The error log (when on) names a sound no folder holds, by the file name it was looked up as:
+// NAME.ogg (the decoder then reads Ogg Vorbis, WAV or MP3 by content), or an effect name that
+// holds ".MP3" as it is.
+void LogMissingSound(const std::string& name, bool effect);
 // Boot set-up of the sound layer; 0 done, nonzero when no audio output could be opened.
 int InitSound();
 // Every handle deleted, the stream closed, every cell back to its start value.

@@ -3,6 +3,7 @@
 // factors, the blocking fade-out, and the sound set-up at boot.
 #include <algorithm>
 
+#include "core/debug_log.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "platform/clock.h"
@@ -146,6 +147,11 @@ void FadeOutAndDelete(int handle, int v) {
   }
   stop_sound(handle);
   delete_sound(handle, 0);
+}
+
+void LogMissingSound(const std::string& name, bool effect) {
+  const bool as_is = effect && sjis_upper(name).find(".MP3") != std::string::npos;
+  AddDebugLine(1, "sound not found: " + name + (as_is ? "" : ".ogg"));
 }
 
 int InitSound() {

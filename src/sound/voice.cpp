@@ -50,7 +50,10 @@ int PlayVoice(const std::string& name) {
   if (h == -1) {
     h = LoadVoice(name);
     if (VoiceSuppressed) return 1;
-    if (h == -1) return -1;
+    if (h == -1) {
+      LogMissingSound(name, false);
+      return -1;
+    }
   }
   for (int k = 0; k < 2; ++k)
     if (SoundHandles.loop_voice[k] != -1) set_sound_volume(0, SoundHandles.loop_voice[k]);
@@ -92,7 +95,10 @@ void PlayLoopVoice(const std::string& name) {
       if (IsVoiceFiltered(parts[k])) continue;
       LoopVoiceFactor = VoiceFactorOf(parts[k]);
       int h = LoadVoice(parts[k]);
-      if (h == -1) return;
+      if (h == -1) {
+        LogMissingSound(parts[k], false);
+        return;
+      }
       SoundHandles.loop_voice[k] = h;
       set_sound_volume(SoundHandles.voice != -1 ? 0 : loop_voice_volume(), h);
       play_sound(h, 3, 1);
@@ -102,7 +108,10 @@ void PlayLoopVoice(const std::string& name) {
   if (IsVoiceFiltered(name)) return;
   LoopVoiceFactor = VoiceFactorOf(name);
   int h = LoadVoice(name);
-  if (h == -1) return;
+  if (h == -1) {
+    LogMissingSound(name, false);
+    return;
+  }
   SoundHandles.loop_voice[0] = h;
   set_sound_volume(SoundHandles.voice != -1 ? 0 : loop_voice_volume(), h);
   // The configuration screen's test button plays a sample once.

@@ -6,6 +6,8 @@
 // - The audio is in step with the frames: a sound started in frame N (1-based, as --hash counts)
 //   begins at (N - 1) / refresh s, within one frame's samples, and the WAV is no longer than the
 //   frames it was made with.
+// - Effects and voices are looked up as NAME.ogg whatever their content: a WAV packed as
+//   "NAME.wav" is not found, and the error log names the file looked for.
 // - Text and map choices sound: system sound 4 when the hovered choice changes (pointer or keys),
 //   system sound 3 when one is decided.
 #include <gtest/gtest.h>
@@ -95,9 +97,9 @@ struct Heard {
 };
 
 // Runs the game for `frames` frames with the scripted input and reads what was heard and seen.
-Heard play(const std::string& dir, int frames, const std::string& input = "") {
+Heard play(const std::string& dir, int frames, const std::string& input = "", const std::string& extra = "") {
   Heard h;
-  std::string args = "--frames " + std::to_string(frames) + " --hash --audio heard.wav";
+  std::string args = "--frames " + std::to_string(frames) + " --hash --audio heard.wav" + extra;
   if (!input.empty()) {
     testsupport::write_file(dir + "/input.txt", input);
     args += " --input input.txt";
@@ -224,4 +226,22 @@ TEST(SoundGame, TextAndMapChoicesSoundOnHoverAndDecision) {
         EXPECT_LT(tone_level(after, hz), 50) << s.input << " at " << s.frame << ": " << hz << " Hz unexpected";
     }
   }
+}
+
+TEST(SoundGame, SoundsAreLookedUpAsOggAndTheMissingOnesAreLogged) {
+  // KANE.ogg holds a WAV (the decoder reads it by its content); PON is packed as PON.wav only, and
+  // no voice B02 exists.
+  const std::string wav = vtool::wav_bytes(vtool::make_sine(22050, 1, 1.0, 700, 8000));
+  const std::string dir = make_game(std::string("@SE PON\n@CV B02\n@SELOOP KANE,1\n") + kIdle,
+                                    {{"vr_se.vro", {{"PON.wav", wav}, {"KANE.ogg", wav}}},
+                                     {"vr_cv.vro", {{"A01.ogg", ogg_tone(1.0, 990)}}}});
+  testsupport::write_file(dir + "/registry.ini", "[Software\\Tarnwick\\VARO]\nVR_LOG_ERR=1\n");
+  const Heard h = play(dir, 60, "", " --settings registry.ini");
+  ASSERT_TRUE(h.ok);
+  EXPECT_GT(tone_level(h.window(kRate / 10, kRate / 2), 700), 300);
+  std::string log;
+  ASSERT_TRUE(testsupport::read_file(dir + "/_LOG_ERR.TXT", log));
+  EXPECT_NE(log.find("sound not found: PON.ogg\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("sound not found: B02.ogg\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("KANE"), std::string::npos) << log;
 }
