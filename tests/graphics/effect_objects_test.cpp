@@ -570,7 +570,7 @@ TEST_F(EffectObjects, StartStopChainAndTheSameNameAgain) {
 }
 
 TEST_F(EffectObjects, ClickAndDevoteWaits) {
-  install(":CLICK\nTYPE:CLICK\nGRA_C:A,1\nP1,W100,P1,W100,E\n:DEVOTE\nTYPE:DEVOTE\nGRA_C:A,1\nP1,W3,H\n"
+  install(":CLICK\nTYPE:CLICK\nGRA_C:A,1\nP1,W100,P1,W100,E\n:DEVOTE\nTYPE:DEVOTE,ABS\nGRA_C:A,1\nX32,Y24,P1,W3,H\n"
           ":LONG\nTYPE:DEVOTE\nGRA_C:A,1\n[0,P1,]\n");
   StartManpu("click", 0, 0);
   EXPECT_EQ(EffectObjectWait, 2);
@@ -588,8 +588,15 @@ TEST_F(EffectObjects, ClickAndDevoteWaits) {
   steps(1);
   EXPECT_EQ(EffectObjectWait, 0);  // the halt releases the script
   EXPECT_EQ(ManpuSlot[1].state, 2);
-  StepManpu();
-  draw();  // a halted object is drawn, not stepped
+  // A halted object is drawn, not stepped.
+  const int32_t pc = ManpuSlot[1].pc;
+  steps(3);
+  EXPECT_EQ(ManpuSlot[1].pc, pc);
+  EXPECT_EQ(ManpuSlot[1].state, 2);
+  draw();
+  EXPECT_EQ(at(32, 24), kRed);
+  EXPECT_EQ(at(28, 20), kRed);
+  EXPECT_EQ(at(36, 24), kBlack);
 
   // Run to end, as a loaded game restarts its objects: bounded by 1000 passes.
   StartManpu("long", 2, 1);
