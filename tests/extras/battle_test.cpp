@@ -216,10 +216,12 @@ TEST_F(Battles, GuardedHitNeverTakesTheChargeBelowZero) {
 }
 
 TEST_F(Battles, ComboRaisesConsecutiveHitsAndAnUnguardedHitRestartsIt) {
+  // Kind 1 raises the enemy's power by its value (10 to 11) before the hit: 11 damage.
   struct Case {
     int kind;
     bool restarts;
-  } cases[] = {{0, true}, {1, false}, {2, true}, {3, true}};
+    int player_hp;
+  } cases[] = {{0, true, 90}, {1, false, 89}, {2, true, 90}, {3, true, 90}};
   for (const Case& c : cases) {
     start("ATK_SP,1," + std::to_string(c.kind) + ",1\n");
     int hp = 100;
@@ -233,7 +235,7 @@ TEST_F(Battles, ComboRaisesConsecutiveHitsAndAnUnguardedHitRestartsIt) {
     Battle.step = 2;
     Battle.guarded_at_start = 0;
     ticks(1);
-    EXPECT_EQ(Battle.player_hp, 90) << c.kind;
+    EXPECT_EQ(Battle.player_hp, c.player_hp) << c.kind;
     attack(1);
     EXPECT_EQ(Battle.enemy_hp, hp - (c.restarts ? 10 : 15)) << c.kind;
     if (c.kind == 1) EXPECT_EQ(Battle.pow, 11);
