@@ -410,14 +410,34 @@ TEST(GameHooks, DefaultsLeaveTheFlagsAndTheBlend) {
     EXPECT_EQ(HandleTitleOverlayClick(flags), flags);
     EXPECT_EQ(HandleTitleSceneClick(flags), flags);
   }
+  // The drawing hooks leave the blend as they found it; the title overlay's draw leaves it at
+  // mode 1 with 255.
+  ASSERT_EQ(set_blend_mode(1, 40), 0);
+  TitleHookDrawScene();
+  DrawTitleScene();
+  TitleHookBoot();
+  TitleHookReload();
+  MakeTitleGraphs();
+  RebuildTitleOverlay();
+  StepTitleOverlay();
+  EXPECT_EQ(get_blend_param(), 40);
+  DrawTitleOverlay();
+  EXPECT_EQ(get_blend_param(), 255);
 }
 
 TEST(CardNames, FourteenNamesAndPointsInTheirOrder) {
+  const struct {
+    const char* name;
+    int32_t points;
+  } rows[] = {{"役なし", 2},     {"９種", 3},     {"３人", 5},           {"服装３種", 5},   {"６連", 15},
+              {"３人３種", 15},  {"服装一致", 30}, {"全裸", 40},         {"同一人物", 30},  {"６連服一致", 30},
+              {"６連全裸", 50},  {"６連同一人物", 40}, {"９連", 100},    {"９連全裸", 120}};
+  static_assert(sizeof rows / sizeof rows[0] == kCardCombinations);
   const auto& names = CardCombinationNames();
-  EXPECT_EQ(names[0], utf8_to_sjis("役なし"));
-  EXPECT_EQ(names[13], utf8_to_sjis("９連全裸"));
-  EXPECT_EQ(CardCombinationPoints[0], 2);
-  EXPECT_EQ(CardCombinationPoints[13], 120);
+  for (int i = 0; i < kCardCombinations; ++i) {
+    EXPECT_EQ(sjis_to_utf8(names[static_cast<size_t>(i)]), rows[i].name) << i;
+    EXPECT_EQ(CardCombinationPoints[i], rows[i].points) << i;
+  }
 }
 
 // The battle's and the per-game screen's operations are what input dispatch calls.
