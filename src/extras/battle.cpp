@@ -208,7 +208,6 @@ void enemy_hit() {
   const int i = attack_index(b.attack);
   if (i >= 0) {
     const int kind = d.sp_kind[i], value = d.sp_value[i];
-    const int64_t hit = int64_t{d.atk_multi[i]} * b.pow / 10;
     bool rebuild = false;
     if (b.guarded_at_start) {
       b.charge = sat(int64_t{b.charge} - d.atk_reduce[i]);
@@ -218,8 +217,10 @@ void enemy_hit() {
         b.flash_l = 4;
       }
     } else {
+      // Kind 1 raises the power first; the hit takes the raised power.
       if (kind == 1) b.pow = sat(std::min<int64_t>(int64_t{b.pow} + value, b.pow_max));
       else b.combo_index = 0;
+      const int64_t hit = int64_t{d.atk_multi[i]} * b.pow / 10;
       b.player_hp = sat(b.player_hp - hit);
       b.flash_l = 8;
       if (kind == 3) {

@@ -366,10 +366,20 @@ void DrawCharaView() {
     draw_pic(kTw, wx, wy);
     set_blend_mode(1, 255);
     DrawMessageGlyphs(255);
-    const int px = wx + SysVar[194], py = wy + SysVar[195];
-    if (MessageFile.name_graph >= 0)
-      draw_graph(px + EngineConfig.NamePlateTextOffset[0] + ScreenOffsetX,
-                 py + EngineConfig.NamePlateTextOffset[1] + ScreenOffsetY, MessageFile.name_graph, 1);
+    // The speaker's name: alone at the window plus the text offset, or over the plate picture,
+    // which is drawn with the window's opacity at the plate offset.
+    const int tx = EngineConfig.NamePlateTextOffset[0], ty = EngineConfig.NamePlateTextOffset[1];
+    if (EngineConfig.NamePlateTextOnly != 0) {
+      if (MessageFile.name_graph >= 0)
+        draw_graph(wx + tx + ScreenOffsetX, wy + ty + ScreenOffsetY, MessageFile.name_graph, 1);
+    } else {
+      const int px = wx + SysVar[194], py = wy + SysVar[195];
+      set_blend_mode(1, alpha);
+      if (NamePlateGraphs[0] >= 0) draw_graph(px + ScreenOffsetX, py + ScreenOffsetY, NamePlateGraphs[0], 1);
+      set_blend_mode(1, 255);
+      if (MessageFile.name_graph >= 0)
+        draw_graph(px + tx + ScreenOffsetX, py + ty + ScreenOffsetY, MessageFile.name_graph, 1);
+    }
     set_blend_mode(1, alpha);
     draw_pic(kTw2, wx, wy);
   }
@@ -412,6 +422,10 @@ void CloseCharaView() {
   SetBackground(Viewer.return_bg, 1);
   MessageFile.lines.clear();
   ShowTextPageInstant(-1, MessageFile.lines);
+  // The sample's name plate and the name's picture go with the viewer: the story's next page
+  // has no speaker yet.
+  ShowNamePlate(std::string(), -1);
+  ResetMessageFileState();
   s.text_on = 0;
   s.scroll_mode = 0;
 }

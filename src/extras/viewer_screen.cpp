@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/arg_fields.h"
+#include "core/debug_log.h"
 #include "core/engine_calls.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
@@ -132,17 +133,27 @@ void play_button() {
 }
 
 void start_scene_replay(const ViewerItem& it) {
-  ClearBacklog();
-  PlayBGM(-500);
-  CloseViewer();
-  SysVar[S_PlayState] = 2;
-  Viewer.return_block_depth = BlockDepth;
   std::string script = it.text, label;
   size_t dot = sjis_find(it.text, '.');
   if (dot != std::string::npos) {
     script = it.text.substr(0, dot);
     label = it.text.substr(dot + 1);
   }
+  // A scene whose script or label is missing is not started: the viewer stays open and the
+  // error log names what is missing.
+  const int missing = CheckScriptTarget(script, label);
+  if (missing != 0) {
+    const std::string text = missing == 1 ? utf8_to_sjis("スクリプト(") + sjis_upper(script) + utf8_to_sjis(")がない")
+                                          : utf8_to_sjis("ラベル:") + label;
+    ReportScriptError(1, text);
+    AddDebugLine(1, text);
+    return;
+  }
+  ClearBacklog();
+  PlayBGM(-500);
+  CloseViewer();
+  SysVar[S_PlayState] = 2;
+  Viewer.return_block_depth = BlockDepth;
   SysVar[S_TextWindowShown] = 0;
   RunScript(script, 1);
   if (!label.empty()) JumpToLabel(label);

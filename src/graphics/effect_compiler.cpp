@@ -328,7 +328,11 @@ std::string numbered_name(const std::string& base, int i, int n) {
   return base + buf;
 }
 
-bool positive_count(const std::string& text, int64_t& v) { return parse_digits(text, v) && v > 0; }
+// A count on a definition line, read as an argument field.
+bool positive_count(const std::string& text, int64_t& v) {
+  v = ParseInt(text);
+  return v > 0;
+}
 
 void read_frames_c(const std::string& line, ManpuDefinition& d) {
   const std::string base = field(line, 1);
@@ -406,7 +410,7 @@ void read_type(const std::string& line, ManpuDefinition& d) {
     else if (w == "CLICK") d.wait_kind = 2;
     else if (w == "CONT") d.cont = true;
     else if (w == "OFF_MEM") d.off_mem = true;
-    else add_message(d.program, true, "TYPE: unknown word \"" + w + "\"");
+    // Other words are ignored.
   }
 }
 
@@ -420,6 +424,7 @@ void read_sounds(const std::string& line, ManpuDefinition& d) {
     }
     d.sounds.push_back(name);
   }
+  d.sounds_set = true;
 }
 
 void read_table(const std::string& line, ManpuDefinition& d) {
@@ -440,16 +445,11 @@ void read_table(const std::string& line, ManpuDefinition& d) {
   for (int i = 1;; ++i) {
     const std::string f = field(line, i);
     if (f.empty()) break;
-    int64_t v = 0;
-    if (!parse_signed(f, v)) {
-      add_message(d.program, true, "\"" + head + "\": the value \"" + f + "\" is not a number");
-      return;
-    }
     if (t.length >= kManpuTableSize) {
       add_message(d.program, false, "\"" + head + "\": at most 200 values are taken");
       break;
     }
-    t.values[t.length++] = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    t.values[t.length++] = ParseInt(f);
   }
   if (mirror) {
     // Backwards without the last and the first value: 1,2,3 -> 1,2,3,2.
@@ -489,15 +489,22 @@ ManpuDefinition CompileManpuDefinition(const std::vector<std::string>& lines, co
   d.found = true;
   d.first_line = start;
 
+  bool type_seen = false;
   for (size_t i = static_cast<size_t>(start) + 1; i < lines.size(); ++i) {
     const std::string line = sjis_upper(trim_blanks(lines[i]));
     if (!line.empty() && line[0] == ':') break;
     d.program.line = static_cast<int>(i);
     if (line.empty() || line == "@END") continue;
+    const bool frame_line = starts_with(line, "GRA_C:") || starts_with(line, "GRA_S:") || starts_with(line, "GRA:");
+    // A frame line resets the slot only after a TYPE line, and not once CONT was given.
+    if (frame_line && type_seen && !d.cont) d.reset_slot = true;
     if (starts_with(line, "GRA_C:")) read_frames_c(line, d);
     else if (starts_with(line, "GRA_S:")) read_frames_s(line, d);
     else if (starts_with(line, "GRA:")) read_frames_list(line, d);
-    else if (starts_with(line, "TYPE:")) read_type(line, d);
+    else if (starts_with(line, "TYPE:")) {
+      read_type(line, d);
+      type_seen = true;
+    }
     else if (starts_with(line, "SE:")) read_sounds(line, d);
     else if (starts_with(line, "TABLE")) read_table(line, d);
     else if (starts_with(line, "CHAIN:")) d.chain = field(line, 1);
@@ -557,16 +564,23 @@ void load_frames(ManpuState& s, const ManpuFrameSpec& spec, bool on_demand) {
   delete_soft_image(sheet);
 }
 
-void report(const std::string& file, const ManpuDefinition& d) {
+// "FILE(LINE)" with the entry's source line (1-based), or "FILE" where it is not known.
+std::string place(const std::string& file, const std::vector<int>& line_numbers, int index) {
+  if (index < 0 || static_cast<size_t>(index) >= line_numbers.size() || line_numbers[static_cast<size_t>(index)] < 0)
+    return file;
+  return file + "(" + std::to_string(line_numbers[static_cast<size_t>(index)] + 1) + ")";
+}
+
+void report(const std::string& file, const std::vector<int>& line_numbers, const ManpuDefinition& d) {
   static const std::string prefix = utf8_to_sjis("漫符エラー:");
   for (const auto& m : d.messages) {
-    const std::string text = file + "(" + std::to_string(m.line + 1) + "): " + prefix + " :" + d.name + ": " +
+    const std::string text = place(file, line_numbers, m.line) + ": " + prefix + " :" + d.name + ": " +
                              (m.error ? "" : "(cut) ") + m.text;
     ReportScriptError(1, text);
     AddDebugLine(1, text);
   }
   if (d.failed()) {
-    const std::string text = file + "(" + std::to_string(d.first_line + 1) + "): " + prefix + " :" + d.name +
+    const std::string text = place(file, line_numbers, d.first_line) + ": " + prefix + " :" + d.name +
                              ": the definition has errors and is not started";
     ReportScriptError(1, text);
     AddDebugLine(1, text);
@@ -629,15 +643,16 @@ void StartManpu(const std::string& requested, int slot, int run_to_end) {
   // Definitions are read from the archive each time, never through context 1, so that a CALL2
   // sub-script running there is left alone.
   std::vector<std::string> lines;
+  std::vector<int> line_numbers;
   std::string file = "_OBJECT";
-  if (ReadDefinitionFile(file, lines) != 0) {
+  if (ReadDefinitionFile(file, lines, &line_numbers) != 0) {
     file = "_MANPU";
-    if (ReadDefinitionFile(file, lines) != 0) return;
+    if (ReadDefinitionFile(file, lines, &line_numbers) != 0) return;
   }
   const bool skipping = SkipActive != 0 || ForcedSkip != 0 || VarG[G_FastEffects] != 0;
   const ManpuDefinition d = CompileManpuDefinition(lines, name, skipping);
   if (!d.found) return;
-  report(file, d);
+  report(file, line_numbers, d);
   if (d.failed()) return;
   ApplyManpuDefinition(d, slot);
 
@@ -657,7 +672,7 @@ void ApplyManpuDefinition(const ManpuDefinition& d, int slot) {
   ManpuNames[slot] = name;
   for (int k : d.anchors) apply_anchor(s, slot, k);
   if (d.frames.kind != 0) {
-    if (!d.cont) ResetManpuSlot(slot);
+    if (d.reset_slot) ResetManpuSlot(slot);
     s.on_demand = d.off_mem && d.frames.kind == 1 ? 1 : 0;
     load_frames(s, d.frames, s.on_demand != 0);
     s.state = 1;
@@ -667,8 +682,10 @@ void ApplyManpuDefinition(const ManpuDefinition& d, int slot) {
     if (d.table_set[t]) s.tables[t] = d.tables[t];
     else if (!d.cont) s.tables[t] = ManpuTable();
   }
-  for (int i = 0; i < kManpuSounds; ++i)
-    s.sound_names[i] = i < static_cast<int>(d.sounds.size()) ? d.sounds[static_cast<size_t>(i)] : std::string();
+  // A continuation keeps the running slot's sounds unless it names its own.
+  if (!d.cont || d.sounds_set)
+    for (int i = 0; i < kManpuSounds; ++i)
+      s.sound_names[i] = i < static_cast<int>(d.sounds.size()) ? d.sounds[static_cast<size_t>(i)] : std::string();
   s.chain = d.chain;
   std::copy(d.program.bytes, d.program.bytes + d.program.length, s.program);
   s.program_length = d.program.length;

@@ -8,9 +8,11 @@
 // Definition files are outside data. A definition is compiled whole before anything in the slot
 // changes; one with an error (an unknown command, an operand that is no number, a bad digit, a
 // sheet without columns) compiles to nothing: the slot keeps what it had and the engine reports
-// "FILE(LINE): message: text" through the script error report and the error log. Limits (255
-// frames, 1000 program bytes, 10 sounds, 200 table values, operands wider than their bytes) keep
-// what fits and report what was cut.
+// "FILE(LINE): message: text", LINE the line of the source file, through the script error report
+// and the error log. Limits (255 frames, 1000 program bytes, 10 sounds, 200 table values,
+// operands wider than their bytes) keep what fits and report what was cut. Numbers on the
+// definition lines (frame counts, sheet cells, table values) are read as argument fields: an
+// optional "-", "$" for hexadecimal, text after the number ignored.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -109,8 +111,9 @@ extern std::string ManpuPrevNames[kManpuSlots];
 
 // ---- definitions and the command compiler ------------------------------------------------------
 
-// A compile message: the line's number in the definition file (0-based, as the file's lines are
-// numbered), what is wrong, and whether the definition is refused (error) or only cut (limit).
+// A compile message: the entry's place in the definition file's lines (0-based; the report turns
+// it into the source line), what is wrong, and whether the definition is refused (error) or only
+// cut (limit).
 struct ManpuMessage {
   int line = 0;
   std::string text;
@@ -151,6 +154,9 @@ struct ManpuDefinition {
   std::vector<int> anchors;  // in order: 0 ABS, 1 FACE, 2 TOP
   bool abs2 = false, back = false, cont = false, off_mem = false;
   int32_t wait_kind = 0;  // 1 DEVOTE, 2 CLICK
+  // A frame line after a TYPE line (CONT not given yet) first resets the slot's picture state.
+  bool reset_slot = false;
+  bool sounds_set = false;  // an SE line was given (a CONT definition keeps the slot's sounds otherwise)
   std::vector<std::string> sounds;
   bool table_set[kManpuTables] = {};
   ManpuTable tables[kManpuTables];

@@ -137,7 +137,45 @@ int LoadCompiledImage(int context, const uint8_t* data, size_t size) {
   return 0;
 }
 
-int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines) {
+std::vector<int> DataFileLineNumbers(const ParsedCompiledImage& image) {
+  const size_t n = image.strings.size();
+  std::vector<int> marks(n, -2);  // -2 no mark, -1 unknown from here, else the line
+  int32_t pos = 0;
+  const int32_t size = image.code_size;
+  long last_index = -1;
+  while (image.code != nullptr && pos + kRecordHeaderSize + 1 <= size) {
+    const uint8_t* r = image.code + pos;
+    const int len = r[2];
+    if (len == 0 || pos + kRecordHeaderSize + len > size) break;
+    if (r[3] == OP_COMMENT && len == 3) {
+      const long index = ReadLe16(r + 4);
+      const int line = ReadLe16(r);
+      // Marks come in the order of their strings; any other is not a line mark.
+      if (index > last_index && static_cast<size_t>(index) < n) {
+        marks[static_cast<size_t>(index)] = line == 0xFFFF ? -1 : line;
+        last_index = index;
+      }
+    }
+    pos += kRecordHeaderSize + len;
+  }
+  std::vector<int> out(n, -1);
+  int line = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (marks[i] != -2) line = marks[i];
+    out[i] = line;
+    if (line >= 0) ++line;
+  }
+  return out;
+}
+
+int CheckScriptTarget(const std::string& name, const std::string& label) {
+  ScratchScript found;
+  if (!read_scratch_script(sjis_upper(name), found)) return 1;
+  if (!label.empty() && label_index(found.image.label_names, label) < 0) return 2;
+  return 0;
+}
+
+int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines, std::vector<int>* line_numbers) {
   std::string upper = sjis_upper(name);
   for (int a = 2; a >= 0; --a) {
     int index = FindArchiveMember(ScriptArchiveTable[a], upper);
@@ -147,6 +185,7 @@ int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines)
     if (!ReadArchiveMember(ScriptArchiveTable[a], index, bytes) ||
         !ParseCompiledImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), im))
       return 1;
+    if (line_numbers != nullptr) *line_numbers = DataFileLineNumbers(im);
     lines = std::move(im.strings);
     return 0;
   }

@@ -57,10 +57,19 @@ struct ParsedCompiledImage {
 };
 // Checks an image as LoadCompiledImage does; false when it is refused.
 bool ParseCompiledImage(const uint8_t* data, size_t size, ParsedCompiledImage& out);
+// The source line (0-based) of each string of a data file's image, -1 where it is not known.
+// The compiler keeps only some lines of a data file and marks each string whose line does not
+// follow the previous string's with a comment record of that line naming the string; the strings
+// between follow line by line (a file without marks: string n is line n).
+std::vector<int> DataFileLineNumbers(const ParsedCompiledImage& image);
 // Reads the lines (string table) of a definition file from the script archives without touching
 // any context, so that a reader running while a CALL2 sub-script is active leaves context 1
-// alone. 0 read, 1 missing or refused.
-int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines);
+// alone; line_numbers (when given) receives DataFileLineNumbers. 0 read, 1 missing or refused.
+int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines,
+                       std::vector<int>* line_numbers = nullptr);
+// Whether a script and a label in it (none when empty) can be started: 0 yes, 1 the script is
+// missing or refused, 2 the label is missing. No context changes.
+int CheckScriptTarget(const std::string& name, const std::string& label);
 
 // Loads a compiled script by name from the script archives into a context. 0 loaded, 1 missing.
 int LoadScript(const std::string& name, int context);

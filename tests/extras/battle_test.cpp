@@ -216,10 +216,12 @@ TEST_F(Battles, GuardedHitNeverTakesTheChargeBelowZero) {
 }
 
 TEST_F(Battles, ComboRaisesConsecutiveHitsAndAnUnguardedHitRestartsIt) {
+  // Kind 1 raises the enemy's power by its value (10 to 11) before the hit: 11 damage.
   struct Case {
     int kind;
     bool restarts;
-  } cases[] = {{0, true}, {1, false}, {2, true}, {3, true}};
+    int player_hp;
+  } cases[] = {{0, true, 90}, {1, false, 89}, {2, true, 90}, {3, true, 90}};
   for (const Case& c : cases) {
     start("ATK_SP,1," + std::to_string(c.kind) + ",1\n");
     int hp = 100;
@@ -233,7 +235,7 @@ TEST_F(Battles, ComboRaisesConsecutiveHitsAndAnUnguardedHitRestartsIt) {
     Battle.step = 2;
     Battle.guarded_at_start = 0;
     ticks(1);
-    EXPECT_EQ(Battle.player_hp, 90) << c.kind;
+    EXPECT_EQ(Battle.player_hp, c.player_hp) << c.kind;
     attack(1);
     EXPECT_EQ(Battle.enemy_hp, hp - (c.restarts ? 10 : 15)) << c.kind;
     if (c.kind == 1) EXPECT_EQ(Battle.pow, 11);
@@ -408,14 +410,34 @@ TEST(GameHooks, DefaultsLeaveTheFlagsAndTheBlend) {
     EXPECT_EQ(HandleTitleOverlayClick(flags), flags);
     EXPECT_EQ(HandleTitleSceneClick(flags), flags);
   }
+  // The drawing hooks leave the blend as they found it; the title overlay's draw leaves it at
+  // mode 1 with 255.
+  ASSERT_EQ(set_blend_mode(1, 40), 0);
+  TitleHookDrawScene();
+  DrawTitleScene();
+  TitleHookBoot();
+  TitleHookReload();
+  MakeTitleGraphs();
+  RebuildTitleOverlay();
+  StepTitleOverlay();
+  EXPECT_EQ(get_blend_param(), 40);
+  DrawTitleOverlay();
+  EXPECT_EQ(get_blend_param(), 255);
 }
 
 TEST(CardNames, FourteenNamesAndPointsInTheirOrder) {
+  const struct {
+    const char* name;
+    int32_t points;
+  } rows[] = {{"役なし", 2},     {"９種", 3},     {"３人", 5},           {"服装３種", 5},   {"６連", 15},
+              {"３人３種", 15},  {"服装一致", 30}, {"全裸", 40},         {"同一人物", 30},  {"６連服一致", 30},
+              {"６連全裸", 50},  {"６連同一人物", 40}, {"９連", 100},    {"９連全裸", 120}};
+  static_assert(sizeof rows / sizeof rows[0] == kCardCombinations);
   const auto& names = CardCombinationNames();
-  EXPECT_EQ(names[0], utf8_to_sjis("役なし"));
-  EXPECT_EQ(names[13], utf8_to_sjis("９連全裸"));
-  EXPECT_EQ(CardCombinationPoints[0], 2);
-  EXPECT_EQ(CardCombinationPoints[13], 120);
+  for (int i = 0; i < kCardCombinations; ++i) {
+    EXPECT_EQ(sjis_to_utf8(names[static_cast<size_t>(i)]), rows[i].name) << i;
+    EXPECT_EQ(CardCombinationPoints[i], rows[i].points) << i;
+  }
 }
 
 // The battle's and the per-game screen's operations are what input dispatch calls.

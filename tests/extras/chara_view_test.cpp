@@ -7,6 +7,9 @@
 #include "extras_fixture.h"
 #include "graphics/sprite_definitions.h"
 #include "graphics/sprites.h"
+#include "graphics/message_layout.h"
+#include "graphics/text_window.h"
+#include "script/script_cells.h"
 
 using namespace extrasfix;
 
@@ -125,6 +128,59 @@ TEST_F(CharaViewTest, HiddenPanelsComeBackWithAClickAndCloseGivesBackTheBackgrou
   EXPECT_EQ(ViewerCharaView.images[1], -1);
   EXPECT_TRUE(MessageFile.lines.empty());
   EXPECT_EQ(BgName, "S000");
+  // The sample's name plate ("メッセージ機能の説明") and the name's picture go with the viewer.
+  EXPECT_EQ(NamePlateState, 0);
+  EXPECT_EQ(SpeakerName, "");
+  EXPECT_EQ(MessageFile.name_graph, -1);
+  EXPECT_EQ(MessageFile.name_image, -1);
+}
+
+// The text-window sample draws the speaker's name over the plate picture (at the window's
+// opacity, at the plate offset) or, with NamePlateTextOnly, alone at the window plus the text
+// offset.
+TEST_F(CharaViewTest, TheSamplesNameStandsOnThePlateOrAloneAsTheGameSays) {
+  EngineConfig.TextWindowLayout[8] = 200;
+  EngineConfig.NamePlateImageSize[0] = 200;
+  EngineConfig.NamePlateImageSize[1] = 20;
+  EngineConfig.NamePlateTextOffset[0] = 6;
+  EngineConfig.NamePlateTextOffset[1] = 2;
+  OpenViewerPage(1);
+  ASSERT_EQ(GameMode, 5);
+  ViewerCharaView.hidden = 1;  // no panels over the probes
+  SysVar[184] = 20, SysVar[185] = 200;  // the window
+  SysVar[194] = 0, SysVar[195] = -40;   // the plate: (20, 160)
+  VarG[G_WindowAlpha] = 128;
+  const int plate = make_soft_image_argb(120, 24);
+  fill_soft_image(plate, 0, 0, 255, 255);
+  NamePlateGraphs[0] = make_graph_from_soft_image(plate);
+  // The name's picture as a white block (the test draws no glyphs).
+  ASSERT_GE(MessageFile.name_image, 0);
+  fill_soft_image(MessageFile.name_image, 255, 255, 255, 255);
+  delete_graph(MessageFile.name_graph);
+  MessageFile.name_graph = make_graph_from_soft_image(MessageFile.name_image);
+  // White pixels in the rows y0..y0 + 3 right of the plate's left edge.
+  auto white_rows = [&](int y0) {
+    int n = 0;
+    for (int y = y0; y < y0 + 4; ++y)
+      for (int x = 30; x < 200; ++x) n += at(x, y) == 0xFFFFFFu;
+    return n;
+  };
+  ViewerCharaView.text_on = 1;
+  EngineConfig.NamePlateTextOnly = 1;
+  for (int i = 0; i < 300 && ScreenEffectState != 0; ++i) frame();  // the page's opening transition
+  for (int i = 0; i < 6; ++i) frame();
+  const uint32_t bare = at(21, 161);  // under the plate, left of the name
+  EXPECT_EQ(white_rows(163), 0) << "the name is drawn at the plate with NamePlateTextOnly";
+  EXPECT_EQ(white_rows(203), 170 * 4) << "no name at the window plus the text offset";
+
+  EngineConfig.NamePlateTextOnly = 0;
+  frame();
+  auto channel = [](uint32_t c, int sh) { return static_cast<int>((c >> sh) & 0xFF); };
+  const uint32_t now = at(21, 161);
+  EXPECT_NEAR(channel(now, 16), channel(bare, 16) * 127 / 255, 2) << std::hex << bare << " " << now;
+  EXPECT_NEAR(channel(now, 0), (channel(bare, 0) * 127 + 255 * 128) / 255, 2) << std::hex << bare << " " << now;
+  EXPECT_EQ(white_rows(163), 170 * 4) << "no name on the plate";
+  EXPECT_EQ(white_rows(203), 0);
 }
 
 TEST_F(CharaViewTest, ScrollModeZonesDragAndWheel) {

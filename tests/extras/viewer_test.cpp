@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "core/debug_log.h"
 #include "extras_fixture.h"
 #include "script/script_cells.h"
 #include "script/script_context.h"
@@ -414,6 +415,49 @@ TEST_F(ViewerPageTest, SceneReplayRunsTheSceneAndComesBackToTheViewer) {
   run_script();
   EXPECT_EQ(VarV[1], 7);
   EXPECT_EQ(VarV[3], 1);
+}
+
+// A scene item whose script or label is missing starts nothing: the viewer stays open on its
+// page, the game is not put in replay mode, and the error log names what is missing.
+TEST_F(ViewerPageTest, ASceneWhoseScriptOrLabelIsMissingLeavesTheViewerOpen) {
+  const struct {
+    const char* target;
+    const char* logged;
+  } cases[] = {{"NOPE", "スクリプト(NOPE)がない"}, {"NOPE.L2", "スクリプト(NOPE)がない"}, {"SCN.NOLABEL", "ラベル:NOLABEL"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    scripts["_VIEW"] = std::string("#RULE_VIEWER\n:VIEW_0\n{\n}\n:VIEW_1\n{\n}\n") +
+                       ":VIEW_2\n{\nTYPE:1\nSET:1\nGRA:BASE2,HOVER2\nTHM_SIZE:40,30\n1:20,40\n}\n{\n1:5," + c.target +
+                       ",SCENE,TH_S\n}\n";
+    install();
+    BuildViewerIndex();
+    SetEFlag(5);
+    VarV[1] = VarV[2] = VarV[3] = 0;
+    ErrorLogOn = 1;
+    ErrorLog.clear();
+    GameMode = 1;
+    ASSERT_EQ(RunScript("_START", 0), 0);
+    run_script();
+    ASSERT_EQ(GameMode, 5);
+    const int32_t after_viewer = ScriptOffset[0];
+    const int32_t depth = CallDepth;
+    click(25, 45);
+    EXPECT_EQ(GameMode, 5);
+    EXPECT_EQ(Viewer.open, 1);
+    EXPECT_EQ(Viewer.page, 2);
+    EXPECT_EQ(SysVar[S_PlayState], 0);
+    EXPECT_EQ(ScriptNames[0], "_START");
+    EXPECT_EQ(ScriptOffset[0], after_viewer);
+    EXPECT_EQ(CallDepth, depth);
+    ASSERT_EQ(ErrorLog.size(), 1u);
+    EXPECT_EQ(sjis_to_utf8(ErrorLog[0]), c.logged);
+    // The viewer still works: a right click closes it and the script goes on after VIEWER.
+    HandleViewerClick(2);
+    EXPECT_EQ(GameMode, 1);
+    run_script();
+    EXPECT_EQ(VarV[1], 7);
+    EXPECT_EQ(VarV[3], 0);
+  }
 }
 
 TEST_F(ViewerPageTest, MusicRoomTracksWrapAndLimitedTracksAreSkipped) {

@@ -252,14 +252,43 @@ TEST(ManpuCompiler, DefinitionLinesAndLimits) {
   EXPECT_EQ(d.program.bytes[999], 0x00);
   EXPECT_EQ(d.messages.size(), 3u);  // two frame lines cut, the program cut
 
-  for (const char* bad : {"GRA_S:SHEET,0,2", "GRA_S:SHEET,4", "GRA_C:A,0", "GRA_C:,3", "GRA:", "TYPE:FACE,SHINY",
-                          "TABLE1X:1", "TABLE1:1,Q", "P1,Z"}) {
+  for (const char* bad : {"GRA_S:SHEET,0,2", "GRA_S:SHEET,4", "GRA_C:A,0", "GRA_C:,3", "GRA:", "GRA_C:A,-$3",
+                          "GRA_C:A,X", "TABLE1X:1", "P1,Z"}) {
     d = CompileManpuDefinition({":BAD", bad}, "BAD", false);
     EXPECT_TRUE(d.failed()) << bad;
     ASSERT_FALSE(d.messages.empty()) << bad;
     EXPECT_EQ(d.messages[0].line, 1) << bad;
   }
   EXPECT_FALSE(CompileManpuDefinition(lines, "THREE", false).found);
+}
+
+// Numbers on definition lines are argument fields: an optional "-", "$" for hexadecimal, and
+// text after the number ignored; a TYPE word the engine does not know is ignored.
+TEST(ManpuCompiler, DefinitionNumbersAreArgumentFieldsAndUnknownTypeWordsAreIgnored) {
+  const struct {
+    const char* line;
+    int frames;                   // frame count, -1 none
+    std::vector<int32_t> table3;  // values of table 3
+  } cases[] = {
+      {"GRA_C:A,$A", 10, {}},
+      {"GRA_C:A,12PX", 12, {}},
+      {"GRA_C:A, 3", 3, {}},
+      {"GRA_S:SHEET,$4,2X", 8, {}},
+      {"TABLE3:$10,-$20,7PX,-5, 9,$ff,ABC", -1, {16, -32, 7, -5, 9, 255, 0}},
+      {"TABLE3:$FFFFFFFF,99999999999", -1, {-1, 1215752191}},
+      {"TYPE:FACE,SHINY,BACK", -1, {}},
+  };
+  for (const auto& c : cases) {
+    const ManpuDefinition d = CompileManpuDefinition({":N", c.line, "P1"}, "N", false);
+    EXPECT_FALSE(d.failed()) << c.line;
+    EXPECT_TRUE(d.messages.empty()) << c.line;
+    EXPECT_EQ(d.frames.count, c.frames < 0 ? 0 : c.frames) << c.line;
+    EXPECT_EQ(std::vector<int32_t>(d.tables[3].values, d.tables[3].values + d.tables[3].length), c.table3) << c.line;
+  }
+  const ManpuDefinition t = CompileManpuDefinition({":N", "TYPE:FACE,SHINY,BACK"}, "N", false);
+  EXPECT_EQ(t.anchors, std::vector<int>{1});
+  EXPECT_TRUE(t.back);
+  EXPECT_EQ(CompileManpuDefinition({":N", "GRA_C:A,$A"}, "N", false).frames.names[9], "A10");
 }
 
 TEST(ManpuCompiler, SkipVariantOnlyWhileSkipping) {
@@ -380,7 +409,9 @@ TEST_F(EffectObjects, EveryCommandInSmallPrograms) {
 }
 
 TEST_F(EffectObjects, TimingOfFramesWaitsAndFrameSkip) {
-  install(":T\nGRA_C:A,3\nP1,P2,P3,H\n:T5\nGRA_C:A,3\nT5,P1,P2,H\n:W0\nGRA_C:A,3\nT3,W0,P2,H\n");
+  // Each definition has a TYPE line, so each starts from the start values of the slot.
+  install(":T\nTYPE:ABS\nGRA_C:A,3\nP1,P2,P3,H\n:T5\nTYPE:ABS\nGRA_C:A,3\nT5,P1,P2,H\n"
+          ":W0\nTYPE:ABS\nGRA_C:A,3\nT3,W0,P2,H\n");
   auto frames = [&](const char* name, int n, int skip) {
     StopManpu(-1);
     StartManpu(name, 0, 0);
@@ -471,7 +502,9 @@ TEST_F(EffectObjects, ShakeSoundsVariablesTracksDepthAndLayer) {
 }
 
 TEST_F(EffectObjects, StartStopChainAndTheSameNameAgain) {
-  install(":ONE\nTYPE:ABS\nGRA_C:A,2\nX10,P1,P2,E\nCHAIN:TWO\n:TWO\nGRA_C:A,3\nP3,H\n:CONT\nTYPE:CONT\nX+5,H\n");
+  install(":ONE\nTYPE:ABS\nGRA_C:A,2\nSE:PON,PAN\nX10,P1,P2,E\nCHAIN:TWO\n:TWO\nGRA_C:A,3\nP3,H\n"
+          ":CONT\nTYPE:CONT\nX+5,H\n:CONTSE\nTYPE:CONT\nSE:DON\nH\n:CONTGRA\nTYPE:CONT\nGRA_C:A,1\nH\n"
+          ":THREE\nGRA_C:A,1\nTYPE:ABS\nH\n:FOUR\nTYPE:ABS\nGRA_C:A,3\nH\n");
   StartManpu("one", 0, 0);
   steps(1);
   EXPECT_EQ(ManpuSlot[0].frame, 1);
@@ -483,7 +516,21 @@ TEST_F(EffectObjects, StartStopChainAndTheSameNameAgain) {
   EXPECT_EQ(ManpuSlot[0].frames.size(), 3u);
   steps(1);
   EXPECT_EQ(ManpuSlot[0].frame, 3);
-  EXPECT_EQ(ManpuSlot[0].x, 0);  // a new definition starts from the start values
+  // Without a TYPE line a definition goes on from the slot's picture state; a frame line after
+  // a TYPE line starts from the start values (the frame line before it does not).
+  EXPECT_EQ(ManpuSlot[0].x, 10);
+  EXPECT_EQ(ManpuSlot[0].sound_names[0], "");
+  StopManpu(0);
+  StartManpu("three", 0, 0);
+  EXPECT_EQ(ManpuSlot[0].x, 10);
+  EXPECT_EQ(ManpuSlot[0].frame, 3);
+  EXPECT_EQ(ManpuSlot[0].frames.size(), 1u);
+  StartManpu("four", 0, 0);
+  EXPECT_EQ(ManpuSlot[0].x, 0);
+  EXPECT_EQ(ManpuSlot[0].frame, 0);
+  EXPECT_EQ(ManpuSlot[0].frames.size(), 3u);
+  StartManpu("two", 0, 0);
+  steps(1);
 
   // "" stops a slot and starts its chain; a continuation keeps the frames and the place.
   StartManpu("one", 1, 0);
@@ -494,6 +541,17 @@ TEST_F(EffectObjects, StartStopChainAndTheSameNameAgain) {
   EXPECT_EQ(ManpuSlot[1].x, 15);
   EXPECT_EQ(ManpuPrevNames[1], "ONE");
   EXPECT_EQ(ManpuNames[1], "CONT");
+  // A continuation keeps the slot's sounds unless it has an SE line; its frame line does not
+  // reset the slot.
+  EXPECT_EQ(ManpuSlot[1].sound_names[0], "PON");
+  EXPECT_EQ(ManpuSlot[1].sound_names[1], "PAN");
+  StartManpu("contse", 1, 0);
+  EXPECT_EQ(ManpuSlot[1].sound_names[0], "DON");
+  EXPECT_EQ(ManpuSlot[1].sound_names[1], "");
+  StartManpu("contgra", 1, 0);
+  EXPECT_EQ(ManpuSlot[1].sound_names[0], "DON");
+  EXPECT_EQ(ManpuSlot[1].frames.size(), 1u);
+  EXPECT_EQ(ManpuSlot[1].x, 15);
   StartManpu("", 1, 0);
   EXPECT_EQ(ManpuSlot[1].state, 0);
   EXPECT_TRUE(ManpuSlot[1].frames.empty());
@@ -512,7 +570,7 @@ TEST_F(EffectObjects, StartStopChainAndTheSameNameAgain) {
 }
 
 TEST_F(EffectObjects, ClickAndDevoteWaits) {
-  install(":CLICK\nTYPE:CLICK\nGRA_C:A,1\nP1,W100,P1,W100,E\n:DEVOTE\nTYPE:DEVOTE\nGRA_C:A,1\nP1,W3,H\n"
+  install(":CLICK\nTYPE:CLICK\nGRA_C:A,1\nP1,W100,P1,W100,E\n:DEVOTE\nTYPE:DEVOTE,ABS\nGRA_C:A,1\nX32,Y24,P1,W3,H\n"
           ":LONG\nTYPE:DEVOTE\nGRA_C:A,1\n[0,P1,]\n");
   StartManpu("click", 0, 0);
   EXPECT_EQ(EffectObjectWait, 2);
@@ -530,8 +588,15 @@ TEST_F(EffectObjects, ClickAndDevoteWaits) {
   steps(1);
   EXPECT_EQ(EffectObjectWait, 0);  // the halt releases the script
   EXPECT_EQ(ManpuSlot[1].state, 2);
-  StepManpu();
-  draw();  // a halted object is drawn, not stepped
+  // A halted object is drawn, not stepped.
+  const int32_t pc = ManpuSlot[1].pc;
+  steps(3);
+  EXPECT_EQ(ManpuSlot[1].pc, pc);
+  EXPECT_EQ(ManpuSlot[1].state, 2);
+  draw();
+  EXPECT_EQ(at(32, 24), kRed);
+  EXPECT_EQ(at(28, 20), kRed);
+  EXPECT_EQ(at(36, 24), kBlack);
 
   // Run to end, as a loaded game restarts its objects: bounded by 1000 passes.
   StartManpu("long", 2, 1);
@@ -543,23 +608,41 @@ TEST_F(EffectObjects, ClickAndDevoteWaits) {
 }
 
 TEST_F(EffectObjects, BadDefinitionsAreReportedAndNotStarted) {
-  install(":GOOD\nGRA_C:A,1\nP1,H\n:BAD\nGRA_C:A,1\nP1\nX+5,Z9\n:CUT\nGRA_C:A,1\nF+300,H\n");
+  // Line 1 of the source is the data marker that install() puts first. Comments, blank lines
+  // and ";" lines are not kept in the compiled file; the reports still name the source lines.
+  install("// effect objects of the test\n"  // 2
+          "\n"                                // 3
+          ":GOOD\n"                           // 4
+          "GRA_C:A,1\n"                       // 5
+          "P1,H\n"                            // 6
+          "\n"                                // 7
+          "// a definition with a fault\n"    // 8
+          ":BAD\n"                            // 9
+          "GRA_C:A,1   // one frame\n"        // 10
+          "; an old note\n"                   // 11
+          "P1\n"                              // 12
+          "\n"                                // 13
+          "X+5,Z9\n"                          // 14
+          ":CUT\n"                            // 15
+          "GRA_C:A,1\n"                       // 16
+          "\n"                                // 17
+          "F+300,H\n");                       // 18
   ErrorLogOn = 1;
   StartManpu("GOOD", 0, 0);
   StartManpu("BAD", 0, 0);
   EXPECT_EQ(ManpuNames[0], "GOOD");  // the running object stays
   EXPECT_EQ(ManpuSlot[0].state, 1);
-  ASSERT_GE(ErrorLog.size(), 2u);
+  ASSERT_EQ(ErrorLog.size(), 2u);
   const std::string first = sjis_to_utf8(ErrorLog[0]);
-  EXPECT_NE(first.find("_OBJECT(8): 漫符エラー: :BAD: unknown command \"Z9\""), std::string::npos) << first;
-  EXPECT_NE(sjis_to_utf8(LastScriptError).find("_OBJECT(5)"), std::string::npos);
-  EXPECT_NE(LastScriptError.find("not started"), std::string::npos);
+  EXPECT_EQ(first, "_OBJECT(14): 漫符エラー: :BAD: unknown command \"Z9\"");
+  EXPECT_EQ(sjis_to_utf8(ErrorLog[1]), "_OBJECT(9): 漫符エラー: :BAD: the definition has errors and is not started");
+  EXPECT_EQ(LastScriptError, ErrorLog[1]);
 
   ErrorLog.clear();
   StartManpu("CUT", 1, 0);
   EXPECT_EQ(ManpuSlot[1].state, 1);
   ASSERT_EQ(ErrorLog.size(), 1u);
-  EXPECT_NE(ErrorLog[0].find("(cut)"), std::string::npos);
+  EXPECT_EQ(sjis_to_utf8(ErrorLog[0]), "_OBJECT(18): 漫符エラー: :CUT: (cut) \"F+300\": the value is kept in -128..127");
 }
 
 TEST_F(EffectObjects, TheManpuFileAndOnDemandFrames) {

@@ -486,9 +486,24 @@ TEST_F(Transitions, FillMaskRectAndLineOrderClipAndSkipSlants) {
   FillMaskLine(40, 10, 40, 13, 80);  // vertical
   EXPECT_EQ(MadeLevel(40, 12), 80);
   EXPECT_EQ(MadeLevel(40, 13), 0);
+  // Level 90 for lines that draw nothing: a slanted one, one below the picture, one left of it.
+  auto count_90 = [] {
+    int n = 0;
+    for (int y = 0; y < EngineConfig.ScreenHeight; ++y)
+      for (int x = 0; x < EngineConfig.ScreenWidth; ++x) n += MadeLevel(x, y) == 90;
+    return n;
+  };
   FillMaskLine(0, 40, 5, 45, 90);  // slanted: nothing
   for (int i = 0; i < 6; ++i) EXPECT_EQ(MadeLevel(i, 40 + i), 0);
-  FillMaskLine(0, 48, 10, 48, 90);  // below the picture: nothing
-  FillMaskLine(-1, 0, -1, 10, 90);
-  EXPECT_EQ(MadeLevel(0, 5), 60 * 0);
+  EXPECT_EQ(count_90(), 0);
+  ASSERT_EQ(EngineConfig.ScreenHeight, 48);
+  FillMaskLine(0, 48, 10, 48, 90);  // below the picture
+  EXPECT_EQ(count_90(), 0);
+  FillMaskLine(-1, 0, -1, 10, 90);  // left of the picture
+  EXPECT_EQ(count_90(), 0);
+  EXPECT_EQ(MadeLevel(0, 5), 0);
+  // The same lines one step inside the picture do draw.
+  FillMaskLine(0, 47, 10, 47, 90);
+  FillMaskLine(0, 20, 0, 25, 90);
+  EXPECT_EQ(count_90(), 10 + 5);
 }

@@ -28,6 +28,8 @@ struct FrameCheck {
 
 // Points above the text window: the middle of the screen, the left edge and the top right corner.
 constexpr int kMidX = 400, kMidY = 200, kLeftX = 20, kLeftY = 200, kCornerX = 780, kCornerY = 20;
+// The height of the screen's centre, where the iris opens.
+constexpr int kIrisY = 300;
 
 // Clicks come every 150 frames from frame 150; each turns a page and the next background
 // command starts its transition: its first step shows two frames after the click.
@@ -43,9 +45,12 @@ std::vector<FrameCheck> checks() {
       {159, "fade: middle, the old picture at 127", all(0x987060)},
       {167, "fade: last frame", all(orange)},
       // BG S468,11: 32-pixel strips shrink toward their left edges, strip i i frames later.
-      {312, "wipe: before", all(orange)},
-      {313, "wipe: first frame",
-       {{kLeftX, kLeftY, slate}, {kMidX, kMidY, orange}, {kCornerX, kCornerY, orange}}},
+      {301, "wipe: before", all(orange)},
+      {302, "wipe: first frame, strip 0 one pixel narrower",
+       {{31, kLeftY, slate}, {30, kLeftY, orange}, {63, kLeftY, orange}, {kMidX, kMidY, orange},
+        {kCornerX, kCornerY, orange}}},
+      {313, "wipe: strip 0 twelve pixels narrower",
+       {{kLeftX, kLeftY, slate}, {kLeftX - 1, kLeftY, orange}, {kMidX, kMidY, orange}, {kCornerX, kCornerY, orange}}},
       {329, "wipe: middle", {{kLeftX, kLeftY, slate}, {kMidX, kMidY, slate}, {kCornerX, kCornerY, orange}}},
       {345, "wipe: last frame", all(slate)},
       // BG SF84,22: the built-in rule of 40-pixel squares on diagonals from the top left.
@@ -65,8 +70,11 @@ std::vector<FrameCheck> checks() {
       {788, "MFADE: middle", {{kMidX, kMidY, orange}, {kLeftX, kLeftY, 0x43617F}, {kCornerX, kCornerY, slate}}},
       {807, "MFADE: last frame", all(orange)},
       // BG S468,17: an iris opening from the middle.
-      {906, "iris: before", all(orange)},
-      {907, "iris: first frame", {{kMidX, kMidY, slate}, {kLeftX, kLeftY, orange}, {kCornerX, kCornerY, orange}}},
+      {901, "iris: before", {{kMidX, kIrisY, orange}, {kMidX, kMidY, orange}, {kLeftX, kLeftY, orange}}},
+      {902, "iris: first frame, 40 pixels wide",
+       {{kMidX, kIrisY, slate}, {380, kIrisY, slate}, {379, kIrisY, orange}, {420, kIrisY, orange},
+        {kMidX, kMidY, orange}, {kLeftX, kLeftY, orange}, {kCornerX, kCornerY, orange}}},
+      {907, "iris: reaching y 200", {{kMidX, kMidY, slate}, {kLeftX, kLeftY, orange}, {kCornerX, kCornerY, orange}}},
       {921, "iris: middle", {{kMidX, kMidY, slate}, {kLeftX, kLeftY, slate}, {kCornerX, kCornerY, orange}}},
       {925, "iris: last frame", all(slate)},
       // BG SF84,12: 24-pixel rows shrink toward their top edges, row i i frames later.

@@ -143,3 +143,29 @@ TEST(DemoHeadless, EffectObjectsAtExactFrames) {
     }
   }
 }
+
+// Skipping through the scene with Ctrl held: the scene stops its own objects before it ends, so
+// nothing of them (the click-ended "!" above all) stays over whatever comes next.
+TEST(DemoHeadless, ASkippedEffectObjectSceneLeavesNoObjectBehind) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  demotest::SceneRun run;
+  ASSERT_TRUE(run.play("s15_manpu.s", "0 move 400 300\n20 key Left Ctrl down\n", 400, {399}));
+  const Shot s = run.shot(399);
+  ASSERT_TRUE(s.ok());
+  SCOPED_TRACE("screenshot in " + run.game.dir);
+  // Pixels of an object's colour in a rectangle.
+  auto count = [&](demo::Rgb colour, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += demotest::Near(s.at(x, y), rgb(colour), 6);
+    return n;
+  };
+  EXPECT_EQ(count(demo::kBikkuri, 500, 60, 540, 200), 0) << "the exclamation mark stayed";
+  // The sweat drop halts and stays until the scene's end stops it: its absence shows the end came.
+  EXPECT_EQ(count(demo::kAseDrop, 460, 160, 500, 240), 0) << "the sweat drop stayed";
+  EXPECT_EQ(count(demo::kHikari, 360, 260, 440, 340), 0) << "the flash stayed";
+  EXPECT_EQ(count(demo::kHanaFront, 0, 0, 800, 400) + count(demo::kHanaBack, 0, 0, 800, 400), 0) << "petals stayed";
+  // The room is there: the check looks at a drawn scene.
+  EXPECT_TRUE(demotest::Near(s.at(520, 121), scene_at(520, 121), 3)) << demotest::Hex(s.at(520, 121));
+}

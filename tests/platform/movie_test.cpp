@@ -176,24 +176,26 @@ TEST_P(MovieGraphTest, DamagedFilesOpenAsNothingOrEndEarly) {
     testsupport::write_file(dir + "/BAD.MPG", c.data);
     EXPECT_EQ(load_graph("BAD.MPG"), -1) << c.what;
   }
-  // Cut short: the frames there play, then it ends.
-  std::string half = bytes.substr(0, bytes.size() / 2);
-  int g = open_movie_graph_from_memory(half.data(), half.size());
-  if (g != -1) {
-    play_movie(g, 1);
-    at(60000);
-    EXPECT_EQ(get_movie_state(g), 0);
-    EXPECT_LT(get_movie_frame_number(g), kFrames);
-  }
-  // Garbage in the middle: no crash, and it ends.
+  // Damage after the headers (the small test movies spend most of their bytes on them: the last
+  // tenth is frame data in both containers): the movie opens, plays and comes to its end.
+  const size_t data_start = bytes.size() * 9 / 10;
+  const std::string cut = bytes.substr(0, data_start);
   std::string hole = bytes;
-  for (size_t i = hole.size() / 3; i < hole.size() * 2 / 3; ++i) hole[i] = char(i * 7);
-  g = open_movie_graph_from_memory(hole.data(), hole.size());
-  if (g != -1) {
+  for (size_t i = data_start; i < bytes.size() * 19 / 20; ++i) hole[i] = char(i * 7);
+  for (const std::string* damaged : std::initializer_list<const std::string*>{&cut, &hole}) {
+    const char* what = damaged == &cut ? "cut short" : "garbage after the headers";
     at(0);
-    play_movie(g, 1);
+    const int g = open_movie_graph_from_memory(damaged->data(), damaged->size());
+    ASSERT_NE(g, -1) << what;
+    ASSERT_EQ(play_movie(g, 1), 0) << what;
+    EXPECT_EQ(get_movie_state(g), 1) << what;
+    at(kFrames * 40 + 40);
+    EXPECT_EQ(get_movie_state(g), 0) << what;
+    const int frame = get_movie_frame_number(g);
+    EXPECT_GE(frame, 0) << what;
+    EXPECT_LT(frame, kFrames) << what;
     at(60000);
-    EXPECT_EQ(get_movie_state(g), 0);
+    EXPECT_EQ(get_movie_state(g), 0) << what;
   }
 }
 

@@ -18,9 +18,10 @@ namespace {
 
 std::string sj(const char* utf8) { return utf8_to_sjis(utf8); }
 
+// Each line's text; a header line is marked "[H]".
 std::vector<std::string> texts_of(const std::vector<BacklogLine>& lines) {
   std::vector<std::string> out;
-  for (const BacklogLine& l : lines) out.push_back((l.header ? ">" : "") + l.text);
+  for (const BacklogLine& l : lines) out.push_back((l.header ? "[H]" : "") + l.text);
   return out;
 }
 
@@ -33,23 +34,23 @@ TEST(BacklogLines, BuildTable) {
   } rows[] = {
       {"no speaker, no voices: no header", {"abc"}, {","}, 10, 0, {"abc"}},
       {"blank lines before each entry", {"a", "b"}, {",", ","}, 10, 2, {"", "", "a", "", "", "b"}},
-      {"speaker and voices make a header", {"hi"}, {"MINA,V1,V2"}, 10, 0, {">MINA,V1,V2", "hi"}},
-      {"a voice without a speaker", {"x"}, {",V1"}, 10, 0, {">,V1", "x"}},
+      {"speaker and voices make a header", {"hi"}, {"MINA,V1,V2"}, 10, 0, {"[H]MINA,V1,V2", "hi"}},
+      {"a voice without a speaker", {"x"}, {",V1"}, 10, 0, {"[H],V1", "x"}},
       {"single-byte text wrapped at w", {"abcdefg"}, {","}, 3, 0, {"abc", "def", "g"}},
       {"double-byte text never split", {sj("アイウ")}, {","}, 3, 0, {sj("ア"), sj("イ"), sj("ウ")}},
+      {"a single-byte character before a double-byte one at the cut", {sj("aアイ")}, {","}, 2, 0,
+       {"a", sj("ア"), sj("イ")}},
+      {"a single-byte character and a double-byte one filling the line", {sj("aアbイ")}, {","}, 3, 0,
+       {sj("aア"), sj("bイ")}},
+      {"half-width kana are single bytes", {sj("ｱｲｳｴ")}, {","}, 3, 0, {sj("ｱｲｳ"), sj("ｴ")}},
+      {"half-width kana before a double-byte character", {sj("ｱｲア")}, {","}, 3, 0, {sj("ｱｲ"), sj("ア")}},
       {"a line feed ends the line", {"ab\ncdef"}, {","}, 3, 0, {"ab", "cde", "f"}},
       {"w below 2 still ends", {"abc"}, {","}, -5, 0, {"ab", "c"}},
       {"text beginning with > is no header", {">x"}, {","}, 10, 0, {">x"}},
   };
   for (const Row& r : rows) {
-    std::vector<BacklogLine> lines = BuildBacklogLines(r.texts, r.voices, r.w, r.blanks);
-    std::vector<std::string> got = texts_of(lines);
-    if (std::string(r.what) == "text beginning with > is no header") {
-      ASSERT_EQ(lines.size(), 1u);
-      EXPECT_FALSE(lines[0].header);
-      continue;
-    }
-    EXPECT_EQ(got, r.lines) << r.what;
+    const std::vector<BacklogLine> lines = BuildBacklogLines(r.texts, r.voices, r.w, r.blanks);
+    EXPECT_EQ(texts_of(lines), r.lines) << r.what;
   }
 }
 

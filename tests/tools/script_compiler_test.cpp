@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "script/script_context.h"
 #include "script/script_fixtures.h"
 #include "config_writer.h"
 #include "script_tool.h"
@@ -376,10 +377,43 @@ TEST(ScriptCompiler, DataFiles) {
       "word\n");
   EXPECT_TRUE(out.errors.empty());
   auto im = parse(out.image);
-  EXPECT_EQ(im.code, std::vector<uint8_t>{0});
+  // Each string whose source line does not follow the previous string's has a mark: a comment
+  // record of its line naming the string (lines 3 and 6; lines 2 and 5 were dropped).
+  EXPECT_EQ(dump(im.code), dump(hex("03 00 03 02 02 00 06 00 03 02 04 00 00")));
   EXPECT_TRUE(im.labels.empty());
   EXPECT_EQ(im.strings, (std::vector<std::string>{"#RULE_SPR", "#GIRLSMILE ", "GIRL_A", "GIRL_A", "#RULE_ETC2",
                                                   "Keep Case", "#RULE_DIC", "", "WORD"}));
+  ParsedCompiledImage parsed;
+  ASSERT_TRUE(ParseCompiledImage(reinterpret_cast<const uint8_t*>(out.image.data()), out.image.size(), parsed));
+  EXPECT_EQ(DataFileLineNumbers(parsed), (std::vector<int>{0, 1, 3, 4, 6, 7, 8, 9, 10}));
+
+  // A data file that drops no line has no mark.
+  out = compile("#RULE_ETC\nA\nB\n");
+  EXPECT_EQ(parse(out.image).code, std::vector<uint8_t>{0});
+  ASSERT_TRUE(ParseCompiledImage(reinterpret_cast<const uint8_t*>(out.image.data()), out.image.size(), parsed));
+  EXPECT_EQ(DataFileLineNumbers(parsed), (std::vector<int>{0, 1, 2}));
+}
+
+// Marks that no longer fit in the code end the numbering with one mark of line 0xFFFF: the
+// lines from there on are not known, and the file still compiles whole.
+TEST(ScriptCompiler, DataFileLineMarksThatDoNotFitEndTheNumbering) {
+  std::string source = "#RULE_ETC\n";
+  for (int i = 0; i < 10500; ++i) source += "X" + std::to_string(i) + "\n;\n";
+  const auto out = compile(source);
+  EXPECT_TRUE(out.errors.empty());
+  ParsedCompiledImage parsed;
+  ASSERT_TRUE(ParseCompiledImage(reinterpret_cast<const uint8_t*>(out.image.data()), out.image.size(), parsed));
+  ASSERT_EQ(parsed.strings.size(), 10501u);
+  EXPECT_LE(parsed.code_size, 60000);
+  const std::vector<int> lines = DataFileLineNumbers(parsed);
+  EXPECT_EQ(lines[1], 1);
+  EXPECT_EQ(lines[2], 3);
+  EXPECT_EQ(lines[9000], 17999);
+  EXPECT_EQ(lines[10500], -1);
+  int known = 0;
+  while (known < 10501 && lines[static_cast<size_t>(known)] >= 0) ++known;
+  EXPECT_GT(known, 9900);
+  for (int i = known; i < 10501; ++i) EXPECT_EQ(lines[static_cast<size_t>(i)], -1) << i;
 }
 
 TEST(ScriptCompiler, DefinitionsAndSpeakerBrackets) {

@@ -195,6 +195,7 @@ class FileCompiler {
 
   // ---- lines ----
   void compile_data_line(const std::string& raw);
+  void add_data_string(const std::string& s);
   void compile_script_line(const std::string& raw);
   void compile_label(const std::string& name);
   void compile_item(const std::string& rest);
@@ -221,6 +222,8 @@ class FileCompiler {
   bool data_mode_ = false;
   bool data_keep_case_ = false;
   bool data_dic_ = false;
+  int last_data_line_ = -1;   // source line of the last data string, -1 none
+  bool data_marks_off_ = false;  // the code is full: no further line marks
   bool prev_was_text_ = false;
   bool prev_wants_wait_ = false;
   long page_wait_record_ = -1;  // the page wait written before this line, or -1
@@ -349,11 +352,11 @@ void FileCompiler::compile_data_line(const std::string& raw) {
   if (is_data_marker(t)) {
     data_keep_case_ = t == "#RULE_ETC2";
     data_dic_ = t == "#RULE_DIC";
-    strings_.push_back(t);
+    add_data_string(t);
     return;
   }
   if (raw.empty() && data_dic_) {
-    strings_.push_back(std::string());
+    add_data_string(std::string());
     return;
   }
   if (starts_with(raw, ";")) return;
@@ -366,6 +369,34 @@ void FileCompiler::compile_data_line(const std::string& raw) {
     strings_overflow_ = true;
     return;
   }
+  add_data_string(s);
+}
+
+// A data file keeps only some of its lines. Each string whose source line does not follow the
+// previous string's gets a mark in the code (a comment record of that line naming the string),
+// so that a reader can name the true line of an entry; a file without dropped lines has no
+// mark. When the code is full, one mark of line 0xFFFF says that the lines from there on are
+// not known.
+void FileCompiler::add_data_string(const std::string& s) {
+  const size_t index = strings_.size();
+  if (line_ != last_data_line_ + 1 && !data_marks_off_) {
+    const size_t mark = kRecordHeaderSize + 3;  // opcode and the string's index
+    const size_t cap = static_cast<size_t>(kScriptCodeCapacity);
+    const size_t room = code_.size() < cap ? cap - code_.size() : 0;
+    const int saved_line = line_;
+    // Room is kept for the final byte and for a last mark that ends the numbering.
+    if (room < 2 * mark + 1 || index > 32767 || line_ > 0xFFFE) {
+      data_marks_off_ = true;
+      line_ = 0xFFFF;
+    }
+    if (room >= mark + 1) {
+      begin_record(OP_COMMENT);
+      put16(static_cast<int32_t>(index));
+      end_record();
+    }
+    line_ = saved_line;
+  }
+  last_data_line_ = line_;
   strings_.push_back(s);
 }
 
