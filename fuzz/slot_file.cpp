@@ -1,5 +1,6 @@
-// Fuzz target: the slot save file reader: the header block (114 texts and the backlog entries
-// with their count), the size check and the seven variable blocks.
+// Fuzz target: the slot save file reader: the header block (114 texts, the backlog entries with
+// their count and the free sprites' places at its end), the size check and the seven variable
+// blocks.
 //
 // The input is a thumbnail width and height (two little-endian int16 values) followed by the
 // file. The header parser also runs on the first 32768 bytes of every input, padded with zeros,
@@ -27,6 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (header.backlog.size() > 300) std::abort();
   std::string again(kSlotHeaderSize, '\0');
   ComposeSlotHeader(header, reinterpret_cast<uint8_t*>(again.data()));
+  // The free sprites' places read back as they were written.
+  SlotHeaderRecord back;
+  ParseSlotHeader(reinterpret_cast<const uint8_t*>(again.data()), back, 300);
+  if (back.free_sprites_stored != header.free_sprites_stored) std::abort();
+  for (int s = 0; header.free_sprites_stored && s < 40; ++s) {
+    const SlotFreeSprite &a = header.free_sprites[s], &b = back.free_sprites[s];
+    if (a.placed != b.placed || a.char_x != b.char_x || a.char_y != b.char_y || a.x != b.x || a.y != b.y ||
+        a.alpha != b.alpha || a.zoom != b.zoom)
+      std::abort();
+  }
 
   // The whole file, at the size the thumbnail asks for (kept small) or as given.
   std::unique_ptr<SlotVariables> vars(new SlotVariables);

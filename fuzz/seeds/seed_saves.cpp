@@ -44,6 +44,12 @@ std::vector<Seed> make_slot_file_seeds() {
   seeds.push_back({"backlog-thumb", with_size(4, 3, ComposeSlotFile(h, thumb.data(), 4, 3, vars->view()))});
   for (int i = 0; i < 8; ++i) h.backlog.push_back({"", "", "", std::string(5000, static_cast<char>('a' + i))});
   seeds.push_back({"full-header", with_size(0, 0, ComposeSlotFile(h, nullptr, 0, 0, vars->view()))});
+  h.free_sprites_stored = true;
+  h.fixed[SsSpriteNames + 3] = "TACHI_MINA";
+  h.fixed[SsSpriteNames + 20] = "TACHI_HARU";
+  h.free_sprites[3] = {true, 200, 0, 100, 100, 160, 0};
+  h.free_sprites[20] = {true, 600, 60, 550, 160, 255, 70};
+  seeds.push_back({"free-sprites", with_size(0, 0, ComposeSlotFile(h, nullptr, 0, 0, vars->view()))});
   return seeds;
 }
 

@@ -150,32 +150,80 @@ std::string GetCString(const uint8_t* block, int block_size, int& pos) {
   return std::string(reinterpret_cast<const char*>(start), static_cast<size_t>(len));
 }
 
+namespace {
+
+constexpr uint8_t kFreeSpriteTag[4] = {'V', 'F', 'S', '1'};
+constexpr int kFreeSpriteSlots = 40;
+constexpr int kFreeSpriteCrcAt = kSlotFreeSpriteBlockSize - 4;
+
+void put_free_sprites(const SlotHeaderRecord& h, uint8_t* p) {
+  std::memcpy(p, kFreeSpriteTag, 4);
+  uint64_t placed = 0;
+  for (int s = 0; s < kFreeSpriteSlots; ++s) {
+    const SlotFreeSprite& f = h.free_sprites[s];
+    if (f.placed) placed |= UINT64_C(1) << s;
+    const int32_t v[6] = {f.char_x, f.char_y, f.x, f.y, f.alpha, f.zoom};
+    put_i32s(p + 12 + 24 * s, v, 6);
+  }
+  put_le32(p + 4, static_cast<uint32_t>(placed));
+  put_le32(p + 8, static_cast<uint32_t>(placed >> 32));
+  put_le32(p + kFreeSpriteCrcAt, Crc32Update(p, kFreeSpriteCrcAt, 0));
+}
+
+// False (and nothing read) unless the tag and the checksum match.
+bool get_free_sprites(const uint8_t* p, SlotHeaderRecord& h) {
+  if (std::memcmp(p, kFreeSpriteTag, 4) != 0 || get_le32(p + kFreeSpriteCrcAt) != Crc32Update(p, kFreeSpriteCrcAt, 0))
+    return false;
+  const uint64_t placed = get_le32(p + 4) | static_cast<uint64_t>(get_le32(p + 8)) << 32;
+  for (int s = 0; s < kFreeSpriteSlots; ++s) {
+    SlotFreeSprite& f = h.free_sprites[s];
+    int32_t v[6];
+    get_i32s(p + 12 + 24 * s, v, 6);
+    f.placed = (placed >> s & 1) != 0;
+    f.char_x = v[0];
+    f.char_y = v[1];
+    f.x = v[2];
+    f.y = v[3];
+    f.alpha = v[4];
+    f.zoom = v[5];
+  }
+  return true;
+}
+
+}  // namespace
+
 void ComposeSlotHeader(const SlotHeaderRecord& header, uint8_t* block) {
   std::memset(block, 0, kSlotHeaderSize);
+  const int end = header.free_sprites_stored ? kSlotFreeSpriteBlockOffset : kSlotHeaderSize;
   int pos = 2;
-  for (const std::string& s : header.fixed) pos += PutCString(block, kSlotHeaderSize, pos, s);
+  for (const std::string& s : header.fixed) pos += PutCString(block, end, pos, s);
   int count = 0;
   for (const SlotBacklogEntry& e : header.backlog) {
-    if (pos >= kSlotHeaderSize) break;
-    for (const std::string* s : {&e.sprite, &e.scene, &e.voice, &e.text}) pos += PutCString(block, kSlotHeaderSize, pos, *s);
-    if (pos >= kSlotHeaderSize) break;
+    if (pos >= end) break;
+    for (const std::string* s : {&e.sprite, &e.scene, &e.voice, &e.text}) pos += PutCString(block, end, pos, *s);
+    if (pos >= end) break;
     ++count;
   }
   put_le16(block, static_cast<uint16_t>(count));
+  if (header.free_sprites_stored) put_free_sprites(header, block + kSlotFreeSpriteBlockOffset);
 }
 
 void ParseSlotHeader(const uint8_t* block, SlotHeaderRecord& header, int max_entries) {
+  header.free_sprites_stored = get_free_sprites(block + kSlotFreeSpriteBlockOffset, header);
+  if (!header.free_sprites_stored)
+    for (SlotFreeSprite& f : header.free_sprites) f = SlotFreeSprite();
+  const int end = header.free_sprites_stored ? kSlotFreeSpriteBlockOffset : kSlotHeaderSize;
   const int n = static_cast<int16_t>(get_le16(block));
   int pos = 2;
-  for (std::string& s : header.fixed) s = GetCString(block, kSlotHeaderSize, pos);
+  for (std::string& s : header.fixed) s = GetCString(block, end, pos);
   header.backlog.clear();
   while (static_cast<int>(header.backlog.size()) < n && static_cast<int>(header.backlog.size()) < max_entries &&
-         pos < kSlotHeaderSize) {
+         pos < end) {
     SlotBacklogEntry e;
-    e.sprite = GetCString(block, kSlotHeaderSize, pos);
-    e.scene = GetCString(block, kSlotHeaderSize, pos);
-    e.voice = GetCString(block, kSlotHeaderSize, pos);
-    e.text = GetCString(block, kSlotHeaderSize, pos);
+    e.sprite = GetCString(block, end, pos);
+    e.scene = GetCString(block, end, pos);
+    e.voice = GetCString(block, end, pos);
+    e.text = GetCString(block, end, pos);
     header.backlog.push_back(std::move(e));
   }
 }

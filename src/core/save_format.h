@@ -92,9 +92,31 @@ constexpr int kSlotObjectNameCount = 32, kSlotManpuCount = 5;
 struct SlotBacklogEntry {
   std::string sprite, scene, voice, text;
 };
+
+// The free sprites of a save. Their names travel with the fixed strings; what CHAR, POS_SPR,
+// TRANS_SPR and ZOOM_SPR gave each of the 40 slots rides in the last kSlotFreeSpriteBlockSize
+// bytes of the header block, which the texts before it then never reach:
+//   +0    4  the tag "VFS1"
+//   +4    8  u64: bit s set when slot s holds a free sprite
+//   +12 960  per slot s (0..39), six int32: the x and y given by CHAR, the draw position x, y,
+//            the opacity and the zoom
+//   +972  4  u32 CRC-32 (Crc32Update from 0) over bytes +0..+971
+// A header without a whole, matching block (files written before it existed) reads as "not
+// stored", with every text up to the end of the block as before.
+constexpr int kSlotFreeSpriteBlockSize = 976;
+constexpr int kSlotFreeSpriteBlockOffset = kSlotHeaderSize - kSlotFreeSpriteBlockSize;  // 31792
+struct SlotFreeSprite {
+  bool placed = false;
+  int32_t char_x = 0, char_y = 0;  // as given to CHAR
+  int32_t x = 0, y = 0;            // the draw position (POS_SPR moves it)
+  int32_t alpha = 255, zoom = 0;
+};
+
 struct SlotHeaderRecord {
   std::string fixed[kSlotFixedStringCount];
   std::vector<SlotBacklogEntry> backlog;  // newest first
+  bool free_sprites_stored = false;
+  SlotFreeSprite free_sprites[40];
 };
 
 // The variable blocks as they lie in memory (each pointer addresses the whole block).
@@ -139,10 +161,12 @@ int PutCString(uint8_t* block, int block_size, int pos, const std::string& text)
 std::string GetCString(const uint8_t* block, int block_size, int& pos);
 
 // Writes the header block (exactly 32768 bytes): the 114 fixed strings, then backlog entries,
-// newest first, as long as an entry ends below 32768; N counts them.
+// newest first, as long as an entry ends below 32768; N counts them. With free_sprites_stored
+// the texts end below the free-sprite block, which is written at the end.
 void ComposeSlotHeader(const SlotHeaderRecord& header, uint8_t* block);
 // Reads a header block of 32768 bytes. Entries are read while fewer than N (a negative N reads
-// none) have been read, the position is below 32768 and fewer than max_entries were kept.
+// none) have been read, the position is below 32768 (below the free-sprite block when the block
+// is there) and fewer than max_entries were kept.
 void ParseSlotHeader(const uint8_t* block, SlotHeaderRecord& header, int max_entries);
 
 // The whole slot file: header, thumbnail (thumb_w·thumb_h BGRA pixels, or zeros when thumb is

@@ -36,6 +36,7 @@ int32_t SpriteAlpha[kSpriteSlots];
 int32_t SpriteZoom[kSpriteSlots];
 SpritePoint SpriteOffset[kSpriteSlots];
 SpritePoint FreeSpritePositions[kSpriteSlots];
+int32_t FreeSpritePlaced[kSpriteSlots];
 int32_t SpriteCount = 0;
 FlatSpriteGraphRecord FlatSpriteGraph;
 
@@ -276,7 +277,7 @@ void draw_standing(int slot) {
 
 void draw_free(int slot) {
   const int c = SpritePartList[slot][0];
-  if (!valid_cache_slot(c)) return;
+  if (!FreeSpritePlaced[slot] || !valid_cache_slot(c)) return;
   const int sx = ScreenOffsetX + ComposerState.scene_shake_x, sy = ScreenOffsetY + ComposerState.scene_shake_y;
   const int graph = SpriteGraphCache[c].graph;
   set_blend_mode(1, clamp_opacity(SpriteAlpha[slot]));
@@ -333,22 +334,17 @@ void SetFreeSprite(int slot, const std::string& name, int x, int y) {
   if (!valid_cache_slot(c)) return;
   if (SpriteCount != -1) {
     // Free-sprite mode starts empty: the slots of the standing sprites (and of free sprites
-    // shown before them) are not drawn as free sprites now, nor rebuilt as such later.
-    for (int s = 0; s < kSpriteSlots; ++s) {
-      if (s == slot) continue;
-      SpriteNames[s].clear();
-      SpritePartList[s][0] = -1;
-    }
+    // shown before them) are not drawn as free sprites now, nor rebuilt as such later. Their
+    // names and parts stay for the standing sprites to come back.
+    for (int s = 0; s < kSpriteSlots; ++s) FreeSpritePlaced[s] = 0;
   }
   SpriteGeometryRecord& g = SpriteGeometry[slot];
   g.width = SpriteGraphCache[c].width;
   g.height = SpriteGraphCache[c].height;
   SpriteNames[slot] = name;
+  // The place is the free sprite's own; the standing layout in S55..S84 stays as it is.
   FreeSpritePositions[slot] = {x, y};
-  if (slot < kFreeSpriteCellSlots) {
-    S(S_SpriteLayoutX + slot) = x;
-    S(S_SpriteLayoutY + slot) = y;
-  }
+  FreeSpritePlaced[slot] = 1;
   g.half_width = g.width / 2;
   g.centre_x = x;
   g.top = anchored_top(g.height, g.top);
@@ -375,25 +371,26 @@ void DeleteFreeSprite(int slot) {
     for (int s = 0; s < kSpriteSlots; ++s) {
       SpritePartList[s][0] = -1;
       SpriteNames[s].clear();
+      FreeSpritePlaced[s] = 0;
     }
     return;
   }
   if (slot < 0 || slot >= kSpriteSlots) return;
   SpritePartList[slot][0] = -1;
   SpriteNames[slot].clear();
+  FreeSpritePlaced[slot] = 0;
 }
 
 void ReloadFreeSprites() {
   for (int s = 0; s < kSpriteSlots; ++s) {
     if (SpriteNames[s].empty()) {
       SpritePartList[s][0] = -1;
+      FreeSpritePlaced[s] = 0;
       continue;
     }
+    if (!FreeSpritePlaced[s]) continue;  // a standing sprite's slot, not shown in this mode
     const std::string name = SpriteNames[s];
-    if (s < kFreeSpriteCellSlots)
-      SetFreeSprite(s, name, S(S_SpriteLayoutX + s), S(S_SpriteLayoutY + s));
-    else
-      SetFreeSprite(s, name, FreeSpritePositions[s].x, FreeSpritePositions[s].y);
+    SetFreeSprite(s, name, FreeSpritePositions[s].x, FreeSpritePositions[s].y);
   }
 }
 
@@ -485,6 +482,7 @@ void ResetSprites() {
     SpriteZoom[s] = 0;
     SpriteOffset[s] = {};
     FreeSpritePositions[s] = {};
+    FreeSpritePlaced[s] = 0;
   }
   SpriteCount = 0;
   release_flat_graph();

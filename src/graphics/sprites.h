@@ -5,15 +5,23 @@
 // is shown. IN_SPR, OUT_SPR and MOV_SPR fade or slide a standing sprite in a blocking loop.
 //
 // The tables are plain globals so that saving and loading can store and restore them: a saved
-// game keeps SpriteNames, SpriteCount and the S cells; loading puts them back and calls
-// SetSprites(-1) (standing) or ReloadFreeSprites() (free) to rebuild the pictures.
+// game keeps SpriteNames, SpriteCount, the S cells and the free sprites' places
+// (FreeSpritePositions, FreeSpritePlaced, and the position, opacity and zoom of each); loading
+// puts them back and calls SetSprites(-1) (standing) or ReloadFreeSprites() (free) to rebuild the
+// pictures.
+//
+// Free sprites keep their places apart from the standing layout (S55..S84): CHAR never moves the
+// standing sprites, and a CALL or SET_SPR that lays the standing positions out again never moves
+// a free sprite. A slot keeps its name and parts when the other mode takes over, so SPR with "-"
+// brings a standing sprite back after free sprites were shown.
 #include <cstdint>
 #include <string>
 
 inline constexpr int kStandingSpriteSlots = 5;
 inline constexpr int kSpriteSlots = 40;
 inline constexpr int kSpritePartEntries = 8;  // entry 0 the base, 1..6 the parts
-// Free sprites 0..14 keep their position in S70 + slot and S55 + slot, as saves expect.
+// Saves made before the free sprites' places were stored kept those of slots 0..14 in
+// S70 + slot and S55 + slot; a load of such a save reads them there.
 inline constexpr int kFreeSpriteCellSlots = 15;
 
 struct SpritePoint {
@@ -43,8 +51,11 @@ extern SpriteGeometryRecord SpriteGeometry[kSpriteSlots];
 extern int32_t SpriteAlpha[kSpriteSlots];  // opacity of free sprites
 extern int32_t SpriteZoom[kSpriteSlots];   // percent, 0 unzoomed (free sprites)
 extern SpritePoint SpriteOffset[kSpriteSlots];
-// The x, y each free sprite was given by CHAR (slots 15..39 have no S cells of their own).
+// The x, y each free sprite was given by CHAR.
 extern SpritePoint FreeSpritePositions[kSpriteSlots];
+// 1 while the slot shows a free sprite placed by CHAR (only these are drawn in free-sprite mode
+// and rebuilt by ReloadFreeSprites; a standing sprite's slot keeps its name and parts unshown).
+extern int32_t FreeSpritePlaced[kSpriteSlots];
 // Standing sprites shown (slots 0..n-1, n <= 5), or -1 in free-sprite mode.
 extern int32_t SpriteCount;
 // A composite flattened into one picture while it fades or moves; slot + 1 (0 none).
@@ -64,7 +75,8 @@ void SetFreeSprite(int slot, const std::string& name, int x, int y);
 bool StandingSpriteAnchor(int slot, bool face, int32_t* x, int32_t* y);
 void SetSpritePosition(int slot, int x, int y);
 void DeleteFreeSprite(int slot);
-// Rebuilds the free sprites from their names (after loading a game or losing the graphs).
+// Rebuilds the placed free sprites from their names at the places CHAR gave them (after loading
+// a game or losing the graphs).
 void ReloadFreeSprites();
 // IN_SPR (kind 0), OUT_SPR (1), MOV_SPR (2) on standing slot 0..4; blocking.
 void AnimateSprite(int kind, int slot, int frames, int x, int y);

@@ -24,6 +24,7 @@
 #include "graphics/picture_loader.h"
 #include "graphics/movie.h"
 #include "graphics/scene_objects.h"
+#include "graphics/sprites.h"
 #include "graphics/text_page.h"
 #include "graphics/text_window.h"
 #include "platform/clock.h"
@@ -156,6 +157,18 @@ void build_header(SlotHeaderRecord& h) {
   h.fixed[SsBgAnimName] = BgAnimName;
   h.fixed[SsLoopVoiceName] = LoopVoiceName;
   h.fixed[SsLoopSeName] = LoopSeName;  // the loop effect of channel 0
+  // The free sprites' places, kept apart from the standing layout cells.
+  h.free_sprites_stored = true;
+  for (int s = 0; s < kSlotSpriteNameCount && s < kSpriteSlots; ++s) {
+    SlotFreeSprite& f = h.free_sprites[s];
+    f.placed = FreeSpritePlaced[s] != 0;
+    f.char_x = FreeSpritePositions[s].x;
+    f.char_y = FreeSpritePositions[s].y;
+    f.x = SpritePosition[s].x;
+    f.y = SpritePosition[s].y;
+    f.alpha = SpriteAlpha[s];
+    f.zoom = SpriteZoom[s];
+  }
   const size_t n = std::min({BacklogSpriteList.size(), BacklogSceneList.size(), BacklogVoiceList.size(),
                              BacklogTextList.size()});
   h.backlog.clear();
@@ -356,8 +369,6 @@ int load_slot(int slot) {
   PageVoiceNames = f[SsPageVoiceNames];
   BgAnimName = f[SsBgAnimName];
   LoopVoiceName = f[SsLoopVoiceName];
-  // The units' own operations get the header's texts, never the tables they may clear first.
-  if (!f[SsLoopVoiceName].empty()) PlayLoopVoice(f[SsLoopVoiceName]);
   // The layer objects' names go back now, their pictures with step 14; the effect-object slots
   // are emptied before step 13 starts the saved ones again.
   for (int i = 0; i < kSlotObjectNameCount && i < kLayerObjects; ++i) ObjectNames[i] = f[SsObjectNames + i];
@@ -383,10 +394,30 @@ int load_slot(int slot) {
     SetBackground(f[SsBgName], -1);
   SetOverlay(f[SsOverlayName], -1);
 
-  // 12. Sprites.
+  // 12. Sprites. The free sprites' places come from the header; a save written before the
+  // header carried them shows every named slot as a free sprite, slots 0..14 at the places of
+  // their S cells, as it always did.
   SpriteCount = s[S_SpriteCountCopy];
+  for (int i = 0; i < kSlotSpriteNameCount && i < kSpriteSlots; ++i) {
+    const SlotFreeSprite& fs = header.free_sprites[i];
+    if (header.free_sprites_stored) {
+      FreeSpritePlaced[i] = fs.placed ? 1 : 0;
+      FreeSpritePositions[i] = {fs.char_x, fs.char_y};
+    } else {
+      FreeSpritePlaced[i] = SpriteNames[i].empty() ? 0 : 1;
+      if (i < kFreeSpriteCellSlots) FreeSpritePositions[i] = {s[S_SpriteLayoutX + i], s[S_SpriteLayoutY + i]};
+    }
+  }
   if (SpriteCount == -1) {
     ReloadFreeSprites();
+    // Then what POS_SPR, TRANS_SPR and ZOOM_SPR gave them, within the commands' ranges.
+    for (int i = 0; header.free_sprites_stored && i < kSlotSpriteNameCount && i < kSpriteSlots; ++i) {
+      const SlotFreeSprite& fs = header.free_sprites[i];
+      if (!FreeSpritePlaced[i] || SpritePartList[i][0] == -1) continue;
+      SpritePosition[i] = {fs.x, fs.y};
+      SpriteAlpha[i] = std::clamp<int32_t>(fs.alpha, 0, 255);
+      SpriteZoom[i] = std::clamp<int32_t>(fs.zoom, INT16_MIN, INT16_MAX);
+    }
   } else {
     int32_t layout_cells[100];
     std::memcpy(layout_cells, SysVar + 50, sizeof layout_cells);
@@ -446,10 +477,12 @@ int load_slot(int slot) {
     BlockBreakTargets[i] = s[S_BlockBreakTargetsCopy + i];
   }
 
-  // 20.-21.
+  // 20.-21. The sounds of the save: its music (S808, read before anything stops it: stopping
+  // the music clears the cell), the loop effect of channel 0 and the loop voice, each from its
+  // beginning. The units' own operations get the header's texts, never the tables they may
+  // clear first.
   TitleHookReload();
-  PlayBGM(0);
-  PlayBGM(SysVar[S_CurrentBgmNumber]);
+  RestoreSounds(SysVar[S_CurrentBgmNumber], f[SsLoopSeName], f[SsLoopVoiceName]);
 
   // 22. The page shown again at once, with the name plate.
   const int colour = VarG[G_ReadTextColourOn] ? SysVar[S_TextColours + 1] : SysVar[S_TextColours];
@@ -457,11 +490,7 @@ int load_slot(int slot) {
   ShowTextPageInstant(colour, page);
   if (!f[SsSpeakerName].empty()) ShowNamePlate(f[SsSpeakerName], colour);
 
-  // 23.-24.
-  if (!f[SsLoopSeName].empty())
-    PlayLoopSE(f[SsLoopSeName], 0);
-  else
-    StopLoopSE(0);
+  // 24.
   TextCursor.column = SysVar[S_TextCursorColumn];
   TextCursor.line = SysVar[S_TextCursorLine];
 

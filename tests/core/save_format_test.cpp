@@ -160,6 +160,81 @@ TEST(SaveFormat, DamagedHeadersAreReadInsideTheBlock) {
   EXPECT_TRUE(h.backlog.empty());
 }
 
+TEST(SaveFormat, FreeSpritePlacesRideAtTheEndOfTheHeader) {
+  SlotHeaderRecord h;
+  h.fixed[SsScriptName] = "MAIN";
+  h.fixed[SsSpriteNames + 20] = "TACHI";
+  for (int i = 0; i < 10; ++i) h.backlog.push_back({"", "", "", std::string(5000, static_cast<char>('a' + i))});
+  h.free_sprites_stored = true;
+  h.free_sprites[3] = {true, 200, 0, 150, 260, 160, 0};
+  h.free_sprites[20] = {true, 600, 60, 580, 320, 255, 70};
+  h.free_sprites[39] = {false, -7, 8, -2147483647 - 1, 2147483647, 0, -32768};
+  std::vector<uint8_t> block(kSlotHeaderSize, 0xEE);
+  ComposeSlotHeader(h, block.data());
+  // The block: tag, the placed bits (slots 3 and 20), slot 20's six values, the checksum.
+  const uint8_t* b = block.data() + kSlotFreeSpriteBlockOffset;
+  EXPECT_EQ(kSlotFreeSpriteBlockOffset, 31792);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), 4), "VFS1");
+  EXPECT_EQ(b[4], 1u << 3);
+  EXPECT_EQ(b[6], 1u << 4);
+  const std::string bytes(reinterpret_cast<const char*>(block.data()), block.size());
+  EXPECT_EQ(le32(bytes, kSlotFreeSpriteBlockOffset + 12 + 24 * 20), 600u);
+  EXPECT_EQ(le32(bytes, kSlotFreeSpriteBlockOffset + 12 + 24 * 20 + 20), 70u);
+  EXPECT_EQ(le32(bytes, kSlotHeaderSize - 4), zlib_raw_crc(b, kSlotFreeSpriteBlockSize - 4));
+  // The texts end below it: six entries of 5004 bytes end below 31792, the seventh would not.
+  EXPECT_EQ(block[0] | block[1] << 8, 6);
+
+  SlotHeaderRecord back;
+  ParseSlotHeader(block.data(), back, 300);
+  ASSERT_TRUE(back.free_sprites_stored);
+  EXPECT_EQ(back.backlog.size(), 6u);
+  EXPECT_EQ(back.fixed[SsSpriteNames + 20], "TACHI");
+  for (int s : {3, 20, 39}) {
+    const SlotFreeSprite &a = back.free_sprites[s], &e = h.free_sprites[s];
+    EXPECT_EQ(a.placed, e.placed) << s;
+    EXPECT_EQ(a.char_x, e.char_x) << s;
+    EXPECT_EQ(a.char_y, e.char_y) << s;
+    EXPECT_EQ(a.x, e.x) << s;
+    EXPECT_EQ(a.y, e.y) << s;
+    EXPECT_EQ(a.alpha, e.alpha) << s;
+    EXPECT_EQ(a.zoom, e.zoom) << s;
+  }
+  EXPECT_FALSE(back.free_sprites[4].placed);
+}
+
+TEST(SaveFormat, AHeaderWithoutAWholeFreeSpriteBlockReadsAsBefore) {
+  SlotHeaderRecord h;
+  h.fixed[SsScriptName] = "MAIN";
+  h.free_sprites_stored = true;
+  h.free_sprites[3] = {true, 200, 0, 150, 260, 160, 0};
+  std::vector<uint8_t> block(kSlotHeaderSize);
+  ComposeSlotHeader(h, block.data());
+  struct Case {
+    const char* what;
+    int at;  // a byte of the block that is changed
+  };
+  for (const Case& c : {Case{"tag", 0}, Case{"placed bits", 4}, Case{"a value", 12 + 24 * 3}, Case{"checksum", 972}}) {
+    std::vector<uint8_t> damaged = block;
+    damaged[static_cast<size_t>(kSlotFreeSpriteBlockOffset + c.at)] ^= 0x10;
+    SlotHeaderRecord back;
+    back.free_sprites[3].placed = true;  // left over from an earlier read
+    ParseSlotHeader(damaged.data(), back, 300);
+    EXPECT_FALSE(back.free_sprites_stored) << c.what;
+    EXPECT_FALSE(back.free_sprites[3].placed) << c.what;
+    EXPECT_EQ(back.fixed[SsScriptName], "MAIN") << c.what;
+  }
+  // A file written before the block existed: a backlog text that runs over the block's bytes is
+  // read whole, up to the end of the header.
+  SlotHeaderRecord old;
+  old.backlog.push_back({"", "", "", std::string(kSlotHeaderSize - 200, 'x')});
+  ComposeSlotHeader(old, block.data());
+  SlotHeaderRecord back;
+  ParseSlotHeader(block.data(), back, 300);
+  EXPECT_FALSE(back.free_sprites_stored);
+  ASSERT_EQ(back.backlog.size(), 1u);
+  EXPECT_EQ(back.backlog[0].text.size(), static_cast<size_t>(kSlotHeaderSize - 200));
+}
+
 TEST(SaveFormat, SlotFileBlocksLieAtTheirOffsets) {
   auto vars = std::make_unique<SlotVariables>();
   std::memset(vars.get(), 0, sizeof(SlotVariables));

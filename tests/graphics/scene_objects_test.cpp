@@ -307,9 +307,11 @@ TEST_F(ObjectTest, ALostDeviceRebuildsSpritesObjectsAndTheFace) {
   frame();  // the probe fails; the graphs are rebuilt at the present
   frame();
   EXPECT_EQ(headless_frame_hash(), before);
-  // Free sprites come back the same way; the standing sprites are not among them.
+  // Free sprites come back the same way; the standing sprites are not among them (their slots
+  // keep their names for SPR to bring them back).
   SetFreeSprite(2, "GIRL", 100, 0);
-  EXPECT_EQ(SpriteNames[1], "");
+  EXPECT_EQ(SpriteNames[1], "GIRL");
+  EXPECT_EQ(FreeSpritePlaced[1], 0);
   SetFreeSprite(30, "FACE", 250, -100);
   frame();
   const uint64_t free_before = headless_frame_hash();

@@ -333,8 +333,8 @@ TEST_F(SpriteTest, FreeSpritesPlaceZoomFadeAndDelete) {
   EXPECT_EQ(SpriteCount, -1);
   EXPECT_EQ(SpritePosition[3].x, 80);
   EXPECT_EQ(SpritePosition[3].y, 140);
-  EXPECT_EQ(SysVar[S_SpriteLayoutX + 3], 100);
-  EXPECT_EQ(SysVar[S_SpriteLayoutY + 3], -20);
+  EXPECT_EQ(FreeSpritePositions[3].x, 100);
+  EXPECT_EQ(FreeSpritePositions[3].y, -20);
   frame();
   EXPECT_EQ(at(81, 141), kRed);
   EXPECT_EQ(at(79, 141), 0u);
@@ -356,16 +356,19 @@ TEST_F(SpriteTest, FreeSpritesPlaceZoomFadeAndDelete) {
   frame();
   EXPECT_EQ(at(61, 101), kRed);
   SpriteZoom[3] = 0;
-  // Slot 20: its position is kept by the engine, no S cell of the standing sprites changes.
-  for (int n = 55; n < 110; ++n)
-    if (n != S_SpriteLayoutX + 3 && n != S_SpriteLayoutY + 3) SysVar[n] = 7000 + n;
+  // Slots 3 and 20 keep their places apart: no layout cell of the standing sprites changes (a
+  // slot below 5 only has its slide cells reset).
+  for (int n = 55; n < 110; ++n) SysVar[n] = 7000 + n;
+  SetFreeSprite(3, "GIRL", 100, -20);
   SetFreeSprite(20, "BOY", 250, 0);
   for (int n = 55; n < 110; ++n)
-    if (n != S_SpriteLayoutX + 3 && n != S_SpriteLayoutY + 3) EXPECT_EQ(SysVar[n], 7000 + n) << n;
+    if (n != S_SpriteSlideX + 3 && n != S_SpriteSlideY + 3) EXPECT_EQ(SysVar[n], 7000 + n) << n;
+  EXPECT_EQ(SysVar[S_SpriteSlideX + 3], 0);
   SetFreeSprite(40, "BOY", 10, 10);
   SetFreeSprite(5, "NOPE", 10, 10);
   EXPECT_EQ(SpritePartList[5][0], -1);
-  // After the graphs are gone (a lost device, a load) both come back where CHAR put them.
+  // After the graphs are gone (a lost graphics device) both come back where CHAR put them. (A
+  // load in a fresh engine is DemoLoad.EveryMomentComesBackInAFreshEngine.)
   GetSpriteGraphSlot("");
   ReloadFreeSprites();
   frame();
@@ -398,13 +401,47 @@ TEST_F(SpriteTest, StandingSpritesEndFreeSpriteMode) {
   EXPECT_EQ(at(200, 200), kRed);
   EXPECT_EQ(at(100, 200), 0u);
   // CHAR starts free-sprite mode afresh: the standing sprite is not drawn as a free one, and a
-  // rebuild of the free sprites does not bring it back.
+  // rebuild of the free sprites does not bring it back; its slot keeps its name.
   SetFreeSprite(3, "BOY", 60, 0);
-  EXPECT_EQ(SpriteNames[0], "");
+  EXPECT_EQ(SpriteNames[0], "GIRL");
   ReloadFreeSprites();
   frame();
   EXPECT_EQ(at(200, 200), 0u);
   EXPECT_EQ(at(60, 200), kBlue);
+}
+
+TEST_F(SpriteTest, FreeSpritesLeaveTheStandingSpritesAndTheirLayout) {
+  // Two standing sprites stand at S71 and S72.
+  SysVar[S_SpriteLayoutX + 1] = 80;
+  SysVar[S_SpriteLayoutX + 2] = 240;
+  SysVar[S_SpriteDefaultAlpha] = SysVar[S_SpriteDefaultAlpha + 1] = 255;
+  spr({"GIRL", "BOY"});
+  frame();
+  ASSERT_EQ(at(80, 200), kRed);
+  ASSERT_EQ(at(240, 200), kBlue);
+  // CHAR 5: only the free sprite shows; the standing sprites keep their names and pictures.
+  SetFreeSprite(5, "GREEN", 160, 0);
+  frame();
+  EXPECT_EQ(at(160, 200), kGreen);
+  EXPECT_EQ(at(80, 200), 0u);
+  EXPECT_EQ(at(240, 200), 0u);
+  EXPECT_EQ(SpriteNames[0], "GIRL");
+  EXPECT_EQ(SpriteNames[1], "BOY");
+  // SPR -,- (the names stay as they are) brings both back at their places.
+  SpriteCount = 2;
+  SetSprites(-1);
+  frame();
+  EXPECT_EQ(at(80, 200), kRed);
+  EXPECT_EQ(at(240, 200), kBlue);
+  EXPECT_EQ(at(160, 200), 0u);
+  // CHAR 1 at x 300 does not move the layout: SPR GIRL,BOY puts GIRL at S71 again.
+  SetFreeSprite(1, "GREEN", 300, 0);
+  EXPECT_EQ(SysVar[S_SpriteLayoutX + 1], 80);
+  spr({"GIRL", "BOY"});
+  frame();
+  EXPECT_EQ(at(80, 200), kRed);
+  EXPECT_EQ(at(300, 200), 0u);
+  EXPECT_EQ(at(240, 200), kBlue);
 }
 
 }  // namespace

@@ -40,16 +40,6 @@ std::string input_file() {
   return in.str();
 }
 
-std::map<int, std::string> frame_hashes(const std::string& out) {
-  std::map<int, std::string> h;
-  std::istringstream in(out);
-  std::string word, hash;
-  int frame = 0;
-  while (in >> word >> frame >> hash)
-    if (word == "frame") h[frame] = hash;
-  return h;
-}
-
 }  // namespace
 
 TEST(DemoHeadless, QuickSaveAndQuickLoadBringBackTheSavedMoment) {
@@ -80,7 +70,7 @@ TEST(DemoHeadless, QuickSaveAndQuickLoadBringBackTheSavedMoment) {
   ASSERT_EQ(run.status, 0) << run.err;
 
   // Frames: the saved one comes back once the load's transition has run; the one before the load shows the second page.
-  const std::map<int, std::string> h = frame_hashes(run.out);
+  const std::map<int, std::string> h = demotest::FrameHashes(run.out);
   ASSERT_TRUE(h.count(kSaved) && h.count(kLoadKey) && h.count(kLoaded));
   EXPECT_NE(h.at(kSaved), h.at(kSaveKey)) << "no quick-save notice";
   EXPECT_NE(h.at(kLoadKey), h.at(kSaveKey)) << "the scene did not move on before the load";

@@ -19,29 +19,9 @@
 
 namespace {
 
-struct Audio {
-  int rate = 0;
-  std::vector<int16_t> left;
-  std::vector<int16_t> window(double from_s, double to_s) const {
-    size_t a = static_cast<size_t>(from_s * rate), b = static_cast<size_t>(to_s * rate);
-    if (b > left.size()) b = left.size();
-    if (a > b) a = b;
-    return std::vector<int16_t>(left.begin() + static_cast<long>(a), left.begin() + static_cast<long>(b));
-  }
-};
-
-// Amplitude of one frequency in a window (Goertzel), in sample units / 2.
-double tone_level(const std::vector<int16_t>& x, double hz, int rate) {
-  if (x.empty()) return 0;
-  const double k = 2 * std::cos(2 * M_PI * hz / rate);
-  double s1 = 0, s2 = 0;
-  for (int16_t v : x) {
-    const double s0 = v + k * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / static_cast<double>(x.size());
-}
+using demotest::Audio;
+// The shared Goertzel level of the end-to-end checks.
+constexpr auto* tone_level = &demotest::ToneLevel;
 
 int peak(const std::vector<int16_t>& x) {
   int p = 0;

@@ -5,16 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "platform/image_decode.h"
+#include "platform/sound.h"
 
 namespace fs = std::filesystem;
 
@@ -133,6 +137,47 @@ std::string Hex(uint32_t rgb) {
   char b[16];
   std::snprintf(b, sizeof b, "#%06x", rgb & 0xFFFFFF);
   return b;
+}
+
+std::map<int, std::string> FrameHashes(const std::string& out) {
+  std::map<int, std::string> h;
+  std::istringstream in(out);
+  std::string word, hash;
+  int frame = 0;
+  while (in >> word >> frame >> hash)
+    if (word == "frame") h[frame] = hash;
+  return h;
+}
+
+std::vector<int16_t> Audio::window(double from_s, double to_s) const {
+  size_t a = static_cast<size_t>(std::max(0.0, from_s) * rate), b = static_cast<size_t>(std::max(0.0, to_s) * rate);
+  if (b > left.size()) b = left.size();
+  if (a > b) a = b;
+  return std::vector<int16_t>(left.begin() + static_cast<long>(a), left.begin() + static_cast<long>(b));
+}
+
+bool LoadAudio(const std::string& wav_path, Audio& out) {
+  std::string bytes;
+  PcmSound pcm;
+  if (!testsupport::read_file(wav_path, bytes) ||
+      !decode_sound_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pcm) || pcm.channels != 2)
+    return false;
+  out.rate = pcm.rate;
+  out.left.clear();
+  for (int64_t f = 0; f < pcm.frames(); ++f) out.left.push_back(pcm.samples[static_cast<size_t>(f) * 2]);
+  return true;
+}
+
+double ToneLevel(const std::vector<int16_t>& x, double hz, int rate) {
+  if (x.empty() || rate <= 0) return 0;
+  const double k = 2 * std::cos(2 * M_PI * hz / rate);
+  double s1 = 0, s2 = 0;
+  for (int16_t v : x) {
+    const double s0 = v + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / static_cast<double>(x.size());
 }
 
 bool SceneRun::play(const std::string& scene, const std::string& input, int frames, const std::vector<int>& shots) {

@@ -2,6 +2,7 @@
 // Helpers of the end-to-end checks: the demo game folder, running the engine's programs on a
 // copy of it, reading their screenshots and probing pixels.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,21 @@ bool Near(uint32_t a, uint32_t b, int tol);
 int CountLightPixels(const Shot& s, int x, int y, int w, int h, int min_level);
 // Renders 0xRRGGBB as "#rrggbb".
 std::string Hex(uint32_t rgb);
+
+// The frame hashes that --hash printed ("frame N HASH" lines), by frame.
+std::map<int, std::string> FrameHashes(const std::string& out);
+
+// What --audio wrote: the left channel of the WAV file and its rate.
+struct Audio {
+  int rate = 0;
+  std::vector<int16_t> left;
+  // The samples from from_s to to_s seconds (clipped to the recording).
+  std::vector<int16_t> window(double from_s, double to_s) const;
+};
+// false when the file cannot be read or is not a two-channel WAV.
+bool LoadAudio(const std::string& wav_path, Audio& out);
+// Amplitude of one frequency in a window (Goertzel), in sample units / 2.
+double ToneLevel(const std::vector<int16_t>& x, double hz, int rate);
 
 // One headless run of a demo scene started by dropping its script (demo/scripts/scene) on the
 // window at frame 10, with the input lines after it, its shots and its variable dump.

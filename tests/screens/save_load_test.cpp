@@ -23,6 +23,7 @@
 #include "graphics/composer.h"
 #include "graphics/graphics_restore.h"
 #include "graphics/message_layout.h"
+#include "graphics/sprites.h"
 #include "graphics/text_page.h"
 #include "platform/files.h"
 #include "platform/kit.h"
@@ -203,6 +204,56 @@ TEST_F(SaveLoad, ASaveInACalledScriptComesBackWhole) {
   run_to_wait(1);
   EXPECT_EQ(ScriptNames[0], "MAIN");
   EXPECT_EQ(VarV[5], 99);
+}
+
+TEST_F(SaveLoad, FreeSpritePlacesComeFromTheSlotOrFromTheCellsOfAnOlderSave) {
+  start();
+  run_to_wait(0);
+  // Two free sprites by CHAR (their pictures do not matter here) and a standing sprite's name
+  // kept in slot 0; the standing layout was laid out again after the CHAR (as a CALL does).
+  SpriteCount = -1;
+  SpriteNames[0] = "STANDING";
+  SpriteNames[3] = "MINA";
+  SpriteNames[20] = "HARU";
+  FreeSpritePlaced[3] = FreeSpritePlaced[20] = 1;
+  FreeSpritePositions[3] = {200, 10};
+  FreeSpritePositions[20] = {600, 60};
+  SysVar[S_SpriteLayoutX + 3] = 150;
+  SysVar[S_SpriteLayoutY + 3] = 0;
+  ASSERT_EQ(SaveGame(1), 0);
+
+  auto play_on = [] {
+    for (int s = 0; s < kSpriteSlots; ++s) FreeSpritePlaced[s] = 0;
+    FreeSpritePositions[3] = {1, 1};
+    FreeSpritePositions[20] = {5, 5};
+  };
+  play_on();
+  ASSERT_EQ(LoadGame(1), 0);
+  EXPECT_EQ(SpriteCount, -1);
+  EXPECT_EQ(SpriteNames[20], "HARU");
+  EXPECT_EQ(FreeSpritePlaced[0], 0);
+  EXPECT_EQ(FreeSpritePlaced[3], 1);
+  EXPECT_EQ(FreeSpritePlaced[20], 1);
+  EXPECT_EQ(FreeSpritePositions[3].x, 200);
+  EXPECT_EQ(FreeSpritePositions[3].y, 10);
+  EXPECT_EQ(FreeSpritePositions[20].x, 600);
+  EXPECT_EQ(FreeSpritePositions[20].y, 60);
+  EXPECT_EQ(SysVar[S_SpriteLayoutX + 3], 150);
+
+  // The same slot as engines wrote it before the header carried the places: every named slot
+  // is a free sprite, slots 0..14 stand at their S cells and the others where the engine has them.
+  std::string bytes = file_bytes(slot_os_path(1));
+  std::fill(bytes.begin() + kSlotFreeSpriteBlockOffset, bytes.begin() + kSlotHeaderSize, '\0');
+  ASSERT_TRUE(testsupport::write_file(slot_os_path(1), bytes));
+  play_on();
+  ASSERT_EQ(LoadGame(1), 0);
+  EXPECT_EQ(FreeSpritePlaced[0], 1);
+  EXPECT_EQ(FreeSpritePlaced[3], 1);
+  EXPECT_EQ(FreeSpritePlaced[20], 1);
+  EXPECT_EQ(FreeSpritePositions[3].x, 150);
+  EXPECT_EQ(FreeSpritePositions[3].y, 0);
+  EXPECT_EQ(FreeSpritePositions[20].x, 5);
+  EXPECT_EQ(FreeSpritePositions[20].y, 5);
 }
 
 TEST_F(SaveLoad, TheLoadCommandRestoresASlotAndSkipsAMissingOne) {

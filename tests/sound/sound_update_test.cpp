@@ -210,6 +210,8 @@ TEST_F(UpdateTest, LoopVoicesFollowTheVoiceEveryFrame) {
   EXPECT_EQ(volume(SoundHandles.loop_voice[1]), 254);
 }
 
+// LoadGame restarts a save's sounds with RestoreSounds; what a player hears after a load in a
+// fresh engine is checked end to end by DemoLoad.EveryMomentComesBackInAFreshEngine.
 TEST_F(UpdateTest, RestoreSoundsRestartsWhatASaveRecorded) {
   start();
   PlayBGM(3);
