@@ -449,8 +449,12 @@ TEST_F(ViewerPageTest, ASceneWhoseScriptOrLabelIsMissingLeavesTheViewerOpen) {
     EXPECT_EQ(ScriptNames[0], "_START");
     EXPECT_EQ(ScriptOffset[0], after_viewer);
     EXPECT_EQ(CallDepth, depth);
-    ASSERT_EQ(ErrorLog.size(), 1u);
-    EXPECT_EQ(sjis_to_utf8(ErrorLog[0]), c.logged);
+    // The click's system sound is not in this fixture's folders, so its miss is logged too.
+    std::vector<std::string> logged;
+    for (const std::string& line : ErrorLog)
+      if (sjis_to_utf8(line).rfind("sound not found: ", 0) != 0) logged.push_back(sjis_to_utf8(line));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], c.logged);
     // The viewer still works: a right click closes it and the script goes on after VIEWER.
     HandleViewerClick(2);
     EXPECT_EQ(GameMode, 1);
