@@ -106,7 +106,8 @@ int stream_buffer_play(int handle, int loop);
 // Byte offset of the play cursor (frames consumed modulo the size, times the block size), -1.
 int stream_buffer_play_cursor(int handle);
 int stream_buffer_set_position(int handle, int bytes);
-// Attenuation in hundredths of a decibel, clamped to -10000..0.
+// Attenuation in hundredths of a decibel, clamped to -10000..0 (stream buffers, and sounds that
+// are decoded while they play, such as a movie's sound).
 int stream_buffer_set_volume_mb(int handle, int mb);
 // stop_sound, is_sound_playing and delete_sound also take stream buffers.
 
