@@ -233,6 +233,8 @@ int add_voice(std::shared_ptr<PcmSound> pcm, bool stream) {
 constexpr int64_t kStreamAboveSamples = INT64_C(1) << 20;
 // The feeder tops a ring up once this many frames are free.
 constexpr uint64_t kFeedStep = 4096;
+// Loop returns one top-up may make.
+constexpr int kMaxReturnsPerFeed = 64;
 
 bool stream_ended(const Voice& v) {
   return v.streamed->source_done && (v.pos >> 32) >= v.streamed->written;
@@ -259,6 +261,7 @@ uint64_t decode_ahead(StreamedSound& s, int ch, bool looping, int64_t loop_start
   buf.resize(static_cast<size_t>(room) * ch);
   uint64_t got = 0;
   int idle_returns = 0;  // loop returns with no frame decoded between them
+  int returns = 0;
   done = false;
   while (got < room) {
     uint64_t limit = std::min<uint64_t>(room - got, kFeedStep);
@@ -281,6 +284,8 @@ uint64_t decode_ahead(StreamedSound& s, int ch, bool looping, int64_t loop_start
       }
       // A stream that ends before its loop end returns from where it ends.
     }
+    // A very short loop costs a decoder seek per return: a few per call, the rest at the next.
+    if (++returns > kMaxReturnsPerFeed) break;
     if (loop_start >= s.decode_pos || ++idle_returns > 1 || !s.source->seek(loop_start)) {
       done = true;
       break;

@@ -252,6 +252,30 @@ TEST_F(StreamedMusic, ALoopStartSetWhileTheReturnIsAlreadyDecodedAheadStillHolds
   EXPECT_EQ(info.looped, 1);
 }
 
+TEST_F(StreamedMusic, AVeryShortLoopOfALongSoundStaysExact) {
+  // 100 frames from 1 s on: forty-odd returns in every block the sink mixes.
+  PcmSound p = vtool::make_chord(44100, 2, 15.0, {220, 330}, 12000);
+  std::string ogg;
+  ASSERT_TRUE(vtool::encode_ogg_vorbis(p, ogg, 0.3f, {"LOOPSTART=44100", "LOOPLENGTH=100"}));
+  PcmSound whole;
+  ASSERT_TRUE(decode_sound_file(reinterpret_cast<const uint8_t*>(ogg.data()), ogg.size(), whole));
+  memory_files()["SHORT.OGG"] = ogg;
+  const int h = load_sound("SHORT.OGG");
+  handles.push_back(h);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(play_sound(h, 3), 0);
+  headless_advance_ms(3000);
+  const std::vector<int16_t>& out = headless_audio_samples();
+  ASSERT_EQ(captured_frames(), 3 * 44100);
+  for (int64_t f = 0; f < captured_frames(); ++f) {
+    const int64_t src = f < 44200 ? f : 44100 + (f - 44200) % 100;
+    ASSERT_EQ(out[f * 2 + 1], whole.samples[src * 2 + 1]) << f;
+  }
+  SoundVoiceInfo info;
+  ASSERT_EQ(get_sound_info(h, &info), 0);
+  EXPECT_EQ(info.looped, (3 * 44100 - 44200) / 100 + 1);
+}
+
 TEST_F(StreamedMusic, DamageMidStreamEndsTheSoundWhereItBegins) {
   const LongOgg& m = long_ogg();
   // Cut after about a third: the sound plays to the cut and ends; looping, it returns from there.
