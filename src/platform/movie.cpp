@@ -234,16 +234,16 @@ class MovieSoundSource final : public sound_internal::SoundSource {
   int read(int16_t* out, int max_frames) override {
     int done = 0;
     while (done < max_frames) {
-      if (pending_at >= pending_.size()) {
+      if (pending_at_ >= pending_.size()) {
         if (ended_ || !decode_more()) {
           ended_ = true;
           break;
         }
         continue;
       }
-      const size_t n = std::min<size_t>((pending_.size() - pending_at) / 2, size_t(max_frames - done));
-      std::memcpy(out + size_t(done) * 2, pending_.data() + pending_at, n * 2 * sizeof(int16_t));
-      pending_at += n * 2;
+      const size_t n = std::min<size_t>((pending_.size() - pending_at_) / 2, size_t(max_frames - done));
+      std::memcpy(out + size_t(done) * 2, pending_.data() + pending_at_, n * 2 * sizeof(int16_t));
+      pending_at_ += n * 2;
       done += int(n);
     }
     given_ += done;
@@ -277,7 +277,7 @@ class MovieSoundSource final : public sound_internal::SoundSource {
             swr_convert(swr_, &dst, room, const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples);
         if (got < 0) return false;
         pending_.resize(size_t(got) * 2);
-        pending_at = 0;
+        pending_at_ = 0;
         if (got > 0) return true;
         continue;
       }
@@ -309,7 +309,7 @@ class MovieSoundSource final : public sound_internal::SoundSource {
   int stream_ = -1;
   int rate_ = 0;
   std::vector<int16_t> pending_;  // converted frames not handed out yet
-  size_t pending_at = 0;
+  size_t pending_at_ = 0;
   bool flushing_ = false;
   bool ended_ = false;
   int64_t given_ = 0;
