@@ -3,6 +3,7 @@
 // budget_share is the time of one frame over the frame budget at 60 Hz (16.67 ms). Run with
 //   varo_bench --benchmark_filter=MovieFrame --benchmark_repetitions=5 --benchmark_report_aggregates_only
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,8 +12,11 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/graph.h"
+#include "platform/kit.h"
 #include "platform/movie.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -101,5 +105,89 @@ void BM_MovieFrame720p(benchmark::State& state) {
   state.counters["file_bytes"] = double(bytes.size());
 }
 BENCHMARK(BM_MovieFrame720p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Opening a ten-minute movie against a ten-second one in the same run (160 x 120 at 25 fps with
+// a tone, MPEG-1 with MPEG audio (argument 0) or Theora with Vorbis (argument 1), from the
+// fixture writer), with the headless output open so that the sound is set up as in a game. The
+// counters give each open's time (ms, first frame included) and the heap the open movie holds
+// (MB), and the long movie's extra; the targets are under 50 ms and under 20 MB extra. Run with
+//   varo_bench --benchmark_filter=OpenLongMovie
+constexpr int kLongW = 160, kLongH = 120, kLongFps = 25;
+
+void draw_flat(int frame, int w, int h, uint8_t* bgra, void*) {
+  for (int i = 0; i < w * h; ++i) {
+    bgra[i * 4] = uint8_t(frame * 7);
+    bgra[i * 4 + 1] = uint8_t(frame * 13 + i);
+    bgra[i * 4 + 2] = uint8_t(200 - frame);
+    bgra[i * 4 + 3] = 255;
+  }
+}
+
+// Heap bytes in use (the allocator's own count, mapped blocks included).
+double heap_mb() {
+  const struct mallinfo2 mi = mallinfo2();
+  return double(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
+}
+
+const std::string& long_movie_folder() {
+  static std::string dir;
+  if (dir.empty()) {
+    char tmpl[] = "/tmp/varo-bench-long-XXXXXX";
+    if (!mkdtemp(tmpl)) return dir;
+    const std::string d = tmpl;
+    for (int kind : {0, 1}) {
+      const char* ext = kind == 0 ? ".MPG" : ".OGV";
+      if (write_movie_file(d + "/SHORT" + ext, kind, kLongW, kLongH, kLongFps, 10 * kLongFps, draw_flat, nullptr, 440) !=
+              0 ||
+          write_movie_file(d + "/LONG" + ext, kind, kLongW, kLongH, kLongFps, 600 * kLongFps, draw_flat, nullptr, 440) !=
+              0)
+        return dir;
+    }
+    dir = d;
+  }
+  return dir;
+}
+
+void BM_OpenLongMovie(benchmark::State& state) {
+  const int kind = int(state.range(0));
+  const std::string& dir = long_movie_folder();
+  if (dir.empty()) {
+    state.SkipWithError("no movie");
+    return;
+  }
+  kit_select_host(KitHost::headless);
+  if (open_audio_output() != 0) {
+    state.SkipWithError("no audio output");
+    return;
+  }
+  set_movie_file_reader(nullptr);
+  set_current_folder(dir);
+  const std::string ext = kind == 0 ? ".MPG" : ".OGV";
+  double ms[2] = {0, 0}, mb[2] = {0, 0};
+  int64_t runs = 0;
+  bool failed = false;
+  for (auto _ : state) {
+    for (int which = 0; which < 2; ++which) {
+      const double before = heap_mb();
+      const auto t0 = std::chrono::steady_clock::now();
+      const int g = open_movie_graph((which == 0 ? "SHORT" : "LONG") + ext);
+      ms[which] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      mb[which] += heap_mb() - before;
+      if (g == -1) failed = true;
+      delete_graph(g);
+    }
+    ++runs;
+  }
+  close_audio_output();
+  if (failed) state.SkipWithError("a movie did not open");
+  if (runs == 0) return;
+  state.counters["short_open_ms"] = ms[0] / runs;
+  state.counters["long_open_ms"] = ms[1] / runs;
+  state.counters["extra_open_ms"] = (ms[1] - ms[0]) / runs;
+  state.counters["short_heap_MB"] = mb[0] / runs;
+  state.counters["long_heap_MB"] = mb[1] / runs;
+  state.counters["extra_heap_MB"] = (mb[1] - mb[0]) / runs;
+}
+BENCHMARK(BM_OpenLongMovie)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Fuzz target: movie files, through the movie opener (pictures and the sound track, decoded for
+// Fuzz target: movie files, through the movie opener (pictures and the sound track, set up for
 // the mixer of the headless host) and a short play of what opens (frames decoded, converted and
-// drawn at a few movie times), then deleted.
+// drawn at a few movie times; the sound decoded ahead as the headless sink mixes it), then deleted.
 //
 // The input is a movie file (MPEG program stream or Ogg Theora); inputs above 32 KiB are skipped
 // so that every input stays far under a second.

@@ -64,6 +64,7 @@ void sink_mix_to(int64_t target) {
   Output& o = out();
   while (o.mixed < target) {
     int n = static_cast<int>(std::min<int64_t>(target - o.mixed, 4096));
+    feed_streams();  // the sink runs on the engine's thread: streamed sounds are decoded ahead first
     o.scratch.resize(static_cast<size_t>(n) * 2);
     {
       std::lock_guard<std::mutex> lock(mixer_lock());

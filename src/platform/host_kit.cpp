@@ -8,6 +8,7 @@
 #include "platform/host_internal.h"
 #include "platform/sjis.h"
 #include "platform/sound.h"
+#include "platform/sound_internal.h"
 
 namespace host {
 
@@ -478,6 +479,7 @@ int present_frame() {
   KitState& s = g_state;
   if (!s.running) return -1;
   lost_device_check();
+  sound_internal::feed_streams();  // streamed sounds stay decoded ahead of the audio device
   return backend().present();
 }
 

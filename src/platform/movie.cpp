@@ -21,6 +21,7 @@ extern "C" {
 #include "platform/graph.h"
 #include "platform/movie_internal.h"
 #include "platform/sound.h"
+#include "platform/sound_internal.h"
 
 namespace {
 
@@ -102,9 +103,6 @@ struct Demux {
   }
 };
 
-// Largest movie sound kept (frames of 16-bit stereo): the mixer's stream buffer limit.
-constexpr int64_t kMaxAudioFrames = 16 * 1024 * 1024;
-
 struct Movie {
   Demux demux;
   AVFormatContext* fmt = nullptr;  // demux.fmt
@@ -128,8 +126,8 @@ struct Movie {
   int volume = 10000;
   int width = 0;
   int height = 0;
-  // The sound: a stream buffer of the mixer holding the whole decoded track (-1 none). While it
-  // plays, its play cursor is the movie's clock; after it, the layer's clock goes on from there.
+  // The sound: a sound of the mixer decoded while it plays (-1 none). While it plays, the frames
+  // it played are the movie's clock; after it, the layer's clock goes on from there.
   int sound = -1;
   int audio_rate = 0;
   bool audio_done = false;
@@ -193,97 +191,141 @@ bool open_demux(Demux& d) {
   return avformat_find_stream_info(d.fmt, nullptr) >= 0;
 }
 
-// Decodes the whole sound track of a second demuxer over the same file into 16-bit stereo.
-// Returns the rate (0: no sound, or none that decodes). A track that breaks off keeps what
-// decoded before the break.
-int decode_audio_track(Demux& d, std::vector<int16_t>& out) {
-  const AVCodec* codec = nullptr;
-  const int stream = av_find_best_stream(d.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-  if (stream < 0 || !codec) return 0;
-  if (codec->id != AV_CODEC_ID_MP2 && codec->id != AV_CODEC_ID_MP3 && codec->id != AV_CODEC_ID_VORBIS) return 0;
-  AVCodecContext* dec = avcodec_alloc_context3(codec);
-  SwrContext* swr = nullptr;
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  int rate = 0;
-  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  if (dec && pkt && frame && avcodec_parameters_to_context(dec, d.fmt->streams[stream]->codecpar) >= 0 &&
-      avcodec_open2(dec, codec, nullptr) >= 0 && dec->sample_rate >= 8000 && dec->sample_rate <= 192000 &&
-      dec->ch_layout.nb_channels >= 1 && dec->ch_layout.nb_channels <= 8 &&
-      swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, dec->sample_rate, &dec->ch_layout, dec->sample_fmt,
-                          dec->sample_rate, 0, nullptr) >= 0 &&
-      swr_init(swr) >= 0) {
-    rate = dec->sample_rate;
+// The movie's sound track, decoded while it plays from a second demuxer over the same file, as
+// 16-bit stereo. A track that breaks off or changes its shape ends where it breaks.
+class MovieSoundSource final : public sound_internal::SoundSource {
+ public:
+  Demux demux;  // opened in place: its I/O context points at it
+  ~MovieSoundSource() override {
+    av_channel_layout_uninit(&in_layout_);
+    swr_free(&swr_);
+    av_frame_free(&frame_);
+    av_packet_free(&pkt_);
+    avcodec_free_context(&dec_);
+  }
+
+  // The decoder of the best sound stream; its rate, or 0 when there is none that plays.
+  int open() {
+    const AVCodec* codec = nullptr;
+    stream_ = av_find_best_stream(demux.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (stream_ < 0 || !codec) return 0;
+    if (codec->id != AV_CODEC_ID_MP2 && codec->id != AV_CODEC_ID_MP3 && codec->id != AV_CODEC_ID_VORBIS) return 0;
+    dec_ = avcodec_alloc_context3(codec);
+    pkt_ = av_packet_alloc();
+    frame_ = av_frame_alloc();
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (!dec_ || !pkt_ || !frame_ || avcodec_parameters_to_context(dec_, demux.fmt->streams[stream_]->codecpar) < 0 ||
+        avcodec_open2(dec_, codec, nullptr) < 0 || dec_->sample_rate < 8000 || dec_->sample_rate > 192000 ||
+        dec_->ch_layout.nb_channels < 1 || dec_->ch_layout.nb_channels > 8 ||
+        swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_S16, dec_->sample_rate, &dec_->ch_layout, dec_->sample_fmt,
+                            dec_->sample_rate, 0, nullptr) < 0 ||
+        swr_init(swr_) < 0)
+      return 0;
+    rate_ = dec_->sample_rate;
     // The shape the converter was set up for: every frame must have it, with all its planes.
-    AVChannelLayout in_layout{};
-    av_channel_layout_copy(&in_layout, &dec->ch_layout);
-    const AVSampleFormat in_format = dec->sample_fmt;
-    const int planes = av_sample_fmt_is_planar(in_format) ? in_layout.nb_channels : 1;
-    const int64_t plane_bytes_per_sample =
-        int64_t(av_get_bytes_per_sample(in_format)) * (av_sample_fmt_is_planar(in_format) ? 1 : in_layout.nb_channels);
-    auto frame_fits = [&](const AVFrame* fr) {
-      if (fr->nb_samples <= 0 || fr->nb_samples > (1 << 20) || fr->sample_rate != rate || fr->format != in_format ||
-          av_channel_layout_compare(&fr->ch_layout, &in_layout) != 0 || !fr->extended_data ||
-          plane_bytes_per_sample <= 0)
-        return false;
-      for (int p = 0; p < planes; ++p)
-        if (!fr->extended_data[p]) return false;
-      return int64_t(fr->linesize[0]) >= int64_t(fr->nb_samples) * plane_bytes_per_sample;
-    };
-    bool flushing = false, stop = false;
-    while (!stop) {
-      int r = avcodec_receive_frame(dec, frame);
-      if (r == 0) {
-        if (!frame_fits(frame)) {
-          stop = true;  // the stream changed its shape: keep what decoded so far
+    if (av_channel_layout_copy(&in_layout_, &dec_->ch_layout) < 0) return 0;
+    in_format_ = dec_->sample_fmt;
+    planes_ = av_sample_fmt_is_planar(in_format_) ? in_layout_.nb_channels : 1;
+    plane_bytes_per_sample_ = int64_t(av_get_bytes_per_sample(in_format_)) *
+                              (av_sample_fmt_is_planar(in_format_) ? 1 : in_layout_.nb_channels);
+    return plane_bytes_per_sample_ > 0 ? rate_ : 0;
+  }
+
+  int read(int16_t* out, int max_frames) override {
+    int done = 0;
+    while (done < max_frames) {
+      if (pending_at_ >= pending_.size()) {
+        if (ended_ || !decode_more()) {
+          ended_ = true;
           break;
         }
-        const int64_t have = int64_t(out.size()) / 2;
-        const int room = int(std::min<int64_t>(swr_get_out_samples(swr, frame->nb_samples), kMaxAudioFrames - have));
-        if (room <= 0) break;
-        out.resize(size_t(have + room) * 2);
-        uint8_t* dst = reinterpret_cast<uint8_t*>(out.data() + have * 2);
-        const int got = swr_convert(swr, &dst, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-        out.resize(size_t(have + std::max(got, 0)) * 2);
-        if (got < 0) break;
         continue;
       }
-      if (r != AVERROR(EAGAIN) || flushing) break;
-      r = av_read_frame(d.fmt, pkt);
-      if (r < 0) {
-        flushing = true;
-        if (avcodec_send_packet(dec, nullptr) < 0) break;
-        continue;
-      }
-      if (pkt->stream_index == stream) {
-        r = avcodec_send_packet(dec, pkt);
-        if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_INVALIDDATA) stop = true;
-      }
-      av_packet_unref(pkt);
+      const size_t n = std::min<size_t>((pending_.size() - pending_at_) / 2, size_t(max_frames - done));
+      std::memcpy(out + size_t(done) * 2, pending_.data() + pending_at_, n * 2 * sizeof(int16_t));
+      pending_at_ += n * 2;
+      done += int(n);
     }
-    av_channel_layout_uninit(&in_layout);
+    given_ += done;
+    return done;
   }
-  swr_free(&swr);
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-  avcodec_free_context(&dec);
-  return out.empty() ? 0 : rate;
-}
 
-// The movie's sound as a stream buffer of the mixer (only while an output mixes it: without one
-// the movie keeps the layer's clock).
-void open_sound(Movie& m, Demux& audio) {
-  if (!audio_output_open()) return;
-  std::vector<int16_t> pcm;
-  const int rate = decode_audio_track(audio, pcm);
-  if (rate == 0 || pcm.size() < 2) return;
-  const int64_t bytes = int64_t(pcm.size()) * 2;
-  const int h = create_stream_buffer(rate, 2, int(bytes));
-  if (h == -1) return;
-  if (stream_buffer_write(h, 0, pcm.data(), int(bytes)) != 0) {
-    delete_sound(h);
-    return;
+  // The track plays once from its start: it can only "move" to where it stands.
+  bool seek(int64_t frame) override { return frame == given_; }
+
+ private:
+  bool frame_fits(const AVFrame* fr) const {
+    if (fr->nb_samples <= 0 || fr->nb_samples > (1 << 20) || fr->sample_rate != rate_ || fr->format != in_format_ ||
+        av_channel_layout_compare(&fr->ch_layout, &in_layout_) != 0 || !fr->extended_data)
+      return false;
+    for (int p = 0; p < planes_; ++p)
+      if (!fr->extended_data[p]) return false;
+    return int64_t(fr->linesize[0]) >= int64_t(fr->nb_samples) * plane_bytes_per_sample_;
   }
+
+  // Converts the next decoded frame of sound into pending_; false at the end or on damage.
+  bool decode_more() {
+    for (;;) {
+      int r = avcodec_receive_frame(dec_, frame_);
+      if (r == 0) {
+        if (!frame_fits(frame_)) return false;  // the stream changed its shape: it ends here
+        const int room = swr_get_out_samples(swr_, frame_->nb_samples);
+        if (room <= 0) return false;
+        pending_.resize(size_t(room) * 2);
+        uint8_t* dst = reinterpret_cast<uint8_t*>(pending_.data());
+        const int got =
+            swr_convert(swr_, &dst, room, const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples);
+        if (got < 0) return false;
+        pending_.resize(size_t(got) * 2);
+        pending_at_ = 0;
+        if (got > 0) return true;
+        continue;
+      }
+      if (r != AVERROR(EAGAIN) || flushing_) return false;
+      r = av_read_frame(demux.fmt, pkt_);
+      if (r < 0) {
+        flushing_ = true;
+        if (avcodec_send_packet(dec_, nullptr) < 0) return false;
+        continue;
+      }
+      bool broken = false;
+      if (pkt_->stream_index == stream_) {
+        r = avcodec_send_packet(dec_, pkt_);
+        broken = r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_INVALIDDATA;
+      }
+      av_packet_unref(pkt_);
+      if (broken) return false;
+    }
+  }
+
+  AVCodecContext* dec_ = nullptr;
+  SwrContext* swr_ = nullptr;
+  AVPacket* pkt_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVChannelLayout in_layout_{};
+  AVSampleFormat in_format_ = AV_SAMPLE_FMT_NONE;
+  int planes_ = 0;
+  int64_t plane_bytes_per_sample_ = 0;
+  int stream_ = -1;
+  int rate_ = 0;
+  std::vector<int16_t> pending_;  // converted frames not handed out yet
+  size_t pending_at_ = 0;
+  bool flushing_ = false;
+  bool ended_ = false;
+  int64_t given_ = 0;
+};
+
+// The movie's sound as a sound of the mixer, decoded while it plays (only while an output mixes
+// it: without one the movie keeps the layer's clock).
+void open_sound(Movie& m, std::unique_ptr<MovieSoundSource> audio) {
+  if (!audio_output_open() || !audio || !audio->demux.file || !open_demux(audio->demux)) return;
+  const int rate = audio->open();
+  if (rate == 0) return;
+  sound_internal::StreamShape shape;
+  shape.rate = rate;
+  shape.channels = 2;
+  const int h = sound_internal::add_streamed_sound(std::move(audio), shape);
+  if (h == -1) return;
   m.sound = h;
   m.audio_rate = rate;
   stream_buffer_set_volume_mb(h, m.volume - 10000);
@@ -384,12 +426,10 @@ int64_t movie_now(Movie& m) {
   const int64_t clock = get_now_ms();
   if (m.sound != -1 && !m.audio_done) {
     // A closed output mixes nothing: the movie goes on by the layer's clock rather than stand.
-    if (is_sound_playing(m.sound) == 1 && audio_output_open()) {
-      const int cursor = stream_buffer_play_cursor(m.sound);
-      if (cursor >= 0) {
-        m.base_ms = int64_t(cursor / 4) * 1000 / m.audio_rate;
-        m.base_clock = clock;
-      }
+    SoundVoiceInfo played;
+    if (is_sound_playing(m.sound) == 1 && audio_output_open() && get_sound_info(m.sound, &played) == 0) {
+      m.base_ms = played.position * 1000 / m.audio_rate;
+      m.base_clock = clock;
       return m.base_ms;
     }
     m.audio_done = true;  // played to its end: the clock goes on from the last reading
@@ -410,6 +450,7 @@ void end_movie(Movie& m, int64_t now) {
 
 // Brings the graph to the frame due at the movie's time; marks the end.
 void update(int graph, Movie& m) {
+  if (m.sound != -1) sound_internal::feed_streams();
   if (m.finished) {
     const int64_t now = movie_now(m);
     if (m.playing && now >= m.last_ms + m.frame_ms && sound_over(m)) end_movie(m, now);
@@ -457,9 +498,9 @@ Movie* find_movie(int graph) {
   return it->second.get();
 }
 
-int open_with(std::unique_ptr<Movie> m, Demux* audio) {
+int open_with(std::unique_ptr<Movie> m, std::unique_ptr<MovieSoundSource> audio) {
   if (!open_movie(*m)) return -1;
-  if (audio && audio->file && open_demux(*audio)) open_sound(*m, *audio);
+  open_sound(*m, std::move(audio));
   int graph = make_graph(m->width, m->height);
   if (graph == -1) return -1;
   // Opaque black until the first frame shows.
@@ -499,10 +540,10 @@ int open_movie_graph(const std::string& kit_path) {
   m->demux.reader = g_reader;
   m->demux.file = g_reader->open(kit_path);
   if (!m->demux.file) return -1;
-  Demux audio;  // a second pass over the file for its sound
-  audio.reader = g_reader;
-  if (audio_output_open()) audio.file = g_reader->open(kit_path);
-  return open_with(std::move(m), &audio);
+  auto audio = std::make_unique<MovieSoundSource>();  // a second pass over the file for its sound
+  audio->demux.reader = g_reader;
+  if (audio_output_open()) audio->demux.file = g_reader->open(kit_path);
+  return open_with(std::move(m), std::move(audio));
 }
 
 int open_movie_graph_from_memory(const void* data, size_t size) {
@@ -511,14 +552,14 @@ int open_movie_graph_from_memory(const void* data, size_t size) {
   f->bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
   m->demux.reader = &kMemoryReader;
   m->demux.file = f;
-  Demux audio;
-  audio.reader = &kMemoryReader;
+  auto audio = std::make_unique<MovieSoundSource>();
+  audio->demux.reader = &kMemoryReader;
   if (audio_output_open()) {
     auto* g = new MemoryFile;
     g->bytes = f->bytes;
-    audio.file = g;
+    audio->demux.file = g;
   }
-  return open_with(std::move(m), &audio);
+  return open_with(std::move(m), std::move(audio));
 }
 
 int play_movie(int graph, int) {
@@ -529,7 +570,7 @@ int play_movie(int graph, int) {
   m->playing = true;
   m->base_ms = m->position_ms;
   m->base_clock = get_now_ms();
-  if (m->sound != -1 && !m->audio_done) stream_buffer_play(m->sound, 0);  // on from its cursor
+  if (m->sound != -1 && !m->audio_done) play_sound(m->sound, 1, 0);  // on from where it stands
   return 0;
 }
 

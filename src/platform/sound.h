@@ -1,6 +1,8 @@
 #pragma once
-// Sound of the platform layer: sounds loaded from files and decoded to PCM at load, the stream
-// buffer of the engine's music player, and one software mixer for both hosts. The SDL host feeds
+// Sound of the platform layer: sounds loaded from files (decoded to PCM at load, or, for long Ogg
+// Vorbis sounds and movie sound tracks, decoded while they play into a bounded ring that the
+// engine's thread keeps filled ahead of the mixer), the stream buffer of the engine's music
+// player, and one software mixer for both hosts. The SDL host feeds
 // the audio device from the mixer in its callback; when no device opens, and always in the
 // headless host, a null sink mixes all the same (headless: in step with the fake clock), so that
 // play positions and the "is playing" state move on as they would with a device.
@@ -57,8 +59,11 @@ void set_sound_file_reader(SoundFileReader reader);
 
 // Rate of the time stretch applied to the sounds loaded from now on (1.0 = none).
 int set_sound_time_stretch_rate(float rate);
-// Loads and decodes a sound; the file's loop comments give its loop points. buffers and unused
-// are accepted and ignored (one play instance per handle). The handle, or -1.
+// Loads a sound; the file's loop comments give its loop points. An Ogg Vorbis sound of more than
+// about 12 s of 44.1 kHz stereo is decoded while it plays, from its file's bytes kept in memory,
+// unless a time stretch is set; its loops stay sample-exact, and damage met while it plays ends
+// it there. buffers and unused are accepted and ignored (one play instance per handle). The
+// handle, or -1.
 int load_sound(const std::string& kit_path, int buffers = 3, int unused = -1);
 // Makes a handle of decoded samples (tests, movies). The handle, or -1.
 int load_sound_from_pcm(PcmSound pcm);
@@ -76,12 +81,13 @@ int set_sound_loop_start_ms(int ms, int handle);
 // Number of live sounds and stream buffers.
 int live_sound_count();
 
-// What a voice of the mixer is doing, for tests and diagnostics.
+// What a voice of the mixer is doing, for tests and diagnostics; the movies read their clock from
+// the position of their sound.
 struct SoundVoiceInfo {
   bool playing = false;
   bool looping = false;
   int64_t position = 0;   // frames of the sound's own rate
-  int64_t frames = 0;
+  int64_t frames = 0;     // streamed sounds: as the file says, -1 when unknown
   int64_t loop_start = 0;
   int64_t loop_end = 0;
   int looped = 0;         // times a loop returned
@@ -106,7 +112,8 @@ int stream_buffer_play(int handle, int loop);
 // Byte offset of the play cursor (frames consumed modulo the size, times the block size), -1.
 int stream_buffer_play_cursor(int handle);
 int stream_buffer_set_position(int handle, int bytes);
-// Attenuation in hundredths of a decibel, clamped to -10000..0.
+// Attenuation in hundredths of a decibel, clamped to -10000..0 (stream buffers, and sounds that
+// are decoded while they play, such as a movie's sound).
 int stream_buffer_set_volume_mb(int handle, int mb);
 // stop_sound, is_sound_playing and delete_sound also take stream buffers.
 

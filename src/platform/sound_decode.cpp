@@ -21,6 +21,7 @@ extern "C" {
 #include <new>
 
 #include "platform/sound.h"
+#include "platform/sound_internal.h"
 
 namespace {
 
@@ -83,6 +84,74 @@ int64_t comment_number(vorbis_comment* vc, const char* key) {
   return -1;
 }
 
+// The first `channels` channels of n decoded frames as interleaved 16-bit samples.
+void vorbis_to_int16(float** pcm, long n, int channels, int16_t* out) {
+  for (long i = 0; i < n; ++i)
+    for (int c = 0; c < channels; ++c) {
+      float v = pcm[c][i] * 32768.0f;
+      v = std::clamp(v, -32768.0f, 32767.0f);
+      out[static_cast<size_t>(i) * channels + c] = static_cast<int16_t>(std::lrint(v));
+    }
+}
+
+// Loop points of the "LOOPSTART=" and "LOOPLENGTH=" comments (-1 where absent).
+void vorbis_loop_points(OggVorbis_File& vf, int64_t& loop_start, int64_t& loop_end) {
+  int64_t ls = comment_number(ov_comment(&vf, -1), "LOOPSTART");
+  int64_t ll = comment_number(ov_comment(&vf, -1), "LOOPLENGTH");
+  loop_start = loop_end = -1;
+  if (ls >= 0) {
+    loop_start = ls;
+    if (ll > 0) loop_end = ls + ll;
+  }
+}
+
+// An Ogg Vorbis stream decoded while it plays, from the file's bytes in memory.
+class VorbisSource final : public sound_internal::SoundSource {
+ public:
+  std::vector<uint8_t> bytes;
+  MemoryReader mem{nullptr, 0, 0};
+  OggVorbis_File vf{};
+  bool open = false;
+  bool failed = false;
+  int in_channels = 0;
+  int out_channels = 0;
+
+  ~VorbisSource() override {
+    if (open) ov_clear(&vf);
+  }
+
+  int read(int16_t* out, int max_frames) override {
+    if (failed) return -1;
+    int done = 0;
+    int holes = 0;
+    while (done < max_frames) {
+      float** pcm = nullptr;
+      int section = 0;
+      long n = ov_read_float(&vf, &pcm, max_frames - done, &section);
+      if (n == 0) break;
+      if (n < 0) {
+        if (n == OV_HOLE && ++holes < 64) continue;  // a gap in the data: go on with what follows
+        failed = true;
+        break;
+      }
+      // A chained stream may change its layout: only the first link's form plays.
+      vorbis_info* cur = ov_info(&vf, -1);
+      if (!cur || cur->channels != in_channels || n > max_frames - done) {
+        failed = true;
+        break;
+      }
+      vorbis_to_int16(pcm, n, out_channels, out + static_cast<size_t>(done) * out_channels);
+      done += static_cast<int>(n);
+    }
+    return done > 0 ? done : failed ? -1 : 0;
+  }
+
+  bool seek(int64_t frame) override {
+    if (failed || ov_pcm_seek(&vf, frame) != 0) return false;
+    return true;
+  }
+};
+
 bool decode_vorbis(const uint8_t* data, size_t size, PcmSound& out) {
   MemoryReader m{data, size, 0};
   ov_callbacks cb{mem_read, mem_seek, nullptr, mem_tell};
@@ -95,12 +164,7 @@ bool decode_vorbis(const uint8_t* data, size_t size, PcmSound& out) {
   if (ok) {
     out.rate = static_cast<int>(vi->rate);
     out.channels = std::min(in_ch, 2);
-    int64_t ls = comment_number(ov_comment(&vf, -1), "LOOPSTART");
-    int64_t ll = comment_number(ov_comment(&vf, -1), "LOOPLENGTH");
-    if (ls >= 0) {
-      out.loop_start = ls;
-      if (ll > 0) out.loop_end = ls + ll;
-    }
+    vorbis_loop_points(vf, out.loop_start, out.loop_end);
   }
   int section = 0;
   std::vector<int16_t> picked;
@@ -120,12 +184,7 @@ bool decode_vorbis(const uint8_t* data, size_t size, PcmSound& out) {
       break;
     }
     picked.resize(static_cast<size_t>(n) * out.channels);
-    for (long i = 0; i < n; ++i)
-      for (int c = 0; c < out.channels; ++c) {
-        float v = pcm[c][i] * 32768.0f;
-        v = std::clamp(v, -32768.0f, 32767.0f);
-        picked[static_cast<size_t>(i) * out.channels + c] = static_cast<int16_t>(std::lrint(v));
-      }
+    vorbis_to_int16(pcm, n, out.channels, picked.data());
     if (!append_samples(out, picked.data(), picked.size())) ok = false;
   }
   ov_clear(&vf);
@@ -331,6 +390,32 @@ bool decode_sound_file(const uint8_t* data, size_t size, PcmSound& out) {
     out = PcmSound();
   }
   return ok;
+}
+
+std::unique_ptr<sound_internal::SoundSource> sound_internal::open_vorbis_source(std::vector<uint8_t> bytes,
+                                                                                 StreamShape& shape) {
+  shape = StreamShape();
+  if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0) return nullptr;
+  auto src = std::make_unique<VorbisSource>();
+  src->bytes = std::move(bytes);
+  src->mem = MemoryReader{src->bytes.data(), src->bytes.size(), 0};
+  ov_callbacks cb{mem_read, mem_seek, nullptr, mem_tell};
+  if (ov_open_callbacks(&src->mem, &src->vf, nullptr, 0, cb) != 0) return nullptr;
+  src->open = true;
+  vorbis_info* vi = ov_info(&src->vf, -1);
+  if (!vi || vi->channels < 1 || !rate_ok(vi->rate)) return nullptr;
+  const ogg_int64_t total = ov_pcm_total(&src->vf, -1);
+  if (total <= 0) return nullptr;
+  src->in_channels = vi->channels;
+  src->out_channels = std::min(vi->channels, 2);
+  shape.rate = static_cast<int>(vi->rate);
+  shape.channels = src->out_channels;
+  shape.total = total;
+  vorbis_loop_points(src->vf, shape.loop_start, shape.loop_end);
+  // Loop points outside the sound are dropped, as for a sound decoded whole.
+  if (shape.loop_start >= total) shape.loop_start = -1;
+  if (shape.loop_start < 0 || shape.loop_end > total || shape.loop_end <= shape.loop_start) shape.loop_end = -1;
+  return src;
 }
 
 namespace {

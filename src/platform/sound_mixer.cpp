@@ -119,6 +119,39 @@ void mix_voice(Voice& v, float* acc, int frames, int out_rate) {
   }
 }
 
+constexpr uint64_t kRingMask = kStreamRingFrames - 1;
+
+inline float ring_at(const std::vector<int16_t>& ring, uint64_t frame, int ch, int c) {
+  return static_cast<float>(ring[(frame & kRingMask) * static_cast<uint64_t>(ch) + (ch == 2 ? c : 0)]);
+}
+
+// Mixes a streamed voice from its ring. Where the ring runs dry before the decoder is done, the
+// rest of the block stays silent and the voice waits where it is.
+void mix_streamed_voice(Voice& v, float* acc, int frames, int out_rate) {
+  const StreamedSound& s = *v.streamed;
+  const int ch = v.pcm->channels;
+  const uint64_t step = (static_cast<uint64_t>(v.pcm->rate) << 32) / static_cast<uint64_t>(out_rate);
+  if (step == 0 || ch < 1 || s.ring.empty()) {
+    v.playing = false;
+    return;
+  }
+  const float g = v.gain;
+  for (int i = 0; i < frames; ++i) {
+    const uint64_t idx = v.pos >> 32;
+    if (idx >= s.written) {
+      if (s.source_done) v.playing = false;
+      return;
+    }
+    const uint64_t next = idx + 1 < s.written ? idx + 1 : idx;
+    const float t = static_cast<float>(v.pos & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
+    for (int c = 0; c < 2; ++c) {
+      const float x0 = ring_at(s.ring, idx, ch, c), x1 = ring_at(s.ring, next, ch, c);
+      acc[static_cast<size_t>(i) * 2 + c] += (x0 + (x1 - x0) * t) * g;
+    }
+    v.pos += step;
+  }
+}
+
 }  // namespace
 
 void mix_locked(int16_t* out, int frames, int out_rate) {
@@ -127,7 +160,10 @@ void mix_locked(int16_t* out, int frames, int out_rate) {
   acc.assign(static_cast<size_t>(frames) * 2, 0.0f);
   if (out_rate > 0)
     for (Voice& v : voices())
-      if (v.used && v.playing && v.pcm) mix_voice(v, acc.data(), frames, out_rate);
+      if (v.used && v.playing && v.pcm) {
+        if (v.streamed) mix_streamed_voice(v, acc.data(), frames, out_rate);
+        else mix_voice(v, acc.data(), frames, out_rate);
+      }
   for (size_t k = 0; k < acc.size(); ++k) {
     float x = acc[k];
     int y = x >= 32767.0f ? 32767 : x <= -32768.0f ? -32768 : static_cast<int>(std::lrint(x));
@@ -191,7 +227,178 @@ int add_voice(std::shared_ptr<PcmSound> pcm, bool stream) {
   return static_cast<int>((gen << 12) | static_cast<uint32_t>(index));
 }
 
+// --- Streamed sounds ------------------------------------------------------------------------------
+
+// Sounds longer than this (in samples) that need no time stretch are decoded while they play.
+constexpr int64_t kStreamAboveSamples = INT64_C(1) << 20;
+// The feeder tops a ring up once this many frames are free.
+constexpr uint64_t kFeedStep = 4096;
+// Loop returns one top-up may make.
+constexpr int kMaxReturnsPerFeed = 64;
+
+bool stream_ended(const Voice& v) {
+  return v.streamed->source_done && (v.pos >> 32) >= v.streamed->written;
+}
+
+// The frame of the sound heard at the voice's place, and the loop returns passed (lock held).
+void stream_place(const Voice& v, int64_t& frame, int& looped) {
+  const StreamedSound& s = *v.streamed;
+  const uint64_t idx = std::min<uint64_t>(v.pos >> 32, s.written);
+  frame = 0;
+  looped = s.loops_fed;
+  for (const StreamedSound::Run& r : s.runs) {
+    if (r.at <= idx) frame = r.frame + static_cast<int64_t>(idx - r.at);
+    else --looped;  // a return still ahead
+  }
+  looped = std::max(looped, 0);
+}
+
+// Decodes up to room frames of a streamed sound into buf, playing its loop (engine's thread; the
+// lock is not held): the frames decoded. Runs that begin in them are added to runs, at ring
+// frames from base on; done becomes true when the decoder has nothing more to give.
+uint64_t decode_ahead(StreamedSound& s, int ch, bool looping, int64_t loop_start, int64_t loop_end, uint64_t room,
+                      uint64_t base, std::vector<int16_t>& buf, std::vector<StreamedSound::Run>& runs, bool& done) {
+  buf.resize(static_cast<size_t>(room) * ch);
+  uint64_t got = 0;
+  int idle_returns = 0;  // loop returns with no frame decoded between them
+  int returns = 0;
+  done = false;
+  while (got < room) {
+    uint64_t limit = std::min<uint64_t>(room - got, kFeedStep);
+    bool at_loop_end = false;
+    if (looping) {
+      if (s.decode_pos >= loop_end) at_loop_end = true;
+      else limit = std::min<uint64_t>(limit, static_cast<uint64_t>(loop_end - s.decode_pos));
+    }
+    if (!at_loop_end) {
+      const int n = s.source->read(buf.data() + got * ch, static_cast<int>(limit));
+      if (n < 0 || (n == 0 && !looping)) {  // the end, or damage: the sound ends after what decoded
+        done = true;
+        break;
+      }
+      if (n > 0) {
+        idle_returns = 0;
+        got += static_cast<uint64_t>(n);
+        s.decode_pos += n;
+        continue;
+      }
+      // A stream that ends before its loop end returns from where it ends.
+    }
+    // A very short loop costs a decoder seek per return: a few per call, the rest at the next.
+    if (++returns > kMaxReturnsPerFeed) break;
+    if (loop_start >= s.decode_pos || ++idle_returns > 1 || !s.source->seek(loop_start)) {
+      done = true;
+      break;
+    }
+    s.decode_pos = loop_start;
+    ++s.loops_fed;
+    runs.push_back({base + got, loop_start});
+  }
+  return got;
+}
+
+// The whole of a source as decoded PCM; false when it is damaged or longer than a whole sound
+// may be.
+bool read_source_whole(SoundSource& source, const StreamShape& shape, PcmSound& pcm) {
+  pcm = PcmSound();
+  pcm.rate = shape.rate;
+  pcm.channels = shape.channels;
+  const int ch = shape.channels;
+  std::vector<int16_t> block(static_cast<size_t>(kFeedStep) * ch);
+  for (;;) {
+    const int n = source.read(block.data(), static_cast<int>(kFeedStep));
+    if (n < 0) return false;
+    if (n == 0) break;
+    if (static_cast<int64_t>(pcm.samples.size()) + int64_t(n) * ch > kMaxSoundSamples) return false;
+    pcm.samples.insert(pcm.samples.end(), block.begin(), block.begin() + static_cast<ptrdiff_t>(n) * ch);
+  }
+  // Loop points outside what decoded are dropped.
+  const int64_t n = pcm.frames();
+  pcm.loop_start = shape.loop_start < n ? shape.loop_start : -1;
+  pcm.loop_end = pcm.loop_start >= 0 && shape.loop_end > pcm.loop_start && shape.loop_end <= n ? shape.loop_end : -1;
+  return n > 0;
+}
+
+// Tops up the ring of one voice (engine's thread; takes the lock itself).
+void feed_voice(size_t index, uint32_t generation) {
+  std::shared_ptr<StreamedSound> s;
+  int ch = 0;
+  bool looping = false;
+  int64_t loop_start = 0, loop_end = 0;
+  uint64_t room = 0, base = 0;
+  {
+    std::lock_guard<std::mutex> lock(mixer_lock());
+    std::vector<Voice>& t = voices();
+    if (index >= t.size()) return;
+    Voice& v = t[index];
+    if (!v.used || v.generation != generation || !v.streamed || !v.playing || v.streamed->source_done) return;
+    s = v.streamed;
+    ch = v.pcm->channels;
+    looping = v.looping;
+    loop_start = v.loop_start;
+    loop_end = v.loop_end;
+    const uint64_t held = s->written - std::min<uint64_t>(v.pos >> 32, s->written);
+    room = kStreamRingFrames - std::min<uint64_t>(held, kStreamRingFrames);
+    base = s->written;
+  }
+  if (room < kFeedStep) return;
+  static std::vector<int16_t> buf;
+  std::vector<StreamedSound::Run> runs;
+  bool done = false;
+  const uint64_t got = decode_ahead(*s, ch, looping, loop_start, loop_end, room, base, buf, runs, done);
+  std::lock_guard<std::mutex> lock(mixer_lock());
+  // Only this thread writes the ring: its frames from `written` on are free whatever the mixer did.
+  for (uint64_t k = 0; k < got;) {
+    const uint64_t at = (base + k) & kRingMask;
+    const uint64_t n = std::min<uint64_t>(got - k, kStreamRingFrames - at);
+    std::memcpy(s->ring.data() + at * ch, buf.data() + k * ch, static_cast<size_t>(n * ch) * sizeof(int16_t));
+    k += n;
+  }
+  s->written = base + got;
+  for (const StreamedSound::Run& r : runs) s->runs.push_back(r);
+  if (done) s->source_done = true;
+  // Runs wholly behind the mixer are forgotten (the first one still under it stays).
+  std::vector<Voice>& t = voices();
+  if (index < t.size() && t[index].used && t[index].generation == generation && t[index].streamed == s) {
+    const uint64_t idx = t[index].pos >> 32;
+    while (s->runs.size() > 1 && s->runs[1].at <= idx) {
+      s->runs.pop_front();
+    }
+  }
+}
+
 }  // namespace
+
+int sound_internal::add_streamed_sound(std::unique_ptr<SoundSource> source, const StreamShape& shape) {
+  if (!source || shape.channels < 1 || shape.channels > 2 || shape.rate < 1 || shape.rate > 384000) return -1;
+  auto pcm = std::make_shared<PcmSound>();
+  pcm->rate = shape.rate;
+  pcm->channels = shape.channels;
+  auto streamed = std::make_shared<StreamedSound>();
+  streamed->source = std::move(source);
+  streamed->total = shape.total > 0 ? shape.total : -1;
+  streamed->ring.assign(static_cast<size_t>(kStreamRingFrames) * shape.channels, 0);
+  streamed->runs.push_back({0, 0});
+  std::lock_guard<std::mutex> lock(mixer_lock());
+  const int h = add_voice(std::move(pcm), false);
+  if (Voice* v = voice_of(h)) {
+    v->streamed = std::move(streamed);
+    v->loop_start = shape.loop_start >= 0 ? shape.loop_start : 0;
+    v->loop_end = shape.loop_end > v->loop_start ? shape.loop_end : shape.total > v->loop_start ? shape.total : INT64_MAX;
+  }
+  return h;
+}
+
+void sound_internal::feed_streams() {
+  std::vector<std::pair<size_t, uint32_t>> due;
+  {
+    std::lock_guard<std::mutex> lock(mixer_lock());
+    std::vector<Voice>& t = voices();
+    for (size_t i = 0; i < t.size(); ++i)
+      if (t[i].used && t[i].playing && t[i].streamed && !t[i].streamed->source_done) due.emplace_back(i, t[i].generation);
+  }
+  for (const auto& [index, generation] : due) feed_voice(index, generation);
+}
 
 int sound_volume_to_mb(int v) {
   v = std::clamp(v, 0, 255);
@@ -217,9 +424,19 @@ int load_sound(const std::string& kit_path, int, int) {
   std::vector<uint8_t> bytes;
   if ((g_reader ? g_reader : default_reader)(kit_path, bytes) != 0) return -1;
   PcmSound pcm;
-  if (!decode_sound_file(bytes.data(), bytes.size(), pcm)) return -1;
-  bytes.clear();
-  bytes.shrink_to_fit();
+  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) {
+    // Ogg Vorbis: a long sound is decoded while it plays; a short one, or one to stretch, whole.
+    StreamShape shape;
+    std::unique_ptr<SoundSource> source = open_vorbis_source(std::move(bytes), shape);
+    if (!source) return -1;
+    if (g_stretch_rate == 1.0f && shape.total * shape.channels > kStreamAboveSamples)
+      return add_streamed_sound(std::move(source), shape);
+    if (!read_source_whole(*source, shape, pcm)) return -1;
+  } else {
+    if (!decode_sound_file(bytes.data(), bytes.size(), pcm)) return -1;
+    bytes.clear();
+    bytes.shrink_to_fit();
+  }
   if (g_stretch_rate != 1.0f && !time_stretch_pcm(pcm, g_stretch_rate)) return -1;
   return load_sound_from_pcm(std::move(pcm));
 }
@@ -235,11 +452,13 @@ int load_sound_from_pcm(PcmSound pcm) {
 
 int delete_sound(int handle, int) {
   std::shared_ptr<PcmSound> freed;  // released after the lock
+  std::shared_ptr<StreamedSound> freed_stream;
   {
     std::lock_guard<std::mutex> lock(mixer_lock());
     Voice* v = voice_of(handle);
     if (!v) return -1;
     freed = std::move(v->pcm);
+    freed_stream = std::move(v->streamed);
     v->used = false;
     v->playing = false;
   }
@@ -248,17 +467,48 @@ int delete_sound(int handle, int) {
 
 int play_sound(int handle, int mode, int from_start) {
   null_sink_catch_up();
-  std::lock_guard<std::mutex> lock(mixer_lock());
-  Voice* v = voice_of(handle);
-  if (!v) return -1;
-  v->looping = mode == 3;
-  if (from_start) {
+  std::shared_ptr<StreamedSound> restart;
+  uint32_t generation = 0;
+  {
+    std::lock_guard<std::mutex> lock(mixer_lock());
+    Voice* v = voice_of(handle);
+    if (!v) return -1;
+    v->looping = mode == 3;
+    if (!v->streamed) {
+      if (from_start) {
+        v->pos = 0;
+        v->looped = 0;
+      } else if (static_cast<int64_t>(v->pos >> 32) >= v->pcm->frames()) {
+        v->pos = 0;
+      }
+      v->playing = true;
+      return 0;
+    }
+    generation = v->generation;
+    // From the start, or again after its end: the decoder goes back to the first frame.
+    if (from_start || stream_ended(*v)) {
+      restart = v->streamed;
+      v->playing = false;
+    } else {
+      v->playing = true;
+    }
+  }
+  if (restart) {
+    const bool ok = restart->source->seek(0);
+    std::lock_guard<std::mutex> lock(mixer_lock());
+    Voice* v = voice_of(handle);
+    if (!v || v->streamed != restart) return -1;
+    StreamedSound& s = *restart;
+    s.written = 0;
+    s.decode_pos = 0;
+    s.source_done = !ok;
+    s.runs.assign(1, StreamedSound::Run{0, 0});
+    s.loops_fed = 0;
     v->pos = 0;
     v->looped = 0;
-  } else if (static_cast<int64_t>(v->pos >> 32) >= v->pcm->frames()) {
-    v->pos = 0;
+    v->playing = true;
   }
-  v->playing = true;
+  feed_voice(static_cast<uint32_t>(handle) & 0xFFFu, generation);  // decoded before the mixer asks
   return 0;
 }
 
@@ -295,6 +545,21 @@ int set_sound_loop_start_ms(int ms, int handle) {
   if (!v) return -1;
   int64_t f = static_cast<int64_t>(std::max(ms, 0)) * v->pcm->rate / 1000;
   v->loop_start = std::min<int64_t>(f, std::max<int64_t>(v->loop_end - 1, 0));
+  if (v->streamed) {
+    // A return to the old loop start already decoded ahead goes: the ring is cut back to it and
+    // the decoder placed at the loop end, where it returns to the new start.
+    StreamedSound& s = *v->streamed;
+    const uint64_t idx = v->pos >> 32;
+    for (size_t k = 0; k < s.runs.size(); ++k) {
+      if (s.runs[k].at <= idx) continue;
+      s.written = s.runs[k].at;
+      s.loops_fed -= static_cast<int>(s.runs.size() - k);
+      s.runs.resize(k);
+      s.decode_pos = v->loop_end;
+      s.source_done = !s.source->seek(v->loop_end);
+      break;
+    }
+  }
   return 0;
 }
 
@@ -317,6 +582,12 @@ int get_sound_info(int handle, SoundVoiceInfo* out) {
   out->loop_start = v->loop_start;
   out->loop_end = v->loop_end;
   out->looped = v->looped;
+  if (v->streamed) {
+    int looped = 0;
+    stream_place(*v, out->position, looped);
+    out->looped = looped;
+    out->frames = v->streamed->total;
+  }
   out->volume = v->stream ? -1 : v->volume;
   out->mb = v->mb;
   out->gain = v->gain;
@@ -396,7 +667,8 @@ int stream_buffer_set_position(int handle, int bytes) {
 int stream_buffer_set_volume_mb(int handle, int mb) {
   std::lock_guard<std::mutex> lock(mixer_lock());
   Voice* v = voice_of(handle);
-  if (!v || !v->stream) return -1;
+  if (!v || (!v->stream && !v->streamed)) return -1;
+  v->volume = -1;
   v->mb = std::clamp(mb, -10000, 0);
   v->gain = static_cast<float>(sound_mb_to_gain(v->mb));
   return 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "demo_palette.h"
 #include "integration/demo_pixels.h"
 #include "integration/demo_support.h"
+#include "platform/movie.h"
 #include "platform/sound.h"
 #include "support/test_support.h"
 
@@ -177,4 +179,53 @@ TEST(DemoMovie, TheMoviesAreHeardUntilTheClickAndTheirEnd) {
   // After the Theora movie: neither tone.
   EXPECT_LT(tone(left, rate, 138.17, 139.8, demo::kShioToneHz), 30);
   EXPECT_LT(tone(left, rate, 138.17, 139.8, demo::kOpeningToneHz), 30);
+}
+
+// A ten-minute opening, heard to its end by the whole engine headless: the movie scene dropped on
+// the window, with a movie of our writer in the game folder, where the engine looks first. About
+// 38000 frames: a long check, run by tests/long/long-movie.sh (VARO_LONG_MOVIE=1).
+TEST(DemoMovie, ATenMinuteOpeningIsHeardToItsEnd) {
+  if (!std::getenv("VARO_LONG_MOVIE")) GTEST_SKIP() << "a long check: tests/long/long-movie.sh runs it";
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const demotest::GameCopy game;
+  constexpr int kFps = 25, kSeconds = 600;
+  ASSERT_EQ(write_movie_file(game.dir + "/OPENING.MPG", 0, 160, 120, kFps, kSeconds * kFps,
+                             [](int frame, int w, int h, uint8_t* bgra, void*) {
+                               for (int i = 0; i < w * h; ++i) {
+                                 bgra[i * 4] = uint8_t(frame);
+                                 bgra[i * 4 + 1] = uint8_t(frame / 25);
+                                 bgra[i * 4 + 2] = 128;
+                                 bgra[i * 4 + 3] = 255;
+                               }
+                             },
+                             nullptr, demo::kOpeningToneHz),
+            0);
+  const std::string source = std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_eiga.s";
+  ASSERT_TRUE(testsupport::write_file(game.dir + "/input.txt", "10 drop " + source + "\n"));
+  const std::string wav = game.dir + "/heard.wav";
+  const int frames = (kSeconds + 40) * 60;
+  demotest::RunResult r = demotest::Run(
+      demotest::HeadlessProgram(), {"--frames", std::to_string(frames), "--input", game.dir + "/input.txt", "--audio", wav},
+      game.dir, 1800);
+  ASSERT_FALSE(r.killed);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string bytes;
+  ASSERT_TRUE(testsupport::read_file(wav, bytes));
+  PcmSound pcm;
+  ASSERT_TRUE(decode_sound_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pcm));
+  std::vector<int16_t> left;
+  for (int64_t f = 0; f < pcm.frames(); ++f) left.push_back(pcm.samples[static_cast<size_t>(f) * 2]);
+  bytes.clear();
+  pcm = PcmSound();
+  const int rate = 44100;
+  // The movie starts within the first half minute: its tone begins there.
+  double start = -1;
+  for (double t = 0; t < 30 && start < 0; t += 0.05)
+    if (tone(left, rate, t, t + 0.05, demo::kOpeningToneHz) > 1000) start = t;
+  ASSERT_GE(start, 0);
+  for (double t : {1.0, 100.0, 300.0, 381.0, 500.0, 590.0})
+    EXPECT_GT(tone(left, rate, start + t, start + t + 9, demo::kOpeningToneHz), 1000) << t;
+  // Over at its end (within a frame or two).
+  EXPECT_LT(tone(left, rate, start + kSeconds + 0.5, start + kSeconds + 3, demo::kOpeningToneHz), 30);
 }

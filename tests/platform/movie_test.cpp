@@ -305,6 +305,36 @@ TEST_P(MovieSoundTest, SoundPlaysAtTheMovieVolumeAndItsCursorIsTheClock) {
   EXPECT_EQ(live_sound_count(), sounds - 1);
 }
 
+TEST_P(MovieSoundTest, ATenMinuteMovieHearsItsSoundToTheEndInStepWithItsPictures) {
+  const Kind k = GetParam();
+  // Ten minutes at 25 fps: 15000 small frames with a 440 Hz tone throughout.
+  constexpr int kMinutes = 10, kLongFrames = kMinutes * 60 * kFps;
+  ASSERT_EQ(write_movie_file(dir + "/" + k.file, k.kind, kW, kH, kFps, kLongFrames, draw_flat, nullptr, 440), 0);
+  headless_capture_audio(false);  // ten minutes of capture would be 100 MB: only the end is kept
+  const int g = load_graph(k.file);
+  ASSERT_NE(g, -1);
+  ASSERT_EQ(play_movie(g, 1), 0);
+  const int64_t t0 = get_now_ms();
+  const int64_t near_end_ms = (kMinutes * 60 - 10) * 1000;
+  while (get_now_ms() - t0 < near_end_ms) {
+    headless_advance_ms(1000);
+    ASSERT_EQ(get_movie_state(g), 1) << get_now_ms() - t0;
+  }
+  // The movie's time is the sound's, and it kept pace with the clock all the way.
+  EXPECT_EQ(get_movie_time_ms(g), near_end_ms);
+  EXPECT_EQ(get_movie_frame_number(g), near_end_ms * kFps / 1000);
+  headless_capture_audio(true);
+  for (int s = 0; s < 9; ++s) {
+    headless_advance_ms(1000);
+    EXPECT_EQ(get_movie_state(g), 1);
+  }
+  EXPECT_GT(rms(0, 9000), 4000.0);  // still the tone in the last seconds
+  headless_advance_ms(2000);
+  EXPECT_EQ(get_movie_state(g), 0);
+  EXPECT_EQ(get_movie_frame_number(g), kLongFrames - 1);
+  EXPECT_LT(rms(10200, 11000), 1.0);  // and silence after the end
+}
+
 INSTANTIATE_TEST_SUITE_P(Containers, MovieSoundTest, ::testing::Values(Kind{0, "OP.MPG"}, Kind{1, "OP.OGV"}),
                          [](const auto& info) { return info.param.kind == 0 ? "Mpeg1Mp2" : "TheoraVorbis"; });
 

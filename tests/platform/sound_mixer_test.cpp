@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <thread>
 #include <string>
 #include <vector>
@@ -139,6 +140,176 @@ TEST_F(SoundLayer, CommentLoopPointsOfAnOggFileArePlayedExactly) {
     const int src = k < 0 ? f : 11025 + k;
     ASSERT_EQ(out[2 * f], decoded.samples[2 * src]) << k;
     ASSERT_EQ(out[2 * f + 1], decoded.samples[2 * src + 1]) << k;
+  }
+}
+
+namespace {
+
+// Serves load_sound from bytes in memory, by name.
+std::map<std::string, std::string>& memory_files() {
+  static std::map<std::string, std::string> files;
+  return files;
+}
+int memory_reader(const std::string& path, std::vector<uint8_t>& out) {
+  auto it = memory_files().find(path);
+  if (it == memory_files().end()) return -1;
+  out.assign(it->second.begin(), it->second.end());
+  return 0;
+}
+
+// Fifteen seconds of 44.1 kHz stereo music (decoded: 5 MB), looping from 2 s to 12 s.
+struct LongOgg {
+  std::string ogg;
+  PcmSound whole;  // the same decoded whole, for reference
+};
+const LongOgg& long_ogg() {
+  static const LongOgg m = [] {
+    LongOgg r;
+    PcmSound p = vtool::make_chord(44100, 2, 15.0, {220, 277.2, 329.6, 440}, 12000);
+    // A slow swell, so that every second sounds different from the others.
+    for (int64_t f = 0; f < p.frames(); ++f)
+      for (int c = 0; c < 2; ++c)
+        p.samples[f * 2 + c] = static_cast<int16_t>(p.samples[f * 2 + c] * (0.3 + 0.7 * double(f % 220500) / 220500));
+    vtool::encode_ogg_vorbis(p, r.ogg, 0.3f, {"LOOPSTART=88200", "LOOPLENGTH=441000"});
+    decode_sound_file(reinterpret_cast<const uint8_t*>(r.ogg.data()), r.ogg.size(), r.whole);
+    return r;
+  }();
+  return m;
+}
+
+struct StreamedMusic : SoundLayer {
+  void SetUp() override {
+    kit_select_host(KitHost::headless);
+    headless_capture_audio(true);
+    ASSERT_EQ(open_audio_output(), 0);
+    set_sound_file_reader(memory_reader);
+  }
+  void TearDown() override {
+    set_sound_file_reader(nullptr);
+    memory_files().clear();
+    SoundLayer::TearDown();
+  }
+  int64_t captured_frames() { return static_cast<int64_t>(headless_audio_samples().size() / 2); }
+};
+
+}  // namespace
+
+TEST_F(StreamedMusic, LongOggMusicPlaysItsLoopSeamSampleExactlyWhileDecodedAsItPlays) {
+  const LongOgg& m = long_ogg();
+  ASSERT_EQ(m.whole.frames(), 15 * 44100);
+  ASSERT_EQ(m.whole.loop_end, 529200);
+  memory_files()["BGM.OGG"] = m.ogg;
+  const int h = load_sound("BGM.OGG");
+  handles.push_back(h);
+  ASSERT_GE(h, 0);
+  SoundVoiceInfo info;
+  ASSERT_EQ(get_sound_info(h, &info), 0);
+  EXPECT_EQ(info.frames, 15 * 44100);
+  EXPECT_EQ(info.loop_start, 88200);
+  EXPECT_EQ(info.loop_end, 529200);
+  ASSERT_EQ(play_sound(h, 3), 0);
+  headless_advance_ms(14000);  // 14 s: through the seam at 12 s and 2 s on from the loop start
+  ASSERT_EQ(captured_frames(), 14 * 44100);
+  const std::vector<int16_t>& out = headless_audio_samples();
+  for (int64_t f = 0; f < captured_frames(); ++f) {
+    const int64_t src = f < 529200 ? f : 88200 + (f - 529200);
+    ASSERT_EQ(out[f * 2], m.whole.samples[src * 2]) << f;
+    ASSERT_EQ(out[f * 2 + 1], m.whole.samples[src * 2 + 1]) << f;
+  }
+  ASSERT_EQ(get_sound_info(h, &info), 0);
+  EXPECT_EQ(info.position, 88200 + 2 * 44100);
+  EXPECT_EQ(info.looped, 1);
+  EXPECT_TRUE(info.playing);
+  // Played once it ends at its end; played again it starts from its first frame.
+  ASSERT_EQ(play_sound(h, 1), 0);
+  headless_advance_ms(16000);
+  EXPECT_EQ(is_sound_playing(h), 0);
+  ASSERT_EQ(play_sound(h, 1, 0), 0);
+  const int64_t from = captured_frames();
+  headless_advance_ms(100);
+  for (int64_t f = 0; f < 4410; ++f) ASSERT_EQ(out[(from + f) * 2], m.whole.samples[f * 2]) << f;
+}
+
+TEST_F(StreamedMusic, ALoopStartSetWhileTheReturnIsAlreadyDecodedAheadStillHolds) {
+  const LongOgg& m = long_ogg();
+  memory_files()["BGM.OGG"] = m.ogg;
+  const int h = load_sound("BGM.OGG");
+  handles.push_back(h);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(play_sound(h, 3), 0);
+  headless_advance_ms(11000);  // the return at 12 s is in the decoded part by now
+  ASSERT_EQ(set_sound_loop_start_ms(5000, h), 0);  // 220500
+  headless_advance_ms(2000);
+  const std::vector<int16_t>& out = headless_audio_samples();
+  ASSERT_EQ(captured_frames(), 13 * 44100);
+  for (int64_t f = 529200 - 100; f < captured_frames(); ++f) {
+    const int64_t src = f < 529200 ? f : 220500 + (f - 529200);
+    ASSERT_EQ(out[f * 2], m.whole.samples[src * 2]) << f;
+  }
+  SoundVoiceInfo info;
+  ASSERT_EQ(get_sound_info(h, &info), 0);
+  EXPECT_EQ(info.position, 220500 + 44100);
+  EXPECT_EQ(info.looped, 1);
+}
+
+TEST_F(StreamedMusic, AVeryShortLoopOfALongSoundStaysExact) {
+  // 100 frames from 1 s on: forty-odd returns in every block the sink mixes.
+  PcmSound p = vtool::make_chord(44100, 2, 15.0, {220, 330}, 12000);
+  std::string ogg;
+  ASSERT_TRUE(vtool::encode_ogg_vorbis(p, ogg, 0.3f, {"LOOPSTART=44100", "LOOPLENGTH=100"}));
+  PcmSound whole;
+  ASSERT_TRUE(decode_sound_file(reinterpret_cast<const uint8_t*>(ogg.data()), ogg.size(), whole));
+  memory_files()["SHORT.OGG"] = ogg;
+  const int h = load_sound("SHORT.OGG");
+  handles.push_back(h);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(play_sound(h, 3), 0);
+  headless_advance_ms(3000);
+  const std::vector<int16_t>& out = headless_audio_samples();
+  ASSERT_EQ(captured_frames(), 3 * 44100);
+  for (int64_t f = 0; f < captured_frames(); ++f) {
+    const int64_t src = f < 44200 ? f : 44100 + (f - 44200) % 100;
+    ASSERT_EQ(out[f * 2 + 1], whole.samples[src * 2 + 1]) << f;
+  }
+  SoundVoiceInfo info;
+  ASSERT_EQ(get_sound_info(h, &info), 0);
+  EXPECT_EQ(info.looped, (3 * 44100 - 44200) / 100 + 1);
+}
+
+TEST_F(StreamedMusic, DamageMidStreamEndsTheSoundWhereItBegins) {
+  const LongOgg& m = long_ogg();
+  // Cut after about a third: the sound plays to the cut and ends; looping, it returns from there.
+  memory_files()["CUT.OGG"] = m.ogg.substr(0, m.ogg.size() / 3);
+  // Noise over the middle of the file: whatever decodes plays, then the sound goes on or ends.
+  std::string noisy = m.ogg;
+  uint32_t seed = 7;
+  for (size_t i = noisy.size() / 3; i < noisy.size() / 2; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    noisy[i] = static_cast<char>(seed >> 24);
+  }
+  memory_files()["NOISY.OGG"] = noisy;
+  const int cut = load_sound("CUT.OGG");
+  handles.push_back(cut);
+  ASSERT_GE(cut, 0);
+  SoundVoiceInfo info;
+  ASSERT_EQ(get_sound_info(cut, &info), 0);
+  const int64_t cut_frames = info.frames;
+  EXPECT_GT(cut_frames, 3 * 44100);
+  EXPECT_LT(cut_frames, 7 * 44100);
+  play_sound(cut, 1);
+  headless_advance_ms(8000);
+  EXPECT_EQ(is_sound_playing(cut), 0);
+  const std::vector<int16_t>& out = headless_audio_samples();
+  for (int64_t f = 0; f < cut_frames - 4096; f += 97) ASSERT_EQ(out[f * 2], m.whole.samples[f * 2]) << f;
+  play_sound(cut, 3);
+  headless_advance_ms(8000);
+  EXPECT_EQ(is_sound_playing(cut), 1);
+  const int noisy_h = load_sound("NOISY.OGG");
+  handles.push_back(noisy_h);
+  if (noisy_h >= 0) {
+    play_sound(noisy_h, 3);
+    headless_advance_ms(20000);
+    EXPECT_NE(is_sound_playing(noisy_h), -1);
   }
 }
 
