@@ -541,9 +541,11 @@ static bool is_save_file_name(std::string_view name) {
   std::string folded(name);
   for (char& c : folded) c = lower(c);
   if (folded.compare(0, 4, "save") != 0 || folded.compare(folded.size() - 4, 4, ".sav") != 0) return false;
-  const std::string digits = folded.substr(4, folded.size() - 8);
-  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-  const int slot = std::stoi(digits);
+  int slot = 0;
+  for (size_t i = 4; i + 4 < folded.size(); ++i) {
+    if (folded[i] < '0' || folded[i] > '9') return false;
+    slot = slot * 10 + (folded[i] - '0');
+  }
   return slot <= kSlotMax && SlotFileName(slot) == folded;
 }
 
