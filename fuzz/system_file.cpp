@@ -1,5 +1,6 @@
-// Fuzz target: the system save file reader (checksum, OR of the mark blocks, G and B blocks) and
-// the writer that starts from the previous file's bytes. After a write, reading the new image
+// Fuzz target: the system save file reader (checksum, OR of the mark blocks, G and B blocks; a
+// file too short for the format, or longer than it) and the writer that starts from the
+// previous file's bytes. After a write, reading the new image
 // must pass the checksum and give back the values written.
 //
 // The input is the file.
@@ -30,16 +31,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<State> s(new State);
   std::memset(s.get(), 0, sizeof(State));
   s->read_text[0] = 1;
-  ApplySystemFileImage(input, s->view());
-  for (bool merge : {true, false}) {
-    const std::string image = ComposeSystemFileImage(input, s->view(), merge);
-    if (image.size() != static_cast<size_t>(kSystemFileSize)) std::abort();
-    std::unique_ptr<State> back(new State);
-    std::memset(back.get(), 0, sizeof(State));
-    if (ApplySystemFileImage(image, back->view()) != SystemFileApplied) std::abort();
-    if (std::memcmp(back->var_g, s->var_g, sizeof s->var_g) != 0) std::abort();
-    if (std::memcmp(back->var_b, s->var_b, sizeof s->var_b) != 0) std::abort();
-    if (!merge && std::memcmp(back->flag_e, s->flag_e, sizeof s->flag_e) != 0) std::abort();
+  const SystemFileReadResult read = ApplySystemFileImage(input, s->view());
+  if ((read == SystemFileApplied) != SystemFileImageUsable(input)) std::abort();
+  // A file too short to hold the format leaves memory as it was.
+  if (read == SystemFileTooShort && s->read_text[0] != 1) std::abort();
+  // The engine writes over a usable file only; any other is moved aside and the write starts
+  // fresh. The composer takes any bytes all the same.
+  const std::string previous = SystemFileImageUsable(input) ? input : std::string();
+  for (const std::string* base : {&previous, &input}) {
+    for (bool merge : {true, false}) {
+      const std::string image = ComposeSystemFileImage(*base, s->view(), merge);
+      if (image.size() != static_cast<size_t>(kSystemFileSize)) std::abort();
+      std::unique_ptr<State> back(new State);
+      std::memset(back.get(), 0, sizeof(State));
+      if (ApplySystemFileImage(image, back->view()) != SystemFileApplied) std::abort();
+      if (std::memcmp(back->var_g, s->var_g, sizeof s->var_g) != 0) std::abort();
+      if (std::memcmp(back->var_b, s->var_b, sizeof s->var_b) != 0) std::abort();
+      if (!merge && std::memcmp(back->flag_e, s->flag_e, sizeof s->flag_e) != 0) std::abort();
+    }
   }
   return 0;
 }

@@ -80,9 +80,15 @@ std::string ComposeSystemFileImage(const std::string& previous, const SystemFile
   return image;
 }
 
+bool SystemFileImageUsable(const std::string& bytes) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  return bytes.size() >= static_cast<size_t>(kSysOffVarB) && get_le32(p + kSysOffCrc) == SystemFileChecksum(p);
+}
+
 SystemFileReadResult ApplySystemFileImage(const std::string& bytes, const SystemFileView& s) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  if (bytes.size() < static_cast<size_t>(kSysOffVarB) || get_le32(p + kSysOffCrc) != SystemFileChecksum(p)) {
+  if (!SystemFileImageUsable(bytes)) {
+    if (bytes.size() < static_cast<size_t>(kSystemFileSize)) return SystemFileTooShort;
     clear_view(s, true);
     return SystemFileCleared;
   }

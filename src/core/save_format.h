@@ -45,12 +45,18 @@ uint32_t SystemFileChecksum(const uint8_t* image);
 // previous content (the write that goes with every save); false copies them over it.
 std::string ComposeSystemFileImage(const std::string& previous, const SystemFileView& state, bool merge);
 
+// True when the bytes of a system file can be used: they hold the checksummed part (68629
+// bytes) and its checksum holds. Bytes past the format's 78629 are never looked at.
+bool SystemFileImageUsable(const std::string& bytes);
+
 enum SystemFileReadResult {
-  SystemFileApplied = 0,    // checksum good: marks ORed in, G and B copied
-  SystemFileCleared = 1,    // checksum bad (or too short): every block cleared, no defaults
+  SystemFileApplied = 0,   // usable: marks ORed in, G and B copied
+  SystemFileCleared = 1,   // the whole format there but the checksum bad: every block cleared, no defaults
+  SystemFileTooShort = 2,  // too short to hold the format and not usable: nothing touched (the
+                           // caller treats it as a missing file, with the settings' defaults)
 };
-// Reads a system file image into memory by the rules of the format. A file of at least 68629
-// bytes is checked by its checksum; of the B block only the bytes that are there are taken.
+// Reads a system file image into memory by the rules of the format. A usable file is applied
+// (of the B block only the bytes that are there are taken; bytes past 78629 are ignored).
 SystemFileReadResult ApplySystemFileImage(const std::string& bytes, const SystemFileView& state);
 
 // ---- Slot files --------------------------------------------------------------------------

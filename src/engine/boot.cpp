@@ -116,6 +116,8 @@ int BootEngine() {
   BaseFolder = get_current_folder();
   SaveFolder = BaseFolder + "\\save";
   if (!folder_exists("save")) create_folder("save");
+  // Saves that a crash cut short between writing and renaming leave their temporary files.
+  RemoveInterruptedSaves();
   // 8. The system save file; the registry's movie type and sound-in-background win over it.
   log_step("共通データ読み込み開始");
   VarG[69] = -1;

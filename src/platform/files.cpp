@@ -537,6 +537,35 @@ int read_whole_file(std::string_view path, std::string& out, int path_flags, int
   return read_os_file(os, out, max_bytes);
 }
 
+int read_file_head(std::string_view path, std::string& out, int64_t max_bytes, int path_flags) {
+  std::string os;
+  out.clear();
+  if (max_bytes < 0 || !resolve_path(path, os, path_flags)) return -1;
+  int fd = open(os.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  out.resize(static_cast<size_t>(std::min<int64_t>(st.st_size, max_bytes)));
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = read(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      out.clear();
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  out.resize(done);
+  close(fd);
+  return 0;
+}
+
 int write_os_file_atomic(const std::string& os_path, const void* data, size_t size) {
   std::string temp;
   FILE* f = open_temp_for(os_path, temp);
@@ -554,6 +583,38 @@ int write_file_atomic(std::string_view path, const void* data, size_t size, int 
 
 int write_file_atomic(std::string_view path, std::string_view bytes, int path_flags) {
   return write_file_atomic(path, bytes.data(), bytes.size(), path_flags);
+}
+
+int remove_leftover_temp_files(std::string_view folder, bool (*is_target)(std::string_view name), int path_flags) {
+  std::string os;
+  if (!is_target || !resolve_path(folder, os, path_flags)) return 0;
+  // The names open_temp_for makes: "." + target + ".tmp-" + the six characters of mkostemp.
+  static constexpr char kInfix[] = ".tmp-";
+  constexpr size_t kInfixLen = sizeof kInfix - 1, kRandomLen = 6;
+  std::vector<std::string> leftovers;
+  if (DIR* h = opendir(os.c_str())) {
+    while (dirent* e = readdir(h)) {
+      const std::string_view name(e->d_name);
+      if (name.size() < 1 + 1 + kInfixLen + kRandomLen || name[0] != '.') continue;
+      const size_t infix_at = name.size() - kRandomLen - kInfixLen;
+      if (name.substr(infix_at, kInfixLen) != kInfix) continue;
+      const std::string_view random = name.substr(name.size() - kRandomLen);
+      if (!std::all_of(random.begin(), random.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+        continue;
+      if (!is_target(name.substr(1, infix_at - 1))) continue;
+      leftovers.emplace_back(name);
+    }
+    closedir(h);
+  }
+  int removed = 0;
+  for (const std::string& name : leftovers) {
+    const std::string path = join_os(os, name);
+    struct stat st{};
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0) ++removed;
+  }
+  if (removed) forget_listings();
+  return removed;
 }
 
 void set_write_failure_after(int64_t bytes) { WriteFailureAfter = bytes; }

@@ -62,6 +62,9 @@ int get_file_dos_time(std::string_view path, int path_flags = PATH_ENGINE);
 // Size of a file in bytes, -1 when there is no such file.
 int64_t get_file_size(std::string_view path, int path_flags = PATH_ENGINE);
 
+// Reads the first bytes of a file, at most max_bytes (a longer file gives its first max_bytes).
+// 0 done, -1 no such file or a read error.
+int read_file_head(std::string_view path, std::string& out, int64_t max_bytes, int path_flags = PATH_ENGINE);
 // Reads a whole file (at most max_bytes; a larger file fails). 0 done, -1 failed.
 int read_whole_file(std::string_view path, std::string& out, int path_flags = PATH_ENGINE,
                     int64_t max_bytes = INT64_C(1) << 31);
@@ -91,6 +94,13 @@ int64_t file_size(int handle);
 int file_eof(int handle);
 int file_close(int handle);
 void file_discard(int handle);
+
+// Removes the temporary files that atomic writes in a folder left behind when the process died
+// between writing and renaming: regular files named "." + target + ".tmp-" + six letters or
+// digits, for the targets that is_target accepts (given the target's name as on disk). Nothing
+// else in the folder is touched. Returns the number of files removed.
+int remove_leftover_temp_files(std::string_view folder, bool (*is_target)(std::string_view name),
+                               int path_flags = PATH_ENGINE);
 
 // Test hook: the next atomic writes fail after this many bytes were written to the temporary
 // file (-1 turns it off). Used to prove that a failed write leaves the old file whole.

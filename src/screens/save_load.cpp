@@ -1,6 +1,7 @@
 #include "screens/save_load.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -46,9 +47,6 @@ uint8_t SystemFileReserved[kSysReservedSize];
 
 namespace {
 
-// A system file larger than this is not read (the format has 78629 bytes).
-constexpr int64_t kSystemFileReadCap = INT64_C(1) << 20;
-
 SystemFileView live_system_view() {
   return {ReadTextBits, SeenCgBits, SystemFileReserved, FlagE, VarG, VarB + 20000};
 }
@@ -56,14 +54,56 @@ SlotVariableView live_variable_view() { return {VarV, VarB, FlagF, VarD, VarR, &
 
 int layout(int index) { return EngineConfig.SaveScreenLayout[index]; }
 
-// Writes the system file: the previous file's content with the four mark blocks ORed in
-// (merge) or copied over. A file that exists but cannot be read is left alone (0 written).
-int write_system_file(bool merge) {
+enum SystemFileState { SystemFileMissing, SystemFileUnreadable, SystemFileRead };
+
+// The system file's bytes: the format's 78629 at most (anything past them is not the
+// format's and is never read).
+SystemFileState read_system_file(std::string& bytes) {
+  bytes.clear();
   const std::string path = SlotFilePath(0);
+  if (!file_exists(path)) return SystemFileMissing;
+  return read_file_head(path, bytes, kSystemFileSize) == 0 ? SystemFileRead : SystemFileUnreadable;
+}
+
+// Moves a system file that cannot be used out of the way under a name of its own in the save
+// folder, "save00.sav.damaged-YYYYMMDD-HHMMSS" (then "-2", "-3", ... when taken): the player's
+// file is never deleted nor overwritten, and progress goes on into a fresh file. The aside name,
+// or "" when the file could not be moved (the engine then leaves it and writes no system file).
+std::string set_aside_system_file() {
+  DateTime now;
+  get_date_time(&now);
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, ".damaged-%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour,
+                now.minute, now.second);
+  const std::string path = SlotFilePath(0);
+  for (int n = 1; n <= 1000; ++n) {
+    const std::string aside = path + stamp + (n == 1 ? std::string() : "-" + std::to_string(n));
+    if (file_exists(aside) || folder_exists(aside)) continue;
+    if (rename_file(path, aside) == 0) {
+      const size_t sep = aside.find_last_of('\\');
+      const std::string name = sep == std::string::npos ? aside : aside.substr(sep + 1);
+      AddDebugLine(1, utf8_to_sjis("共通セーブデータ(") + SlotFileName(0) + utf8_to_sjis(")を使えないため ") + name +
+                          utf8_to_sjis(" に移しました"));
+      return name;
+    }
+    if (!file_exists(path)) break;
+  }
+  AddDebugLine(1, utf8_to_sjis("共通セーブデータ(") + SlotFileName(0) + utf8_to_sjis(")を使えず、移すこともできません"));
+  return std::string();
+}
+
+// Writes the system file: the previous file's content with the four mark blocks ORed in
+// (merge) or copied over. A file there that cannot be used is moved aside first; one that can be
+// neither used nor moved is left alone (nothing written, 1).
+int write_system_file(bool merge) {
   std::string previous;
-  if (file_exists(path) && read_whole_file(path, previous, PATH_ENGINE, kSystemFileReadCap) != 0) return 1;
+  const SystemFileState state = read_system_file(previous);
+  if (state == SystemFileUnreadable || (state == SystemFileRead && !SystemFileImageUsable(previous))) {
+    if (set_aside_system_file().empty()) return 1;
+    previous.clear();
+  }
   const std::string image = ComposeSystemFileImage(previous, live_system_view(), merge);
-  return write_file_atomic(path, image) == 0 ? 0 : 1;
+  return write_file_atomic(SlotFilePath(0), image) == 0 ? 0 : 1;
 }
 
 void apply_missing_system_file() {
@@ -88,17 +128,25 @@ void apply_missing_system_file() {
   VarG[65] = d[UsdSkipPolicy];
 }
 
+// The system file at boot. A file that cannot be used is moved aside (the player is told once:
+// the next start finds no such file) and the engine goes on as told below; progress is then
+// saved into a fresh file.
 int load_system_file() {
-  const std::string path = SlotFilePath(0);
   std::string bytes;
-  // A file that cannot be read counts as missing; it stays on disk, and the writer will not
-  // replace it.
-  if (!file_exists(path) || read_whole_file(path, bytes, PATH_ENGINE, kSystemFileReadCap) != 0) {
+  const SystemFileState state = read_system_file(bytes);
+  if (state == SystemFileMissing) {
     apply_missing_system_file();
     return 1;
   }
-  ApplySystemFileImage(bytes, live_system_view());
-  return 0;
+  // Unreadable, or too short to hold the format: as a missing file, with the settings' defaults.
+  // The whole format there with a bad checksum: every block cleared, no defaults.
+  const SystemFileReadResult result =
+      state == SystemFileRead ? ApplySystemFileImage(bytes, live_system_view()) : SystemFileTooShort;
+  if (result == SystemFileApplied) return 0;
+  if (result == SystemFileTooShort) apply_missing_system_file();
+  const std::string aside = set_aside_system_file();
+  if (!aside.empty()) ShowMessageAndWait(DamagedSystemFileMessage(aside));
+  return 1;
 }
 
 // ---- The slot header -------------------------------------------------------------------
@@ -510,6 +558,31 @@ const std::string& DamagedSlotMessage() {
   return text;
 }
 
+std::string DamagedSystemFileMessage(const std::string& aside_name) {
+  return utf8_to_sjis("共通セーブデータが壊れていたため、\n") + aside_name +
+         utf8_to_sjis(" として残しました。\n既読や設定は新しいファイルに保存します。");
+}
+
+static bool is_save_file_name(std::string_view name) {
+  // "save%02d.sav" of the slots 0..200, in any letter case.
+  if (name.size() < 10 || name.size() > 11) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::string folded(name);
+  for (char& c : folded) c = lower(c);
+  if (folded.compare(0, 4, "save") != 0 || folded.compare(folded.size() - 4, 4, ".sav") != 0) return false;
+  int slot = 0;
+  for (size_t i = 4; i + 4 < folded.size(); ++i) {
+    if (folded[i] < '0' || folded[i] > '9') return false;
+    slot = slot * 10 + (folded[i] - '0');
+  }
+  return slot <= kSlotMax && SlotFileName(slot) == folded;
+}
+
+int RemoveInterruptedSaves() {
+  const std::string folder = SaveFolder.empty() ? std::string("save") : SaveFolder;
+  return remove_leftover_temp_files(folder, is_save_file_name);
+}
+
 std::string SlotFilePath(int slot) {
   const std::string folder = SaveFolder.empty() ? std::string("save") : SaveFolder;
   return folder + "\\" + SlotFileName(slot);
@@ -535,15 +608,6 @@ int SaveGame(int slot) {
   if (slot < 0 || slot > kSlotMax) return 1;
   if (slot >= 1 && SysVar[S_PlayState] != 1) return 1;
   if (EffectObjectWait != 0) return 1;
-  // 2. The last manual save.
-  if (slot >= 1) {
-    const int page = (slot - 1) / SlotsPerPage();
-    if (page + 1 != layout(SlQuickSavePage) && page + 1 != layout(SlAutoSavePage)) {
-      LatestSaveSlot = slot;
-      WriteGameRegistryInt("LATEST_SAVE", slot);
-      WriteGameRegistryInt("LATEST_SAVE_PAGE", page);
-    }
-  }
   // 3.-4. The system file, marks merged.
   const int system_result = write_system_file(true);
   if (slot == 0) return system_result;
@@ -557,7 +621,15 @@ int SaveGame(int slot) {
   build_thumbnail(thumb, w, h);
   const std::string file = ComposeSlotFile(header, thumb.empty() ? nullptr : thumb.data(), w, h,
                                            live_variable_view());
-  return write_file_atomic(SlotFilePath(slot), file) == 0 ? 0 : 1;
+  if (write_file_atomic(SlotFilePath(slot), file) != 0) return 1;
+  // 2. The last manual save, named only once its file is on disk.
+  const int page = (slot - 1) / SlotsPerPage();
+  if (page + 1 != layout(SlQuickSavePage) && page + 1 != layout(SlAutoSavePage)) {
+    LatestSaveSlot = slot;
+    WriteGameRegistryInt("LATEST_SAVE", slot);
+    WriteGameRegistryInt("LATEST_SAVE_PAGE", page);
+  }
+  return 0;
 }
 
 void SaveSystemFile() { write_system_file(false); }

@@ -9,6 +9,7 @@
 // has the wrong size is refused before anything in the engine changes, and it stays on disk.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/save_format.h"
 #include "screens/window_menu.h"  // SaveDisabled, set by the menu-state update; quick save obeys it
@@ -53,6 +54,13 @@ void CheckNoSaveFiles();
 
 // The message shown when a slot cannot be loaded (Shift-JIS).
 const std::string& DamagedSlotMessage();
+// The message shown at boot when the system file could not be used and was moved aside under
+// aside_name (Shift-JIS).
+std::string DamagedSystemFileMessage(const std::string& aside_name);
+
+// Removes what interrupted saves left in the save folder: the temporary files of the engine's
+// own save files (".save01.sav.tmp-XXXXXX" and the like), nothing else. Returns the count.
+int RemoveInterruptedSaves();
 
 // Back to the state at program start.
 void ResetSaveLoadState();

@@ -366,22 +366,55 @@ TEST(SaveFormat, SystemFileReadOrsMarksOrClearsOnABadChecksum) {
   EXPECT_EQ(cut.var_b[1], 5);
   EXPECT_EQ(cut.var_b[9999], 77);
 
-  for (const std::string& bad : {[&] {
-                                   std::string b = img;
-                                   b[100] ^= 1;
-                                   return b;
-                                 }(),
-                                 img.substr(0, kSysOffVarB - 1), std::string()}) {
+  // Every other file: a full-length one with a bad checksum clears every block (no defaults);
+  // one too short to hold the format is left to the caller as a missing file; bytes past the
+  // format are never read.
+  std::string flipped = img;
+  flipped[100] ^= 1;
+  const std::string tail(2 << 20, '\x5A');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    SystemFileReadResult result;
+  };
+  const Case cases[] = {
+      {"bad checksum", flipped, SystemFileCleared},
+      {"bad checksum, bytes past the format", flipped + tail, SystemFileCleared},
+      {"good checksum, bytes past the format", img + tail, SystemFileApplied},
+      {"cut before the B block", img.substr(0, kSysOffVarB - 1), SystemFileTooShort},
+      {"cut inside the B block, bad checksum", flipped.substr(0, kSysOffVarB + 2), SystemFileTooShort},
+      {"empty", std::string(), SystemFileTooShort},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     SystemState m;
     m.read_text[0] = 1;
     m.var_g[5] = 3;
     m.var_b[0] = 4;
     m.reserved[0] = 1;
-    EXPECT_EQ(ApplySystemFileImage(bad, m.view()), SystemFileCleared);
-    EXPECT_EQ(m.read_text[0], 0);
-    EXPECT_EQ(m.var_g[5], 0);
-    EXPECT_EQ(m.var_b[0], 0);
-    EXPECT_EQ(m.reserved[0], 0);
+    EXPECT_EQ(SystemFileImageUsable(c.bytes), c.result == SystemFileApplied);
+    EXPECT_EQ(ApplySystemFileImage(c.bytes, m.view()), c.result);
+    switch (c.result) {
+      case SystemFileApplied:
+        EXPECT_EQ(m.var_g[58], 42);
+        EXPECT_EQ(m.var_g[5], 0);
+        EXPECT_EQ(m.var_b[0], 0);
+        EXPECT_EQ(m.var_b[1], 5);
+        EXPECT_EQ(m.read_text[10], 0x0F);
+        break;
+      case SystemFileCleared:
+        EXPECT_EQ(m.read_text[0], 0);
+        EXPECT_EQ(m.var_g[5], 0);
+        EXPECT_EQ(m.var_b[0], 0);
+        EXPECT_EQ(m.reserved[0], 0);
+        break;
+      case SystemFileTooShort:
+        EXPECT_EQ(m.read_text[0], 1);
+        EXPECT_EQ(m.var_g[5], 3);
+        EXPECT_EQ(m.var_b[0], 4);
+        EXPECT_EQ(m.reserved[0], 1);
+        break;
+    }
   }
 }
 

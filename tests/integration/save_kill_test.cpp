@@ -1,8 +1,11 @@
 // Saves survive a crash at any moment: varo-headless runs a game that quick-saves every third
 // frame (ten slots rotating on the quick-save page, the system file with each save) and is
 // killed with SIGKILL at random moments while it saves. After every kill each slot file there is
-// whole (its size, its blocks, its engine state), the slots still run from newest to oldest, and
-// the system file passes its checksum.
+// whole (its size, its blocks, its engine state), the slots still run from newest to oldest, the
+// system file passes its checksum, and the temporary files that the kill before left have gone
+// with the next start. The runs' saves reach the disk (each run that saved counts itself in the
+// system file), and after the kills the game starts, leaves no temporary file and loads its
+// newest slot.
 //
 // SAVE_KILL_COUNT sets the number of kills: 200 by default, 60 in the sanitizer build (where every
 // boot takes three times as long; that pass looks for memory faults), tests/long/save-kill.sh N.
@@ -12,12 +15,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +41,17 @@ const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
 int shell(const std::string& dir, const std::string& cmd) {
   int rc = std::system(("cd '" + dir + "' && " + cmd + " >.out 2>.err").c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// The names of the temporary files in a save folder.
+std::vector<std::string> temporary_files(const std::string& save_dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(save_dir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.find(".tmp-") != std::string::npos) names.push_back(name);
+  }
+  return names;
 }
 
 pid_t start_engine(const std::string& dir) {
@@ -76,15 +93,13 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
                                      config, error))
       << error;
   ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", config));
-  ASSERT_TRUE(testsupport::write_file(dir + "/_start.S",
-                                      "@TITLEMODE 0\n"
-                                      "@SAVECTRL 0\n"
-                                      "!G10=G10+1\n"
-                                      "!V2=G10\n"
-                                      ":L\n"
-                                      "!V1=V1+1\n"
-                                      "@VSYNC\n"
-                                      "@GO L\n"));
+  // G10 counts the runs that saved (it starts at its default, 255). B20100, kept in the system
+  // file, names a slot to load at the start (0 during the kills).
+  std::string script = "@TITLEMODE 0\n@SAVECTRL 0\n!G10=G10+1\n!V2=G10\n";
+  for (int slot = 1; slot <= 10; ++slot)
+    script += "@IF B20100=" + std::to_string(slot) + "\n{\n@LOAD " + std::to_string(slot) + "\n}\n";
+  script += ":L\n!V1=V1+1\n@VSYNC\n@GO L\n";
+  ASSERT_TRUE(testsupport::write_file(dir + "/_start.S", script));
   ASSERT_EQ(shell(dir, "'" + kTool + "' build -o vr_scr.vro _start.S"), 0);
   std::string keys;
   for (int f = 4; f < 200000; f += 3) keys += std::to_string(f) + " press S\n";
@@ -100,6 +115,18 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
     waitpid(pid, nullptr, 0);
   }
   ASSERT_TRUE(std::filesystem::exists(dir + "/save/save02.sav")) << "the game never saved";
+  // The run number of the first saves: every later run that saves counts on from there.
+  int first_run = 0;
+  {
+    std::string bytes;
+    auto vars = std::make_unique<SlotVariables>();
+    SlotHeaderRecord header;
+    ASSERT_TRUE(testsupport::read_file(dir + "/save/save02.sav", bytes));
+    ASSERT_EQ(ParseSlotFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 160, 120, header,
+                            vars->view(), 300),
+              SlotReadOk);
+    first_run = vars->var_v[2];
+  }
   // Workers on copies of the game folder, each killing its own engine.
   constexpr int kWorkers = 4;
   std::vector<std::string> dirs(kWorkers, dir);
@@ -112,12 +139,14 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
   std::vector<std::string> failures(kWorkers);
   std::vector<int> slots_checked(kWorkers, 0);
   std::vector<int> saving_runs(kWorkers, 0);
+  std::vector<int> temporaries_left(kWorkers, 0);
   auto worker = [&](int w) {
     std::mt19937 rng(12345 + w);
     std::uniform_int_distribution<int64_t> delay_us(0, 60000);
     const std::string system_path = dirs[w] + "/save/save00.sav";
     auto vars = std::make_unique<SlotVariables>();
     const int my_kills = kills / kWorkers + (w < kills % kWorkers ? 1 : 0);
+    std::vector<std::string> left_before;  // temporary files of the kill before
     for (int k = 0; k < my_kills; ++k) {
       const std::string at = "worker " + std::to_string(w) + ", kill " + std::to_string(k);
       pid_t pid = start_engine(dirs[w]);
@@ -141,6 +170,15 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
         failures[w] = at + ": the engine ended before the kill";
         return;
       }
+      // The run started (it saved): the temporary files of the kill before are gone.
+      std::vector<std::string> left = temporary_files(dirs[w] + "/save");
+      for (const std::string& name : left_before)
+        if (std::find(left.begin(), left.end(), name) != left.end()) {
+          failures[w] = at + ": " + name + " was left by the kill before and is still there";
+          return;
+        }
+      temporaries_left[w] += static_cast<int>(left.size());
+      left_before = std::move(left);
       // Every slot file there is whole; newer saves sit in lower slots.
       Stamp above{1 << 30, 0};
       for (int slot = 1; slot <= 10; ++slot) {
@@ -179,24 +217,61 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
   std::vector<std::thread> threads;
   for (int w = 0; w < kWorkers; ++w) threads.emplace_back(worker, w);
   for (auto& t : threads) t.join();
-  int slots_seen = 0, saved = 0;
+  int slots_seen = 0, saved = 0, temporaries = 0;
   for (int w = 0; w < kWorkers; ++w) {
     EXPECT_EQ(failures[w], "");
     slots_seen += slots_checked[w];
     saved += saving_runs[w];
+    temporaries += temporaries_left[w];
   }
   EXPECT_GE(saved, kills * 9 / 10) << "the kills should fall while the game saves";
-  // The runs went on saving: the newest save is from a later run than the first ones. (A kill
-  // inside a rotation leaves a gap, slot 1 included, which the next save fills.)
-  std::string newest;
-  for (int slot = 1; slot <= 10 && newest.empty(); ++slot) testsupport::read_file(dir + "/save/" + SlotFileName(slot), newest);
-  auto vars = std::make_unique<SlotVariables>();
-  SlotHeaderRecord header;
-  ASSERT_EQ(ParseSlotFile(reinterpret_cast<const uint8_t*>(newest.data()), newest.size(), 160, 120, header,
-                          vars->view(), 300),
-            SlotReadOk);
-  EXPECT_GT(vars->var_v[2], kills / kWorkers / 2) << "too few runs reached a save";
   EXPECT_GT(slots_seen, kills);
-  std::printf("%d kills, %d of them while saving, %d slot files checked, newest save from run %d\n", kills, saved,
-              slots_seen, vars->var_v[2]);
+
+  // After the kills, in each folder: the runs' saves reached the disk (the newest slot is from a
+  // run that counts every run that saved since the first saves; a run killed between its system
+  // file and its slot counts without a slot of its own), and the game starts, removes what the
+  // last kill left and loads its newest slot.
+  int newest_run_total = 0;
+  for (int w = 0; w < kWorkers; ++w) {
+    SCOPED_TRACE("worker " + std::to_string(w));
+    const std::string save_dir = dirs[w] + "/save";
+    std::string newest;
+    int newest_slot = 0;
+    for (int slot = 1; slot <= 10 && newest.empty(); ++slot)
+      if (testsupport::read_file(save_dir + "/" + SlotFileName(slot), newest)) newest_slot = slot;
+    auto vars = std::make_unique<SlotVariables>();
+    SlotHeaderRecord header;
+    ASSERT_EQ(ParseSlotFile(reinterpret_cast<const uint8_t*>(newest.data()), newest.size(), 160, 120, header,
+                            vars->view(), 300),
+              SlotReadOk);
+    const int runs_counted = vars->var_v[2] - first_run;
+    EXPECT_GE(runs_counted, saving_runs[w] - 1) << "runs that saved are missing from the files";
+    newest_run_total += runs_counted;
+    const int saved_run = vars->var_v[2], saved_frame = vars->var_v[1];
+    // B20100 := the newest slot, in the system file (outside its checksum).
+    std::string system;
+    ASSERT_TRUE(testsupport::read_file(save_dir + "/save00.sav", system));
+    ASSERT_EQ(system.size(), static_cast<size_t>(kSystemFileSize));
+    system[kSysOffVarB + 100] = static_cast<char>(newest_slot);
+    ASSERT_TRUE(testsupport::write_file(save_dir + "/save00.sav", system));
+    ASSERT_TRUE(testsupport::write_file(dirs[w] + "/none.txt", ""));
+    ASSERT_EQ(shell(dirs[w], "'" + kHeadless + "' --frames 30 --input none.txt --settings registry.ini "
+                                 "--dump-vars vars.txt"),
+              0);
+    EXPECT_EQ(temporary_files(save_dir), std::vector<std::string>());
+    std::string dump;
+    ASSERT_TRUE(testsupport::read_file(dirs[w] + "/vars.txt", dump));
+    std::map<std::string, long> values;
+    std::istringstream in(dump);
+    std::string name;
+    long value = 0;
+    while (in >> name >> value) values[name] = value;
+    EXPECT_EQ(values["V2"], saved_run) << "the newest slot (" << newest_slot << ") was not loaded\n" << dump;
+    EXPECT_GE(values["V1"], saved_frame);
+    EXPECT_LT(values["V1"], saved_frame + 30);
+  }
+  EXPECT_GE(newest_run_total, kills * 9 / 10 - kWorkers) << "too few runs reached a save";
+  std::printf("%d kills, %d of them while saving, %d runs counted in the saves, %d slot files checked, "
+              "%d temporary files left by kills and removed by the next start\n",
+              kills, saved, newest_run_total, slots_seen, temporaries);
 }

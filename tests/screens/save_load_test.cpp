@@ -1,5 +1,5 @@
 // Saving and loading through the engine: a save in a called script restored whole, refusals,
-// the last-save values, the rotations, damaged slots kept and refused, the system file, the
+// the last-save values (named only once the slot is on disk), the rotations, damaged slots kept and refused, the system file, the
 // thumbnail sources, and a write that fails leaving the old file.
 #include "graphics/scene_objects.h"
 #include "screens/save_load.h"
@@ -317,6 +317,26 @@ TEST_F(SaveLoad, LatestSaveIsWrittenForManualPagesOnly) {
   EXPECT_EQ(ReadGameRegistryInt("LATEST_SAVE_PAGE", -1), 1);
 }
 
+TEST_F(SaveLoad, AFailedSlotWriteLeavesTheLastSaveAsItWas) {
+  start();
+  run_to_wait(0);
+  ASSERT_EQ(SaveGame(13), 0);
+  // Slot 25 (page 2) cannot be written: a folder stands where its file would go.
+  ASSERT_TRUE(std::filesystem::create_directory("save/save25.sav"));
+  EXPECT_EQ(SaveGame(25), 1);
+  EXPECT_EQ(LatestSaveSlot, 13);
+  settings_reload();
+  EXPECT_EQ(ReadGameRegistryInt("LATEST_SAVE", -1), 13);
+  EXPECT_EQ(ReadGameRegistryInt("LATEST_SAVE_PAGE", -1), 1);
+  // Once the file can be written, the slot is the last save.
+  std::filesystem::remove("save/save25.sav");
+  ASSERT_EQ(SaveGame(25), 0);
+  EXPECT_EQ(LatestSaveSlot, 25);
+  settings_reload();
+  EXPECT_EQ(ReadGameRegistryInt("LATEST_SAVE", -1), 25);
+  EXPECT_EQ(ReadGameRegistryInt("LATEST_SAVE_PAGE", -1), 2);
+}
+
 TEST_F(SaveLoad, RotationsShiftThePageAndSaveIntoItsFirstSlot) {
   struct Case {
     const char* what;
@@ -561,9 +581,10 @@ TEST_F(SaveLoad, SystemFileDefaultsMergeAndCopy) {
   SetEFlag(5);
   ASSERT_EQ(SaveGame(0), 0);
   std::string b = file_bytes("save/save00.sav");
-  b[0] = 'K';  // carried bytes survive every rewrite
+  b[0] = 'K';  // carried bytes survive every rewrite (they are inside the checksum)
+  const uint32_t crc = SystemFileChecksum(reinterpret_cast<const uint8_t*>(b.data()));
+  std::memcpy(b.data() + kSysOffCrc, &crc, 4);
   ASSERT_TRUE(testsupport::write_file("save/save00.sav", b));
-  // A wrong checksum is not ours to repair here: rewrite with a good one through the format.
   ClearEFlag(5);
   ASSERT_EQ(SaveGame(0), 0);
   b = file_bytes("save/save00.sav");
@@ -578,6 +599,23 @@ TEST_F(SaveLoad, SystemFileDefaultsMergeAndCopy) {
   EXPECT_EQ(LoadGame(0), 0);
   EXPECT_EQ(VarG[58], 77);
   EXPECT_EQ(VarB[20005], 6);
+  // A file damaged while the game runs is moved aside by the next write, which starts afresh:
+  // nothing of the damaged file (its carried bytes, its E flags) comes into the new one.
+  b = file_bytes("save/save00.sav");
+  b[kSysOffFlagE + 1] ^= 0x40;
+  ASSERT_TRUE(testsupport::write_file("save/save00.sav", b));
+  ASSERT_EQ(SaveGame(0), 0);
+  std::vector<std::string> aside;
+  for (const auto& e : std::filesystem::directory_iterator("save"))
+    if (e.path().filename().string().rfind("save00.sav.damaged-", 0) == 0) aside.push_back(e.path().string());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(file_bytes(aside[0]), b);
+  const std::string fresh = file_bytes("save/save00.sav");
+  ASSERT_EQ(fresh.size(), static_cast<size_t>(kSystemFileSize));
+  EXPECT_EQ(fresh[0], '\0');
+  EXPECT_EQ(static_cast<uint8_t>(fresh[kSysOffFlagE + 1]) & 0x40, 0);
+  EXPECT_EQ(LoadGame(0), 0);
+  EXPECT_EQ(VarG[58], 77);
 }
 
 TEST_F(SaveLoad, AFailedWriteLeavesTheOldFilesWhole) {

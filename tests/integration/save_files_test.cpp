@@ -1,0 +1,222 @@
+// The save folder through the real engine: a small game built with varo-tool runs in
+// varo-headless. A system file that the engine cannot use is moved aside under a name of its
+// own (never deleted, never overwritten), the player is told once, and progress goes on into a
+// fresh file; one with bytes past the format is read; the temporary files of saves that a kill
+// cut short are removed at the next start, and nothing else in the folder is.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config_writer.h"
+#include "core/save_format.h"
+#include "script/script_fixtures.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHeadless = std::string(VARO_BINARY_DIR) + "/src/varo-headless";
+const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+// The clock of every run: the name a damaged system file is moved to carries it.
+const char kDate[] = "2026-03-04 05:06:07";
+const char kAsideName[] = "save00.sav.damaged-20260304-050607";
+
+int shell(const std::string& dir, const std::string& cmd) {
+  int rc = std::system(("cd '" + dir + "' && " + cmd + " >.out 2>.err").c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::string read_or_empty(const std::string& path) {
+  std::string b;
+  testsupport::read_file(path, b);
+  return b;
+}
+
+// The game counts its runs in G10 (a user setting kept in the system file) and frames in V1;
+// page 1 is the quick-save page. The error log is on.
+class SaveFolderGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = scriptfix::temp_dir("savefiles");
+    std::string config, error;
+    ASSERT_TRUE(vtool::BuildConfigFile("GameName = files\nWindowTitle = files\n@1504:i16 = 16\n@1506:i16 = 12\n"
+                                       "@1532:u8 = 1\n",
+                                       config, error))
+        << error;
+    ASSERT_TRUE(testsupport::write_file(dir_ + "/_CONFIG.VRO", config));
+    ASSERT_TRUE(testsupport::write_file(dir_ + "/_start.S",
+                                        "@TITLEMODE 0\n"
+                                        "@SAVECTRL 0\n"
+                                        "!G10=G10+1\n"
+                                        "!V2=G10\n"
+                                        ":L\n"
+                                        "!V1=V1+1\n"
+                                        "@VSYNC\n"
+                                        "@GO L\n"));
+    ASSERT_EQ(shell(dir_, "'" + kTool + "' build -o vr_scr.vro _start.S"), 0);
+    // A key at the first frame answers the message a damaged system file brings at boot; the
+    // S key quick-saves.
+    ASSERT_TRUE(testsupport::write_file(dir_ + "/keys.txt", "1 press Z\n20 press S\n"));
+    ASSERT_TRUE(testsupport::write_file(dir_ + "/registry.ini", "[Software\\Tarnwick\\VARO]\nVR_LOG_ERR=1\n"));
+  }
+
+  // One run of 40 frames; the variables it ended with.
+  std::map<std::string, long> run() {
+    fs::remove(dir_ + "/_LOG_ERR.TXT");
+    EXPECT_EQ(shell(dir_, "'" + kHeadless + "' --frames 40 --input keys.txt --settings registry.ini --date '" +
+                              std::string(kDate) + "' --dump-vars vars.txt"),
+              0);
+    std::map<std::string, long> vars;
+    std::istringstream in(read_or_empty(dir_ + "/vars.txt"));
+    std::string name;
+    long value = 0;
+    while (in >> name >> value) vars[name] = value;
+    return vars;
+  }
+
+  std::string save(const std::string& name) const { return dir_ + "/save/" + name; }
+  std::vector<std::string> save_folder() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_ + "/save")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::vector<std::string> aside_files() const {
+    std::vector<std::string> names;
+    for (const std::string& name : save_folder())
+      if (name.find("damaged") != std::string::npos) names.push_back(name);
+    return names;
+  }
+  // G0..G99 of a whole system file whose checksum holds; empty otherwise.
+  std::vector<int32_t> system_file_g() const {
+    const std::string b = read_or_empty(save("save00.sav"));
+    uint32_t stored = 0;
+    if (b.size() != static_cast<size_t>(kSystemFileSize)) return {};
+    std::memcpy(&stored, b.data() + kSysOffCrc, 4);
+    if (stored != SystemFileChecksum(reinterpret_cast<const uint8_t*>(b.data()))) return {};
+    std::vector<int32_t> g(kSysVarGCount);
+    std::memcpy(g.data(), b.data() + kSysOffVarG, sizeof(int32_t) * g.size());
+    return g;
+  }
+
+  std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(SaveFolderGame, ASystemFileItCannotUseIsMovedAsideAndProgressGoesOnInAFreshFile) {
+  // A run with no system file at all gives the settings' defaults.
+  const std::map<std::string, long> fresh = run();
+  ASSERT_GT(fresh.count("G67"), 0u);
+  ASSERT_GT(fresh.at("V1"), 10);
+  const std::string good = read_or_empty(save("save00.sav"));
+  ASSERT_EQ(good.size(), static_cast<size_t>(kSystemFileSize));
+  const long saved_runs = fresh.at("G10");
+  // The checksummed part with one bit changed.
+  std::string flipped = good;
+  flipped[kSysOffReadText + 7] ^= 0x10;
+  const std::string tail(2 << 20, '\x5A');
+
+  // What the engine makes of the file: its settings, the defaults of a missing file, or zeros.
+  enum Settings { Kept, Defaults, Zeros };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Settings settings;
+    bool set_aside;
+  };
+  const Case cases[] = {
+      {"2 MB past the format", good + tail, Kept, false},
+      {"cut inside the B block", good.substr(0, kSysOffVarB + 100), Kept, false},
+      {"a bad checksum", flipped, Zeros, true},
+      {"a bad checksum, 2 MB past the format", flipped + tail, Zeros, true},
+      {"cut to 1000 bytes", good.substr(0, 1000), Defaults, true},
+      {"cut before the checksum", good.substr(0, kSysOffCrc + 2), Defaults, true},
+      {"empty", std::string(), Defaults, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : save_folder()) fs::remove(save(name));
+    ASSERT_TRUE(testsupport::write_file(save("save00.sav"), c.bytes));
+    // A file already named as the aside name is never overwritten: the next free name is taken.
+    ASSERT_TRUE(testsupport::write_file(save(kAsideName), "not a save"));
+    const std::map<std::string, long> vars = run();
+    auto g = [&vars](const char* name) { return vars.count(name) ? vars.at(name) : 0L; };
+    EXPECT_GT(g("V1"), 10) << "the game did not play";
+    switch (c.settings) {
+      case Kept:
+        EXPECT_EQ(g("G10"), saved_runs + 1);
+        EXPECT_EQ(g("G67"), fresh.at("G67"));
+        break;
+      case Defaults:
+        EXPECT_EQ(g("G10"), fresh.at("G10"));
+        for (const char* name : {"G67", "G58", "G69", "G54", "G66"}) EXPECT_EQ(g(name), fresh.count(name) ? fresh.at(name) : 0) << name;
+        break;
+      case Zeros:  // (G10..G41 all 0 take the voice volumes' defaults again)
+        EXPECT_EQ(g("G10"), fresh.at("G10"));
+        EXPECT_EQ(g("G67"), 0);
+        EXPECT_EQ(g("G58"), 0);
+        break;
+    }
+    // Progress is saved: the system file is whole and holds this run's settings.
+    const std::vector<int32_t> written = system_file_g();
+    EXPECT_EQ(written.size(), static_cast<size_t>(kSysVarGCount)) << "the system file was not written whole";
+    if (!written.empty()) EXPECT_EQ(written[10], g("G10"));
+    const std::string log = read_or_empty(dir_ + "/_LOG_ERR.TXT");
+    EXPECT_EQ(read_or_empty(save(kAsideName)), "not a save");
+    const std::string aside = std::string(kAsideName) + "-2";
+    if (c.set_aside) {
+      EXPECT_TRUE(fs::exists(save(aside)));
+      EXPECT_TRUE(read_or_empty(save(aside)) == c.bytes) << "the damaged file was not kept as it was";
+      EXPECT_NE(log.find(aside), std::string::npos) << log;
+    } else {
+      EXPECT_FALSE(fs::exists(save(aside)));
+      EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
+    }
+    // The next start uses the fresh file and tells nothing.
+    const std::vector<std::string> before = aside_files();
+    const std::map<std::string, long> next = run();
+    EXPECT_EQ(next.count("G10") ? next.at("G10") : 0, g("G10") + 1);
+    EXPECT_EQ(read_or_empty(dir_ + "/_LOG_ERR.TXT").find("damaged"), std::string::npos);
+    EXPECT_EQ(aside_files(), before);
+  }
+}
+
+TEST_F(SaveFolderGame, TheNextStartRemovesTheTemporaryFilesOfInterruptedSavesAndNothingElse) {
+  run();
+  ASSERT_TRUE(fs::exists(save("save01.sav")));
+  const std::string slot = read_or_empty(save("save01.sav"));
+  const std::vector<std::string> leftovers = {".save00.sav.tmp-a1B2c3", ".save01.sav.tmp-ZZZZZZ",
+                                              ".save100.sav.tmp-000000", ".save200.sav.tmp-q9W8e7"};
+  const std::vector<std::string> others = {
+      ".save01.sav.tmp-abc12",    // five characters
+      ".save01.sav.tmp-abc1234",  // seven
+      ".save01.sav.tmp-ab.c12",   // not a letter or digit
+      "save01.sav.tmp-abcdef",    // no leading dot
+      ".save201.sav.tmp-abcdef",  // no such slot
+      ".save1.sav.tmp-abcdef",    // not a name the engine makes
+      ".notes.txt.tmp-abcdef",    // not a save file
+      ".save01.sav.bak-abcdef",   // another kind of file
+      "notes.txt",
+  };
+  for (const std::string& name : leftovers) ASSERT_TRUE(testsupport::write_file(save(name), slot));
+  for (const std::string& name : others) ASSERT_TRUE(testsupport::write_file(save(name), "keep"));
+  fs::create_directory(save(".save02.sav.tmp-FOLDER"));  // a folder is never removed
+  run();
+  for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(save(name))) << name;
+  for (const std::string& name : others) EXPECT_EQ(read_or_empty(save(name)), "keep") << name;
+  EXPECT_TRUE(fs::is_directory(save(".save02.sav.tmp-FOLDER")));
+  EXPECT_TRUE(fs::exists(save("save01.sav")));
+  EXPECT_EQ(system_file_g().size(), static_cast<size_t>(kSysVarGCount));
+}
