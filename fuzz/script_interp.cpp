@@ -11,7 +11,7 @@
 #include "platform/settings_store.h"
 #include "platform/web_open.h"
 #include "script/script_context.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 
 namespace {
 constexpr int kInstructionBudget = 3000;

@@ -12,7 +12,7 @@
 #include "engine/game_step.h"
 #include "engine/new_game.h"
 #include "script/script_context.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "script/script_vars.h"
 
 #include "graphics/background.h"

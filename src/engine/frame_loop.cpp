@@ -12,7 +12,7 @@
 #include "engine/game_step.h"
 #include "graphics/graphics_restore.h"
 #include "script/script_context.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "script/script_vars.h"
 
 #include "platform/clock.h"

@@ -17,7 +17,7 @@
 #include "screens/screens.h"
 #include "graphics/background.h"
 #include "script/script_context.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "script/script_vars.h"
 #include "sound/sound.h"
 #include "graphics/message_layout.h"

@@ -16,7 +16,7 @@
 #include "platform/soft_image.h"
 #include "script/script_cells.h"
 #include "script/script_context.h"
-#include "script/script_interp.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 
 ManpuState ManpuSlot[kManpuSlots];

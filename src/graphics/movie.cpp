@@ -11,7 +11,7 @@
 #include "platform/sjis.h"
 #include "screens/screens.h"
 #include "script/script_cells.h"
-#include "script/script_interp.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 #include "sound/sound.h"
 

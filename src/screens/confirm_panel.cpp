@@ -29,7 +29,7 @@
 #include "screens/window_menu.h"
 #include "script/script_cells.h"
 #include "script/script_context.h"
-#include "script/script_interp.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 #include "sound/sound.h"
 

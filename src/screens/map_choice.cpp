@@ -21,7 +21,7 @@
 #include "script/script_cells.h"
 #include "script/script_context.h"
 #include "script/script_expr.h"
-#include "script/script_interp.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 #include "screens/save_load.h"
 

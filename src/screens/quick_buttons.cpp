@@ -19,7 +19,7 @@
 #include "screens/system_defs.h"
 #include "screens/window_menu.h"
 #include "script/script_cells.h"
-#include "script/script_interp.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 #include "sound/sound.h"
 

@@ -16,7 +16,7 @@
 #include "screens/choices.h"
 #include "script/script_cells.h"
 #include "script/script_context.h"
-#include "script/script_interp.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 #include "screens/save_load.h"
 #include "sound/sound.h"

@@ -7,7 +7,7 @@
 #include "platform/sjis.h"
 #include "screens/quick_buttons.h"
 #include "script/script_cells.h"
-#include "script/script_interp.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 
 int32_t SaveDisabled = 0;

@@ -7,7 +7,7 @@
 #include "core/mode_cells.h"
 #include "platform/sjis.h"
 #include "script/script_cells.h"
-#include "script/script_interp.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 
 uint8_t ScriptCode[kScriptContextCount][kScriptCodeCapacity];

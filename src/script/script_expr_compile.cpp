@@ -3,7 +3,7 @@
 
 #include "script/script_expr.h"
 #include "script/script_format.h"
-#include "script/script_interp.h"
+#include "script/script_state.h"
 #include "platform/sjis.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "script/script_context.h"
 #include "script/script_expr.h"
 #include "script/script_format.h"
-#include "script/script_interp.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/engine_random.h"
-#include "script/script_interp.h"
+#include "script/script_state.h"
 
 int16_t VarV[kVarVCount];
 uint8_t VarB[kVarBCount];

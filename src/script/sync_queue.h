@@ -29,5 +29,3 @@ void QueueSyncCommand(int time_ms, int type, const std::string& text, int a, int
 void ClearSyncCommands();
 // The queue and its voice start time back to program start.
 void ResetSyncQueue();
-// Runs the commands that are due (once per frame in script play).
-void RunDueSyncCommands();

@@ -7,7 +7,7 @@
 #include "platform/kit.h"
 #include "platform/sound.h"
 #include "script/script_cells.h"
-#include "script/script_interp.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 #include "sound/sound.h"
 

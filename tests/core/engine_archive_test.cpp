@@ -7,7 +7,7 @@
 #include "script/script_context.h"
 #include "sound/sound.h"
 #include "script/script_context.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "script/script_vars.h"
 #include "engine_archive_writer.h"
 #include "support/test_support.h"

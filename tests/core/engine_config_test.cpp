@@ -8,7 +8,7 @@
 #include "engine/settings_load.h"
 #include "graphics/glyph_atlas.h"
 #include "script/script_context.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "script/script_vars.h"
 #include "platform/settings_store.h"
 #include "support/test_support.h"

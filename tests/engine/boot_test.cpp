@@ -14,7 +14,7 @@
 #include "engine/frame_loop.h"
 #include "engine/game_step.h"
 #include "script/script_context.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "script/script_vars.h"
 #include "engine_archive_writer.h"
 #include "support/fake_clock.h"

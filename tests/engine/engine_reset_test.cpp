@@ -24,7 +24,7 @@
 #include "platform/kit.h"
 #include "platform/soft_image.h"
 #include "script/script_context.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "script/script_vars.h"
 #include "script/sync_queue.h"
 #include "script_compiler.h"

@@ -17,7 +17,7 @@
 #include "platform/kit.h"
 #include "platform/sjis.h"
 #include "script/script_harness.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "script/script_vars.h"
 #include "screens/screens.h"
 

@@ -9,7 +9,7 @@
 #include "extras_fixture.h"
 #include "script/script_cells.h"
 #include "script/script_context.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "sound/sound.h"
 
 using namespace extrasfix;

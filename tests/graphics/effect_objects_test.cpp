@@ -20,7 +20,7 @@
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
 #include "script/script_context.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "script/script_vars.h"
 #include "script_compiler.h"
 #include "support/test_support.h"

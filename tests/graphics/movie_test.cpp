@@ -10,7 +10,7 @@
 #include "platform/sjis.h"
 #include "scene_fixture.h"
 #include "script/script_cells.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "screens/confirm_panel.h"
 #include "screens/save_load.h"
 #include "script/script_cells.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "script/script_vars.h"
 #include "support/test_support.h"
 

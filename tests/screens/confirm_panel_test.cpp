@@ -21,7 +21,7 @@
 #include "screens/confirm_panel.h"
 #include "screens/name_entry.h"
 #include "screens/system_defs.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "script/script_vars.h"
 #include "support/test_support.h"
 

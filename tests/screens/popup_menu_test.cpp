@@ -11,7 +11,7 @@
 #include "platform/soft_image.h"
 #include "screens/confirm_panel.h"
 #include "screens/popup_menu.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "script/script_vars.h"
 
 namespace {

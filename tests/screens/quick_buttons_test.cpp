@@ -26,7 +26,7 @@
 #include "screens/screen_draws.h"
 #include "screens/system_defs.h"
 #include "script/script_cells.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "script/script_vars.h"
 #include "sound/sound.h"
 #include "sound_writer.h"

@@ -16,7 +16,7 @@
 #include "script/script_cells.h"
 #include "script/script_context.h"
 #include "script/script_harness.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "script/script_vars.h"
 
 namespace {

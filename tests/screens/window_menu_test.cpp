@@ -13,7 +13,7 @@
 #include "platform/sjis.h"
 #include "screens/quick_buttons.h"
 #include "screens/window_menu.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "script/script_vars.h"
 
 namespace {

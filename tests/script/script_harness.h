@@ -14,7 +14,7 @@
 #include "platform/sjis.h"
 #include "script/script_cells.h"
 #include "script/script_context.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "engine/game_step.h"
 #include "screens/screens.h"
 #include "script/script_vars.h"

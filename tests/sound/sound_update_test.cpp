@@ -1,6 +1,6 @@
 // The per-frame update: focus and its ramp, the Ogg music fade that holds the other updates, and
 // the mute rules of both volume models.
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 #include "sound_test_support.h"
 
 using soundtest::SoundTest;

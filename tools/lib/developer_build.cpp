@@ -14,7 +14,7 @@
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
 #include "script/script_context.h"
-#include "script/script_interp.h"
+#include "script/script_state.h"
 
 namespace vtool {
 

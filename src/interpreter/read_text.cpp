@@ -1,4 +1,4 @@
-#include "script/read_text.h"
+#include "interpreter/read_text.h"
 
 #include "graphics/message_layout.h"
 #include "screens/screens.h"

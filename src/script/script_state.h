@@ -1,6 +1,6 @@
 #pragma once
-// The interpreter: runs one instruction of a script context per call, with blocks, choices,
-// calls, waits and the commands that hand their operands to other units.
+// The interpreter's cells that other units read and write: the open blocks and choices, the
+// sub-script name, the title and menu modes, the last voices, and the script error reporter.
 #include <cstdint>
 #include <string>
 
@@ -35,9 +35,6 @@ extern std::string SaveThumbName;
 // code; the instruction then ends the script (or the sub-script).
 extern bool ScriptCodeFault;
 
-// Blocks, choices, the sub-script name and the interpreter's other cells back to program start.
-void ResetInterpreterState();
-
 // The common error reporter: script errors are neither shown nor logged. The count and the
 // last message are kept for tests only.
 void ReportScriptError(int kind, const std::string& message);
@@ -47,10 +44,3 @@ extern std::string LastScriptError;
 // SubScriptActive lives in the cell S852.
 int32_t SubScriptActive();
 void SetSubScriptActive(int32_t v);
-
-// Runs one instruction of the context (1 while a sub-script runs). Returns 1 when no further
-// instruction should run in this frame, 0 when the game step may run the next one.
-int RunScriptInstruction(int context);
-
-// The developer build command: does nothing in the engine.
-void RunDeveloperBuild(int n);

@@ -1,4 +1,4 @@
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 
 #include <algorithm>
 #include <vector>
@@ -22,42 +22,13 @@
 #include "platform/sjis.h"
 #include "platform/web_open.h"
 #include "screens/screens.h"
-#include "script/read_text.h"
+#include "interpreter/read_text.h"
 #include "script/script_cells.h"
 #include "script/script_context.h"
 #include "script/script_expr.h"
 #include "script/script_vars.h"
 #include "script/sync_queue.h"
 #include "sound/sound.h"
-
-int32_t IfSkipState;
-int32_t BlockDepth;
-int32_t BlockBreakTargets[kMaxBlockDepth];
-std::string ChoiceTexts[kMaxBlockDepth][kMaxChoiceItems];
-int32_t ChoiceTargets[kMaxBlockDepth][kMaxChoiceItems];
-int32_t ChoiceCounts[kMaxBlockDepth];
-int32_t ChoiceEnabled[kMaxChoiceItems];
-int32_t ChoiceCancelTarget;
-std::string SubScriptName;
-int32_t JustLoaded;
-int32_t TitleMode;
-int32_t ScriptMenuReady;
-int32_t NameEntryField;
-int32_t MovieWaitFlag;
-std::string LastVoiceName;
-std::string LoopVoiceName;
-std::string SaveThumbName;
-bool ScriptCodeFault;
-int32_t ScriptErrorCount;
-std::string LastScriptError;
-
-void ReportScriptError(int, const std::string& message) {
-  ++ScriptErrorCount;
-  LastScriptError = message;
-}
-
-int32_t SubScriptActive() { return SysVar[S_SubScriptActive]; }
-void SetSubScriptActive(int32_t v) { SysVar[S_SubScriptActive] = v; }
 
 void RunDeveloperBuild(int) {}
 

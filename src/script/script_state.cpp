@@ -1,0 +1,33 @@
+#include "script/script_state.h"
+
+#include "script/script_cells.h"
+#include "script/script_vars.h"
+
+int32_t IfSkipState;
+int32_t BlockDepth;
+int32_t BlockBreakTargets[kMaxBlockDepth];
+std::string ChoiceTexts[kMaxBlockDepth][kMaxChoiceItems];
+int32_t ChoiceTargets[kMaxBlockDepth][kMaxChoiceItems];
+int32_t ChoiceCounts[kMaxBlockDepth];
+int32_t ChoiceEnabled[kMaxChoiceItems];
+int32_t ChoiceCancelTarget;
+std::string SubScriptName;
+int32_t JustLoaded;
+int32_t TitleMode;
+int32_t ScriptMenuReady;
+int32_t NameEntryField;
+int32_t MovieWaitFlag;
+std::string LastVoiceName;
+std::string LoopVoiceName;
+std::string SaveThumbName;
+bool ScriptCodeFault;
+int32_t ScriptErrorCount;
+std::string LastScriptError;
+
+void ReportScriptError(int, const std::string& message) {
+  ++ScriptErrorCount;
+  LastScriptError = message;
+}
+
+int32_t SubScriptActive() { return SysVar[S_SubScriptActive]; }
+void SetSubScriptActive(int32_t v) { SysVar[S_SubScriptActive] = v; }
