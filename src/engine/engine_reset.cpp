@@ -15,7 +15,6 @@
 #include "graphics/effect_objects.h"
 #include "graphics/glyph_atlas.h"
 #include "graphics/graphics_restore.h"
-#include "graphics/graphics_stubs.h"
 #include "extras/message_file.h"
 #include "extras/staff_roll.h"
 #include "extras/viewer.h"

@@ -9,7 +9,6 @@
 #include "extras/extras.h"
 #include "graphics/bg_animation.h"
 #include "graphics/composer.h"
-#include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_cache.h"
 #include "graphics/picture_loader.h"

@@ -11,7 +11,6 @@
 #include "graphics/background.h"
 #include "graphics/bg_animation.h"
 #include "graphics/effect_objects.h"
-#include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/movie.h"
 #include "graphics/movie.h"

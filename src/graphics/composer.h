@@ -12,6 +12,15 @@ struct ComposerStateRecord {
   int32_t scene_shake_y = 0;
 };
 extern ComposerStateRecord ComposerState;
+// QUAKE: the screen shake, stepped by UpdateScreenShake.
+struct ShakeStateRecord {
+  int32_t mode = 0;
+  int32_t amplitude = 0;
+  int32_t count = 0;
+  int32_t divisor = 0;
+  int32_t sub_counter = 0;  // counts 0, 1, 2: the count falls every third frame
+};
+extern ShakeStateRecord ShakeState;
 // 1 x 1 graph drawn at opacity 0 at the start of every frame: a failed draw means a lost device.
 extern int ProbeGraph;
 extern int32_t MovieEnded;

@@ -7,7 +7,6 @@
 #include "core/debug_log.h"
 #include "core/mode_cells.h"
 #include "graphics/effect_objects.h"
-#include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_loader.h"
 #include "graphics/sprites.h"

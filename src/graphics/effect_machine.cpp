@@ -5,7 +5,7 @@
 
 #include "core/mode_cells.h"
 #include "graphics/effect_objects.h"
-#include "graphics/graphics_stubs.h"
+#include "graphics/composer.h"
 #include "graphics/picture_loader.h"
 #include "platform/graph.h"
 #include "platform/soft_image.h"

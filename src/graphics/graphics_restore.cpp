@@ -13,7 +13,6 @@
 #include "graphics/composer.h"
 #include "graphics/effect_objects.h"
 #include "graphics/glyph_atlas.h"
-#include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/movie.h"
 #include "graphics/picture_cache.h"

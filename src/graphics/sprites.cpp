@@ -11,7 +11,6 @@
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "graphics/composer.h"
-#include "graphics/graphics_stubs.h"
 #include "graphics/transitions.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_cache.h"

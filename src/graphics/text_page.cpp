@@ -8,7 +8,6 @@
 #include "graphics/background.h"
 #include "graphics/effect_objects.h"
 #include "graphics/glyph_atlas.h"
-#include "graphics/graphics_stubs.h"
 #include "graphics/scene_objects.h"
 #include "graphics/message_layout.h"
 #include "core/engine_config.h"

@@ -1,7 +1,7 @@
 #include "interpreter/sync_commands.h"
 
 #include "graphics/effect_objects.h"
-#include "graphics/graphics_stubs.h"
+#include "graphics/background.h"
 #include "graphics/scene_objects.h"
 #include "platform/clock.h"
 #include "script/sync_queue.h"

@@ -10,7 +10,6 @@
 #include "extras/extras.h"
 #include "graphics/background.h"
 #include "graphics/transitions.h"
-#include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_loader.h"
 #include "graphics/movie.h"

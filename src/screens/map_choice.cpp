@@ -5,7 +5,6 @@
 
 #include "core/mode_cells.h"
 #include "graphics/background.h"
-#include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_loader.h"
 #include "graphics/movie.h"

@@ -19,7 +19,6 @@
 #include "graphics/bg_animation.h"
 #include "graphics/composer.h"
 #include "graphics/graphics_restore.h"
-#include "graphics/graphics_stubs.h"
 #include "graphics/transitions.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_loader.h"

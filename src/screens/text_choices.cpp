@@ -4,7 +4,6 @@
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "graphics/glyph_atlas.h"
-#include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_page.h"
 #include "graphics/text_renderers.h"

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include "graphics/composer.h"
 #include "graphics/graphics_restore.h"
-#include "graphics/graphics_stubs.h"
 #include "graphics/picture_cache.h"
 #include "graphics/sprite_definitions.h"
 #include "picture_fixtures.h"

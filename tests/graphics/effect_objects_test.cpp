@@ -13,7 +13,7 @@
 #include "engine/engine_reset.h"
 #include "engine_archive_writer.h"
 #include "graphics/effect_objects.h"
-#include "graphics/graphics_stubs.h"
+#include "graphics/composer.h"
 #include "graphics/message_layout.h"
 #include "platform/graph.h"
 #include "platform/kit.h"

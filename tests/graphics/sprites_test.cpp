@@ -4,7 +4,7 @@
 
 #include "graphics/background.h"
 #include "graphics/message_layout.h"
-#include "graphics/graphics_stubs.h"
+#include "graphics/composer.h"
 #include "graphics/picture_loader.h"
 #include "scene_fixture.h"
 #include "script/script_cells.h"

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "graphics/sprites.h"
-#include "graphics/graphics_stubs.h"
 #include "graphics/message_layout.h"
 #include "graphics/text_window.h"
 #include "core/debug_log.h"
