@@ -14,7 +14,7 @@
 #include "graphics/composer.h"
 #include "graphics/effect_objects.h"
 #include "graphics/glyph_atlas.h"
-#include "graphics/graphics_restore.h"
+#include "graphics/bg_animation.h"
 #include "extras/message_file.h"
 #include "extras/staff_roll.h"
 #include "extras/viewer.h"

@@ -11,8 +11,8 @@
 
 #include "graphics/background.h"
 #include "graphics/composer.h"
+#include "engine/frame_composer.h"
 #include "graphics/effect_objects.h"
-#include "graphics/graphics_restore.h"
 #include "interpreter/sync_commands.h"
 #include "script/sync_queue.h"
 #include "graphics/picture_cache.h"

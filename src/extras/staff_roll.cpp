@@ -4,7 +4,7 @@
 #include "core/engine_calls.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
-#include "graphics/graphics_restore.h"
+#include "engine/graphics_restore.h"
 #include "graphics/picture_cache.h"
 #include "graphics/text_renderers.h"
 #include "platform/graph.h"

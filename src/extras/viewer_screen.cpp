@@ -10,7 +10,6 @@
 #include "extras/viewer.h"
 #include "extras/viewer_chara.h"
 #include "graphics/background.h"
-#include "graphics/graphics_restore.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_cache.h"
 #include "graphics/picture_loader.h"

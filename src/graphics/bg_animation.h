@@ -24,3 +24,6 @@ void StopBgAnimation();
 void DrawBgAnimation();
 // The file name of frame number n with d digits ("" for a digit count outside 1..5).
 std::string JpegFrameName(const std::string& name, int64_t n, int digits);
+
+// The background animation and movie loop cells back to program start.
+void ResetGraphicsRestoreState();

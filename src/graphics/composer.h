@@ -1,6 +1,6 @@
 #pragma once
-// The screen composer: one whole frame in the fixed layer order, the click-wait icon, the screen
-// shake, the overlay slots and the screen capture for save thumbnails.
+// The composer's parts below the screens: its cells, the click-wait icon, the screen shake, the
+// overlay slots and the screen capture for save thumbnails (the whole frame: engine/frame_composer.h).
 #include <cstdint>
 
 struct ComposerStateRecord {
@@ -26,7 +26,6 @@ extern int ProbeGraph;
 extern int32_t MovieEnded;
 extern int ScreenCaptureImage;
 
-void ComposeFrame();
 void DrawClickWaitIcon();
 void UpdateScreenShake();
 // Draws the overlay when S18 equals slot (0 above the sprites, 2 above the text window).

@@ -420,17 +420,6 @@ void CutTransition() {
   S(S_TransitionSpeed) = 0;
 }
 
-int WaitTransition() {
-  while (ScreenEffectState != 0) {
-    if (is_window_closed()) return -1;
-    UpdateSound();
-    ComposeFrame();
-    present_frame();
-    ++FrameCounter;
-  }
-  return 0;
-}
-
 void ResetTransitions() {
   TransitionState = TransitionStateRecord{};
   delete_graph(TransitionSnapshot);

@@ -59,9 +59,6 @@ void FillMaskLine(int x1, int y1, int x2, int y2, int level);
 void DrawTransitionStep();
 // A click cut the running effect: S19 := 1, the effect and the snapshot are gone, S11 := 0.
 void CutTransition();
-// Composes and presents frames until no screen effect runs, without reading input. Returns 0, or
-// -1 when the window was closed meanwhile (the effect is then left as it is).
-int WaitTransition();
 
 // The state at program start: no effect, no snapshot, no rule pictures.
 void ResetTransitions();

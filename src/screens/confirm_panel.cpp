@@ -10,6 +10,7 @@
 #include "extras/extras.h"
 #include "graphics/background.h"
 #include "graphics/transitions.h"
+#include "engine/frame_composer.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_loader.h"
 #include "graphics/movie.h"

@@ -7,7 +7,7 @@
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "graphics/background.h"
-#include "graphics/graphics_restore.h"
+#include "engine/graphics_restore.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_loader.h"
 #include "graphics/soft_image_ops.h"

@@ -10,7 +10,9 @@
 #include "platform/clock.h"
 #include <cstdio>
 #include "graphics/composer.h"
-#include "graphics/graphics_restore.h"
+#include "engine/frame_composer.h"
+#include "engine/graphics_restore.h"
+#include "interpreter/picture_scroll.h"
 #include "graphics/picture_cache.h"
 #include "graphics/sprite_definitions.h"
 #include "picture_fixtures.h"

@@ -1,0 +1,87 @@
+// The JPEG-sequence background.
+#include "graphics/bg_animation.h"
+
+#include "core/engine_config.h"
+#include "core/kit_archive_layer.h"
+#include "core/mode_cells.h"
+#include "graphics/background.h"
+#include "graphics/movie.h"
+#include "platform/clock.h"
+#include "platform/graph.h"
+#include "platform/kit.h"
+#include "script/script_vars.h"
+
+BgAnimStateRecord BgAnimState;
+std::string BgAnimName;
+int32_t BgMovieLoop = 0;
+
+namespace {
+
+int32_t& S(int n) { return SysVar[n]; }
+
+}  // namespace
+
+std::string JpegFrameName(const std::string& name, int64_t n, int digits) {
+  if (digits < 1 || digits > 5) return std::string();
+  char num[32];
+  std::snprintf(num, sizeof num, "%0*lld", digits, static_cast<long long>(n));
+  return "vr_jpg\\" + name + num + ".JPG";
+}
+
+void StopBgAnimation() {
+  delete_graph(BgAnimState.frame_graph);
+  BgAnimState.frame_graph = -1;
+  BgAnimName.clear();
+  S(150) = 0;
+}
+
+void StartBgAnimation(const std::string& name) {
+  if (name.empty()) {
+    // The name goes too: a stopped sequence is not started again by a restore or a load.
+    StopBgAnimation();
+    return;
+  }
+  InitArchiveLayer();  // frames are read through the kit-path layer ("vr_jpg.vro" or the folder)
+  static const char* kProbe[] = {"1", "10", "100", "1000", "10000"};
+  int digits = 0;
+  for (int d = 1; d <= 5 && digits == 0; ++d) {
+    const int g = load_graph("vr_jpg\\" + name + kProbe[d - 1] + ".JPG");
+    if (g != -1) {
+      delete_graph(g);
+      digits = d;
+    }
+  }
+  if (digits == 0) return;
+  const int first = load_graph(JpegFrameName(name, 1, digits));
+  if (first == -1) return;
+  delete_graph(BgAnimState.frame_graph);  // a running sequence's frame
+  BgAnimState.frame_graph = first;
+  BgAnimState.digits = digits;
+  BgAnimName = name;
+  BgAnimState.start_time = FrameStartTime;
+  BgAnimState.current_frame = 0;
+  S(150) = 5;
+}
+
+void DrawBgAnimation() {
+  const int64_t now = get_now_ms();
+  const int64_t frame = (now - BgAnimState.start_time) / 33;
+  if (frame != BgAnimState.current_frame) {
+    BgAnimState.current_frame = static_cast<int32_t>(frame);
+    delete_graph(BgAnimState.frame_graph);
+    BgAnimState.frame_graph = load_graph(JpegFrameName(BgAnimName, frame + 1, BgAnimState.digits));
+    if (BgAnimState.frame_graph == -1) {
+      BgAnimState.start_time = now;
+      BgAnimState.current_frame = 0;
+      BgAnimState.frame_graph = load_graph(JpegFrameName(BgAnimName, 1, BgAnimState.digits));
+    }
+  }
+  draw_graph_stretched(ScreenOffsetX, ScreenOffsetY, ScreenOffsetX + EngineConfig.ScreenWidth,
+                       ScreenOffsetY + EngineConfig.ScreenHeight, BgAnimState.frame_graph, 0);
+}
+
+void ResetGraphicsRestoreState() {
+  BgAnimState = BgAnimStateRecord{};
+  BgAnimName.clear();
+  BgMovieLoop = 0;
+}
