@@ -12,6 +12,7 @@ int32_t EffectObjectWait = 0;
 int32_t RunOnCount = 0;
 int32_t YieldRequest = 0;
 int32_t TextClickWait = 0;
+int32_t MapOverScene = 0;
 int32_t SleepTimer = 0;
 int32_t PreviousSystemScreenId = 0;
 int32_t BlockingFrameActive = 0;

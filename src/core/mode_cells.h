@@ -15,6 +15,8 @@ extern int32_t EffectObjectWait;
 extern int32_t RunOnCount;
 extern int32_t YieldRequest;
 extern int32_t TextClickWait;
+// 1 when the map choice is drawn over the scene (the scene and text window stay visible).
+extern int32_t MapOverScene;
 extern int32_t SleepTimer;
 extern int32_t PreviousSystemScreenId;
 // Nonzero while RunBlockingFrame runs input inside a script command: input handlers that would

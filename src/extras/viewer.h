@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "script/cg_index.h"
+
 constexpr int kViewerSets = 40;
 constexpr int kViewerItems = 50;
 constexpr int kViewerButtons = 20;
@@ -142,18 +144,11 @@ struct ViewerScreenState {
 };
 extern ViewerScreenState ViewerScreen;
 
-// Every type-0 variant name of "_view" in file order; bit n of SeenCgBits marks name n.
-extern std::vector<std::string> ViewerCgIndex;
 
 // ---- Definition file and pages -------------------------------------------------------------
 // The CG index from the lines of "_view" (also the walker of UnlockAllViewerItems).
 void BuildViewerIndexFromLines(const std::vector<std::string>& lines);
 void BuildViewerIndex();
-// Position of a CG name in the index (first match, letter case ignored), -1 when absent.
-int ViewerCgPosition(const std::string& name);
-// 1 when the CG name is in the index and its seen bit is set.
-int IsViewerCgSeen(const std::string& name);
-void MarkCgSeen(const std::string& name);
 void UnlockAllViewerItemsFromLines(const std::vector<std::string>& lines);
 void UnlockAllViewerItems();
 // Reads page n of the definition lines into Viewer (no pictures, no sound). 0 read, 1 the

@@ -15,10 +15,9 @@
 #include "platform/graph.h"
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
-#include "screens/save_load.h"
 #include "script/script_context.h"
-#include "sound/sound.h"
 #include "script/script_vars.h"
+#include "sound/sound.h"
 
 ViewerState Viewer;
 ViewerCharaState ViewerCharaView;
@@ -27,8 +26,6 @@ ViewerCharaState::ViewerCharaState() {
   for (int i = 0; i < kViewerCharaPictures; ++i) images[i] = graphs[i] = -1;
 }
 ViewerScreenState ViewerScreen;
-std::vector<std::string> ViewerCgIndex;
-
 ViewerState::ViewerState() {
   for (int i = 0; i < kViewerItems; ++i) item_x[i] = item_y[i] = -1;
   for (int i = 0; i < kViewerTracks; ++i) track_images[i] = track_graphs[i] = -1, track_limit_flag[i] = -1;
@@ -450,26 +447,6 @@ void BuildViewerIndex() {
   std::vector<std::string> lines;
   if (ReadDefinitionFile("_VIEW", lines) != 0) return;
   BuildViewerIndexFromLines(lines);
-}
-
-int ViewerCgPosition(const std::string& name) {
-  for (size_t i = 0; i < ViewerCgIndex.size(); ++i)
-    if (sjis_equal_nocase(ViewerCgIndex[i], name)) return static_cast<int>(i);
-  return -1;
-}
-
-int IsViewerCgSeen(const std::string& name) {
-  int n = ViewerCgPosition(name);
-  // Names past the seen bitmap are never marked and count as unseen.
-  if (n < 0 || n >= kSeenCgBitCount) return 0;
-  return TestSeenFlag(n) ? 1 : 0;
-}
-
-void MarkCgSeen(const std::string& name) {
-  int n = ViewerCgPosition(name);
-  if (n < 0) return;
-  SetEFlag(998);
-  if (n < kSeenCgBitCount) SetSeenFlag(n);
 }
 
 void UnlockAllViewerItemsFromLines(const std::vector<std::string>& lines) {

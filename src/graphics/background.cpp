@@ -6,7 +6,6 @@
 #include "core/arg_fields.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
-#include "extras/extras.h"
 #include "graphics/bg_animation.h"
 #include "graphics/composer.h"
 #include "graphics/message_layout.h"
@@ -18,6 +17,7 @@
 #include "platform/graph.h"
 #include "platform/soft_image.h"
 #include "platform/string_list.h"
+#include "script/cg_index.h"
 #include "script/script_vars.h"
 
 std::string BgName;

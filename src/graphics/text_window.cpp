@@ -3,16 +3,16 @@
 
 #include <cstdio>
 
+#include "core/engine_config.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_loader.h"
+#include "graphics/quick_button_bar.h"
 #include "graphics/soft_image_ops.h"
 #include "graphics/text_page.h"
-#include "core/engine_config.h"
 #include "graphics/text_renderers.h"
 #include "platform/graph.h"
 #include "platform/soft_image.h"
 #include "script/script_vars.h"
-#include "screens/quick_buttons.h"
 
 WindowImagesRecord WindowImages;
 ClickWaitIconRecord ClickWaitIcon;

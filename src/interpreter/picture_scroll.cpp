@@ -3,14 +3,14 @@
 
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
-#include "extras/viewer.h"
 #include "graphics/background.h"
 #include "graphics/picture_cache.h"
 #include "graphics/soft_image_ops.h"
+#include "graphics/window_menu.h"
 #include "platform/graph.h"
 #include "platform/kit.h"
 #include "platform/soft_image.h"
-#include "screens/window_menu.h"
+#include "script/cg_index.h"
 
 void ScrollPicture(const std::string& name, int direction, int speed) {
   if (direction < 0 || direction > 3 || speed < 0 || speed > 5) return;  // outside the command's range

@@ -6,8 +6,8 @@
 #include "core/mode_cells.h"
 #include "graphics/background.h"
 #include "graphics/message_layout.h"
-#include "graphics/picture_loader.h"
 #include "graphics/movie.h"
+#include "graphics/picture_loader.h"
 #include "graphics/scene_objects.h"
 #include "graphics/soft_image_ops.h"
 #include "graphics/transitions.h"
@@ -17,18 +17,17 @@
 #include "platform/soft_image.h"
 #include "screens/choices.h"
 #include "screens/map_definition.h"
+#include "screens/save_load.h"
 #include "script/script_cells.h"
 #include "script/script_context.h"
 #include "script/script_expr.h"
 #include "script/script_state.h"
 #include "script/script_vars.h"
-#include "screens/save_load.h"
 
 MapChoiceStateRecord MapChoiceState;
 MapImagesRecord MapChoiceImages;
 MapImagesRecord MapChoiceGraphs;
 int32_t MapAreaAlpha[kChoiceMax];
-int32_t MapOverScene = 0;
 int MapBackgroundImage = -1;
 
 namespace {

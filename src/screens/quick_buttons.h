@@ -6,18 +6,9 @@
 // shortcuts and the right-click menu.
 #include <cstdint>
 
-// The quick button under the pointer, 1-based; 0 none.
-extern int32_t HoveredQuickButton;
-// Per button: the hover zoom 0..QuickButtonZoomMax (per cent above the normal size).
-extern int32_t QuickButtonZoom[16];
-// The graphs of the pictures "A", "B", "C" of each button and of the overlays "SYS_QB_ON",
-// "SYS_QB_ON2"; -1 when absent.
-extern int QuickButtonGraphs[16][3];
-extern int QuickButtonOnGraphs[2];
+#include "graphics/quick_button_bar.h"
 
-// The hover and toggle states of the buttons (WindowImages.quick_button_state: -1 absent,
-// 0 normal, 1 hovered, 2 on) and HoveredQuickButton from the pointer and the game state.
-void UpdateQuickButtonHover();
+
 // A click in the game: 1 when a quick button took it (its action has run), else 0.
 int HandleQuickButtonClick(int flags);
 // Runs quick-button action n (1 skip, 2 hide the window, 3 backlog, 4 auto, 5 quick save,
@@ -25,10 +16,6 @@ int HandleQuickButtonClick(int flags);
 // the game or the replay, 12/13 title hooks, 16 panic picture). Refused actions do nothing.
 void RunQuickButtonAction(int action);
 void HandleQuickButtonMouseUp();
-void QuickButtonPageHook();
-// The buttons' graphs made anew from their pictures (after the window parts were loaded or the
-// graphics device was lost); the panic picture is loaded again while it is shown.
-void MakeQuickButtonGraphs();
 // The clicks of the hidden window (SystemScreenId 1: shows the window again) and of the panic
 // picture (SystemScreenId 7: closes it and gives the volumes back). Both take every press.
 int ClickHiddenWindow(int buttons);
@@ -37,4 +24,3 @@ int ClickPanicPicture(int buttons);
 // g (clamped into the table) when the table exists, else g.
 int QuickAutoWait(int g);
 
-void ResetQuickButtons();

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "core/save_format.h"
-#include "screens/window_menu.h"  // SaveDisabled, set by the menu-state update; quick save obeys it
+#include "graphics/window_menu.h"  // SaveDisabled, set by the menu-state update; quick save obeys it
 
 // The save folder (engine path): the game folder + "\save", set at boot. Empty: "save" in the
 // current folder.

@@ -2,6 +2,7 @@
 // System screens: the operations the engine core and the interpreter call, from their units.
 #include <string>
 
+#include "graphics/window_menu.h"
 #include "screens/backlog.h"
 #include "screens/config_screen.h"
 #include "screens/confirm_panel.h"
@@ -11,7 +12,6 @@
 #include "screens/save_load_screen.h"
 #include "screens/seltree.h"
 #include "screens/system_defs.h"
-#include "screens/window_menu.h"
 
 // Screen operations used by the game step and the scene reset.
 void StepConfigClickGuard();

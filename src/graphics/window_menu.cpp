@@ -1,11 +1,11 @@
 // The window menu bar and its item states (see window_menu.h).
-#include "screens/window_menu.h"
+#include "graphics/window_menu.h"
 
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
+#include "graphics/quick_button_bar.h"
 #include "platform/kit.h"
 #include "platform/sjis.h"
-#include "screens/quick_buttons.h"
 #include "script/script_cells.h"
 #include "script/script_state.h"
 #include "script/script_vars.h"

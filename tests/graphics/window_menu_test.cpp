@@ -12,7 +12,7 @@
 #include "platform/kit.h"
 #include "platform/sjis.h"
 #include "screens/quick_buttons.h"
-#include "screens/window_menu.h"
+#include "graphics/window_menu.h"
 #include "interpreter/script_interp.h"
 #include "script/script_vars.h"
 
