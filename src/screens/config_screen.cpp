@@ -527,11 +527,6 @@ void UpdateConfigHover() {
       s.arrow_part = 2;
     }
   }
-  if (ConfigWorkCopy.held && s.hovered != 0) {
-    const int r = s.hovered - 1;
-    const bool voice_slider = r >= 100 && r <= 131;
-    if (slider_cell(r) >= 0 && (!voice_slider || voice_page || !has(89))) set_slider(r);
-  }
   if (has(89) && s.hovered != 0) {
     const int r = s.hovered - 1;
     const bool voice_row = r >= 100 && r <= 227;
@@ -567,9 +562,23 @@ void HandleConfigClick(int flags) {
 
 void HandleConfigMouseUp() { ConfigWorkCopy.held = 0; }
 
+namespace {
+// While the mouse is held, the hovered slider follows the pointer, or moves by 16 on an arrow,
+// every frame: the hover itself runs only when the pointer moves (or every eighth frame).
+void drag_held_slider() {
+  auto& s = st();
+  if (!ConfigWorkCopy.held || s.hovered == 0 || s.click_guard != 0) return;
+  if (ConfigWorkCopy.picker.open || ConfigWorkCopy.picker.rebuilding) return;
+  const int r = s.hovered - 1;
+  const bool voice_slider = r >= 100 && r <= 131;
+  if (slider_cell(r) >= 0 && (!voice_slider || ConfigWorkCopy.page == 1 || !has(89))) set_slider(r);
+}
+}  // namespace
+
 void StepConfigClickGuard() {
   if (st().click_guard > 0) --st().click_guard;
   StepFontPickerRebuild();
+  drag_held_slider();
 }
 
 void DrawConfigScreen() {

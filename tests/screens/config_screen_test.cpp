@@ -6,10 +6,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "engine/engine_reset.h"
+#include "engine/game_step.h"
 #include "graphics/message_layout.h"
 #include "platform/files.h"
 #include "platform/kit.h"
@@ -124,17 +127,24 @@ TEST_F(ConfigScreenTest, ArrowsMoveBySixteen) {
   HandleConfigClick(1);
   EXPECT_EQ(VarG[67], 0);
   HandleConfigMouseUp();
-  // Held on the plus arrow: 16 more every frame.
-  point(405, 15);
+  // Held on the plus arrow, through the engine's input poll and game step: the press gives 16,
+  // then every frame 16 more while the button stays down (the pointer does not move, and no
+  // frame is a forced hover frame), nothing after the release.
+  VarG[67] = 0;
+  FrameCounter = 1;
+  const int now = headless_frames_presented();
+  auto at = [&](int f, const char* ev) { return std::to_string(now + f) + " " + ev; };
+  std::string error;
+  ASSERT_EQ(headless_set_script_input({at(0, "move 405 15"), at(0, "down left"), at(5, "up left")}, &error), 0)
+      << error;
+  std::vector<int> values;
+  for (int f = 0; f < 8; ++f) {
+    GameStep();
+    present_frame();
+    values.push_back(VarG[67]);
+  }
   EXPECT_EQ(ConfigScreenState.arrow_part, 2);
-  HandleConfigClick(1);
-  EXPECT_EQ(VarG[67], 16);
-  point(405, 15);
-  point(405, 15);
-  EXPECT_EQ(VarG[67], 48);
-  HandleConfigMouseUp();
-  point(405, 15);
-  EXPECT_EQ(VarG[67], 48);
+  EXPECT_EQ(values, (std::vector<int>{16, 32, 48, 64, 80, 80, 80, 80}));
 }
 
 TEST_F(ConfigScreenTest, RowClicksSetTheirSettings) {
