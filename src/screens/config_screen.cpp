@@ -263,14 +263,20 @@ void draw_hovered_arrow(int r) {
   draw_rect_of(st().selected_graph, x, y, a[4], a[5]);
 }
 
+// A row that the game gave a type but no rectangle (all four values 0) is not on the screen.
+bool drawn(int r) {
+  const ConfigButtonRow& b = row_of(r);
+  return has(r) && b.x2 > b.x1 && b.y2 > b.y1;
+}
+
 void draw_selected(int r) {
-  if (!has(r)) return;
+  if (!drawn(r)) return;
   draw_row_part(st().selected_graph, r);
   draw_hovered_arrow(r);
 }
 
 void draw_hover_look(int r) {
-  if (!has(r) || st().hovered != r + 1 || row_of(r).mark != 0) return;
+  if (!drawn(r) || st().hovered != r + 1 || row_of(r).mark != 0) return;
   if (st().hover_graph >= 0) {
     draw_row_part(st().hover_graph, r);
   } else {
@@ -281,7 +287,7 @@ void draw_hover_look(int r) {
 }
 
 void draw_slider(int r, int v) {
-  if (!has(r)) return;
+  if (!drawn(r)) return;
   const ConfigButtonRow& b = row_of(r);
   v = std::clamp(v, 0, 255);
   const int k = EngineConfig.VolumeKnobStyle;

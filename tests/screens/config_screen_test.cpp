@@ -349,6 +349,9 @@ TEST_F(ConfigScreenTest, DrawsBaseSelectedRowsAndSliders) {
   put_row(4, 100, 100, 140, 120);   // G61 = 1
   put_row(3, 200, 100, 240, 120);   // G61 = 0
   put_row(24, 100, 200, 356, 216);  // BGM volume slider
+  // An auto-speed slider with a type but no rectangle (a game without that row): not drawn.
+  put_row(71, 0, 0, 0, 0);
+  VarG[69] = 128;
   OpenConfigScreen(1);
   auto solid = [](int w, int h, int r, int g, int b) {
     const int img = make_soft_image_argb(w, h);
@@ -376,6 +379,7 @@ TEST_F(ConfigScreenTest, DrawsBaseSelectedRowsAndSliders) {
   EXPECT_EQ(at(110, 110), 0xFF0000u);  // G61 = 1: row 4 selected
   EXPECT_EQ(at(210, 110), 0x0000FFu);  // row 3 not
   EXPECT_EQ(at(5, 5), 0x0000FFu);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(at(x, 8), 0x0000FFu) << "a knob of the row without a rectangle at x " << x;
   // The knob at x1 + v (x2 - x1 - knob) / 256 = 100 + 124.
   EXPECT_EQ(at(224 + 4, 205), 0x00FF00u);
   EXPECT_EQ(at(220, 205), 0x0000FFu);
