@@ -69,7 +69,10 @@ struct KitState {
   int buttons_latched = 0;  // pressed since the last get_mouse_buttons
   double wheel = 0.0;       // notches not yet consumed
   uint8_t keys_held[256] = {};
+  // Pressed since the last read, one latch per reader: get_all_key_states (the frame's poll) and
+  // is_key_down (a key asked for by itself), so that a tap between two reads reaches each.
   uint8_t keys_latched[256] = {};
+  uint8_t keys_latched_single[256] = {};
   std::vector<std::string> drops;  // UTF-8 paths, oldest first
   std::deque<std::string> text_input;  // Shift-JIS
   std::string composition;             // Shift-JIS, the input method's text being composed

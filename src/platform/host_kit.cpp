@@ -126,6 +126,7 @@ void on_key(int code, bool down) {
   if (down) {
     g_state.keys_held[code] = 1;
     g_state.keys_latched[code] = 1;
+    g_state.keys_latched_single[code] = 1;
   } else {
     g_state.keys_held[code] = 0;
   }
@@ -271,6 +272,7 @@ int kit_init() {
   s.wheel = 0;
   std::memset(s.keys_held, 0, sizeof s.keys_held);
   std::memset(s.keys_latched, 0, sizeof s.keys_latched);
+  std::memset(s.keys_latched_single, 0, sizeof s.keys_latched_single);
   s.drops.clear();
   s.text_input.clear();
   s.composition.clear();
@@ -538,8 +540,8 @@ int is_key_down(int code) {
   refresh_input();
   if (code < 0 || code > 255) return 0;
   KitState& s = g_state;
-  int held = (s.keys_held[code] || s.keys_latched[code]) ? 1 : 0;
-  s.keys_latched[code] = 0;
+  int held = (s.keys_held[code] || s.keys_latched_single[code]) ? 1 : 0;
+  s.keys_latched_single[code] = 0;
   return held;
 }
 
@@ -562,6 +564,7 @@ int wait_any_input() {
   }
   s.buttons_latched = 0;
   std::memset(s.keys_latched, 0, sizeof s.keys_latched);
+  std::memset(s.keys_latched_single, 0, sizeof s.keys_latched_single);
   for (;;) {
     backend().pump();
     if (s.closed) return -1;
@@ -570,6 +573,7 @@ int wait_any_input() {
     if (pressed) {
       s.buttons_latched = 0;
       std::memset(s.keys_latched, 0, sizeof s.keys_latched);
+      std::memset(s.keys_latched_single, 0, sizeof s.keys_latched_single);
       return 0;
     }
     if (backend().input_exhausted()) {

@@ -251,6 +251,10 @@ TEST_F(HostSdl, PointerKeysAndCloseArriveFromTheWindowSystem) {
   bool saw_button = false, saw_shift = false;
   settle_until([&] {
     if (get_mouse_buttons() & 1) saw_button = true;
+    // The frame's poll reads every key first, as the engine does; the single key's reader still
+    // gets the tap.
+    uint8_t keys[256];
+    get_all_key_states(keys);
     if (is_key_down(42)) saw_shift = true;
     return saw_button && saw_shift;
   });
