@@ -44,6 +44,9 @@ struct KitState {
   int style = 0;  // 0 framed, 2 borderless
   bool position_set = false;
   int win_x = 0, win_y = 0;
+  // Where the framed window stood when it became borderless or full screen; it goes back there.
+  bool framed_place_saved = false;
+  int framed_x = 0, framed_y = 0;
   double rate_x = 1.0, rate_y = 1.0;  // as set (y follows x when given negative)
   double reported_rate = 1.0;          // what get_window_extend_rate answers
   bool windowed = true;
@@ -104,6 +107,9 @@ struct Backend {
   virtual void set_title(const std::string& sjis) = 0;
   virtual int display_size(int* w, int* h) = 0;
   virtual int work_area(int* x, int* y, int* w, int* h) = 0;
+  // The window's place on the screen as the window system has it now (moved by the player
+  // too); 0, or -1 when there is none.
+  virtual int window_place(int* x, int* y) = 0;
   virtual int refresh_rate() = 0;
   virtual std::vector<DisplayModeInfo> display_modes() = 0;
   // A short wait inside wait_any_input.

@@ -373,8 +373,34 @@ int set_main_window_text(const std::string& sjis_title) {
 }
 const std::string& get_main_window_text() { return g_state.title; }
 
+namespace {
+// The framed window's place, kept as it leaves the framed state (for borderless or full screen).
+void save_framed_place() {
+  KitState& s = g_state;
+  int x = 0, y = 0;
+  if (s.running && backend().window_place(&x, &y) == 0) {
+    s.framed_place_saved = true;
+    s.framed_x = x;
+    s.framed_y = y;
+  }
+}
+// Back in the framed state: the window returns to that place.
+void restore_framed_place() {
+  KitState& s = g_state;
+  if (!s.framed_place_saved) return;
+  s.framed_place_saved = false;
+  s.position_set = true;
+  s.win_x = s.framed_x;
+  s.win_y = s.framed_y;
+}
+}  // namespace
+
 int set_window_style_mode(int mode) {
-  g_state.style = (mode == 2) ? 2 : 0;
+  KitState& s = g_state;
+  const int style = (mode == 2) ? 2 : 0;
+  if (s.windowed && s.style == 0 && style == 2) save_framed_place();
+  if (s.windowed && s.style == 2 && style == 0) restore_framed_place();
+  s.style = style;
   apply_window();
   return 0;
 }
@@ -410,8 +436,11 @@ int change_window_mode(int windowed) {
     s.windowed = w;
     return 0;
   }
+  const bool was_framed = s.windowed && s.style == 0;
+  if (!w && was_framed) save_framed_place();
   int r = backend().change_window_mode(w ? 1 : 0);
   if (r == 0) {
+    if (w && !s.windowed && s.style == 0) restore_framed_place();
     s.windowed = w;
     s.open_dropdown = -1;
     apply_window();
