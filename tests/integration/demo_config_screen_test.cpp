@@ -6,6 +6,7 @@
 // Cancel row) restores the volume.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -155,4 +156,41 @@ TEST(DemoConfigScreen, FontPickerRebuildsTheGlyphsInAnotherFace) {
     }
   EXPECT_LT(same_as_new * 3, same_as_old) << "the face was not kept: " << same_as_new << " pixels differ from the "
                                           << "new face, " << same_as_old << " from the old one";
+}
+
+TEST(DemoConfigScreen, WindowClosedDuringTheFontRebuildKeepsSettingAndAtlasTogether) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  BuildFontNameList();
+  int mincho = -1;
+  for (size_t i = 0; i < FontNameList.size(); ++i)
+    if (FontNameList[i] == utf8_to_sjis("IPA明朝")) mincho = static_cast<int>(i);
+  if (mincho < 0 || FontNameList.size() > 16) GTEST_SKIP() << "IPA Mincho is not one of a few installed faces";
+  const int n = static_cast<int>(FontNameList.size());
+  const int panel_x = (800 - (2 * 200 + 16)) / 2, panel_y = (600 - (n * 20 + 32)) / 2;
+  const demotest::GameCopy game;
+  auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y) + "\n"; };
+  // Mincho in bold, applied; the window closes ten frames into the 48-frame rebuild.
+  const std::string input =
+      "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_qb.s\n" +
+      "110 menu 設定\n" +
+      "130 click " + at(demo::kCfgFontX1 + 10, demo::kCfgFontY1 + 10) +
+      "150 click " + at(panel_x + 20, panel_y + 32 + 20 * mincho + 10) +
+      "160 click " + at(panel_x + 260, panel_y + 10) +  // bold
+      "170 click " + at(panel_x + 300, panel_y + 10) +  // apply
+      "182 close\n";
+  demotest::RunResult run = play(game.dir, input, 300, {}, "vars.txt");
+  ASSERT_FALSE(run.killed);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string registry, atlas;
+  ASSERT_TRUE(testsupport::read_file(game.dir + "/registry.ini", registry));
+  ASSERT_TRUE(testsupport::read_file(game.dir + "/_FONTSET.VRO", atlas)) << "no atlas file";
+  ASSERT_GE(atlas.size(), static_cast<size_t>(FontAtlasHeaderSize));
+  // The face the atlas file was made in, and the face and weight stored: the same choice.
+  const std::string atlas_face = sjis_to_utf8(std::string(atlas.c_str() + 2, strnlen(atlas.c_str() + 2, FontAtlasNameSize)));
+  EXPECT_NE(registry.find("FONT_NAME=" + atlas_face + "\n"), std::string::npos)
+      << "the atlas is in " << atlas_face << ", the settings say\n" << registry;
+  if (atlas_face != "IPA明朝") {
+    EXPECT_EQ(registry.find("FONT_BOLD=1"), std::string::npos) << "bold stored without its atlas\n" << registry;
+  }
 }
