@@ -6,6 +6,7 @@
 // Cancel row) restores the volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -192,5 +193,78 @@ TEST(DemoConfigScreen, WindowClosedDuringTheFontRebuildKeepsSettingAndAtlasToget
       << "the atlas is in " << atlas_face << ", the settings say\n" << registry;
   if (atlas_face != "IPA明朝") {
     EXPECT_EQ(registry.find("FONT_BOLD=1"), std::string::npos) << "bold stored without its atlas\n" << registry;
+  }
+}
+
+// The three text-speed choices of the demo set how fast the next page types: the characters of
+// "二ページめ。クリックしなくても進みます。" (20) over the frames from the first to the last one
+// appearing. The default is the middle choice, lit when the screen opens.
+TEST(DemoConfigScreen, TextSpeedChoicesSetTheTypingSpeed) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  struct Case {
+    int click_x;  // the choice clicked, or 0 for none (OK keeps the default)
+    int g58;
+    double min_rate, max_rate;  // characters a frame
+  } cases[] = {
+      {130, 0, 0.4, 0.9},   // slow: speed 100, a character every 1.6 frames
+      {0, 1, 1.2, 2.8},     // normal: speed 180, about two a frame
+      {270, 2, 3.5, 40.0},  // fast: speed 240, the line within a few frames
+  };
+  constexpr int kPageChars = 20, kFirst = 100, kLast = 150;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("choice at x " + std::to_string(c.click_x));
+    const demotest::GameCopy game;
+    std::string input = "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_qb.s\n" + "40 menu 設定\n";
+    if (c.click_x) input += "60 click " + std::to_string(c.click_x) + " 212\n";
+    input += "80 click " + std::to_string(demo::kCfgOkX1 + 50) + " " + std::to_string(demo::kCfgButtonY1 + 15) + "\n" +
+             std::to_string(kFirst) + " click 400 300\n";  // the second page starts
+    std::vector<int> shots = {50};
+    for (int f = kFirst; f <= kLast; ++f) shots.push_back(f);
+    demotest::RunResult run = play(game.dir, input, kLast + 1, shots, "vars.txt");
+    ASSERT_FALSE(run.killed);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string vars;
+    ASSERT_TRUE(testsupport::read_file(game.dir + "/vars.txt", vars));
+    if (c.g58 != 0) {
+      EXPECT_TRUE(has(vars, "G58 " + std::to_string(c.g58))) << vars;
+    } else {
+      EXPECT_EQ(vars.find("\nG58 "), std::string::npos) << vars;
+    }
+    auto shot = [&](int f) { return demotest::LoadShot(game.dir + "/shot-" + std::to_string(f) + ".png"); };
+    if (c.click_x == 0) {
+      const Shot open = shot(50);
+      ASSERT_TRUE(open.ok());
+      EXPECT_TRUE(demotest::Near(open.at(200, 212), rgb(demo::kCfgSelected), 2))
+          << "the default speed is not shown chosen: " << demotest::Hex(open.at(200, 212));
+    }
+    // The rightmost text pixel of the page's first line, frame by frame.
+    std::vector<int> right;
+    for (int f = kFirst; f <= kLast; ++f) {
+      const Shot s = shot(f);
+      ASSERT_TRUE(s.ok());
+      int r = -1;
+      for (int x = demo::kTextX; x < demo::kTextX + demo::kTextW; ++x)
+        for (int y = demo::kTextY; y < demo::kTextY + 40; ++y) {
+          const uint32_t v = s.at(x, y);
+          if (std::min({v >> 16, (v >> 8) & 255, v & 255}) > 150) r = x;
+        }
+      right.push_back(r);
+    }
+    const int full = right.back();
+    ASSERT_GT(full, demo::kTextX + 20 * 24 - 40) << "the page is not whole at frame " << kLast;
+    // The first page stays up to the click; the second starts on a cleared line.
+    size_t i = 0;
+    while (i < right.size() && right[i] >= 0) ++i;
+    ASSERT_LT(i, right.size()) << "the first page never cleared";
+    int t0 = -1, t1 = -1;
+    for (; i < right.size(); ++i) {
+      if (t0 < 0 && right[i] >= 0) t0 = static_cast<int>(i);
+      if (t1 < 0 && right[i] == full) t1 = static_cast<int>(i);
+    }
+    ASSERT_GE(t0, 0);
+    const double rate = static_cast<double>(kPageChars) / (t1 - t0 + 1);
+    EXPECT_GE(rate, c.min_rate) << "typed from frame " << kFirst + t0 << " to " << kFirst + t1;
+    EXPECT_LE(rate, c.max_rate) << "typed from frame " << kFirst + t0 << " to " << kFirst + t1;
   }
 }
