@@ -35,6 +35,11 @@ demotest::RunResult play(const std::string& dir, const std::string& input, int f
 
 bool has(const std::string& vars, const std::string& line) { return vars.find(line + "\n") != std::string::npos; }
 
+// The colour of text-speed choice i (0 slow, 1 normal, 2 fast) where its word leaves the box.
+uint32_t speed_box(const Shot& s, int i) {
+  return s.at(demo::kCfgChoiceX[i] + demo::kCfgProbe, demo::kCfgTextSpeedY + demo::kCfgProbe);
+}
+
 }  // namespace
 
 TEST(DemoConfigScreen, TextSpeedKeptByOkVolumeRestoredByCancel) {
@@ -67,9 +72,34 @@ TEST(DemoConfigScreen, TextSpeedKeptByOkVolumeRestoredByCancel) {
   const uint32_t base = rgb(demo::kCfgBase), selected = rgb(demo::kCfgSelected), knob = rgb(demo::kCfgKnob);
   EXPECT_FALSE(demotest::Near(scene.at(700, 100), base, 4)) << "the screen is open before the menu";
   EXPECT_TRUE(demotest::Near(open.at(700, 100), base, 2)) << "the menu did not open the screen";
-  EXPECT_FALSE(demotest::Near(open.at(270, 212), selected, 4)) << "the fastest speed is already chosen";
-  EXPECT_TRUE(demotest::Near(chosen.at(270, 212), selected, 2)) << demotest::Hex(chosen.at(270, 212));
-  EXPECT_FALSE(demotest::Near(chosen.at(130, 212), selected, 4)) << "two speeds shown chosen";
+  EXPECT_FALSE(demotest::Near(speed_box(open, 2), selected, 4)) << "the fastest speed is already chosen";
+  // The screen says what each row sets (left of it) and each box carries its own word.
+  struct Row { int y, h, x_right; const char* what; } rows[] = {
+      {demo::kCfgTextSpeedY, demo::kCfgChoiceH, demo::kCfgChoiceX[0], "text speed"},
+      {demo::kCfgAutoSpeedY, demo::kCfgChoiceH, demo::kCfgChoiceX[0], "auto speed"},
+      {demo::kCfgVoiceY1[0], demo::kCfgVoiceH, demo::kCfgVoiceX1, "Mina's voice"},
+      {demo::kCfgVoiceY1[1], demo::kCfgVoiceH, demo::kCfgVoiceX1, "Haru's voice"},
+      {demo::kCfgBgmY1, demo::kCfgBgmY2 - demo::kCfgBgmY1, demo::kCfgBgmX1, "music volume"},
+      {demo::kCfgFontY1, demo::kCfgFontH, demo::kCfgFontX1, "font"},
+  };
+  for (const Row& r : rows)
+    EXPECT_GE(demotest::LabelPixels(open, r.x_right - 90, r.y, 88, r.h, base), 40) << "no label for the " << r.what;
+  struct Box { int x, y, w, h; uint32_t fill; const char* what; } boxes[] = {
+      {demo::kCfgChoiceX[0], demo::kCfgTextSpeedY, demo::kCfgChoiceW, demo::kCfgChoiceH, base, "slow"},
+      {demo::kCfgChoiceX[1], demo::kCfgTextSpeedY, demo::kCfgChoiceW, demo::kCfgChoiceH, selected, "normal"},
+      {demo::kCfgChoiceX[2], demo::kCfgTextSpeedY, demo::kCfgChoiceW, demo::kCfgChoiceH, base, "fast"},
+      {demo::kCfgFontX1, demo::kCfgFontY1, demo::kCfgFontW, demo::kCfgFontH, base, "font picker"},
+      {demo::kCfgOkX1, demo::kCfgButtonY1, demo::kCfgButtonW, demo::kCfgButtonH, base, "OK"},
+      {demo::kCfgCancelX1, demo::kCfgButtonY1, demo::kCfgButtonW, demo::kCfgButtonH, base, "Cancel"},
+  };
+  for (const Box& b : boxes) EXPECT_GE(demotest::LabelPixels(open, b.x, b.y, b.w, b.h, b.fill), 30) << "no word on " << b.what;
+  for (int i = 0; i < 2; ++i)
+    EXPECT_GE(demotest::LabelDifference(open, boxes[i].x, boxes[i].y, boxes[i].fill, open, boxes[i + 1].x, boxes[i + 1].y,
+                                        boxes[i + 1].fill, demo::kCfgChoiceW, demo::kCfgChoiceH),
+              20)
+        << "speed choices " << i << " and " << i + 1 << " read the same";
+  EXPECT_TRUE(demotest::Near(speed_box(chosen, 2), selected, 2)) << demotest::Hex(speed_box(chosen, 2));
+  EXPECT_FALSE(demotest::Near(speed_box(chosen, 1), selected, 4)) << "two speeds shown chosen";
   // The knob at x1 + v (x2 - x1 - knob) / 256 for v = (mid - x1 - knob / 2) 255 / (x2 - x1 - knob).
   const int span = demo::kCfgBgmX2 - demo::kCfgBgmX1 - demo::kCfgKnobW;
   const int v = (slider_mid - demo::kCfgBgmX1 - demo::kCfgKnobW / 2) * 255 / span;
@@ -235,8 +265,9 @@ TEST(DemoConfigScreen, TextSpeedChoicesSetTheTypingSpeed) {
     if (c.click_x == 0) {
       const Shot open = shot(50);
       ASSERT_TRUE(open.ok());
-      EXPECT_TRUE(demotest::Near(open.at(200, 212), rgb(demo::kCfgSelected), 2))
-          << "the default speed is not shown chosen: " << demotest::Hex(open.at(200, 212));
+      EXPECT_TRUE(demotest::Near(speed_box(open, 1), rgb(demo::kCfgSelected), 2))
+          << "the default speed is not shown chosen: " << demotest::Hex(speed_box(open, 1));
+      EXPECT_FALSE(demotest::Near(speed_box(open, 0), rgb(demo::kCfgSelected), 4)) << "two speeds shown chosen";
     }
     // The rightmost text pixel of the page's first line, frame by frame.
     std::vector<int> right;
