@@ -879,8 +879,8 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_marked("SYS_BL_UP2", 40, 30, kBlArrowHover, "▲", 12));
   out.push_back(make_marked("SYS_BL_DOWN1", 40, 30, kBlArrow, "▼", 12));
   out.push_back(make_marked("SYS_BL_DOWN2", 40, 30, kBlArrowHover, "▼", 12));
-  out.push_back(make_solid("SYS_BL_VR1", 32, 32, kBlVoice));
-  out.push_back(make_solid("SYS_BL_VR2", 32, 32, kBlVoiceHover));
+  out.push_back(make_marked("SYS_BL_VR1", 32, 32, kBlVoice, "♪", 14));
+  out.push_back(make_marked("SYS_BL_VR2", 32, 32, kBlVoiceHover, "♪", 14));
   out.push_back(make_marked("SYS_BL_END1", 50, 50, kBlExit, "戻る", 11));
   out.push_back(make_marked("SYS_BL_END2", 50, 50, kBlExitHover, "戻る", 11));
   out.push_back(make_solid("SYS_BL_LINE", 600, 2, Rgb{180, 180, 200}));

@@ -101,7 +101,9 @@ TEST(DemoRecords, SaveScreenBacklogVoiceReplayAndTheChoiceTree) {
   // The backlog screen: bar, the hovered voice button on page 1's header line, the texts.
   const Shot log = shot(660);
   EXPECT_TRUE(near(log, 760, 300, demo::kBlBar)) << demotest::Hex(log.at(760, 300));
-  EXPECT_TRUE(near(log, 36, 96, demo::kBlVoiceHover)) << demotest::Hex(log.at(36, 96));
+  // The voice button (32 x 32 at (20, 80)), at a corner its note mark leaves free.
+  EXPECT_TRUE(near(log, 23, 83, demo::kBlVoiceHover)) << demotest::Hex(log.at(23, 83));
+  EXPECT_GE(demotest::LabelPixels(log, 20, 80, 32, 32, rgb(demo::kBlVoiceHover)), 20) << "no mark on the voice button";
   EXPECT_GT(demotest::CountLightPixels(log, 60, 120, 300, 40, 200), 50) << "page 1's text";
   EXPECT_GT(demotest::CountLightPixels(log, 60, 200, 300, 40, 200), 50) << "page 2's text";
 
@@ -162,7 +164,7 @@ TEST(DemoRecords, SaveScreenBacklogVoiceReplayAndTheChoiceTree) {
   const Shot loaded = shot(1700);
   EXPECT_TRUE(near(loaded, demo::kSunX, demo::kSunY, demo::kSun)) << demotest::Hex(loaded.at(demo::kSunX, demo::kSunY));
   const Shot log2 = shot(1760);
-  EXPECT_TRUE(near(log2, 36, 96, demo::kBlVoice));
+  EXPECT_TRUE(near(log2, 23, 83, demo::kBlVoice));
   EXPECT_GT(demotest::CountLightPixels(log2, 60, 120, 300, 40, 200), 50);
   EXPECT_GT(demotest::CountLightPixels(log2, 60, 200, 300, 40, 200), 50);
   // Exactly these slot files are left: the system file and slot 11.
