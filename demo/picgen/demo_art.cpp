@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "demo_palette.h"
+#include "platform/font.h"
+#include "platform/sjis.h"
 
 namespace demo {
 
@@ -46,6 +49,72 @@ void paint(Canvas& cv, int x0, int y0, int x1, int y1, Rgb c, int a, const Shape
       p[2] = mix(p[2], c.r);
       p[3] = static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(oa * 255.0)), 0, 255));
     }
+}
+
+// Colour c at opacity sa (0..1) over the pixel at x, y.
+void blend(Canvas& cv, int x, int y, Rgb c, double sa) {
+  if (x < 0 || y < 0 || x >= cv.w || y >= cv.h || sa <= 0.0) return;
+  uint8_t* p = cv.at(x, y);
+  const double da = p[3] / 255.0, oa = sa + da * (1.0 - sa);
+  auto mix = [&](uint8_t d, uint8_t s) {
+    if (oa <= 0.0) return uint8_t{0};
+    const double v = (s * sa + d * da * (1.0 - sa)) / oa;
+    return static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(v)), 0, 255));
+  };
+  p[0] = mix(p[0], c.b);
+  p[1] = mix(p[1], c.g);
+  p[2] = mix(p[2], c.r);
+  p[3] = static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(oa * 255.0)), 0, 255));
+}
+
+// Labels: UTF-8 text in the installed Japanese face (IPA P Gothic, through the platform's glyph
+// rasteriser) at a size in points (pixels = points x 4 / 3).
+struct Font {
+  int handle = -1;
+  explicit Font(int points) : handle(create_font("IPAPGothic", points, false)) {}
+  ~Font() { delete_font(handle); }
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+};
+
+int text_width(const std::string& utf8, int points) {
+  Font f(points);
+  const std::string t = utf8_to_sjis(utf8);
+  int w = 0;
+  for (size_t i = 0; i < t.size(); i = sjis_next(t, i)) w += get_glyph_advance(f.handle, sjis_char_code(t, i));
+  return w;
+}
+
+// The text with its top-left at (x, y).
+void text(Canvas& cv, int x, int y, const std::string& utf8, int points, Rgb c) {
+  Font f(points);
+  if (f.handle < 0) return;
+  const std::string t = utf8_to_sjis(utf8);
+  const int baseline = y + get_font_ascent(f.handle);
+  int pen = x;
+  std::vector<uint8_t> bits;
+  for (size_t i = 0; i < t.size(); i = sjis_next(t, i)) {
+    const int code = sjis_char_code(t, i);
+    GlyphBoxMetrics m;
+    const int n = get_glyph_gray8(f.handle, code, &m, nullptr, 0);
+    if (n > 0) {
+      bits.assign(static_cast<size_t>(n), 0);
+      get_glyph_gray8(f.handle, code, &m, bits.data(), n);
+      const int pitch = (m.black_box_x + 3) / 4 * 4;
+      for (int gy = 0; gy < m.black_box_y; ++gy)
+        for (int gx = 0; gx < m.black_box_x; ++gx) {
+          const int level = bits[static_cast<size_t>(gy) * pitch + gx];
+          blend(cv, pen + m.origin_x + gx, baseline - m.origin_y + gy, c, level / 64.0);
+        }
+    }
+    pen += get_glyph_advance(f.handle, code);
+  }
+}
+
+// The text centred in the box x0..x1, y0..y1.
+void text_centred(Canvas& cv, int x0, int y0, int x1, int y1, const std::string& utf8, int points, Rgb c) {
+  const int px = points * 4 / 3;
+  text(cv, (x0 + x1 - text_width(utf8, points)) / 2, (y0 + y1 - px) / 2 - 1, utf8, points, c);
 }
 
 void rect(Canvas& cv, int x0, int y0, int x1, int y1, Rgb c, int a = 255) {
@@ -143,16 +212,41 @@ Picture make_solid(const char* name, int w, int h, Rgb fill) {
   return finish(name, false, cv);
 }
 
+// A block with its word (or mark) in the middle.
+Picture make_marked(const char* name, int w, int h, Rgb fill, const char* word, int points) {
+  Canvas cv(w, h);
+  rect(cv, 0, 0, w, h, fill);
+  text_centred(cv, 0, 0, w, h, word, points, Rgb{255, 255, 255});
+  return finish(name, false, cv);
+}
+
 // A sheet of the save/load screen: the fill, with the tabs and buttons as blocks of the button
 // colour (sheet 1) or all in the fill (sheets 2 and the highlight sheet are cut by rectangles).
-Picture make_save_sheet(const char* name, Rgb fill, Rgb button) {
+// Every sheet carries the same words in the same places, so that a lit or hovered block keeps
+// them: the page numbers on the tabs, the buttons' names, the mode's name at the bottom left.
+Picture make_save_sheet(const char* name, Rgb fill, Rgb button, bool load, bool light) {
   Canvas cv(kScreenW, kScreenH);
   rect(cv, 0, 0, kScreenW, kScreenH, fill);
   if (button.r != fill.r || button.g != fill.g || button.b != fill.b) {
     for (int j = 0; j < 10; ++j) rect(cv, kTabX0 + j * kTabStep, kTabY0, kTabX0 + j * kTabStep + kTabW, kTabY0 + kTabH, button);
-    for (int y : {kDeleteY, kCopyY, kMoveY, kToSaveY, kToLoadY, kPageY, kCloseY})
+    for (int y : {kDeleteY, kCopyY, kMoveY, kToSaveY, kToLoadY, kCloseY})
       rect(cv, kSaveButtonX1, y, kSaveButtonX2, y + kSaveButtonH, button);
+    rect(cv, kSaveButtonX1, kPageY, 748, kPageY + kSaveButtonH, button);
+    rect(cv, 752, kPageY, kSaveButtonX2, kPageY + kSaveButtonH, button);
   }
+  const Rgb ink = light ? Rgb{20, 25, 45} : Rgb{255, 255, 255};
+  for (int j = 0; j < 10; ++j)
+    text_centred(cv, kTabX0 + j * kTabStep, kTabY0, kTabX0 + j * kTabStep + kTabW, kTabY0 + kTabH,
+                 std::to_string(j + 1), 12, ink);
+  const struct { int y; const char* word; } buttons[] = {
+      {kDeleteY, "削除"}, {kCopyY, "コピー"}, {kMoveY, "移動"}, {kToSaveY, "セーブ"},
+      {kToLoadY, "ロード"}, {kCloseY, "閉じる"},
+  };
+  for (const auto& b : buttons) text_centred(cv, kSaveButtonX1, b.y, kSaveButtonX2, b.y + kSaveButtonH, b.word, 11, ink);
+  // The page row holds two buttons: back (710..748) and forward (752..790).
+  text_centred(cv, kSaveButtonX1, kPageY, 748, kPageY + kSaveButtonH, "前へ", 10, ink);
+  text_centred(cv, 752, kPageY, kSaveButtonX2, kPageY + kSaveButtonH, "次へ", 10, ink);
+  text(cv, kSlotX0 + 4, 548, load ? "ロード　どこから続けますか" : "セーブ　どこに記録しますか", 15, ink);
   return finish(name, false, cv);
 }
 
@@ -345,12 +439,13 @@ Picture make_map_machi() {
   return finish("MAP_MACHI", false, cv);
 }
 
-// A place pin in one of its four states.
-Picture make_pin(const char* name, Rgb fill) {
+// A place pin in one of its four states, with the place's name right of its dot.
+Picture make_pin(const std::string& name, Rgb fill, const char* place) {
   Canvas cv(kPinW, kPinH);
   panel(cv, kPinW, kPinH, 14, 3, kPinBorder, 255, fill, 255);
   disc(cv, 25, kPinH / 2.0, 9, kPinBorder);
-  return finish(name, false, cv);
+  text_centred(cv, 38, 0, kPinW - 6, kPinH, place, 14, kPinBorder);
+  return finish(name.c_str(), false, cv);
 }
 
 Picture make_tw_yuu() {
@@ -413,10 +508,28 @@ Picture make_panel_button(const char* name, Rgb fill, char mark) {
 }
 
 // A five-pointed star of outer radius r around (cx, cy).
-Picture make_quick_button(const char* name, Rgb fill) {
+// A quick button with its word.
+Picture make_quick_button(const std::string& name, Rgb fill, const char* word) {
   Canvas cv(kQuickW, kQuickH);
   rect(cv, 0, 0, kQuickW, kQuickH, fill);
-  return finish(name, false, cv);
+  text_centred(cv, 0, 0, kQuickW, kQuickH, word, 10, Rgb{255, 255, 255});
+  return finish(name.c_str(), false, cv);
+}
+
+// The words inside the configuration screen's boxes, on the base and on the selected look alike
+// (the screen shows a chosen or hovered box from the selected look).
+void cfg_box_words(Canvas& cv) {
+  const Rgb white{255, 255, 255};
+  const char* speeds[3] = {"ゆっくり", "ふつう", "速い"};
+  for (int i = 0; i < 3; ++i) {
+    const int x = kCfgChoiceX[i];
+    text_centred(cv, x, kCfgTextSpeedY, x + kCfgChoiceW, kCfgTextSpeedY + kCfgChoiceH, speeds[i], 10, white);
+    text_centred(cv, x, kCfgAutoSpeedY, x + kCfgChoiceW, kCfgAutoSpeedY + kCfgChoiceH, speeds[i], 10, white);
+  }
+  text_centred(cv, kCfgFontX1, kCfgFontY1, kCfgFontX1 + kCfgFontW, kCfgFontY1 + kCfgFontH, "書体を選ぶ", 10, white);
+  text_centred(cv, kCfgOkX1, kCfgButtonY1, kCfgOkX1 + kCfgButtonW, kCfgButtonY1 + kCfgButtonH, "OK", 12, white);
+  text_centred(cv, kCfgCancelX1, kCfgButtonY1, kCfgCancelX1 + kCfgButtonW, kCfgButtonY1 + kCfgButtonH, "キャンセル",
+               12, white);
 }
 
 Picture make_cfg_base() {
@@ -425,14 +538,42 @@ Picture make_cfg_base() {
   // Light frames where the rows are: the speeds, the slider's track, OK and Cancel.
   const Rgb frame{90, 110, 150};
   for (int i = 0; i < 3; ++i) {
-    rect(cv, 100 + 70 * i, 200, 160 + 70 * i, 201, frame);
-    rect(cv, 100 + 70 * i, 260, 160 + 70 * i, 261, frame);
+    rect(cv, kCfgChoiceX[i], kCfgTextSpeedY + kCfgChoiceH, kCfgChoiceX[i] + kCfgChoiceW, kCfgTextSpeedY + kCfgChoiceH + 1, frame);
+    rect(cv, kCfgChoiceX[i], kCfgAutoSpeedY + kCfgChoiceH, kCfgChoiceX[i] + kCfgChoiceW, kCfgAutoSpeedY + kCfgChoiceH + 1, frame);
   }
   rect(cv, kCfgBgmX1, (kCfgBgmY1 + kCfgBgmY2) / 2, kCfgBgmX2, (kCfgBgmY1 + kCfgBgmY2) / 2 + 2, frame);
   rect(cv, kCfgFontX1, kCfgFontY1 + kCfgFontH, kCfgFontX1 + kCfgFontW, kCfgFontY1 + kCfgFontH + 1, frame);
   rect(cv, kCfgOkX1, kCfgButtonY1 + kCfgButtonH, kCfgOkX1 + kCfgButtonW, kCfgButtonY1 + kCfgButtonH + 1, frame);
   rect(cv, kCfgCancelX1, kCfgButtonY1 + kCfgButtonH, kCfgCancelX1 + kCfgButtonW, kCfgButtonY1 + kCfgButtonH + 1, frame);
+  // The title and what each row sets.
+  const Rgb title{250, 235, 180}, word{215, 220, 235}, note{150, 160, 185};
+  text(cv, 40, 40, "設定", 21, title);
+  text(cv, 40, 90, "クリックで選ぶと、すぐに変わります。右クリックかキャンセルで元に戻ります。", 11, note);
+  auto label_left = [&](int x_right, int y1, int h, const char* s) {
+    const int px = 12 * 4 / 3;
+    text(cv, x_right - 12 - text_width(s, 12), y1 + (h - px) / 2 - 1, s, 12, word);
+  };
+  label_left(kCfgChoiceX[0], kCfgTextSpeedY, kCfgChoiceH, "文字の速さ");
+  label_left(kCfgChoiceX[0], kCfgAutoSpeedY, kCfgChoiceH, "自動送り");
+  label_left(kCfgBgmX1, kCfgBgmY1, kCfgBgmY2 - kCfgBgmY1, "音楽の音量");
+  const char* voices[2] = {"ミナの声", "ハルの声"};
+  for (int i = 0; i < 2; ++i) {
+    const int y = kCfgVoiceY1[i];
+    rect(cv, kCfgVoiceX1, y + kCfgVoiceH / 2, kCfgVoiceX2, y + kCfgVoiceH / 2 + 2, frame);
+    label_left(kCfgVoiceX1, y, kCfgVoiceH, voices[i]);
+  }
+  label_left(kCfgFontX1, kCfgFontY1, kCfgFontH, "文字の書体");
+  text(cv, kCfgBgmX1 - 4, kCfgBgmY2 + 4, "小", 10, note);
+  text(cv, kCfgBgmX2 - 10, kCfgBgmY2 + 4, "大", 10, note);
+  cfg_box_words(cv);
   return finish("SYS_CFG1", false, cv);
+}
+
+Picture make_cfg_selected() {
+  Canvas cv(kScreenW, kScreenH);
+  rect(cv, 0, 0, kScreenW, kScreenH, kCfgSelected);
+  cfg_box_words(cv);
+  return finish("SYS_CFG2", false, cv);
 }
 
 Picture make_cfg_plain(const char* name, int w, int h, Rgb c) {
@@ -672,10 +813,14 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_logo());
   out.push_back(make_rule_maru());
   out.push_back(make_map_machi());
-  out.push_back(make_pin("MAP_PIN", kPinFill));
-  out.push_back(make_pin("MAP_PIN2", kPinHover));
-  out.push_back(make_pin("MAP_PIN3", kPinDecided));
-  out.push_back(make_pin("MAP_PIN4", kPinGrey));
+  const struct { const char* name; const char* place; } places[] = {
+      {"MAP_PIN_KOEN", "公園"}, {"MAP_PIN_EKI", "駅"}, {"MAP_PIN_TOSHO", "図書館"}};
+  for (const auto& pl : places) {
+    out.push_back(make_pin(pl.name, kPinFill, pl.place));
+    out.push_back(make_pin(std::string(pl.name) + "2", kPinHover, pl.place));
+    out.push_back(make_pin(std::string(pl.name) + "3", kPinDecided, pl.place));
+    out.push_back(make_pin(std::string(pl.name) + "4", kPinGrey, pl.place));
+  }
   const CharLook mina{kMinaHair, kMinaDress, true}, mina2{kMinaHair, kMinaUniform, true};
   const CharLook haru{kHaruHair, kHaruCoat, false};
   out.push_back(make_body("CH_MINA_B1", mina));
@@ -698,13 +843,14 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_panel_button("SYS_PANEL_N2", kPanelNoHover, 'n'));
   out.push_back(make_panel_button("SYS_PANEL_O1", kPanelOk, 'o'));
   out.push_back(make_panel_button("SYS_PANEL_O2", kPanelOkHover, 'o'));
-  for (const char* n : {"01", "02", "04"}) {
-    out.push_back(make_quick_button((std::string("SYS_QB") + n + "A").c_str(), kQuickNormal));
-    out.push_back(make_quick_button((std::string("SYS_QB") + n + "B").c_str(), kQuickHover));
-    out.push_back(make_quick_button((std::string("SYS_QB") + n + "C").c_str(), kQuickOn));
+  const struct { const char* n; const char* word; } quick[] = {{"01", "スキップ"}, {"02", "かくす"}, {"04", "オート"}};
+  for (const auto& q : quick) {
+    out.push_back(make_quick_button(std::string("SYS_QB") + q.n + "A", kQuickNormal, q.word));
+    out.push_back(make_quick_button(std::string("SYS_QB") + q.n + "B", kQuickHover, q.word));
+    out.push_back(make_quick_button(std::string("SYS_QB") + q.n + "C", kQuickOn, q.word));
   }
   out.push_back(make_cfg_base());
-  out.push_back(make_cfg_plain("SYS_CFG2", kScreenW, kScreenH, kCfgSelected));
+  out.push_back(make_cfg_selected());
   out.push_back(make_cfg_plain("SYS_CFG3", kCfgKnobW, kCfgKnobH, kCfgKnob));
   out.push_back(make_ase());
   out.push_back(make_hikari());
@@ -718,25 +864,25 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_flat("TH_MACHI", kThumbW, kThumbH, kThMachi));
   out.push_back(make_flat("TH_YORU", kThumbW, kThumbH, kThYoru));
   out.push_back(make_flat("TH_KAISO", kThumbW, kThumbH, kThKaiso));
-  out.push_back(make_save_sheet("SYS_SV1", kSaveSheet, kSaveButton));
-  out.push_back(make_save_sheet("SYS_SV2", kSaveSheet2, kSaveSheet2));
-  out.push_back(make_save_sheet("SYS_SV_ON", kSaveHover, kSaveHover));
-  out.push_back(make_save_sheet("SYS_LD1", kLoadSheet, kLoadButton));
-  out.push_back(make_save_sheet("SYS_LD2", kLoadSheet2, kLoadSheet2));
-  out.push_back(make_save_sheet("SYS_LD_ON", kLoadHover, kLoadHover));
+  out.push_back(make_save_sheet("SYS_SV1", kSaveSheet, kSaveButton, false, false));
+  out.push_back(make_save_sheet("SYS_SV2", kSaveSheet2, kSaveSheet2, false, false));
+  out.push_back(make_save_sheet("SYS_SV_ON", kSaveHover, kSaveHover, false, true));
+  out.push_back(make_save_sheet("SYS_LD1", kLoadSheet, kLoadButton, true, false));
+  out.push_back(make_save_sheet("SYS_LD2", kLoadSheet2, kLoadSheet2, true, false));
+  out.push_back(make_save_sheet("SYS_LD_ON", kLoadHover, kLoadHover, true, true));
   out.push_back(make_slot_frame("SYS_SV3", kSlotFrame));
   out.push_back(make_slot_frame("SYS_SV4", kSlotFrameHover));
   out.push_back(make_solid("SYS_SV_LATEST", 24, 24, kLatestMark));
   out.push_back(make_solid("SYS_BL_BAR", 40, 500, kBlBar));
   out.push_back(make_solid("SYS_BL_CUR", 40, 30, kBlThumb));
-  out.push_back(make_solid("SYS_BL_UP1", 40, 30, kBlArrow));
-  out.push_back(make_solid("SYS_BL_UP2", 40, 30, kBlArrowHover));
-  out.push_back(make_solid("SYS_BL_DOWN1", 40, 30, kBlArrow));
-  out.push_back(make_solid("SYS_BL_DOWN2", 40, 30, kBlArrowHover));
-  out.push_back(make_solid("SYS_BL_VR1", 32, 32, kBlVoice));
-  out.push_back(make_solid("SYS_BL_VR2", 32, 32, kBlVoiceHover));
-  out.push_back(make_solid("SYS_BL_END1", 50, 50, kBlExit));
-  out.push_back(make_solid("SYS_BL_END2", 50, 50, kBlExitHover));
+  out.push_back(make_marked("SYS_BL_UP1", 40, 30, kBlArrow, "▲", 12));
+  out.push_back(make_marked("SYS_BL_UP2", 40, 30, kBlArrowHover, "▲", 12));
+  out.push_back(make_marked("SYS_BL_DOWN1", 40, 30, kBlArrow, "▼", 12));
+  out.push_back(make_marked("SYS_BL_DOWN2", 40, 30, kBlArrowHover, "▼", 12));
+  out.push_back(make_marked("SYS_BL_VR1", 32, 32, kBlVoice, "♪", 14));
+  out.push_back(make_marked("SYS_BL_VR2", 32, 32, kBlVoiceHover, "♪", 14));
+  out.push_back(make_marked("SYS_BL_END1", 50, 50, kBlExit, "戻る", 11));
+  out.push_back(make_marked("SYS_BL_END2", 50, 50, kBlExitHover, "戻る", 11));
   out.push_back(make_solid("SYS_BL_LINE", 600, 2, Rgb{180, 180, 200}));
   out.push_back(make_solid("CP01", kScreenW, kScreenH, kTreeBase0));
   out.push_back(make_solid("CH1", kScreenW, kScreenH, kTreeBase1));
@@ -745,8 +891,8 @@ std::vector<Picture> MakeDemoPictures() {
     out.push_back(make_solid((std::string(set) + "_ONM").c_str(), kTreeNodeW, kTreeNodeH, kTreeHover));
     out.push_back(make_solid((std::string(set) + "_MASK").c_str(), kTreeNodeW, kTreeNodeH, kTreeMask));
   }
-  out.push_back(make_solid("ST_EXIT", 80, 40, kTreeExit));
-  out.push_back(make_solid("ST_EXIT_ONM", 80, 40, kTreeExitHover));
+  out.push_back(make_marked("ST_EXIT", 80, 40, kTreeExit, "戻る", 12));
+  out.push_back(make_marked("ST_EXIT_ONM", 80, 40, kTreeExitHover, "戻る", 12));
   for (int st = 0; st < 4; ++st) {
     out.push_back(make_battle_button("BT_ATBT_" + std::to_string(st), 99, 99, st));
     out.push_back(make_battle_button("BT_SPBT_" + std::to_string(st), 231, 179, st));

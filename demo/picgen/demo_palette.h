@@ -138,14 +138,16 @@ constexpr int kYuuAlpha = 215;
 constexpr Rgb kYuuBorder{255, 200, 120};
 
 // MAP_MACHI (engine format): a town map seen from above for the map choice, 800 x 600, with the
-// places the map's pins stand on. MAP_PIN, MAP_PIN2, MAP_PIN3, MAP_PIN4 (engine format,
-// 120 x 50): a place pin as normal, hovered, decided and greyed (a place that cannot be chosen).
+// places the map's pins stand on. MAP_PIN_KOEN, MAP_PIN_EKI, MAP_PIN_TOSHO and each with 2, 3, 4
+// (engine format, 120 x 50): the pin of the park, the station and the library with the place's
+// name right of its dot, as normal, hovered, decided and greyed (a place that cannot be chosen).
+// The fill shows left of the dot, at (kPinProbeX, kPinH / 2).
 constexpr Rgb kMapGround{200, 225, 170};
 constexpr Rgb kMapRoad{235, 230, 215};
 constexpr Rgb kMapPark{90, 170, 90};
 constexpr Rgb kMapStation{190, 120, 100};
 constexpr Rgb kMapLibrary{130, 140, 190};
-constexpr int kPinW = 120, kPinH = 50;
+constexpr int kPinW = 120, kPinH = 50, kPinProbeX = 10;
 constexpr Rgb kPinBorder{60, 50, 40};
 constexpr Rgb kPinFill{250, 250, 245};
 constexpr Rgb kPinHover{255, 220, 90};
@@ -170,15 +172,25 @@ constexpr int kPanelButtonY = kPanelY + kPanelH - kPanelButtonH - 16;
 constexpr Rgb kPanelYes{60, 140, 80}, kPanelYesHover{120, 220, 140};
 constexpr Rgb kPanelNo{150, 60, 60}, kPanelNoHover{230, 120, 120};
 constexpr Rgb kPanelOk{70, 90, 160}, kPanelOkHover{130, 160, 240};
-// Quick buttons "SYS_QB01" skip, "SYS_QB02" hide the window, "SYS_QB04" auto (40 x 12, opaque),
-// in the text window's bottom strip at window offsets (kQuickX + i * 48, kQuickY), i = 0, 1, 2;
-// "A" normal, "B" under the pointer, "C" on (skip or auto running).
-constexpr int kQuickW = 40, kQuickH = 12, kQuickX = 600, kQuickY = 136, kQuickPitch = 48;
+// Quick buttons "SYS_QB01" skip, "SYS_QB02" hide the window, "SYS_QB04" auto (60 x 16, opaque,
+// labelled "スキップ", "かくす", "オート"), in the text window's bottom strip at window offsets
+// (kQuickX + i * kQuickPitch, kQuickY), i = 0, 1, 2; "A" normal, "B" under the pointer, "C" on
+// (skip or auto running). The label leaves the button's colour at (kQuickProbe, kQuickProbe).
+// The buttons lie below the text area (window offsets 15..135), over the window's lower edge.
+constexpr int kQuickW = 60, kQuickH = 16, kQuickX = 542, kQuickY = 134, kQuickPitch = 64, kQuickProbe = 2;
 constexpr Rgb kQuickNormal{150, 90, 30}, kQuickHover{230, 150, 40}, kQuickOn{40, 160, 60};
 // Configuration screen: "SYS_CFG1" the base (800 x 600, opaque), "SYS_CFG2" the selected look
 // (the same size, one colour), "SYS_CFG3" the slider knob (12 x 24). Rows: text speed 90..92 and
-// auto speed 95..97 (from "_system"), the BGM volume slider 24, OK 64 and Cancel 65 (settings).
+// auto speed 95..97 (from "_system", 60 x 24 at x kCfgChoiceX[i], y 200 and 260), the BGM volume
+// slider 24, the font picker's row 30, OK 64 and Cancel 65 (settings). Both pictures carry the
+// labels: the screen's title and what each row sets on the base, the choices' and buttons' own
+// words in their boxes (on both). A box's colour shows at (x1 + kCfgProbe, y1 + kCfgProbe).
 constexpr Rgb kCfgBase{30, 40, 60}, kCfgSelected{200, 60, 90}, kCfgKnob{240, 240, 120};
+constexpr int kCfgChoiceX[3] = {100, 170, 240}, kCfgChoiceW = 60, kCfgChoiceH = 24;
+constexpr int kCfgTextSpeedY = 200, kCfgAutoSpeedY = 260, kCfgProbe = 2;
+// The voice volume sliders of Mina and Haru (rows 100, 101: "FLT00", "FLT01" and "FILTER_VOLUME"
+// of "_system"): 200 x 12 at (180, 326) and (180, 356).
+constexpr int kCfgVoiceX1 = 180, kCfgVoiceX2 = 380, kCfgVoiceY1[2] = {326, 356}, kCfgVoiceH = 12;
 constexpr int kCfgKnobW = 12, kCfgKnobH = 24;
 constexpr int kCfgBgmX1 = 100, kCfgBgmY1 = 420, kCfgBgmX2 = 400, kCfgBgmY2 = 444;
 constexpr int kCfgFontX1 = 560, kCfgFontY1 = 200, kCfgFontW = 100, kCfgFontH = 24;  // row 30
@@ -237,6 +249,9 @@ constexpr int kThumbX = 620, kThumbY = 60;
 constexpr Rgb kSaveSheet{30, 40, 70}, kSaveSheet2{200, 120, 40}, kSaveHover{90, 200, 230};
 constexpr Rgb kLoadSheet{30, 60, 40}, kLoadSheet2{200, 60, 120}, kLoadHover{120, 230, 120};
 constexpr Rgb kSaveButton{70, 90, 140}, kLoadButton{70, 130, 90};
+// Every sheet carries the words of the tabs (page numbers) and buttons, centred in their blocks,
+// and its mode's name at the bottom left: a block's colour shows at (x1 + kSaveProbe, y1 + 10).
+constexpr int kSaveProbe = 3;
 constexpr Rgb kSlotFrame{60, 70, 110}, kSlotFrameHover{110, 130, 200};
 constexpr Rgb kLatestMark{250, 220, 40};
 // The backlog screen: the bar at (740, 40) with its thumb and arrows, voice buttons at x 4 of

@@ -64,6 +64,11 @@ std::string GetParamOrEol(const std::string& text, int n) {
 
 int32_t GetParamInt(const std::string& text, int n) { return ParseInt(GetParam(text, n)); }
 
+int32_t GetParamCoord(const std::string& text, int n) {
+  const int32_t v = GetParamInt(text, n);
+  return v < -kDefinitionCoordLimit ? -kDefinitionCoordLimit : (v > kDefinitionCoordLimit ? kDefinitionCoordLimit : v);
+}
+
 int32_t ParseInt(const std::string& text) {
   size_t i = skip_blanks(text);
   if (i >= text.size()) return 0;
@@ -108,8 +113,8 @@ PictureLine ParsePictureLine(const std::string& line) {
   PictureLine l;
   if (line.find(',') != std::string::npos) {
     l.file = GetParam(line, 0);
-    l.x = GetParamInt(line, 1);
-    l.y = GetParamInt(line, 2);
+    l.x = GetParamCoord(line, 1);
+    l.y = GetParamCoord(line, 2);
   } else {
     l.file = line;
   }

@@ -13,12 +13,20 @@ std::string GetParam(const std::string& text, int n);
 std::string GetParamOrEol(const std::string& text, int n);
 // ParseInt of field n, 0 when there is no such field.
 int32_t GetParamInt(const std::string& text, int n);
+// Positions and sizes read from definition files are kept within +-kDefinitionCoordLimit: sums
+// and differences of a few of them (and of a picture side, at most 16384) cannot overflow.
+inline constexpr int32_t kDefinitionCoordLimit = 1 << 20;
+// Text sizes (a glyph size and its pitch) read from definition files are kept within +-this:
+// a pitch times the length of a line cannot overflow.
+inline constexpr int32_t kDefinitionTextSizeLimit = 1024;
+// GetParamInt of field n kept within +-kDefinitionCoordLimit.
+int32_t GetParamCoord(const std::string& text, int n);
 // Leading blanks skipped, optional "-", optional "$" (hexadecimal, either case); decimal values
 // must start with a digit; stops at the first byte that is not a digit; wraps in 32 bits.
 int32_t ParseInt(const std::string& text);
 
 // A picture line of the definition files: "file,x,y", or "file" alone at 0, 0. Offsets that are
-// not numbers read as 0.
+// not numbers read as 0; offsets are kept within +-kDefinitionCoordLimit.
 struct PictureLine {
   std::string file;
   int32_t x = 0;

@@ -5,6 +5,8 @@
 //
 // "_view" is outside data: every number read from it is checked against the fixed tables below
 // (items 1..50, sets 0..39, tracks 1..20, page numbers 0..255); what fails a check is ignored.
+// Positions and sizes are kept within +-kDefinitionCoordLimit and text sizes within
+// +-kDefinitionTextSizeLimit (core/arg_fields.h).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -155,6 +157,9 @@ void UnlockAllViewerItems();
 // common section or the page is missing.
 int ReadViewerPage(const std::vector<std::string>& lines, int page);
 void OpenViewerPage(int n);
+// The rest of OpenViewerPage once "_view" is read: page n of the lines read, its pictures and
+// music, and the viewer open (GameMode 5).
+void ShowViewerPage(const std::vector<std::string>& lines, int n);
 void BuildViewerPanels();
 // Removes the markers from a CG field; the marker codes found go to pan (1..4) and zoom (1, 2).
 std::string StripViewerMarkers(const std::string& field, int* pan = nullptr, int* zoom = nullptr);

@@ -93,22 +93,28 @@ size_t read_block(const std::vector<std::string>& lines, size_t at, std::vector<
 
 ViewerRect rect_of(const std::string& args) {
   ViewerRect r;
-  r.x1 = GetParamInt(args, 0);
-  r.y1 = GetParamInt(args, 1);
-  r.x2 = GetParamInt(args, 2);
-  r.y2 = GetParamInt(args, 3);
+  r.x1 = GetParamCoord(args, 0);
+  r.y1 = GetParamCoord(args, 1);
+  r.x2 = GetParamCoord(args, 2);
+  r.y2 = GetParamCoord(args, 3);
   return r;
 }
 
 std::string triple_of(const std::string& args) { return args; }
+
+// A text size of field 0, kept within +-kDefinitionTextSizeLimit.
+int32_t text_size(const std::string& args) {
+  const int32_t v = GetParamInt(args, 0);
+  return v < -kDefinitionTextSizeLimit ? -kDefinitionTextSizeLimit : (v > kDefinitionTextSizeLimit ? kDefinitionTextSizeLimit : v);
+}
 
 void read_common_entry(const std::string& key, const std::string& args) {
   ViewerState& v = Viewer;
   if (key.size() == 2 && key[0] == 'M' && key[1] >= '0' && key[1] <= '9') {
     v.page_buttons[key[1] - '0'] = rect_of(args);
   } else if (key == "TRACKS") {
-    v.track_x = GetParamInt(args, 0);
-    v.track_y = GetParamInt(args, 1);
+    v.track_x = GetParamCoord(args, 0);
+    v.track_y = GetParamCoord(args, 1);
     v.track_count = 0;
     for (int k = 0; k < kViewerTracks; ++k) {
       std::string name = GetParam(args, 2 + k);
@@ -138,8 +144,8 @@ void read_page_entry(const std::string& key, const std::string& args) {
   if (all_digits(key)) {
     int n = GetParamInt(key, 0);
     if (n < 1 || n > kViewerItems) return;
-    v.item_x[n - 1] = GetParamInt(args, 0);
-    v.item_y[n - 1] = GetParamInt(args, 1);
+    v.item_x[n - 1] = GetParamCoord(args, 0);
+    v.item_y[n - 1] = GetParamCoord(args, 1);
     if (n > v.item_count) v.item_count = n;
     return;
   }
@@ -154,8 +160,8 @@ void read_page_entry(const std::string& key, const std::string& args) {
   } else if (key == "MUSIC") {
     v.music = GetParamInt(args, 0);
   } else if (key == "THM_SIZE") {
-    v.thumb_w = GetParamInt(args, 0);
-    v.thumb_h = GetParamInt(args, 1);
+    v.thumb_w = GetParamCoord(args, 0);
+    v.thumb_h = GetParamCoord(args, 1);
   } else if (key == "NEXT") {
     v.buttons[0] = rect_of(args);
   } else if (key == "PREV") {
@@ -180,10 +186,10 @@ void read_page_entry(const std::string& key, const std::string& args) {
     int n = GetParamInt(key.substr(1), 0);
     if (n >= 1 && n <= kViewerSets) v.set_buttons[n - 1] = rect_of(args);
   } else if (key == "CAPTION") {
-    v.caption_x = GetParamInt(args, 0);
-    v.caption_y = GetParamInt(args, 1);
+    v.caption_x = GetParamCoord(args, 0);
+    v.caption_y = GetParamCoord(args, 1);
   } else if (key == "CAP_FONTSIZE") {
-    v.caption_size = GetParamInt(args, 0);
+    v.caption_size = text_size(args);
   } else if (key == "PER_NUM") {
     std::string a = GetParam(args, 0);
     if (a == "100") {
@@ -193,21 +199,21 @@ void read_page_entry(const std::string& key, const std::string& args) {
       v.per_strip = a;
     }
   } else if (key == "PER_POS") {
-    v.per_x = GetParamInt(args, 0);
-    v.per_y = GetParamInt(args, 1);
+    v.per_x = GetParamCoord(args, 0);
+    v.per_y = GetParamCoord(args, 1);
   } else if (key == "PER_MPOS") {
-    v.per_mx = GetParamInt(args, 0);
-    v.per_my = GetParamInt(args, 1);
+    v.per_mx = GetParamCoord(args, 0);
+    v.per_my = GetParamCoord(args, 1);
   } else if (key == "SABUN_TYPE") {
     v.sabun_type = GetParamInt(args, 0);
     v.sabun_size = 0;
   } else if (key == "SABUN_FONTSIZE") {
-    v.sabun_size = GetParamInt(args, 0);
+    v.sabun_size = text_size(args);
   } else if (key == "SABUN_FONT") {
     v.sabun_font = GetParam(args, 0);
   } else if (key == "SABUN_POS") {
-    v.sabun_x = GetParamInt(args, 0);
-    v.sabun_y = GetParamInt(args, 1);
+    v.sabun_x = GetParamCoord(args, 0);
+    v.sabun_y = GetParamCoord(args, 1);
   } else if (key == "PLATE") {
     v.plate = GetParam(args, 0);
   } else if (key == "PLATE2") {
@@ -236,20 +242,20 @@ void read_page_entry(const std::string& key, const std::string& args) {
       ++cv.chara_count;
     }
   } else if (key == "CHR_PANEL") {
-    ViewerCharaView.panel_x = GetParamInt(args, 0);
-    ViewerCharaView.panel_y = GetParamInt(args, 1);
+    ViewerCharaView.panel_x = GetParamCoord(args, 0);
+    ViewerCharaView.panel_y = GetParamCoord(args, 1);
   } else if (key == "CHR_TXT_OFS") {
-    ViewerCharaView.text_offset = GetParamInt(args, 0);
+    ViewerCharaView.text_offset = GetParamCoord(args, 0);
   } else if (key == "CHR_DARK") {
     ViewerCharaView.has_dark = 1;
     for (int k = 0; k < 4; ++k) ViewerCharaView.dark[k] = GetParamInt(args, k);
   } else if (key == "AXIS_BTN") {
     ViewerCharaState& cv = ViewerCharaView;
     cv.three = 1;
-    for (int k = 0; k < 3; ++k) cv.axis_x[k] = GetParamInt(args, k);
-    cv.axis_y = GetParamInt(args, 3);
-    cv.axis_w = GetParamInt(args, 4);
-    cv.axis_h = GetParamInt(args, 5);
+    for (int k = 0; k < 3; ++k) cv.axis_x[k] = GetParamCoord(args, k);
+    cv.axis_y = GetParamCoord(args, 3);
+    cv.axis_w = GetParamCoord(args, 4);
+    cv.axis_h = GetParamCoord(args, 5);
   } else if (key == "SCROLL") {
     ViewerCharaView.scroll = GetParamInt(args, 0);
   } else if (key == "CHR_FIX") {
@@ -257,13 +263,13 @@ void read_page_entry(const std::string& key, const std::string& args) {
   } else if (key == "TEXTWIN") {
     ViewerCharaView.textwin = rect_of(args);
   } else if (key == "SEL_Y") {
-    for (int k = 0; k < 4; ++k) ViewerCharaView.sel_y[k] = GetParamInt(args, k);
-    ViewerCharaView.sel_h = GetParamInt(args, 4);
+    for (int k = 0; k < 4; ++k) ViewerCharaView.sel_y[k] = GetParamCoord(args, k);
+    ViewerCharaView.sel_h = GetParamCoord(args, 4);
   } else if (key == "SEL_X") {
-    ViewerCharaView.sel_xl = GetParamInt(args, 0);
-    ViewerCharaView.sel_xlabel = GetParamInt(args, 1);
-    ViewerCharaView.sel_xr = GetParamInt(args, 2);
-    ViewerCharaView.sel_w = GetParamInt(args, 3);
+    ViewerCharaView.sel_xl = GetParamCoord(args, 0);
+    ViewerCharaView.sel_xlabel = GetParamCoord(args, 1);
+    ViewerCharaView.sel_xr = GetParamCoord(args, 2);
+    ViewerCharaView.sel_w = GetParamCoord(args, 3);
   } else {
     read_common_entry(key, args);
   }
@@ -366,7 +372,8 @@ void read_sets(const std::vector<std::string>& lines, size_t at) {
 }
 
 // The reader shared by the index and FULLOPEN: calls variant(name) for each type-0 variant and
-// flag(e) for each type-1 flag number, in file order.
+// flag(e) for each type-1 flag number, in file order. A page header (":VIEW_n", n not 0) opens a
+// page block of type 0, which a TYPE line in it changes.
 template <typename V, typename F>
 void walk_view_file(const std::vector<std::string>& lines, V variant, F flag) {
   int type = -1;
@@ -385,7 +392,16 @@ void walk_view_file(const std::vector<std::string>& lines, V variant, F flag) {
       }
       continue;
     }
-    if (line[0] == ':' || line[0] == '#') continue;
+    if (line[0] == ':' || line[0] == '#') {
+      // A page header starts a page block; a page without TYPE is a gallery.
+      if (line.compare(0, 6, ":VIEW_") == 0 && line != ":VIEW_0") {
+        type = ViewerCg;
+        page_block = true;
+        sets_left = 0;
+        thumb = 0;
+      }
+      continue;
+    }
     split_entry(line, key, args);
     if (key.empty()) continue;
     if (key == "SET") {
@@ -550,6 +566,11 @@ void OpenViewerPage(int n) {
   v.return_bg = BgName;
   std::vector<std::string> lines;
   if (ReadDefinitionFile("_view", lines) != 0) return;
+  ShowViewerPage(lines, n);
+}
+
+void ShowViewerPage(const std::vector<std::string>& lines, int n) {
+  ViewerState& v = Viewer;
   ClearSprites(-1);
   StartTransition(2);
   if (ReadViewerPage(lines, n) != 0) return;

@@ -473,7 +473,7 @@ int ShowViewerCg(const std::string& name) {
       if (at >= BgDefinitions.size() || BgDefinitions[at].empty() || BgDefinitions[at][0] == '#') break;
       const std::string& line = BgDefinitions[at];
       int part = LoadImageByName(GetParam(line, 0));
-      BlendSoftImageNoClip(image, GetParamInt(line, 1), GetParamInt(line, 2), part);
+      BlendSoftImageNoClip(image, GetParamCoord(line, 1), GetParamCoord(line, 2), part);
       if (part >= 0) delete_soft_image(part);
     }
   } else {

@@ -360,10 +360,6 @@ void render_atlas_row(int row) {
 }  // namespace
 
 void BeginFontAtlasRebuild() {
-  settings_write_string(GameRegistryKey(), GameRegistrySection(), "FONT_NAME", FontName);
-  settings_write_int(GameRegistryKey(), GameRegistrySection(), "FONT_BOLD", FontSettings.bold);
-  settings_write_int(GameRegistryKey(), GameRegistrySection(), "FONT_ADJ", FontSettings.adj);
-  settings_write_int(GameRegistryKey(), GameRegistrySection(), "FONT_Y_ADJ", FontSettings.y_adj);
   FontAtlas.assign(static_cast<size_t>(GlyphCellCount) * FontMetrics.bytes_per_cell, 0);
   FontAtlasRebuild.active = 1;
   FontAtlasRebuild.next_row = 0;
@@ -380,6 +376,12 @@ int StepFontAtlasRebuild(int rows) {
   if (r.next_row < FontAtlasRebuildRows) return 0;
   r.active = 0;
   WriteFontAtlasFile();
+  // The settings are stored with the atlas they made, never before it is whole: a program that
+  // ends during a rebuild keeps the old settings beside the old file.
+  settings_write_string(GameRegistryKey(), GameRegistrySection(), "FONT_NAME", FontName);
+  settings_write_int(GameRegistryKey(), GameRegistrySection(), "FONT_BOLD", FontSettings.bold);
+  settings_write_int(GameRegistryKey(), GameRegistrySection(), "FONT_ADJ", FontSettings.adj);
+  settings_write_int(GameRegistryKey(), GameRegistrySection(), "FONT_Y_ADJ", FontSettings.y_adj);
   return 1;
 }
 

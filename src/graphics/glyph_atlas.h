@@ -71,9 +71,9 @@ int LoadOrBuildFontAtlas();
 int LoadFontAtlasFile();
 // Renders the whole atlas and writes the file (atomically; a failed write removes the file).
 void BuildFontAtlas();
-// The same rebuild in slices, so that a screen can keep drawing while it runs: Begin stores the
-// settings and clears the atlas; each Step renders up to `rows` glyph rows (row 0 the single-byte
-// codes, then one row per lead byte) and, after the last, writes the file and returns 1. The
+// The same rebuild in slices, so that a screen can keep drawing while it runs: Begin clears the
+// atlas; each Step renders up to `rows` glyph rows (row 0 the single-byte codes, then one row per
+// lead byte) and, after the last, writes the file, stores the settings and returns 1. The
 // atlas is whole only once Step has returned 1; the result is the same bytes as BuildFontAtlas.
 constexpr int FontAtlasRebuildRows = 1 + 31 + 16;
 struct FontAtlasRebuildRecord {

@@ -118,7 +118,7 @@ void set_composite_face(const std::string& n) {
       S(S_TextWindowGeometry + 6) = CharactersPerLineWithoutFace();
     } else {
       FaceState.base_graph = make_graph_from_soft_image(s);
-      place_face(w, h, GetParamInt(base, 1), GetParamInt(base, 2), false);
+      place_face(w, h, GetParamCoord(base, 1), GetParamCoord(base, 2), false);
       if (indent_flag()) {
         FaceState.indent = w;
         S(S_TextWindowGeometry + 6) = chars_beside(w);
@@ -132,8 +132,8 @@ void set_composite_face(const std::string& n) {
     int px = 0, py = 0;
     if (line.find(',') != std::string::npos) {
       file = GetParam(line, 0);
-      px = GetParamInt(line, 1);
-      py = GetParamInt(line, 2);
+      px = GetParamCoord(line, 1);
+      py = GetParamCoord(line, 2);
     }
     FaceState.part_image = file.empty() ? -1 : LoadImageCached(file);
     FaceState.part_graph = FaceState.part_image >= 0 ? make_graph_from_soft_image(FaceState.part_image) : -1;

@@ -49,8 +49,8 @@ Block read_block(const std::string& line) {
   Block b;
   b.name = GetParam(line, 1);
   b.file = GetParam(line, 2);
-  b.x = GetParamInt(line, 3);
-  b.y = GetParamInt(line, 4);
+  b.x = GetParamCoord(line, 3);
+  b.y = GetParamCoord(line, 4);
   return b;
 }
 

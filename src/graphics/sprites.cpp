@@ -149,7 +149,7 @@ void set_standing_slot(int i) {
       const std::string& line = lines[k - 1];
       if (k == 1) {
         const std::string file = GetParam(line, 0);
-        const int bx = GetParamInt(line, 1), by = GetParamInt(line, 2);
+        const int bx = GetParamCoord(line, 1), by = GetParamCoord(line, 2);
         const int c = GetSpriteGraphSlot(file);
         if (!valid_cache_slot(c)) {
           // No base: the slot must not keep the cache slot of its previous picture, which may

@@ -262,6 +262,13 @@ class HeadlessBackend : public Backend {
     *h = hl().display.desktop_height;
     return 0;
   }
+  int window_place(int* x, int* y) override {
+    const KitState& s = state();
+    if (!s.position_set) return -1;
+    *x = s.win_x;
+    *y = s.win_y;
+    return 0;
+  }
   int work_area(int* x, int* y, int* w, int* h) override {
     const HeadlessDisplay& d = hl().display;
     *x = d.work_x;

@@ -44,6 +44,9 @@ struct KitState {
   int style = 0;  // 0 framed, 2 borderless
   bool position_set = false;
   int win_x = 0, win_y = 0;
+  // Where the framed window stood when it became borderless or full screen; it goes back there.
+  bool framed_place_saved = false;
+  int framed_x = 0, framed_y = 0;
   double rate_x = 1.0, rate_y = 1.0;  // as set (y follows x when given negative)
   double reported_rate = 1.0;          // what get_window_extend_rate answers
   bool windowed = true;
@@ -69,7 +72,10 @@ struct KitState {
   int buttons_latched = 0;  // pressed since the last get_mouse_buttons
   double wheel = 0.0;       // notches not yet consumed
   uint8_t keys_held[256] = {};
+  // Pressed since the last read, one latch per reader: get_all_key_states (the frame's poll) and
+  // is_key_down (a key asked for by itself), so that a tap between two reads reaches each.
   uint8_t keys_latched[256] = {};
+  uint8_t keys_latched_single[256] = {};
   std::vector<std::string> drops;  // UTF-8 paths, oldest first
   std::deque<std::string> text_input;  // Shift-JIS
   std::string composition;             // Shift-JIS, the input method's text being composed
@@ -101,6 +107,9 @@ struct Backend {
   virtual void set_title(const std::string& sjis) = 0;
   virtual int display_size(int* w, int* h) = 0;
   virtual int work_area(int* x, int* y, int* w, int* h) = 0;
+  // The window's place on the screen as the window system has it now (moved by the player
+  // too); 0, or -1 when there is none.
+  virtual int window_place(int* x, int* y) = 0;
   virtual int refresh_rate() = 0;
   virtual std::vector<DisplayModeInfo> display_modes() = 0;
   // A short wait inside wait_any_input.

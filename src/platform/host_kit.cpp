@@ -127,6 +127,7 @@ void on_key(int code, bool down) {
   if (down) {
     g_state.keys_held[code] = 1;
     g_state.keys_latched[code] = 1;
+    g_state.keys_latched_single[code] = 1;
   } else {
     g_state.keys_held[code] = 0;
   }
@@ -272,6 +273,7 @@ int kit_init() {
   s.wheel = 0;
   std::memset(s.keys_held, 0, sizeof s.keys_held);
   std::memset(s.keys_latched, 0, sizeof s.keys_latched);
+  std::memset(s.keys_latched_single, 0, sizeof s.keys_latched_single);
   s.drops.clear();
   s.text_input.clear();
   s.composition.clear();
@@ -372,8 +374,34 @@ int set_main_window_text(const std::string& sjis_title) {
 }
 const std::string& get_main_window_text() { return g_state.title; }
 
+namespace {
+// The framed window's place, kept as it leaves the framed state (for borderless or full screen).
+void save_framed_place() {
+  KitState& s = g_state;
+  int x = 0, y = 0;
+  if (s.running && backend().window_place(&x, &y) == 0) {
+    s.framed_place_saved = true;
+    s.framed_x = x;
+    s.framed_y = y;
+  }
+}
+// Back in the framed state: the window returns to that place.
+void restore_framed_place() {
+  KitState& s = g_state;
+  if (!s.framed_place_saved) return;
+  s.framed_place_saved = false;
+  s.position_set = true;
+  s.win_x = s.framed_x;
+  s.win_y = s.framed_y;
+}
+}  // namespace
+
 int set_window_style_mode(int mode) {
-  g_state.style = (mode == 2) ? 2 : 0;
+  KitState& s = g_state;
+  const int style = (mode == 2) ? 2 : 0;
+  if (s.windowed && s.style == 0 && style == 2) save_framed_place();
+  if (s.windowed && s.style == 2 && style == 0) restore_framed_place();
+  s.style = style;
   apply_window();
   return 0;
 }
@@ -409,8 +437,11 @@ int change_window_mode(int windowed) {
     s.windowed = w;
     return 0;
   }
+  const bool was_framed = s.windowed && s.style == 0;
+  if (!w && was_framed) save_framed_place();
   int r = backend().change_window_mode(w ? 1 : 0);
   if (r == 0) {
+    if (w && !s.windowed && s.style == 0) restore_framed_place();
     s.windowed = w;
     s.open_dropdown = -1;
     apply_window();
@@ -540,8 +571,8 @@ int is_key_down(int code) {
   refresh_input();
   if (code < 0 || code > 255) return 0;
   KitState& s = g_state;
-  int held = (s.keys_held[code] || s.keys_latched[code]) ? 1 : 0;
-  s.keys_latched[code] = 0;
+  int held = (s.keys_held[code] || s.keys_latched_single[code]) ? 1 : 0;
+  s.keys_latched_single[code] = 0;
   return held;
 }
 
@@ -564,6 +595,7 @@ int wait_any_input() {
   }
   s.buttons_latched = 0;
   std::memset(s.keys_latched, 0, sizeof s.keys_latched);
+  std::memset(s.keys_latched_single, 0, sizeof s.keys_latched_single);
   for (;;) {
     backend().pump();
     if (s.closed) return -1;
@@ -572,6 +604,7 @@ int wait_any_input() {
     if (pressed) {
       s.buttons_latched = 0;
       std::memset(s.keys_latched, 0, sizeof s.keys_latched);
+      std::memset(s.keys_latched_single, 0, sizeof s.keys_latched_single);
       return 0;
     }
     if (backend().input_exhausted()) {

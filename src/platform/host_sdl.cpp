@@ -187,6 +187,11 @@ class SdlBackend : public Backend {
     *h = m.h;
     return 0;
   }
+  int window_place(int* x, int* y) override {
+    if (!window_) return -1;
+    SDL_GetWindowPosition(window_, x, y);
+    return 0;
+  }
   int work_area(int* x, int* y, int* w, int* h) override {
     *x = *y = *w = *h = 0;
     if (!ensure_video_for_query()) return -1;

@@ -145,7 +145,8 @@ int get_mouse_wheel(int consume);
 // 29 left Ctrl, 42 left Shift, 54 right Shift, 57 Space, 156 keypad Enter, 157 right Ctrl,
 // 200 Up, 201 Page Up, 208 Down, 209 Page Down, ...); 1 = held, 0 = not. Returns 0.
 int get_all_key_states(uint8_t* states256);
-// 1 when the key of that code is held, else 0.
+// 1 when the key of that code is held, or was pressed since the last is_key_down of it (a tap
+// between two reads counts once, whatever get_all_key_states saw meanwhile), else 0.
 int is_key_down(int code);
 // Waits until no key and no button is held, then until any key or button is pressed. Also returns
 // (with -1) when the window is closed. 0 otherwise.

@@ -263,14 +263,20 @@ void draw_hovered_arrow(int r) {
   draw_rect_of(st().selected_graph, x, y, a[4], a[5]);
 }
 
+// A row that the game gave a type but no rectangle (all four values 0) is not on the screen.
+bool drawn(int r) {
+  const ConfigButtonRow& b = row_of(r);
+  return has(r) && b.x2 > b.x1 && b.y2 > b.y1;
+}
+
 void draw_selected(int r) {
-  if (!has(r)) return;
+  if (!drawn(r)) return;
   draw_row_part(st().selected_graph, r);
   draw_hovered_arrow(r);
 }
 
 void draw_hover_look(int r) {
-  if (!has(r) || st().hovered != r + 1 || row_of(r).mark != 0) return;
+  if (!drawn(r) || st().hovered != r + 1 || row_of(r).mark != 0) return;
   if (st().hover_graph >= 0) {
     draw_row_part(st().hover_graph, r);
   } else {
@@ -281,7 +287,7 @@ void draw_hover_look(int r) {
 }
 
 void draw_slider(int r, int v) {
-  if (!has(r)) return;
+  if (!drawn(r)) return;
   const ConfigButtonRow& b = row_of(r);
   v = std::clamp(v, 0, 255);
   const int k = EngineConfig.VolumeKnobStyle;
@@ -527,11 +533,6 @@ void UpdateConfigHover() {
       s.arrow_part = 2;
     }
   }
-  if (ConfigWorkCopy.held && s.hovered != 0) {
-    const int r = s.hovered - 1;
-    const bool voice_slider = r >= 100 && r <= 131;
-    if (slider_cell(r) >= 0 && (!voice_slider || voice_page || !has(89))) set_slider(r);
-  }
   if (has(89) && s.hovered != 0) {
     const int r = s.hovered - 1;
     const bool voice_row = r >= 100 && r <= 227;
@@ -567,9 +568,23 @@ void HandleConfigClick(int flags) {
 
 void HandleConfigMouseUp() { ConfigWorkCopy.held = 0; }
 
+namespace {
+// While the mouse is held, the hovered slider follows the pointer, or moves by 16 on an arrow,
+// every frame: the hover itself runs only when the pointer moves (or every eighth frame).
+void drag_held_slider() {
+  auto& s = st();
+  if (!ConfigWorkCopy.held || s.hovered == 0 || s.click_guard != 0) return;
+  if (ConfigWorkCopy.picker.open || ConfigWorkCopy.picker.rebuilding) return;
+  const int r = s.hovered - 1;
+  const bool voice_slider = r >= 100 && r <= 131;
+  if (slider_cell(r) >= 0 && (!voice_slider || ConfigWorkCopy.page == 1 || !has(89))) set_slider(r);
+}
+}  // namespace
+
 void StepConfigClickGuard() {
   if (st().click_guard > 0) --st().click_guard;
   StepFontPickerRebuild();
+  drag_held_slider();
 }
 
 void DrawConfigScreen() {

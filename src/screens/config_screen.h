@@ -53,7 +53,8 @@ void UpdateConfigHover();
 // flags: 1 left, 2 right.
 void HandleConfigClick(int flags);
 void HandleConfigMouseUp();
-// Every frame: the click guard counts down and a running font-picker rebuild takes its slice.
+// Every frame: the click guard counts down, a running font-picker rebuild takes its slice and a
+// held slider follows the pointer (or its held arrow moves it by 16).
 void StepConfigClickGuard();
 void DrawConfigScreen();
 void MakeConfigGraphs();

@@ -129,6 +129,10 @@ void StartMapChoice(const std::string& map_name) {
     ReportScriptError(1, "CMAP " + map_name + utf8_to_sjis("がない"));
     return;
   }
+  ShowMapChoice(def);
+}
+
+void ShowMapChoice(const MapDefinition& def) {
   MapChoiceState.type = def.type;
   MapChoiceState.fade_all = def.fade_all;
   ChoiceContext = SubScriptActive() ? 1 : 0;

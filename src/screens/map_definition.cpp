@@ -15,10 +15,7 @@ bool is_number_field(const std::string& line, int n) { return !GetParam(line, n)
 
 // A position or size from the file, kept in a range where sums and differences of two cannot
 // overflow (a picture side is at most 16384).
-int32_t coord(const std::string& line, int n) {
-  const int32_t v = GetParamInt(line, n);
-  return v < -kMapCoordLimit ? -kMapCoordLimit : (v > kMapCoordLimit ? kMapCoordLimit : v);
-}
+int32_t coord(const std::string& line, int n) { return GetParamCoord(line, n); }
 
 void read_gra(const std::string& line, MapDefinition& d) {
   d.base = GetParam(line, 1);

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/arg_fields.h"
+
 constexpr int kMapAreaMax = 30;   // areas of one map (and area lines read per definition)
 constexpr int kMapPartMax = 30;   // part pictures 1..29 (slot 0 unused)
-constexpr int32_t kMapCoordLimit = 1 << 20;  // positions are clamped to +-this
+constexpr int32_t kMapCoordLimit = kDefinitionCoordLimit;  // positions are clamped to +-this
 
 struct MapObjectLine {
   std::string condition;

@@ -6,6 +6,7 @@
 #include "screens/backlog.h"
 #include "screens/config_screen.h"
 #include "screens/confirm_panel.h"
+#include "screens/map_definition.h"
 #include "screens/popup_menu.h"
 #include "screens/quick_buttons.h"
 #include "screens/save_load.h"
@@ -21,4 +22,7 @@ void EndMapChoice();
 // Operations the interpreter calls.
 void ShowTextChoices();
 void StartMapChoice(const std::string& map_name);
+// The rest of StartMapChoice once the map's definition is read: its pictures and areas, and the
+// map choice open (GameMode 3) unless it could never end.
+void ShowMapChoice(const MapDefinition& def);
 void OpenConfigScreen(int mode);

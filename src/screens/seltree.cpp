@@ -122,17 +122,20 @@ void ParseSeltree(const std::vector<std::string>& lines, bool full) {
     sjis_upper_in_place(line);
     if (line.empty()) continue;
     if (line.compare(0, 5, "EXIT:") == 0) {
-      for (int i = 0; i < 4; ++i) st.exit_rect[i] = GetParamInt(line, 1 + i);
+      for (int i = 0; i < 4; ++i) st.exit_rect[i] = GetParamCoord(line, 1 + i);
     } else if (line.compare(0, 5, "PAGE:") == 0) {
-      for (int i = 0; i < 4; ++i) st.arrows[i] = GetParamInt(line, 1 + i);
+      for (int i = 0; i < 4; ++i) st.arrows[i] = GetParamCoord(line, 1 + i);
       for (int b = 0; b < 10; ++b) {
-        st.page_buttons[b][0] = GetParamInt(line, 5 + 2 * b);
-        st.page_buttons[b][1] = GetParamInt(line, 6 + 2 * b);
+        st.page_buttons[b][0] = GetParamCoord(line, 5 + 2 * b);
+        st.page_buttons[b][1] = GetParamCoord(line, 6 + 2 * b);
       }
     } else if (line.compare(0, 4, "DESC") == 0) {
       const int level = line.size() > 4 && line[4] >= '1' && line[4] <= '3' ? line[4] - '1' : 0;
-      for (int k = 0; k < 5; ++k)
-        for (int v = 0; v < 3; ++v) st.desc[level][k][v] = GetParamInt(line, 1 + 3 * k + v);
+      for (int k = 0; k < 5; ++k) {
+        st.desc[level][k][0] = GetParamCoord(line, 1 + 3 * k);
+        st.desc[level][k][1] = GetParamCoord(line, 2 + 3 * k);
+        st.desc[level][k][2] = std::clamp(GetParamInt(line, 3 + 3 * k), -kDefinitionTextSizeLimit, kDefinitionTextSizeLimit);
+      }
     } else if (const int type = marker_type(line); type != 0) {
       if (static_cast<int>(st.nodes.size()) >= kSeltreeMaxNodes) continue;
       const std::string rest = line.substr(2);
@@ -140,13 +143,13 @@ void ParseSeltree(const std::vector<std::string>& lines, bool full) {
       node.type = type;
       const int32_t flag = GetParamInt(rest, 0);
       node.flag = flag >= 0 && flag < kFlagECount ? flag : -1;
-      node.x = GetParamInt(rest, 1);
-      node.y = GetParamInt(rest, 2);
+      node.x = GetParamCoord(rest, 1);
+      node.y = GetParamCoord(rest, 2);
       node.text = GetParam(rest, 3);
       node.name = GetParam(rest, 4);
       node.picture = GetParam(rest, 5);
-      node.px = GetParamInt(rest, 6);
-      node.py = GetParamInt(rest, 7);
+      node.px = GetParamCoord(rest, 6);
+      node.py = GetParamCoord(rest, 7);
       if (full && node.flag >= 0) SetEFlag(node.flag);
       node.seen = node.flag >= 0 && TestEFlag(node.flag) ? 1 : 0;
       st.nodes.push_back(node);
@@ -260,6 +263,20 @@ void MakeSeltreeGraphs() {
   for (int i = 0; i < 27; ++i) rebuild_graph(st.fixed_images[i], st.fixed_graphs[i]);
 }
 
+void LoadSeltreeFixedPictures() {
+  release_fixed();
+  const char* fixed[7] = {"ST_EXIT", "ST_EXIT_ONM", "ST_EXIT_CLICK", "PG_L", "PG_L_ONM", "PG_R", "PG_R_ONM"};
+  for (int i = 0; i < 7; ++i) st.fixed_images[i] = LoadImageByName(fixed[i]);
+  for (int b = 0; b < 10; ++b) {
+    const std::string name = "PG_P" + std::to_string(b + 1);
+    st.fixed_images[7 + b] = LoadImageByName(name);
+    st.fixed_images[17 + b] = LoadImageByName(name + "_ONM");
+  }
+  st.arrow_w = st.arrow_h = st.button_w = st.button_h = 0;
+  if (st.fixed_images[3] >= 0) get_soft_image_size(st.fixed_images[3], &st.arrow_w, &st.arrow_h);
+  if (st.fixed_images[7] >= 0) get_soft_image_size(st.fixed_images[7], &st.button_w, &st.button_h);
+}
+
 void OpenSeltree(const std::string& argument) {
   const std::string arg = sjis_upper(argument);
   const bool full = arg == "FULL";
@@ -287,17 +304,7 @@ void OpenSeltree(const std::string& argument) {
   CountSeltreeScenes();
   st.level = 0;
   BuildSeltreePage(0);
-  release_fixed();
-  const char* fixed[7] = {"ST_EXIT", "ST_EXIT_ONM", "ST_EXIT_CLICK", "PG_L", "PG_L_ONM", "PG_R", "PG_R_ONM"};
-  for (int i = 0; i < 7; ++i) st.fixed_images[i] = LoadImageByName(fixed[i]);
-  for (int b = 0; b < 10; ++b) {
-    const std::string name = "PG_P" + std::to_string(b + 1);
-    st.fixed_images[7 + b] = LoadImageByName(name);
-    st.fixed_images[17 + b] = LoadImageByName(name + "_ONM");
-  }
-  st.arrow_w = st.arrow_h = st.button_w = st.button_h = 0;
-  if (st.fixed_images[3] >= 0) get_soft_image_size(st.fixed_images[3], &st.arrow_w, &st.arrow_h);
-  if (st.fixed_images[7] >= 0) get_soft_image_size(st.fixed_images[7], &st.button_w, &st.button_h);
+  LoadSeltreeFixedPictures();
   MakeSeltreeGraphs();
   if (resume) {
     st.level = st.saved_level;

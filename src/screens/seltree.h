@@ -50,7 +50,8 @@ struct SelTreeStateRecord {
 extern SelTreeStateRecord SelTreeState;
 
 // Reads the lines of "seltree" into the state (each upper-cased first). full sets every node's
-// E flag. Node lines past 700 are left out; flag numbers outside 0..999 are never seen.
+// E flag. Node lines past 700 are left out; flag numbers outside 0..999 are never seen. Positions
+// are kept within +-kDefinitionCoordLimit and text sizes within +-kDefinitionTextSizeLimit.
 void ParseSeltree(const std::vector<std::string>& lines, bool full);
 // Scene totals and seen counts of every chapter, page break and entry.
 void CountSeltreeScenes();
@@ -60,6 +61,8 @@ void CloseSeltree();
 void BuildSeltreePage(int make_graphs);
 void RenderSeltreeTexts();
 void LoadSeltreeNodeParts(const std::string& name);
+// The exit button, the page arrows and the page buttons (soft images) with their sizes.
+void LoadSeltreeFixedPictures();
 void DrawSeltree();
 void MakeSeltreeGraphs();
 int UpdateSeltreeHover();

@@ -55,9 +55,11 @@ struct Fields {
   std::string line;
   std::string text(int n) const { return GetParam(line, n); }
   int32_t num(int n) const { return GetParamInt(line, n); }
+  // A position or size, kept within +-kDefinitionCoordLimit.
+  int32_t coord(int n) const { return GetParamCoord(line, n); }
 };
 
-// Sums of positions from the file wrap in 32 bits as the file's integers do.
+// Sums of positions from the file (each kept within +-kDefinitionCoordLimit) in 32 bits.
 int32_t add32(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
@@ -91,9 +93,9 @@ void read_speeds(const Fields& f, int first_row, int32_t& count, int32_t* table,
   if (n > 5) n = 5;
   count = n;
   EngineConfig.UserSettingDefaults[default_index] = f.num(2);
-  int32_t w = f.num(3), h = f.num(4);
+  int32_t w = f.coord(3), h = f.coord(4);
   for (int i = 0; i < n; ++i) {
-    set_row(first_row + i, 1, f.num(5 + 3 * i), f.num(6 + 3 * i), w, h);
+    set_row(first_row + i, 1, f.coord(5 + 3 * i), f.coord(6 + 3 * i), w, h);
     table[i] = f.num(7 + 3 * i);
   }
 }
@@ -114,7 +116,7 @@ void read_filter_entry(const Fields& f, const std::string& key) {
   int nn = ParseInt(digits);
   if (nn < 0 || nn > 31) return;
   EngineConfigRecord& c = EngineConfig;
-  int32_t x = f.num(2), y = f.num(3);
+  int32_t x = f.coord(2), y = f.coord(3);
   // An entry that follows another names it by y: only entries 0..31 exist.
   if (x == -1 && (y < 0 || y > 31)) return;
   c.LinkedVoiceSliders[nn] = 0;
@@ -152,12 +154,15 @@ void read_system_line(const std::string& raw, int load_gaiji) {
   auto copy = [&](int32_t* out, int n) {
     for (int i = 0; i < n; ++i) out[i] = f.num(1 + i);
   };
+  auto copy_coords = [&](int32_t* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = f.coord(1 + i);
+  };
   if (key == "VOLUME_KNOB") {
     c.VolumeKnobStyle = f.num(1);
   } else if (key == "TW_SAMPLE_TYPE") {
     c.WindowSampleType = f.num(1);
   } else if (key == "SAVE_DEL_RECT") {
-    copy(c.SaveDeleteRect, 4);
+    copy_coords(c.SaveDeleteRect, 4);
   } else if (key == "TEXT_SPD") {
     read_speeds(f, 90, c.TextSpeedCount, c.TextSpeedTable, UsdTextSpeed);
   } else if (key == "AUTO_SPD") {
@@ -167,7 +172,7 @@ void read_system_line(const std::string& raw, int load_gaiji) {
   } else if (key == "QB_TYPE") {
     QuickButtonType = f.num(1);
   } else if (key == "QB_OM_OFS") {
-    copy(c.QuickButtonMarkOffset, 2);
+    copy_coords(c.QuickButtonMarkOffset, 2);
   } else if (key == "CFG_OM") {
     int32_t first = f.num(1), count = f.num(2);
     // Only rows of the table are marked.
@@ -176,23 +181,23 @@ void read_system_line(const std::string& raw, int load_gaiji) {
     if (to > 300) to = 300;
     for (int64_t row = from; row < to; ++row) {
       ConfigButtonTable[row].mark = f.num(3);
-      ConfigButtonTable[row].mark_x = f.num(4);
-      ConfigButtonTable[row].mark_y = f.num(5);
+      ConfigButtonTable[row].mark_x = f.coord(4);
+      ConfigButtonTable[row].mark_y = f.coord(5);
     }
   } else if (key == "BLOG_DARK") {
     copy(c.BacklogDarkColour, 4);
   } else if (key == "BLOG_TYPE") {
     c.BacklogType = f.num(1);
   } else if (key == "BLOG_EXIT") {
-    copy(c.BacklogExitRect, 4);
+    copy_coords(c.BacklogExitRect, 4);
   } else if (key == "FILTER_PAGE") {
-    set_rect(89, 1, f.num(1), f.num(2), f.num(3), f.num(4));
+    set_rect(89, 1, f.coord(1), f.coord(2), f.coord(3), f.coord(4));
   } else if (key == "FILTER_BUTTON") {
-    copy(c.FilterButtonLayout, 6);
+    copy_coords(c.FilterButtonLayout, 6);
   } else if (key == "FILTER_VOLUME") {
-    copy(c.FilterVolumeLayout, 4);
+    copy_coords(c.FilterVolumeLayout, 4);
   } else if (key == "FILTER_TEST") {
-    copy(c.FilterTestLayout, 4);
+    copy_coords(c.FilterTestLayout, 4);
   } else if (key == "FILTER_REVERSE") {
     c.FilterReverse = f.num(1);
   } else if (key == "FILTER_MATCH") {
@@ -200,25 +205,26 @@ void read_system_line(const std::string& raw, int load_gaiji) {
   } else if (starts_with(key, "FLT")) {
     read_filter_entry(f, key);
   } else if (starts_with(key, "VOL_BAR_SIZE")) {
-    c.VolumePanelSizes[0] = f.num(1);
-    c.VolumePanelSizes[1] = f.num(2);
+    c.VolumePanelSizes[0] = f.coord(1);
+    c.VolumePanelSizes[1] = f.coord(2);
   } else if (starts_with(key, "VOL_MUTE_SIZE")) {
-    c.VolumePanelSizes[2] = f.num(1);
-    c.VolumePanelSizes[3] = f.num(2);
+    c.VolumePanelSizes[2] = f.coord(1);
+    c.VolumePanelSizes[3] = f.coord(2);
   } else if (starts_with(key, "VOL_BTN_SIZE")) {
-    c.VolumePanelSizes[4] = f.num(1);
-    c.VolumePanelSizes[5] = f.num(2);
+    c.VolumePanelSizes[4] = f.coord(1);
+    c.VolumePanelSizes[5] = f.coord(2);
   } else if (starts_with(key, "VOL_BTN+")) {
-    c.VolumePanelSizes[6] = f.num(1);
-    c.VolumePanelSizes[7] = f.num(2);
+    c.VolumePanelSizes[6] = f.coord(1);
+    c.VolumePanelSizes[7] = f.coord(2);
   } else if (starts_with(key, "VOL_BTN-")) {
-    c.VolumePanelSizes[8] = f.num(1);
-    c.VolumePanelSizes[9] = f.num(2);
+    c.VolumePanelSizes[8] = f.coord(1);
+    c.VolumePanelSizes[9] = f.coord(2);
   } else if (starts_with(key, "VOL_SET")) {
     int32_t s = f.num(1);
     if (s < 0 || s > 9) return;  // ten slots
     int32_t* row = c.VolumeSlotTable[s];
-    for (int i = 0; i < 9; ++i) row[i] = f.num(2 + i);
+    // Positions and sizes, with the default volume at [2].
+    for (int i = 0; i < 9; ++i) row[i] = i == 2 ? f.num(2 + i) : f.coord(2 + i);
     if (row[2] == 0) row[2] = 255;
   } else {
     static const char* const kTypeKeys[7] = {"VOL_MASTER", "VOL_BGM",  "VOL_CV",  "VOL_SE",
@@ -231,16 +237,16 @@ void read_system_line(const std::string& raw, int load_gaiji) {
       return;
     }
     if (starts_with(key, "VOL_TEST_SIZE")) {
-      c.VolumePanelSizes[10] = f.num(1);
-      c.VolumePanelSizes[11] = f.num(2);
+      c.VolumePanelSizes[10] = f.coord(1);
+      c.VolumePanelSizes[11] = f.coord(2);
       return;
     }
     static const char* const kTestKeys[5] = {"VOL_TEST_CV", "VOL_TEST_SE", "VOL_TEST_LPSE", "VOL_TEST_SYS",
                                              "VOL_TEST_BGCV"};
     for (int t = 0; t < 5; ++t) {
       if (!starts_with(key, kTestKeys[t])) continue;
-      c.SoundTestPositions[t][0] = f.num(1);
-      c.SoundTestPositions[t][1] = f.num(2);
+      c.SoundTestPositions[t][0] = f.coord(1);
+      c.SoundTestPositions[t][1] = f.coord(2);
       std::string name = f.text(3);
       c.SoundTestNames[t] = name.empty() ? std::string(kTestKeys[t] + 4) : name;
       return;
@@ -298,8 +304,8 @@ void ParseSystemMessages(const std::vector<std::string>& lines) {
     if (line.empty()) continue;
     std::string key = GetParam(line, 0);
     if (key == "CONFIRM_GRA") {
-      PanelPicturePlacement.x = GetParamInt(line, 1);
-      PanelPicturePlacement.y = GetParamInt(line, 2);
+      PanelPicturePlacement.x = GetParamCoord(line, 1);
+      PanelPicturePlacement.y = GetParamCoord(line, 2);
       PanelPicturePlacement.centre = GetParamInt(line, 3);
       continue;
     }

@@ -48,7 +48,8 @@ void SetDefaultPanelMessages();
 // Reads the lines of a "_sys_mes" file (used as they are: keys must match exactly).
 void ParseSystemMessages(const std::vector<std::string>& lines);
 // Reads the lines of a "_system" file (each upper-cased first) and, with slot_mode, builds the
-// volume-panel rows. Counts, rows and slots outside their tables are left out.
+// volume-panel rows. Counts, rows and slots outside their tables are left out; positions and
+// sizes are kept within +-kDefinitionCoordLimit (core/arg_fields.h).
 // load_gaiji 0 leaves the picture characters' images unloaded (-1).
 void ParseSystemDefinitions(const std::vector<std::string>& lines, bool have_file, int slot_mode,
                             int load_gaiji = 1);

@@ -62,6 +62,35 @@ TEST(ArgFields, ParseIntTable) {
   }
 }
 
+// Picture lines keep their offsets within +-2^20 (as every position read from a definition file):
+// sums of an offset, a position and a picture side cannot overflow.
+TEST(ArgFields, PictureLinesAndCoordinatesAreBounded) {
+  constexpr int32_t L = 1 << 20;
+  const struct {
+    const char* line;
+    const char* file;
+    int32_t x, y;
+  } cases[] = {
+      {"EYES,10,-20", "EYES", 10, -20},
+      {"EYES", "EYES", 0, 0},
+      {"EYES,1048576,-1048576", "EYES", L, -L},
+      {"EYES,1048577,-1048577", "EYES", L, -L},
+      {"EYES,2147483647,-2147483648", "EYES", L, -L},
+      {"B,11111111111111111111111111,0", "B", -L, 0},  // wraps to -1961070137, then bounded
+      {"B,$7FFFFFFF,$80000000", "B", L, -L},
+      {"B,99999999999,x", "B", L, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const PictureLine l = ParsePictureLine(c.line);
+    EXPECT_EQ(l.file, c.file);
+    EXPECT_EQ(l.x, c.x);
+    EXPECT_EQ(l.y, c.y);
+    EXPECT_EQ(GetParamCoord(c.line, 1), c.x);
+    EXPECT_EQ(GetParamCoord(c.line, 2), c.y);
+  }
+}
+
 TEST(Crc32, KnownValuesAndSplitsAgreeWithZlib) {
   EXPECT_EQ(Crc32Update("abc", 3, 0), 0xCA6598D0u);
   EXPECT_EQ(Crc32Update("", 0, 0x12345678u), 0x12345678u);

@@ -18,7 +18,7 @@ namespace {
 
 // Page 1: a CG gallery with thumbnails (GRA) in two sets; page 2: scene replay with a SET count
 // larger than its blocks; page 3: a music room without MUSIC; page 4: a gallery without GRA
-// listing CG_A1 again; page 5: a page without TYPE (its pictures are not in the index).
+// listing CG_A1 again; page 5: a page without TYPE, a gallery like any other.
 const char kView[] =
     "#RULE_VIEWER\n"
     ":VIEW_0\n{\nM1:0,0,10,10\nM2:10,0,20,10\n}\n"
@@ -53,8 +53,9 @@ TEST(ViewerDefinitions, IndexListsVariantsInFileOrderWithoutMarkers) {
   reset_all();
   BuildViewerIndexFromLines(view_lines(kView));
   // With GRA field 0 is the thumbnail; without it the first field is a variant too; the page
-  // without TYPE adds nothing.
-  EXPECT_EQ(ViewerCgIndex, up({"CG_A1", "CG_A2", "CG_B1", "CG_C1", "CG_C2", "CG_D1", "CG_E1", "CG_E2", "CG_A1"}));
+  // without TYPE is a gallery.
+  EXPECT_EQ(ViewerCgIndex,
+            up({"CG_A1", "CG_A2", "CG_B1", "CG_C1", "CG_C2", "CG_D1", "CG_E1", "CG_E2", "CG_A1", "CG_F1"}));
 }
 
 TEST(ViewerDefinitions, MarkersAreRemovedOnceEachAndSelectTheMode) {
@@ -83,7 +84,8 @@ TEST(ViewerDefinitions, MarkingSetsTheFirstPositionOnlyAndE998) {
   EXPECT_FALSE(TestSeenFlag(8));  // the second listing of CG_A1
   EXPECT_TRUE(IsViewerCgSeen("CG_A1"));
   EXPECT_FALSE(IsViewerCgSeen("CG_A2"));
-  EXPECT_FALSE(IsViewerCgSeen("CG_F1"));  // not in the index
+  EXPECT_FALSE(IsViewerCgSeen("CG_F1"));  // in the index, not marked
+  EXPECT_FALSE(IsViewerCgSeen("CG_G1"));  // not in the index
 }
 
 TEST(ViewerDefinitions, FullOpenMarksEveryVariantAndTheSceneFlags) {
@@ -92,6 +94,9 @@ TEST(ViewerDefinitions, FullOpenMarksEveryVariantAndTheSceneFlags) {
   BuildViewerIndexFromLines(lines);
   UnlockAllViewerItemsFromLines(lines);
   for (int i = 0; i < 8; ++i) EXPECT_TRUE(TestSeenFlag(i)) << i;
+  EXPECT_FALSE(TestSeenFlag(8));  // the second listing of CG_A1
+  EXPECT_TRUE(TestSeenFlag(9));   // page 5, without TYPE
+  EXPECT_TRUE(IsViewerCgSeen("CG_F1"));
   EXPECT_TRUE(TestEFlag(5));
   EXPECT_TRUE(TestEFlag(6));
 }
@@ -525,6 +530,40 @@ TEST(ViewerDefinitions, PageKeysTable) {
       {"12:5,6", [] { return Viewer.item_count == 12 && Viewer.item_x[11] == 5 && Viewer.item_y[11] == 6; }},
       {"TRACKS:1,2,T1,T2,T3", [] { return Viewer.track_count == 3 && Viewer.track_names[2] == "T3"; }},
       {"UNKNOWN:1", [] { return Viewer.type == 0 && Viewer.item_count == 0; }},
+      // Positions and sizes are kept within +-2^20, text sizes within +-1024.
+      {"THM_SIZE:2147483647,-2147483648", [] { return Viewer.thumb_w == (1 << 20) && Viewer.thumb_h == -(1 << 20); }},
+      {"12:99999999999,-2147483647", [] { return Viewer.item_x[11] == (1 << 20) && Viewer.item_y[11] == -(1 << 20); }},
+      {"NEXT:-2147483648,0,2147483647,1048577", [] {
+         const ViewerRect& r = Viewer.buttons[0];
+         return r.x1 == -(1 << 20) && r.y1 == 0 && r.x2 == (1 << 20) && r.y2 == (1 << 20);
+       }},
+      {"P3:1048576,-1048576,1048575,-1048575", [] {
+         const ViewerRect& r = Viewer.set_buttons[2];
+         return r.x1 == (1 << 20) && r.y1 == -(1 << 20) && r.x2 == (1 << 20) - 1 && r.y2 == -(1 << 20) + 1;
+       }},
+      {"CAPTION:2147483647,-2147483647,0,0", [] { return Viewer.caption_x == (1 << 20) && Viewer.caption_y == -(1 << 20); }},
+      {"CAP_FONTSIZE:2147483647", [] { return Viewer.caption_size == 1024; }},
+      {"SABUN_FONTSIZE:-99999", [] { return Viewer.sabun_size == -1024; }},
+      {"SABUN_POS:2147483647,-2147483647", [] { return Viewer.sabun_x == (1 << 20) && Viewer.sabun_y == -(1 << 20); }},
+      {"PER_POS:2147483647,5", [] { return Viewer.per_x == (1 << 20) && Viewer.per_y == 5; }},
+      {"PER_MPOS:5,$7FFFFFFF", [] { return Viewer.per_mx == 5 && Viewer.per_my == (1 << 20); }},
+      {"TRACKS:2147483647,-2147483647,T1", [] { return Viewer.track_x == (1 << 20) && Viewer.track_y == -(1 << 20); }},
+      {"CHR_PANEL:2147483647,-2147483647", [] {
+         return ViewerCharaView.panel_x == (1 << 20) && ViewerCharaView.panel_y == -(1 << 20);
+       }},
+      {"AXIS_BTN:2147483647,0,-2147483647,2147483647,2147483647,5", [] {
+         const ViewerCharaState& cv = ViewerCharaView;
+         return cv.axis_x[0] == (1 << 20) && cv.axis_x[2] == -(1 << 20) && cv.axis_y == (1 << 20) &&
+                cv.axis_w == (1 << 20) && cv.axis_h == 5;
+       }},
+      {"SEL_Y:2147483647,0,0,0,2147483647", [] {
+         return ViewerCharaView.sel_y[0] == (1 << 20) && ViewerCharaView.sel_h == (1 << 20);
+       }},
+      {"SEL_X:2147483647,0,0,2147483647", [] {
+         return ViewerCharaView.sel_xl == (1 << 20) && ViewerCharaView.sel_w == (1 << 20);
+       }},
+      {"CHR_TXT_OFS:-2147483647", [] { return ViewerCharaView.text_offset == -(1 << 20); }},
+      {"TEXTWIN:2147483647,0,0,0", [] { return ViewerCharaView.textwin.x1 == (1 << 20); }},
   };
   for (const auto& c : cases) {
     reset_all();
@@ -532,6 +571,41 @@ TEST(ViewerDefinitions, PageKeysTable) {
     ASSERT_EQ(ReadViewerPage(lines, 1), 0) << c.line;
     EXPECT_TRUE(c.holds()) << c.line;
   }
+}
+
+// Numbers near the int range, bounded when the page is read, leave the page usable: the item
+// with a huge thumbnail cell is hovered and clicked, its counter and caption are drawn, frames
+// are drawn. (Unbounded, the hit test wrapped and the item could not be hovered.)
+TEST_F(ViewerPageTest, HugeNumbersAreBoundedAndThePageStillWorks) {
+  ExtrasTest::TearDown();
+  ExtrasTest::SetUp();
+  picture("BASE1", kW, kH, kBase);
+  picture("HOVER1", kW, kH, kHover);
+  picture("TH_A", 40, 30, kThumb);
+  picture("CG_A1", 320, 240, 0xFFA00000);
+  scripts["_VIEW"] =
+      "#RULE_VIEWER\n:VIEW_0\n{\nM1:2147483647,0,-2147483648,10\n}\n:VIEW_1\n{\nTYPE:0\nSET:1\nGRA:BASE1,HOVER1\n"
+      "THM_SIZE:2147483647,2147483647\n1:20,40\nSABUN_TYPE:2\nSABUN_POS:2147483647,-2147483647\n"
+      "CAPTION:2147483647,2147483647,0,0\nCAP_FONTSIZE:2147483647\nPER_NUM:100\nPER_POS:2147483647,5\n"
+      "EXIT:2147483000,2147483000,2147483647,2147483647\n}\n{\n1:TH_A,CG_A1\n}\n";
+  install();
+  BuildViewerIndex();
+  MarkCgSeen("CG_A1");
+  OpenViewerPage(1);
+  ASSERT_EQ(GameMode, 5);
+  EXPECT_EQ(Viewer.thumb_w, 1 << 20);
+  const struct {
+    int x, y, id;
+  } cases[] = {{25, 45, 1}, {319, 239, 1}, {19, 45, 0}, {25, 39, 0}, {5, 5, 0}};
+  for (const auto& c : cases) {
+    hover(c.x, c.y);
+    EXPECT_EQ(ViewerScreen.hover, c.id) << c.x << "," << c.y;
+  }
+  frame();
+  click(25, 45);
+  EXPECT_EQ(ViewerScreen.enlarged, 1);
+  for (int i = 0; i < 17; ++i) frame();
+  EXPECT_EQ(at(160, 120), 0xA00000u);  // grown from the bounded cell to the whole screen
 }
 
 TEST_F(ViewerPageTest, ZoomedPictureIsDrawnAtTheExactRectangle) {

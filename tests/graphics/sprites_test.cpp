@@ -153,6 +153,39 @@ TEST_F(SpriteTest, CompositesKeepEachPartOffsetPerSlot) {
     for (int x = 0; x < kW; x += 10) ASSERT_EQ(at(x, y), 0u) << x << "," << y;
 }
 
+// Base positions and part offsets of a composite are kept within +-2^20 when its lines are read:
+// the parts are placed and drawn without overflow, and nothing lands on the screen by wrapping.
+TEST_F(SpriteTest, CompositePositionsFromDefinitionLinesAreBounded) {
+  constexpr int L = 1 << 20;
+  const struct {
+    const char* base;
+    const char* part;
+    int x;       // the body's x (layout 160 - half width 20 + base x)
+    int ox, oy;  // the eyes' offset
+    bool body_shown;
+  } cases[] = {
+      {"BODY,5,0", "EYES,2147483647,-2147483648", 145, L, -L, true},
+      {"BODY,-2147483647,0", "EYES,-2147483647,-2147483647", 140 - L, -L, -L, false},
+      {"BODY,1111111111111111111111,0", "EYES,11111111111111111111111111,0", 140 - L, -L, 0, false},
+      {"BODY,0,2147483647", "EYES,2147483647,2147483647", 140, L, L, false},
+  };
+  SysVar[S_SpriteLayoutX] = 160;
+  SysVar[S_SpriteDefaultAlpha] = 255;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base + std::string(" / ") + c.part);
+    SpriteDefinitions = {"#A", c.base, c.part};
+    spr({"#A"});
+    EXPECT_EQ(SpritePosition[0].x, c.x);
+    EXPECT_EQ(SpritePartOffset[0][1].x, c.ox);
+    EXPECT_EQ(SpritePartOffset[0][1].y, c.oy);
+    frame();
+    EXPECT_EQ(at(150, 200), c.body_shown ? kGreen : 0u);
+    for (int y = 0; y < kH; y += 2)
+      for (int x = 0; x < kW; x += 2) ASSERT_NE(at(x, y), kYellow) << x << "," << y;
+    spr({""});
+  }
+}
+
 TEST_F(SpriteTest, MissingPicturesLeaveTheSlotAndEmptyNamesClearIt) {
   SpriteDefinitions = {"#A", "BODY", "EYES"};
   SysVar[S_SpriteLayoutX] = 160;

@@ -42,13 +42,14 @@ int yellow_text(const Shot& s, int i) {
   return n;
 }
 
-// The pins of s09 (MAP_PIN.. 120 x 50); a point of the pin's fill right of its dot.
+// The pins of s09 (MAP_PIN_.. 120 x 50); a point of the pin's fill left of its dot (the place's
+// name lies right of it).
 struct Pin {
   int x, y;
 };
 constexpr Pin kPark{demo::kParkPinX, demo::kParkPinY}, kStation{demo::kStationPinX, demo::kStationPinY},
     kLibrary{demo::kLibraryPinX, demo::kLibraryPinY};
-uint32_t pin_at(const Shot& s, Pin p) { return s.at(p.x + 80, p.y + 25); }
+uint32_t pin_at(const Shot& s, Pin p) { return s.at(p.x + demo::kPinProbeX, p.y + demo::kPinH / 2); }
 
 using demotest::SceneRun;
 
@@ -146,6 +147,20 @@ TEST(DemoChoices, MapChoiceHoverGreyedPlaceAndClick) {
   EXPECT_TRUE(demotest::Near(pin_at(map, kPark), rgb(demo::kPinFill), 2));
   EXPECT_TRUE(demotest::Near(pin_at(map, kStation), rgb(demo::kPinFill), 2));
   EXPECT_TRUE(demotest::Near(pin_at(map, kLibrary), rgb(demo::kPinGrey), 2)) << "the library cannot be chosen";
+  // Each pin carries its place's name right of its dot, each its own.
+  {
+    const Pin pins[3] = {kPark, kStation, kLibrary};
+    const uint32_t fills[3] = {rgb(demo::kPinFill), rgb(demo::kPinFill), rgb(demo::kPinGrey)};
+    const int lx = 38, ly = 8, lw = demo::kPinW - 44, lh = demo::kPinH - 16;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_GE(demotest::LabelPixels(map, pins[i].x + lx, pins[i].y + ly, lw, lh, fills[i]), 30) << "no name on pin " << i;
+      for (int j = i + 1; j < 3; ++j)
+        EXPECT_GE(demotest::LabelDifference(map, pins[i].x + lx, pins[i].y + ly, fills[i], map, pins[j].x + lx,
+                                            pins[j].y + ly, fills[j], lw, lh),
+                  30)
+            << "pins " << i << " and " << j << " read the same";
+    }
+  }
   EXPECT_TRUE(demotest::Near(pin_at(hover, kPark), rgb(demo::kPinHover), 2)) << "the hover picture";
   EXPECT_TRUE(demotest::Near(pin_at(hover, kStation), rgb(demo::kPinFill), 2));
   // A click on the greyed library changes nothing.

@@ -6,6 +6,8 @@
 // Cancel row) restores the volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,11 @@ demotest::RunResult play(const std::string& dir, const std::string& input, int f
 }
 
 bool has(const std::string& vars, const std::string& line) { return vars.find(line + "\n") != std::string::npos; }
+
+// The colour of text-speed choice i (0 slow, 1 normal, 2 fast) where its word leaves the box.
+uint32_t speed_box(const Shot& s, int i) {
+  return s.at(demo::kCfgChoiceX[i] + demo::kCfgProbe, demo::kCfgTextSpeedY + demo::kCfgProbe);
+}
 
 }  // namespace
 
@@ -65,9 +72,34 @@ TEST(DemoConfigScreen, TextSpeedKeptByOkVolumeRestoredByCancel) {
   const uint32_t base = rgb(demo::kCfgBase), selected = rgb(demo::kCfgSelected), knob = rgb(demo::kCfgKnob);
   EXPECT_FALSE(demotest::Near(scene.at(700, 100), base, 4)) << "the screen is open before the menu";
   EXPECT_TRUE(demotest::Near(open.at(700, 100), base, 2)) << "the menu did not open the screen";
-  EXPECT_FALSE(demotest::Near(open.at(270, 212), selected, 4)) << "the fastest speed is already chosen";
-  EXPECT_TRUE(demotest::Near(chosen.at(270, 212), selected, 2)) << demotest::Hex(chosen.at(270, 212));
-  EXPECT_FALSE(demotest::Near(chosen.at(130, 212), selected, 4)) << "two speeds shown chosen";
+  EXPECT_FALSE(demotest::Near(speed_box(open, 2), selected, 4)) << "the fastest speed is already chosen";
+  // The screen says what each row sets (left of it) and each box carries its own word.
+  struct Row { int y, h, x_right; const char* what; } rows[] = {
+      {demo::kCfgTextSpeedY, demo::kCfgChoiceH, demo::kCfgChoiceX[0], "text speed"},
+      {demo::kCfgAutoSpeedY, demo::kCfgChoiceH, demo::kCfgChoiceX[0], "auto speed"},
+      {demo::kCfgVoiceY1[0], demo::kCfgVoiceH, demo::kCfgVoiceX1, "Mina's voice"},
+      {demo::kCfgVoiceY1[1], demo::kCfgVoiceH, demo::kCfgVoiceX1, "Haru's voice"},
+      {demo::kCfgBgmY1, demo::kCfgBgmY2 - demo::kCfgBgmY1, demo::kCfgBgmX1, "music volume"},
+      {demo::kCfgFontY1, demo::kCfgFontH, demo::kCfgFontX1, "font"},
+  };
+  for (const Row& r : rows)
+    EXPECT_GE(demotest::LabelPixels(open, r.x_right - 90, r.y, 88, r.h, base), 40) << "no label for the " << r.what;
+  struct Box { int x, y, w, h; uint32_t fill; const char* what; } boxes[] = {
+      {demo::kCfgChoiceX[0], demo::kCfgTextSpeedY, demo::kCfgChoiceW, demo::kCfgChoiceH, base, "slow"},
+      {demo::kCfgChoiceX[1], demo::kCfgTextSpeedY, demo::kCfgChoiceW, demo::kCfgChoiceH, selected, "normal"},
+      {demo::kCfgChoiceX[2], demo::kCfgTextSpeedY, demo::kCfgChoiceW, demo::kCfgChoiceH, base, "fast"},
+      {demo::kCfgFontX1, demo::kCfgFontY1, demo::kCfgFontW, demo::kCfgFontH, base, "font picker"},
+      {demo::kCfgOkX1, demo::kCfgButtonY1, demo::kCfgButtonW, demo::kCfgButtonH, base, "OK"},
+      {demo::kCfgCancelX1, demo::kCfgButtonY1, demo::kCfgButtonW, demo::kCfgButtonH, base, "Cancel"},
+  };
+  for (const Box& b : boxes) EXPECT_GE(demotest::LabelPixels(open, b.x, b.y, b.w, b.h, b.fill), 30) << "no word on " << b.what;
+  for (int i = 0; i < 2; ++i)
+    EXPECT_GE(demotest::LabelDifference(open, boxes[i].x, boxes[i].y, boxes[i].fill, open, boxes[i + 1].x, boxes[i + 1].y,
+                                        boxes[i + 1].fill, demo::kCfgChoiceW, demo::kCfgChoiceH),
+              20)
+        << "speed choices " << i << " and " << i + 1 << " read the same";
+  EXPECT_TRUE(demotest::Near(speed_box(chosen, 2), selected, 2)) << demotest::Hex(speed_box(chosen, 2));
+  EXPECT_FALSE(demotest::Near(speed_box(chosen, 1), selected, 4)) << "two speeds shown chosen";
   // The knob at x1 + v (x2 - x1 - knob) / 256 for v = (mid - x1 - knob / 2) 255 / (x2 - x1 - knob).
   const int span = demo::kCfgBgmX2 - demo::kCfgBgmX1 - demo::kCfgKnobW;
   const int v = (slider_mid - demo::kCfgBgmX1 - demo::kCfgKnobW / 2) * 255 / span;
@@ -155,4 +187,115 @@ TEST(DemoConfigScreen, FontPickerRebuildsTheGlyphsInAnotherFace) {
     }
   EXPECT_LT(same_as_new * 3, same_as_old) << "the face was not kept: " << same_as_new << " pixels differ from the "
                                           << "new face, " << same_as_old << " from the old one";
+}
+
+TEST(DemoConfigScreen, WindowClosedDuringTheFontRebuildKeepsSettingAndAtlasTogether) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  BuildFontNameList();
+  int mincho = -1;
+  for (size_t i = 0; i < FontNameList.size(); ++i)
+    if (FontNameList[i] == utf8_to_sjis("IPA明朝")) mincho = static_cast<int>(i);
+  if (mincho < 0 || FontNameList.size() > 16) GTEST_SKIP() << "IPA Mincho is not one of a few installed faces";
+  const int n = static_cast<int>(FontNameList.size());
+  const int panel_x = (800 - (2 * 200 + 16)) / 2, panel_y = (600 - (n * 20 + 32)) / 2;
+  const demotest::GameCopy game;
+  auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y) + "\n"; };
+  // Mincho in bold, applied; the window closes ten frames into the 48-frame rebuild.
+  const std::string input =
+      "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_qb.s\n" +
+      "110 menu 設定\n" +
+      "130 click " + at(demo::kCfgFontX1 + 10, demo::kCfgFontY1 + 10) +
+      "150 click " + at(panel_x + 20, panel_y + 32 + 20 * mincho + 10) +
+      "160 click " + at(panel_x + 260, panel_y + 10) +  // bold
+      "170 click " + at(panel_x + 300, panel_y + 10) +  // apply
+      "182 close\n";
+  demotest::RunResult run = play(game.dir, input, 300, {}, "vars.txt");
+  ASSERT_FALSE(run.killed);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string registry, atlas;
+  ASSERT_TRUE(testsupport::read_file(game.dir + "/registry.ini", registry));
+  ASSERT_TRUE(testsupport::read_file(game.dir + "/_FONTSET.VRO", atlas)) << "no atlas file";
+  ASSERT_GE(atlas.size(), static_cast<size_t>(FontAtlasHeaderSize));
+  // The face the atlas file was made in, and the face and weight stored: the same choice.
+  const std::string atlas_face = sjis_to_utf8(std::string(atlas.c_str() + 2, strnlen(atlas.c_str() + 2, FontAtlasNameSize)));
+  EXPECT_NE(registry.find("FONT_NAME=" + atlas_face + "\n"), std::string::npos)
+      << "the atlas is in " << atlas_face << ", the settings say\n" << registry;
+  if (atlas_face != "IPA明朝") {
+    EXPECT_EQ(registry.find("FONT_BOLD=1"), std::string::npos) << "bold stored without its atlas\n" << registry;
+  }
+}
+
+// The three text-speed choices of the demo set how fast the next page types: the characters of
+// "二ページめ。クリックしなくても進みます。" (20) over the frames from the first to the last one
+// appearing. The default is the middle choice, lit when the screen opens.
+TEST(DemoConfigScreen, TextSpeedChoicesSetTheTypingSpeed) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  struct Case {
+    int click_x;  // the choice clicked, or 0 for none (OK keeps the default)
+    int g58;
+    double min_rate, max_rate;  // characters a frame
+  } cases[] = {
+      {130, 0, 0.4, 0.9},   // slow: speed 100, a character every 1.6 frames
+      {0, 1, 1.2, 2.8},     // normal: speed 180, about two a frame
+      {270, 2, 3.5, 40.0},  // fast: speed 240, the line within a few frames
+  };
+  constexpr int kPageChars = 20, kFirst = 100, kLast = 150;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("choice at x " + std::to_string(c.click_x));
+    const demotest::GameCopy game;
+    std::string input = "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_qb.s\n" + "40 menu 設定\n";
+    if (c.click_x) input += "60 click " + std::to_string(c.click_x) + " 212\n";
+    input += "80 click " + std::to_string(demo::kCfgOkX1 + 50) + " " + std::to_string(demo::kCfgButtonY1 + 15) + "\n" +
+             std::to_string(kFirst) + " click 400 300\n";  // the second page starts
+    std::vector<int> shots = {50};
+    for (int f = kFirst; f <= kLast; ++f) shots.push_back(f);
+    demotest::RunResult run = play(game.dir, input, kLast + 1, shots, "vars.txt");
+    ASSERT_FALSE(run.killed);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string vars;
+    ASSERT_TRUE(testsupport::read_file(game.dir + "/vars.txt", vars));
+    if (c.g58 != 0) {
+      EXPECT_TRUE(has(vars, "G58 " + std::to_string(c.g58))) << vars;
+    } else {
+      EXPECT_EQ(vars.find("\nG58 "), std::string::npos) << vars;
+    }
+    auto shot = [&](int f) { return demotest::LoadShot(game.dir + "/shot-" + std::to_string(f) + ".png"); };
+    if (c.click_x == 0) {
+      const Shot open = shot(50);
+      ASSERT_TRUE(open.ok());
+      EXPECT_TRUE(demotest::Near(speed_box(open, 1), rgb(demo::kCfgSelected), 2))
+          << "the default speed is not shown chosen: " << demotest::Hex(speed_box(open, 1));
+      EXPECT_FALSE(demotest::Near(speed_box(open, 0), rgb(demo::kCfgSelected), 4)) << "two speeds shown chosen";
+    }
+    // The rightmost text pixel of the page's first line, frame by frame.
+    std::vector<int> right;
+    for (int f = kFirst; f <= kLast; ++f) {
+      const Shot s = shot(f);
+      ASSERT_TRUE(s.ok());
+      int r = -1;
+      for (int x = demo::kTextX; x < demo::kTextX + demo::kTextW; ++x)
+        for (int y = demo::kTextY; y < demo::kTextY + 40; ++y) {
+          const uint32_t v = s.at(x, y);
+          if (std::min({v >> 16, (v >> 8) & 255, v & 255}) > 150) r = x;
+        }
+      right.push_back(r);
+    }
+    const int full = right.back();
+    ASSERT_GT(full, demo::kTextX + 20 * 24 - 40) << "the page is not whole at frame " << kLast;
+    // The first page stays up to the click; the second starts on a cleared line.
+    size_t i = 0;
+    while (i < right.size() && right[i] >= 0) ++i;
+    ASSERT_LT(i, right.size()) << "the first page never cleared";
+    int t0 = -1, t1 = -1;
+    for (; i < right.size(); ++i) {
+      if (t0 < 0 && right[i] >= 0) t0 = static_cast<int>(i);
+      if (t1 < 0 && right[i] == full) t1 = static_cast<int>(i);
+    }
+    ASSERT_GE(t0, 0);
+    const double rate = static_cast<double>(kPageChars) / (t1 - t0 + 1);
+    EXPECT_GE(rate, c.min_rate) << "typed from frame " << kFirst + t0 << " to " << kFirst + t1;
+    EXPECT_LE(rate, c.max_rate) << "typed from frame " << kFirst + t0 << " to " << kFirst + t1;
+  }
 }

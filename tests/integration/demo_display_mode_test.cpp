@@ -1,7 +1,7 @@
 // varo on the demo in a real window of a private 1280 x 1024 Xvfb: the W key switches to pseudo
 // full screen (a borderless window covering the screen, the 800 x 600 picture scaled 1.6 times
-// with black bars above and below) and back to the framed window. The picture is read back from
-// the X server after each switch.
+// with black bars above and below) and back to the framed window, at its old place. The picture
+// is read back from the X server after each switch.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool, Status) would break gtest's headers.
 #include <X11/Xatom.h>
@@ -214,6 +214,9 @@ TEST(DemoWindow, WKeySwitchesToPseudoFullScreenAndBackKeepingThePicture) {
   v.press_w();
   Capture back = wait_for(v.d, v.w, 20, windowed);
   EXPECT_TRUE(windowed(back)) << back.width << " wide, " << sun_pixels(back) << " sun pixels";
+  // Where it stood before.
+  EXPECT_EQ(back.x, win.x);
+  EXPECT_EQ(back.y, win.y);
   int status = -1;
   EXPECT_FALSE(exited(v.pid, &status)) << "varo ended with status " << status;
   if (HasFailure()) ADD_FAILURE() << "the engine's messages: " << v.messages();

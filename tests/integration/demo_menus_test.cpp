@@ -125,7 +125,9 @@ TEST(DemoMenus, NameEntryRefusesSingleByteNamesAndKeepsAJapaneseOne) {
                             "170 text Yui\n"
                             "175 press Return\n"    // refused: a fresh, empty entry
                             "190 text ユイ\n"
-                            "195 press Return\n";   // taken
+                            // Taken: a tap shorter than a frame, pressed and released between two polls.
+                            "195 key Return down\n"
+                            "195 key Return up\n";
   Played run = play(game.dir, input, 330, {185, 192, 320});
   ASSERT_FALSE(run.result.killed);
   ASSERT_EQ(run.result.status, 0) << run.result.err;

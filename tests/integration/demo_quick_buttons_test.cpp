@@ -24,6 +24,11 @@ std::string script_path() { return std::string(VARO_SOURCE_DIR) + "/demo/scripts
 int button_x(int i) { return demo::kWindowX + demo::kQuickX + i * demo::kQuickPitch + demo::kQuickW / 2; }
 int button_y() { return demo::kWindowY + demo::kQuickY + demo::kQuickH / 2; }
 std::string at_button(int i) { return std::to_string(button_x(i)) + " " + std::to_string(button_y()); }
+// A point of quick button i that its label leaves in the button's colour.
+uint32_t button_colour(const Shot& s, int i) {
+  return s.at(demo::kWindowX + demo::kQuickX + i * demo::kQuickPitch + demo::kQuickProbe,
+              demo::kWindowY + demo::kQuickY + demo::kQuickProbe);
+}
 
 struct Played {
   std::string dir;
@@ -71,10 +76,24 @@ TEST(DemoQuickButtons, AutoButtonLightsAndTurnsThePages) {
   for (const Probe& p : probes) {
     const Shot s = run.shot(p.frame);
     ASSERT_TRUE(s.ok()) << p.frame;
-    const uint32_t got = s.at(button_x(p.button), button_y());
+    const uint32_t got = button_colour(s, p.button);
     EXPECT_TRUE(demotest::Near(got, p.want, 2)) << p.what << ": " << demotest::Hex(got);
   }
   EXPECT_TRUE(has(run.vars, "V40 5")) << "the pages did not turn by themselves\n" << run.vars;
+  // Each button carries its own word ("スキップ", "かくす", "オート"): strokes in every button, and
+  // no two alike.
+  const Shot before = run.shot(50);
+  auto left = [](int i) { return demo::kWindowX + demo::kQuickX + i * demo::kQuickPitch; };
+  const int top = demo::kWindowY + demo::kQuickY;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_GE(demotest::LabelPixels(before, left(i), top, demo::kQuickW, demo::kQuickH, normal), 30)
+        << "no word on quick button " << i;
+    for (int j = i + 1; j < 3; ++j)
+      EXPECT_GE(demotest::LabelDifference(before, left(i), top, normal, before, left(j), top, normal, demo::kQuickW,
+                                          demo::kQuickH),
+                20)
+          << "quick buttons " << i << " and " << j << " read the same";
+  }
 }
 
 TEST(DemoQuickButtons, HideButtonHidesTheWindowUntilAClick) {
@@ -95,6 +114,7 @@ TEST(DemoQuickButtons, HideButtonHidesTheWindowUntilAClick) {
   EXPECT_FALSE(demotest::Near(window, 0xF08040, 20)) << "the window is not shown at first";
   EXPECT_TRUE(demotest::Near(hidden.at(wx, wy), 0xF08040, 2)) << "the window did not hide: " << demotest::Hex(hidden.at(wx, wy));
   EXPECT_TRUE(demotest::Near(hidden.at(button_x(2), button_y()), 0xF08040, 2)) << "the buttons hide with the window";
+  EXPECT_TRUE(demotest::Near(button_colour(hidden, 2), 0xF08040, 2)) << "the buttons hide with the window";
   EXPECT_EQ(back.at(wx, wy), window) << "the window did not come back";
   EXPECT_TRUE(has(run.vars, "V40 1")) << "the clicks turned the page\n" << run.vars;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,9 @@ TEST(DemoRecords, SaveScreenBacklogVoiceReplayAndTheChoiceTree) {
   // The backlog screen: bar, the hovered voice button on page 1's header line, the texts.
   const Shot log = shot(660);
   EXPECT_TRUE(near(log, 760, 300, demo::kBlBar)) << demotest::Hex(log.at(760, 300));
-  EXPECT_TRUE(near(log, 36, 96, demo::kBlVoiceHover)) << demotest::Hex(log.at(36, 96));
+  // The voice button (32 x 32 at (20, 80)), at a corner its note mark leaves free.
+  EXPECT_TRUE(near(log, 23, 83, demo::kBlVoiceHover)) << demotest::Hex(log.at(23, 83));
+  EXPECT_GE(demotest::LabelPixels(log, 20, 80, 32, 32, rgb(demo::kBlVoiceHover)), 20) << "no mark on the voice button";
   EXPECT_GT(demotest::CountLightPixels(log, 60, 120, 300, 40, 200), 50) << "page 1's text";
   EXPECT_GT(demotest::CountLightPixels(log, 60, 200, 300, 40, 200), 50) << "page 2's text";
 
@@ -108,8 +111,37 @@ TEST(DemoRecords, SaveScreenBacklogVoiceReplayAndTheChoiceTree) {
   const Shot save = shot(850);
   EXPECT_TRUE(near(save, 650, 560, demo::kSaveSheet)) << demotest::Hex(save.at(650, 560));
   EXPECT_TRUE(near(save, demo::kTabX0 + 10, demo::kTabY0 + 10, demo::kSaveSheet2));
-  EXPECT_TRUE(near(save, 750, demo::kToSaveY + 10, demo::kSaveSheet2));
-  EXPECT_TRUE(near(save, 750, demo::kToLoadY + 10, demo::kSaveButton));
+  EXPECT_TRUE(near(save, demo::kSaveButtonX1 + demo::kSaveProbe, demo::kToSaveY + 10, demo::kSaveSheet2));
+  EXPECT_TRUE(near(save, demo::kSaveButtonX1 + demo::kSaveProbe, demo::kToLoadY + 10, demo::kSaveButton));
+  // Every tab shows its page number and every button its name, each one its own.
+  {
+    const uint32_t sheet_button = rgb(demo::kSaveButton);
+    std::vector<std::pair<int, int>> tabs;
+    for (int j = 1; j < 10; ++j) tabs.push_back({demo::kTabX0 + j * demo::kTabStep, demo::kTabY0});
+    for (const auto& t : tabs)
+      EXPECT_GE(demotest::LabelPixels(save, t.first, t.second, demo::kTabW, demo::kTabH, sheet_button), 15)
+          << "no number on the tab at x " << t.first;
+    for (size_t a = 0; a + 1 < tabs.size(); ++a)
+      EXPECT_GE(demotest::LabelDifference(save, tabs[a].first, tabs[a].second, sheet_button, save, tabs[a + 1].first,
+                                          tabs[a + 1].second, sheet_button, demo::kTabW, demo::kTabH),
+                15);
+    const int buttons[] = {demo::kDeleteY, demo::kCopyY, demo::kMoveY, demo::kToLoadY, demo::kCloseY};
+    const int bw = demo::kSaveButtonX2 - demo::kSaveButtonX1;
+    for (int y : buttons)
+      EXPECT_GE(demotest::LabelPixels(save, demo::kSaveButtonX1, y, bw, demo::kSaveButtonH, sheet_button), 30)
+          << "no name on the button at y " << y;
+    for (size_t a = 0; a < std::size(buttons); ++a)
+      for (size_t b = a + 1; b < std::size(buttons); ++b)
+        EXPECT_GE(demotest::LabelDifference(save, demo::kSaveButtonX1, buttons[a], sheet_button, save,
+                                            demo::kSaveButtonX1, buttons[b], sheet_button, bw, demo::kSaveButtonH),
+                  20)
+            << "the buttons at y " << buttons[a] << " and " << buttons[b] << " read the same";
+    // The page buttons: back and forward.
+    EXPECT_GE(demotest::LabelPixels(save, demo::kSaveButtonX1, demo::kPageY, 38, demo::kSaveButtonH, sheet_button), 20);
+    EXPECT_GE(demotest::LabelPixels(save, 752, demo::kPageY, 38, demo::kSaveButtonH, sheet_button), 20);
+    // The screen says which mode it is in.
+    EXPECT_GE(demotest::LabelPixels(save, demo::kSlotX0, 540, 300, 40, rgb(demo::kSaveSheet)), 100) << "no title";
+  }
   const Shot page2 = shot(910);
   EXPECT_TRUE(near(page2, demo::kTabX0 + demo::kTabStep + 10, demo::kTabY0 + 10, demo::kSaveSheet2));
   EXPECT_TRUE(near(page2, demo::kTabX0 + 10, demo::kTabY0 + 10, demo::kSaveButton));
@@ -124,7 +156,7 @@ TEST(DemoRecords, SaveScreenBacklogVoiceReplayAndTheChoiceTree) {
   EXPECT_TRUE(near(shot(1260), demo::kPanelX + 30, demo::kPanelY + 120, demo::kPanelFill));
   const Shot load = shot(1460);
   EXPECT_TRUE(near(load, 650, 560, demo::kLoadSheet)) << demotest::Hex(load.at(650, 560));
-  EXPECT_TRUE(near(load, 750, demo::kToLoadY + 10, demo::kLoadSheet2));
+  EXPECT_TRUE(near(load, demo::kSaveButtonX1 + demo::kSaveProbe, demo::kToLoadY + 10, demo::kLoadSheet2));
   EXPECT_EQ(demotest::CountLightPixels(load, demo::kSlotX0 + demo::kSlotPitchX + 12, demo::kSlotY0 + 25, 120, 40, 200), 0);
   EXPECT_GT(demotest::CountLightPixels(load, demo::kSlotX0 + 12, demo::kSlotY0 + 25, 120, 40, 200), 40);
   EXPECT_TRUE(near(shot(1520), demo::kPanelX + 30, demo::kPanelY + 120, demo::kPanelFill)) << "no load question";
@@ -132,7 +164,7 @@ TEST(DemoRecords, SaveScreenBacklogVoiceReplayAndTheChoiceTree) {
   const Shot loaded = shot(1700);
   EXPECT_TRUE(near(loaded, demo::kSunX, demo::kSunY, demo::kSun)) << demotest::Hex(loaded.at(demo::kSunX, demo::kSunY));
   const Shot log2 = shot(1760);
-  EXPECT_TRUE(near(log2, 36, 96, demo::kBlVoice));
+  EXPECT_TRUE(near(log2, 23, 83, demo::kBlVoice));
   EXPECT_GT(demotest::CountLightPixels(log2, 60, 120, 300, 40, 200), 50);
   EXPECT_GT(demotest::CountLightPixels(log2, 60, 200, 300, 40, 200), 50);
   // Exactly these slot files are left: the system file and slot 11.

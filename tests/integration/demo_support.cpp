@@ -120,6 +120,25 @@ bool Near(uint32_t a, uint32_t b, int tol) {
   return true;
 }
 
+namespace {
+bool stands_out(const Shot& s, int x, int y, uint32_t fill) { return !Near(s.at(x, y), fill, 59); }
+}  // namespace
+
+int LabelPixels(const Shot& s, int x, int y, int w, int h, uint32_t fill) {
+  int n = 0;
+  for (int j = y; j < y + h; ++j)
+    for (int i = x; i < x + w; ++i) n += stands_out(s, i, j, fill) ? 1 : 0;
+  return n;
+}
+
+int LabelDifference(const Shot& a, int ax, int ay, uint32_t afill, const Shot& b, int bx, int by, uint32_t bfill, int w,
+                    int h) {
+  int n = 0;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) n += stands_out(a, ax + i, ay + j, afill) != stands_out(b, bx + i, by + j, bfill) ? 1 : 0;
+  return n;
+}
+
 int CountLightPixels(const Shot& s, int x, int y, int w, int h, int min_level) {
   int n = 0;
   for (int j = y; j < y + h; ++j)

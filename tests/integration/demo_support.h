@@ -58,6 +58,12 @@ bool Near(uint32_t a, uint32_t b, int tol);
 // Number of pixels in the rectangle whose three channels are all at least min_level (light,
 // text-coloured pixels on the dark window).
 int CountLightPixels(const Shot& s, int x, int y, int w, int h, int min_level);
+// A label drawn into a block of one colour: the pixels of the rectangle that stand out from the
+// fill (some channel 60 or more away), and the number of places where two such rectangles (of
+// the same size) differ in that, which tells two labels apart.
+int LabelPixels(const Shot& s, int x, int y, int w, int h, uint32_t fill);
+int LabelDifference(const Shot& a, int ax, int ay, uint32_t afill, const Shot& b, int bx, int by, uint32_t bfill, int w,
+                    int h);
 // Renders 0xRRGGBB as "#rrggbb".
 std::string Hex(uint32_t rgb);
 

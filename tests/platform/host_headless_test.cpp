@@ -404,6 +404,10 @@ TEST(HostHeadless, PressesShorterThanAFrameAreSeenOnce) {
   EXPECT_EQ(keys[57], 1);
   get_all_key_states(keys);
   EXPECT_EQ(keys[57], 0);
+  // Every reader of keys sees the tap once: the frame's poll above took it, a single key's
+  // reader still gets it.
+  EXPECT_EQ(is_key_down(57), 1);
+  EXPECT_EQ(is_key_down(57), 0);
   present_frame();
   EXPECT_EQ(get_mouse_buttons(), 2);
   EXPECT_EQ(get_mouse_buttons(), 2);  // still held

@@ -251,6 +251,10 @@ TEST_F(HostSdl, PointerKeysAndCloseArriveFromTheWindowSystem) {
   bool saw_button = false, saw_shift = false;
   settle_until([&] {
     if (get_mouse_buttons() & 1) saw_button = true;
+    // The frame's poll reads every key first, as the engine does; the single key's reader still
+    // gets the tap.
+    uint8_t keys[256];
+    get_all_key_states(keys);
     if (is_key_down(42)) saw_shift = true;
     return saw_button && saw_shift;
   });
@@ -391,6 +395,40 @@ TEST_F(HostSdl, PlayerResizeChangesTheExtendRate) {
   host::Rect r = host::picture_rect();
   EXPECT_EQ(r.x, 80);
   EXPECT_EQ(r.w, 640);
+}
+
+TEST_F(HostSdl, LeavingBorderlessOrFullScreenPutsTheWindowBack) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  ASSERT_EQ(set_graphics_mode(320, 240, 32, 60), 0);
+  set_window_position(10, 10);
+  ASSERT_EQ(kit_init(), 0);
+  settle(5);
+  // The player moves the window.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(host::sdl_window()), &info));
+  std::string cmd = "DISPLAY=" + x_.display() + " xdotool windowmove " + std::to_string(info.info.x11.window) + " 200 150";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  int x = 0, y = 0;
+  auto at = [&](int wx, int wy) {
+    settle_until([&] {
+      window_origin(&x, &y);
+      return x == wx && y == wy;
+    });
+    return x == wx && y == wy;
+  };
+  ASSERT_TRUE(at(200, 150)) << x << ", " << y;
+  // Borderless over the screen, as the pseudo full screen asks, then framed again.
+  set_window_style_mode(2);
+  set_window_position(0, 0);
+  EXPECT_TRUE(at(0, 0)) << x << ", " << y;
+  set_window_style_mode(0);
+  EXPECT_TRUE(at(200, 150)) << "not back where the player left it: " << x << ", " << y;
+  // Exclusive full screen and back.
+  ASSERT_EQ(change_window_mode(0), 0);
+  settle(10);
+  ASSERT_EQ(change_window_mode(1), 0);
+  EXPECT_TRUE(at(200, 150)) << "not back after full screen: " << x << ", " << y;
 }
 
 TEST_F(HostSdl, ShiftHeldBeforeTheWindowOpensIsReported) {

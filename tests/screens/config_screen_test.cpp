@@ -6,10 +6,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "engine/engine_reset.h"
+#include "engine/game_step.h"
 #include "graphics/message_layout.h"
 #include "platform/files.h"
 #include "platform/kit.h"
@@ -124,17 +127,24 @@ TEST_F(ConfigScreenTest, ArrowsMoveBySixteen) {
   HandleConfigClick(1);
   EXPECT_EQ(VarG[67], 0);
   HandleConfigMouseUp();
-  // Held on the plus arrow: 16 more every frame.
-  point(405, 15);
+  // Held on the plus arrow, through the engine's input poll and game step: the press gives 16,
+  // then every frame 16 more while the button stays down (the pointer does not move, and no
+  // frame is a forced hover frame), nothing after the release.
+  VarG[67] = 0;
+  FrameCounter = 1;
+  const int now = headless_frames_presented();
+  auto at = [&](int f, const char* ev) { return std::to_string(now + f) + " " + ev; };
+  std::string error;
+  ASSERT_EQ(headless_set_script_input({at(0, "move 405 15"), at(0, "down left"), at(5, "up left")}, &error), 0)
+      << error;
+  std::vector<int> values;
+  for (int f = 0; f < 8; ++f) {
+    GameStep();
+    present_frame();
+    values.push_back(VarG[67]);
+  }
   EXPECT_EQ(ConfigScreenState.arrow_part, 2);
-  HandleConfigClick(1);
-  EXPECT_EQ(VarG[67], 16);
-  point(405, 15);
-  point(405, 15);
-  EXPECT_EQ(VarG[67], 48);
-  HandleConfigMouseUp();
-  point(405, 15);
-  EXPECT_EQ(VarG[67], 48);
+  EXPECT_EQ(values, (std::vector<int>{16, 32, 48, 64, 80, 80, 80, 80}));
 }
 
 TEST_F(ConfigScreenTest, RowClicksSetTheirSettings) {
@@ -339,6 +349,9 @@ TEST_F(ConfigScreenTest, DrawsBaseSelectedRowsAndSliders) {
   put_row(4, 100, 100, 140, 120);   // G61 = 1
   put_row(3, 200, 100, 240, 120);   // G61 = 0
   put_row(24, 100, 200, 356, 216);  // BGM volume slider
+  // An auto-speed slider with a type but no rectangle (a game without that row): not drawn.
+  put_row(71, 0, 0, 0, 0);
+  VarG[69] = 128;
   OpenConfigScreen(1);
   auto solid = [](int w, int h, int r, int g, int b) {
     const int img = make_soft_image_argb(w, h);
@@ -366,6 +379,7 @@ TEST_F(ConfigScreenTest, DrawsBaseSelectedRowsAndSliders) {
   EXPECT_EQ(at(110, 110), 0xFF0000u);  // G61 = 1: row 4 selected
   EXPECT_EQ(at(210, 110), 0x0000FFu);  // row 3 not
   EXPECT_EQ(at(5, 5), 0x0000FFu);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(at(x, 8), 0x0000FFu) << "a knob of the row without a rectangle at x " << x;
   // The knob at x1 + v (x2 - x1 - knob) / 256 = 100 + 124.
   EXPECT_EQ(at(224 + 4, 205), 0x00FF00u);
   EXPECT_EQ(at(220, 205), 0x0000FFu);

@@ -186,6 +186,8 @@ TEST_F(FontPickerTest, ApplyRebuildsTheAtlasInTheChosenFace) {
       EXPECT_EQ(p.open, 1);
       EXPECT_EQ(bar(11), 0xFF00FF00u);     // the bar has started
       EXPECT_NE(bar(w - 12), 0xFF00FF00u);  // and is far from full
+      // The choice is stored only with the atlas it makes.
+      EXPECT_NE(settings_read_string("Software\\Test", "FONT", "FONT_NAME", ""), FontNameList[1]);
     }
     if (frames == FontAtlasRebuildRows / 2) {
       EXPECT_EQ(bar(w / 2 - 20), 0xFF00FF00u);

@@ -13,6 +13,7 @@
 #include "graphics/text_page.h"
 #include "platform/kit.h"
 #include "platform/sjis.h"
+#include "platform/soft_image.h"
 #include "script/script_cells.h"
 #include "script/script_context.h"
 #include "script/script_harness.h"
@@ -142,6 +143,58 @@ TEST_F(SeltreeTest, NodeLinesPastSevenHundredAreLeftOut) {
   for (int i = 0; i < 800; ++i) lines.push_back(sj("・1,0,0,x,S"));
   ParseSeltree(lines, false);
   EXPECT_EQ(SelTreeState.nodes.size(), static_cast<size_t>(kSeltreeMaxNodes));
+}
+
+// Positions are kept within +-2^20 and text sizes within +-1024 when the file is read, so that
+// the texts, counters and pictures of every level are placed and drawn without overflow.
+TEST_F(SeltreeTest, NumbersAreBoundedOnReadingAndEveryLevelIsDrawn) {
+  constexpr int L = 1 << 20;
+  ParseSeltree({"EXIT:2147483647,-2147483648,99999999999,5", "PAGE:2147483647,-2147483647,0,0,$7FFFFFFF,-1",
+                "DESC:2147483647,-2147483647,2147483647", "DESC2:2147483647,0,-99999,0,0,1025",
+                "DESC3:-2147483647,2147483647,0", sj("●1,2147483600,-2147483600,ONE,CH1"),
+                sj("○10,2147483647,2147483647,TWO\\NLINE,EN1"), sj("・100,-2147483647,5,THREE,S,PIC,2147483647,-2147483647")},
+               false);
+  const auto& st = SelTreeState;
+  ASSERT_EQ(st.nodes.size(), 3u);
+  const struct {
+    const char* what;
+    int32_t value, expected;
+  } cases[] = {
+      {"exit x1", st.exit_rect[0], L},          {"exit y1", st.exit_rect[1], -L},
+      {"exit x2 (wrapped)", st.exit_rect[2], L}, {"exit y2", st.exit_rect[3], 5},
+      {"back x", st.arrows[0], L},              {"back y", st.arrows[1], -L},
+      {"button 1 x", st.page_buttons[0][0], L}, {"button 1 y", st.page_buttons[0][1], -1},
+      {"desc x", st.desc[0][0][0], L},          {"desc y", st.desc[0][0][1], -L},
+      {"desc size", st.desc[0][0][2], 1024},    {"desc2 size", st.desc[1][0][2], -1024},
+      {"desc2 line 2 size", st.desc[1][1][2], 1024}, {"desc3 x", st.desc[2][0][0], -L},
+      {"chapter x", st.nodes[0].x, L},          {"chapter y", st.nodes[0].y, -L},
+      {"entry x", st.nodes[1].x, L},            {"scene x", st.nodes[2].x, -L},
+      {"picture x", st.nodes[2].px, L},         {"picture y", st.nodes[2].py, -L},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.value, c.expected) << c.what;
+  see({1, 10, 100});
+  ParseSeltree({"DESC:2147483647,-2147483647,2147483647", "DESC2:2147483647,0,-99999,0,0,1025",
+                "DESC3:-2147483647,2147483647,0", sj("●1,2147483600,-2147483600,ONE,CH1"),
+                sj("○10,2147483647,2147483647,TWO\\NLINE,EN1"), sj("・100,-2147483647,5,THREE,S,PIC,2147483647,-2147483647")},
+               false);
+  CountSeltreeScenes();
+  GameMode = 9;
+  for (int level = 0; level < 3; ++level) {
+    SelTreeState.level = level;
+    SelTreeState.chapter = SelTreeState.entry = SelTreeState.page = 0;
+    BuildSeltreePage(0);
+    ASSERT_EQ(SelTreeState.listed.size(), 1u) << level;
+    // The part set's picture (the test game has none): texts are drawn onto it.
+    SelTreeState.part_images[0] = make_soft_image_argb(800, 600);
+    RenderSeltreeTexts();
+    MakeSeltreeGraphs();
+    for (int y = 0; y < 600; y += 100)
+      for (int x = 0; x < 800; x += 100) {
+        hover(x, y);
+        EXPECT_EQ(SelTreeState.hovered, 0) << level << ": " << x << "," << y;  // every node is off screen
+      }
+    DrawSeltree();
+  }
 }
 
 TEST_F(SeltreeTest, NavigationByClicks) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine_archive.h"
@@ -15,6 +17,8 @@
 #include "platform/soft_image.h"
 #include "graphics/text_window.h"
 #include "platform/sjis.h"
+#include "core/mode_cells.h"
+#include "screens/config_screen.h"
 #include "screens/system_defs.h"
 #include "script/script_vars.h"
 #include "script_compiler.h"
@@ -135,6 +139,59 @@ TEST_F(SystemDefsTest, SpeedChoicesFillTheirRowsAndNoMore) {
   ParseSystemDefinitions(sjis_lines({"TEXT_SPD,-4,0,1,1,7,7,7"}), true, 0);
   EXPECT_EQ(EngineConfig.TextSpeedCount, 0);
   EXPECT_EQ(row(90).x1, 10);
+}
+
+// Positions and sizes are kept within +-2^20 when read, so that the configuration screen's hit
+// tests and drawing (widths, slider spans) cannot overflow; other numbers are read as they are.
+TEST_F(SystemDefsTest, PositionsAndSizesAreBoundedWhenRead) {
+  constexpr int L = 1 << 20;
+  const EngineConfigRecord& c = EngineConfig;
+  const struct {
+    std::vector<const char*> lines;
+    int slot_mode;
+    std::function<bool()> holds;
+  } cases[] = {
+      {{"FILTER_PAGE,-2147483647,0,2147483647,10"}, 0, [] { return row(89) == (ConfigRow{-L, 0, L, 10, 1}); }},
+      {{"TEXT_SPD,1,0,2147483647,20,-2147483647,5,99999"}, 0,
+       [&] { return row(90) == (ConfigRow{-L, 5, 0, 25, 1}) && c.TextSpeedTable[0] == 99999; }},
+      {{"AUTO_SPD,1,0,5,-2147483648,2147483647,2147483647,7"}, 0, [] { return row(95) == (ConfigRow{L, L, L + 5, 0, 1}); }},
+      {{"CFG_OM,3,1,2,2147483647,-2147483647"}, 0, [] {
+         const ConfigButtonRow& b = ConfigButtonTable[3];
+         return b.mark == 2 && b.mark_x == L && b.mark_y == -L;
+       }},
+      {{"SAVE_DEL_RECT,2147483647,1,-2147483647,3"}, 0,
+       [&] { return c.SaveDeleteRect[0] == L && c.SaveDeleteRect[1] == 1 && c.SaveDeleteRect[2] == -L; }},
+      {{"BLOG_EXIT,1,2147483647,3,4"}, 0, [&] { return c.BacklogExitRect[1] == L && c.BacklogExitRect[3] == 4; }},
+      {{"QB_OM_OFS,-2147483647,4"}, 0, [&] { return c.QuickButtonMarkOffset[0] == -L; }},
+      {{"FILTER_VOLUME,2147483647,10,-2147483647,0", "FLT00,A,2147483647,5,0"}, 0,
+       [] { return row(100) == (ConfigRow{0, 5, L, 15, 2}); }},
+      {{"VOL_BAR_SIZE,2147483647,10", "VOL_SET,0,-2147483647,5,90"}, 1,
+       [&] { return row(240) == (ConfigRow{-L, 5, 0, 15, 1}) && c.VolumeSlotTable[0][2] == 90; }},
+      {{"VOL_TEST_SIZE,2147483647,2147483647", "VOL_TEST_CV,-2147483647,1"}, 1,
+       [] { return row(270) == (ConfigRow{-L, 1, 0, L + 1, 1}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines[0]);
+    ResetEngineState();
+    mark_rows();
+    ParseSystemDefinitions(sjis_lines(c.lines), true, c.slot_mode, 0);
+    EXPECT_TRUE(c.holds());
+  }
+  // "_sys_mes": where a panel picture is placed.
+  ParseSystemMessages({"CONFIRM_GRA,2147483647,-2147483647,1"});
+  EXPECT_EQ(PanelPicturePlacement.x, L);
+  EXPECT_EQ(PanelPicturePlacement.y, -L);
+  EXPECT_EQ(PanelPicturePlacement.centre, 1);
+  // The voice page's switch spans the screen: every point hovers it.
+  ResetEngineState();
+  ParseSystemDefinitions(sjis_lines({"FILTER_PAGE,-2147483647,-2147483647,2147483647,2147483647"}), true, 0, 0);
+  ConfigWorkCopy.page = 1;
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{5, 5}, std::pair{799, 599}}) {
+    MouseX = x;
+    MouseY = y;
+    UpdateConfigHover();
+    EXPECT_EQ(ConfigScreenState.hovered, 90) << x << "," << y;
+  }
 }
 
 TEST_F(SystemDefsTest, FilterEntriesMakeTheirRowsAndLinks) {
