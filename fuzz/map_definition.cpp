@@ -15,7 +15,7 @@
 #include "screens/choices.h"
 #include "screens/map_definition.h"
 #include "screens/screens.h"
-#include "script/script_interp.h"
+#include "interpreter/script_interp.h"
 
 namespace {
 
