@@ -1,7 +1,8 @@
 #pragma once
 // Full-screen movies started by ANIM: a sequence of numbered JPEG pictures shown at a fixed frame
 // rate, or a movie file played by the kit as a graph, by the movie type setting (G52). The
-// composer draws the running one and ends it (composer.cpp); a click may end it (EndMovieByClick).
+// frame composer (engine/frame_composer.cpp) draws the running one and ends it; a click may end
+// it (EndMovieByClick).
 #include <cstdint>
 #include <string>
 
