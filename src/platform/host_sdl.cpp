@@ -438,7 +438,10 @@ class SdlBackend : public Backend {
       SDL_UpdateTexture(menu_, nullptr, px.data(), w * 4);
       menu_signature_ = sig;
     }
-    SDL_RenderCopy(renderer_, menu_, nullptr, nullptr);
+    // Without an open drop-down only the strip has pixels: the rest of the texture is not blended.
+    SDL_Rect strip{0, 0, w, std::min(strip_height(), h)};
+    const SDL_Rect* part = s.open_dropdown < 0 ? &strip : nullptr;
+    SDL_RenderCopy(renderer_, menu_, part, part);
   }
 
   // The rows first..last of the back buffer that differ from the frame the window shows (all of

@@ -52,6 +52,9 @@ x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_
                         ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
 x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(Attrs)]
 x.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+# A window that is gone or not yet made fails the read instead of ending the helper.
+handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+x.XSetErrorHandler(handler)
 d = x.XOpenDisplay(None)
 win = int(sys.argv[2])
 a = Attrs()
@@ -107,6 +110,8 @@ start_varo() {
   for i in $(seq 300); do
     n=$(python3 "$WORK/xshot.py" lit "$WINDOW")
     [ "$n" != none ] && [ "$n" -gt 0 ] && return 0
+    # The window found first may be one that is already gone: look again.
+    [ "$n" = none ] && WINDOW=$(xdotool search --onlyvisible --pid "$VARO_PID" | tail -n 1)
     sleep 0.1
   done
   echo "idle-cpu: the window stays black" >&2
