@@ -128,8 +128,9 @@ class SdlBackend : public Backend {
 
   // A frame whose picture is the one the window shows already (same back buffer pixels, window
   // size, picture place and menu strip) is not sent again: on a still page the window costs
-  // nothing. The pacing stays the same either way. A window event (expose, resize, restore) or a
-  // lost render device makes the next frame present whatever it holds.
+  // nothing. The pacing stays the same either way. After a window event (expose, resize, restore),
+  // a window or display mode change or a lost render device the next frames present whatever
+  // they hold.
   int present() override {
     if (!window_ || !renderer_) return -1;
     BackBufferView v = get_back_buffer();
