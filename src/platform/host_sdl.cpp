@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/compositor.h"
 #include "platform/host_internal.h"
@@ -15,6 +16,12 @@
 namespace host {
 
 namespace {
+
+// Frames presented whatever they hold after the window changed (shown, exposed, resized, another
+// display mode) or the render device was reset: half a second at 60 Hz. The window system applies
+// a new size or mode a little later than the kit asks for it, and the renderer may take the
+// window's new size only at a later present.
+constexpr int kPresentsAfterWindowChange = 30;
 
 class SdlBackend : public Backend {
  public:
@@ -56,6 +63,7 @@ class SdlBackend : public Backend {
     SDL_GetWindowSize(window_, &s.client_w, &s.client_h);
     SDL_ShowCursor(s.cursor_visible ? SDL_ENABLE : SDL_DISABLE);
     last_present_us_ = 0;
+    must_present_ = kPresentsAfterWindowChange;
     cover_fallback_ = false;
     if (!s.windowed) change_window_mode(0);
     // Keys held when the window appears (Left Shift at start-up) come as events once it has the
@@ -90,6 +98,7 @@ class SdlBackend : public Backend {
 
   void apply_window() override {
     if (!window_) return;
+    must_present_ = kPresentsAfterWindowChange;
     KitState& s = state();
     if (!s.windowed) {
       if (cover_fallback_) cover_display();
@@ -117,9 +126,22 @@ class SdlBackend : public Backend {
       SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 
+  // A frame whose picture is the one the window shows already (same back buffer pixels, window
+  // size, picture place and menu strip) is not sent again: on a still page the window costs
+  // nothing. The pacing stays the same either way. After a window event (expose, resize, restore),
+  // a window or display mode change or a lost render device the next frames present whatever
+  // they hold.
   int present() override {
     if (!window_ || !renderer_) return -1;
     BackBufferView v = get_back_buffer();
+    Rect r = picture_rect();
+    std::string menu = menu_signature();
+    int first = 0, last = -1;
+    if (!changed_rows(v, r, menu, &first, &last)) {
+      compositor_frame_presented();
+      pace();
+      return 0;
+    }
     if (v.pixels) {
       if (!picture_ || picture_w_ != v.width || picture_h_ != v.height) {
         if (picture_) SDL_DestroyTexture(picture_);
@@ -128,16 +150,21 @@ class SdlBackend : public Backend {
         picture_w_ = v.width;
         picture_h_ = v.height;
         if (picture_) SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+        first = 0;
+        last = v.height - 1;
       }
-      if (picture_) SDL_UpdateTexture(picture_, nullptr, v.pixels, v.pitch);
+      // Only the rows that changed go to the texture; the others hold the frame shown.
+      SDL_Rect rows{0, first, v.width, last - first + 1};
+      if (picture_ && last >= first)
+        SDL_UpdateTexture(picture_, &rows, v.pixels + static_cast<size_t>(first) * v.pitch, v.pitch);
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    Rect r = picture_rect();
     SDL_Rect dst{r.x, r.y, r.w, r.h};
     if (picture_) SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
-    draw_menu();
+    draw_menu(menu);
     SDL_RenderPresent(renderer_);
+    keep_shown(v, r, menu);
     compositor_frame_presented();
     pace();
     return 0;
@@ -145,6 +172,7 @@ class SdlBackend : public Backend {
 
   int change_window_mode(int windowed) override {
     if (!window_) return -1;
+    must_present_ = kPresentsAfterWindowChange;
     if (windowed) {
       if (cover_fallback_) {
         cover_fallback_ = false;
@@ -157,6 +185,7 @@ class SdlBackend : public Backend {
 
   int graphics_mode_changed(int) override {
     if (!window_) return 0;
+    must_present_ = kPresentsAfterWindowChange;
     KitState& s = state();
     if (!s.windowed && !cover_fallback_) {
       // A new display mode of the new size.
@@ -231,6 +260,8 @@ class SdlBackend : public Backend {
     picture_w_ = picture_h_ = menu_w_ = menu_h_ = 0;
     menu_signature_.clear();
     last_present_us_ = 0;
+    std::vector<uint8_t>().swap(shown_);
+    shown_w_ = shown_h_ = 0;
     cover_fallback_ = false;
   }
 
@@ -245,6 +276,15 @@ class SdlBackend : public Backend {
   int menu_w_ = 0, menu_h_ = 0;
   std::string menu_signature_;
   int64_t last_present_us_ = 0;
+  // The frame the window shows: back buffer pixels (pitch width x 4), client size, picture place
+  // and menu strip. must_present_: frames still to present whatever they hold (the window's
+  // contents may be gone or stale).
+  std::vector<uint8_t> shown_;
+  int shown_w_ = 0, shown_h_ = 0;
+  int shown_client_w_ = 0, shown_client_h_ = 0;
+  Rect shown_rect_;
+  std::string shown_menu_;
+  int must_present_ = kPresentsAfterWindowChange;
   bool cover_fallback_ = false;  // "full screen" as a borderless window covering the display
   bool video_ = false;  // SDL's video subsystem is up
 
@@ -268,6 +308,7 @@ class SdlBackend : public Backend {
     picture_ = menu_ = nullptr;
     picture_w_ = picture_h_ = menu_w_ = menu_h_ = 0;
     menu_signature_.clear();
+    must_present_ = kPresentsAfterWindowChange;
   }
 
   // Exclusive full screen at the display mode nearest the back buffer. Where the window system
@@ -321,6 +362,9 @@ class SdlBackend : public Backend {
     switch (e.type) {
       case SDL_QUIT: on_close(); break;
       case SDL_WINDOWEVENT:
+        // Shown, exposed, moved, resized, restored, another display: the window's contents are
+        // drawn anew at the next frame.
+        must_present_ = kPresentsAfterWindowChange;
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE: on_close(); break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -362,20 +406,29 @@ class SdlBackend : public Backend {
         break;
       case SDL_TEXTINPUT: on_text(e.text.text); break;
       case SDL_TEXTEDITING: on_composition(e.edit.text); break;
+      case SDL_DISPLAYEVENT: must_present_ = kPresentsAfterWindowChange; break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET: destroy_textures(); break;
       default: break;
     }
   }
 
-  void draw_menu() {
+  // What the menu strip shows now (its size, items, open drop-down and hovered item); "" while
+  // there is no strip.
+  std::string menu_signature() {
     KitState& s = state();
-    int strip = strip_height();
-    if (strip == 0) return;
+    if (strip_height() == 0) return std::string();
     int w = std::max(s.client_w, 1), h = std::max(s.client_h, 1);
     std::string sig = std::to_string(w) + "x" + std::to_string(h) + ":" + std::to_string(s.open_dropdown) +
                       ":" + std::to_string(menu_hover_index());
     for (const MenuEntry& m : s.menu) sig += "|" + m.text + "/" + m.parent + (m.enabled ? "1" : "0");
+    return sig;
+  }
+
+  void draw_menu(const std::string& sig) {
+    if (sig.empty()) return;
+    KitState& s = state();
+    int w = std::max(s.client_w, 1), h = std::max(s.client_h, 1);
     if (!menu_ || menu_w_ != w || menu_h_ != h) {
       if (menu_) SDL_DestroyTexture(menu_);
       menu_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
@@ -391,7 +444,53 @@ class SdlBackend : public Backend {
       SDL_UpdateTexture(menu_, nullptr, px.data(), w * 4);
       menu_signature_ = sig;
     }
-    SDL_RenderCopy(renderer_, menu_, nullptr, nullptr);
+    // Without an open drop-down only the strip has pixels: the rest of the texture is not blended.
+    SDL_Rect strip{0, 0, w, std::min(strip_height(), h)};
+    const SDL_Rect* part = s.open_dropdown < 0 ? &strip : nullptr;
+    SDL_RenderCopy(renderer_, menu_, part, part);
+  }
+
+  // The rows first..last of the back buffer that differ from the frame the window shows (all of
+  // them when the window must be drawn anew anyway). False when the window shows this frame.
+  bool changed_rows(const BackBufferView& v, const Rect& r, const std::string& menu, int* first, int* last) {
+    const KitState& s = state();
+    *first = 0;
+    *last = v.height - 1;
+    if (must_present_ > 0 || !v.pixels || !picture_ || shown_w_ != v.width || shown_h_ != v.height) return true;
+    if (shown_client_w_ != s.client_w || shown_client_h_ != s.client_h) return true;
+    if (shown_rect_.x != r.x || shown_rect_.y != r.y || shown_rect_.w != r.w || shown_rect_.h != r.h) return true;
+    const size_t row = static_cast<size_t>(v.width) * 4;
+    auto same_row = [&](int y) {
+      return std::memcmp(shown_.data() + static_cast<size_t>(y) * row, v.pixels + static_cast<size_t>(y) * v.pitch,
+                         row) == 0;
+    };
+    while (*first < v.height && same_row(*first)) ++*first;
+    if (*first == v.height) {
+      // Same picture: only a new menu strip needs a present (the picture stays in its texture).
+      *first = 0;
+      *last = -1;
+      return shown_menu_ != menu;
+    }
+    while (same_row(*last)) --*last;
+    return true;
+  }
+
+  // Remembers the frame just presented.
+  void keep_shown(const BackBufferView& v, const Rect& r, const std::string& menu) {
+    const KitState& s = state();
+    if (must_present_ > 0) --must_present_;
+    shown_w_ = shown_h_ = 0;
+    if (!v.pixels || !picture_) return;
+    const size_t row = static_cast<size_t>(v.width) * 4;
+    shown_.resize(row * static_cast<size_t>(v.height));
+    for (int y = 0; y < v.height; ++y)
+      std::memcpy(shown_.data() + y * row, v.pixels + static_cast<size_t>(y) * v.pitch, row);
+    shown_w_ = v.width;
+    shown_h_ = v.height;
+    shown_client_w_ = s.client_w;
+    shown_client_h_ = s.client_h;
+    shown_rect_ = r;
+    shown_menu_ = menu;
   }
 
   // Presents at most once per refresh period: when the swap did not wait for the display, wait

@@ -44,6 +44,11 @@ struct Xlib {
   int (*get_property)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
                       unsigned long*, unsigned char**) = nullptr;
   int (*free)(void*) = nullptr;
+  GC (*create_gc)(Display*, Drawable, unsigned long, XGCValues*) = nullptr;
+  int (*free_gc)(Display*, GC) = nullptr;
+  int (*set_foreground)(Display*, GC, unsigned long) = nullptr;
+  int (*fill_rectangle)(Display*, Drawable, GC, int, int, unsigned, unsigned) = nullptr;
+  int (*clear_area)(Display*, Window, int, int, unsigned, unsigned, Bool) = nullptr;
   Display* dpy = nullptr;
 
   bool load() {
@@ -57,7 +62,13 @@ struct Xlib {
     send_event = reinterpret_cast<decltype(send_event)>(dlsym(lib, "XSendEvent"));
     get_property = reinterpret_cast<decltype(get_property)>(dlsym(lib, "XGetWindowProperty"));
     free = reinterpret_cast<decltype(free)>(dlsym(lib, "XFree"));
-    if (!open || !close || !get_image || !sync || !intern_atom || !send_event || !get_property || !free)
+    create_gc = reinterpret_cast<decltype(create_gc)>(dlsym(lib, "XCreateGC"));
+    free_gc = reinterpret_cast<decltype(free_gc)>(dlsym(lib, "XFreeGC"));
+    set_foreground = reinterpret_cast<decltype(set_foreground)>(dlsym(lib, "XSetForeground"));
+    fill_rectangle = reinterpret_cast<decltype(fill_rectangle)>(dlsym(lib, "XFillRectangle"));
+    clear_area = reinterpret_cast<decltype(clear_area)>(dlsym(lib, "XClearArea"));
+    if (!open || !close || !get_image || !sync || !intern_atom || !send_event || !get_property || !free ||
+        !create_gc || !free_gc || !set_foreground || !fill_rectangle || !clear_area)
       return false;
     dpy = open(nullptr);
     return dpy != nullptr;
@@ -65,6 +76,15 @@ struct Xlib {
   ~Xlib() {
     if (dpy) close(dpy);
     if (lib) dlclose(lib);
+  }
+  // Paints a rectangle into a window as another program of the display could (the 24-bit
+  // server's pixel values are 0xRRGGBB).
+  void paint(Window w, int x, int y, int width, int height, uint32_t rgb) {
+    GC gc = create_gc(dpy, w, 0, nullptr);
+    set_foreground(dpy, gc, rgb);
+    fill_rectangle(dpy, w, gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    free_gc(dpy, gc);
+    sync(dpy, False);
   }
   // A screenshot of a screen rectangle as 0xRRGGBB values.
   std::vector<uint32_t> grab(int x, int y, int w, int h) {
@@ -207,6 +227,55 @@ TEST_F(HostSdl, WindowShowsThePresentedPicture) {
     for (int x = 0; x < 60; ++x)
       if ((shot[y * 320 + x] & 0xFF) < 0x60) text = true;
   EXPECT_TRUE(text);
+}
+
+// The window is sent a frame only when its picture changed: another program's paint over the
+// window stays while the back buffer stays the same, a single changed pixel brings the whole
+// picture back, and so does an expose (the window system asking for the contents again).
+TEST_F(HostSdl, PresentsAChangedPictureAtOnceAndAStillOneNotAgain) {
+  ASSERT_EQ(set_graphics_mode(320, 240, 32, 60), 0);
+  set_window_position(40, 30);
+  ASSERT_EQ(kit_init(), 0);
+  fill_rect(0, 0, 320, 240, 0xFF0000);
+  settle(60);  // the window is mapped, exposed and focused meanwhile
+  int ox = 0, oy = 0;
+  window_origin(&ox, &oy);
+  auto pixel = [&](int x, int y) {
+    std::vector<uint32_t> p = xlib_.grab(ox + x, oy + y, 1, 1);
+    return p.empty() ? 0xFFFFFFFFu : p[0];
+  };
+  ASSERT_TRUE(near_colour(pixel(160, 120), 0xFF0000)) << std::hex << pixel(160, 120);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(host::sdl_window()), &info));
+  const Window xw = info.info.x11.window;
+
+  // Frames with the same picture leave the window alone, at the display's pace.
+  xlib_.paint(xw, 0, 0, 320, 240, 0x00FF00);
+  settle(1);
+  auto t0 = std::chrono::steady_clock::now();
+  settle(10);
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GE(ms, 10 * 1000.0 / get_refresh_rate() - 2.0);
+  EXPECT_TRUE(near_colour(pixel(160, 120), 0x00FF00)) << std::hex << pixel(160, 120);
+
+  // One pixel changes: the next frame shows the whole picture.
+  fill_rect(319, 239, 320, 240, 0x0000FF);
+  settle_until([&] { return near_colour(pixel(319, 239), 0x0000FF); });
+  EXPECT_TRUE(near_colour(pixel(319, 239), 0x0000FF)) << std::hex << pixel(319, 239);
+  EXPECT_TRUE(near_colour(pixel(160, 120), 0xFF0000)) << std::hex << pixel(160, 120);
+  EXPECT_TRUE(near_colour(pixel(0, 0), 0xFF0000)) << std::hex << pixel(0, 0);
+
+  // The window system asks for the contents again (an expose): drawn anew, picture unchanged.
+  settle(40);
+  xlib_.paint(xw, 0, 0, 320, 240, 0x00FF00);
+  settle(5);
+  ASSERT_TRUE(near_colour(pixel(160, 120), 0x00FF00)) << std::hex << pixel(160, 120);
+  xlib_.clear_area(xlib_.dpy, xw, 0, 0, 0, 0, True);
+  xlib_.sync(xlib_.dpy, False);
+  settle_until([&] { return near_colour(pixel(160, 120), 0xFF0000); });
+  EXPECT_TRUE(near_colour(pixel(160, 120), 0xFF0000)) << std::hex << pixel(160, 120);
+  EXPECT_TRUE(near_colour(pixel(319, 239), 0x0000FF)) << std::hex << pixel(319, 239);
 }
 
 TEST_F(HostSdl, StartsAgainAfterEnd) {
