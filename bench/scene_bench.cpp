@@ -14,7 +14,7 @@
 #include "core/mode_cells.h"
 #include "graphics/background.h"
 #include "graphics/composer.h"
-#include "engine/frame_composer.h"
+#include "screens/frame_composer.h"
 #include "graphics/picture_cache.h"
 #include "graphics/scene_objects.h"
 #include "graphics/sprites.h"

@@ -18,7 +18,7 @@
 #include "engine/frame_loop.h"
 #include "engine_archive_writer.h"
 #include "graphics/composer.h"
-#include "engine/frame_composer.h"
+#include "screens/frame_composer.h"
 #include "graphics/picture_cache.h"
 #include "graphics/scene_objects.h"
 #include "graphics/sprite_definitions.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/frame_composer.h"
+#include "screens/frame_composer.h"
 #include "graphics/background.h"
 #include "graphics/composer.h"
 #include "graphics/scene_objects.h"

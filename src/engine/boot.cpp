@@ -17,7 +17,7 @@
 
 #include "graphics/background.h"
 #include "graphics/composer.h"
-#include "engine/graphics_restore.h"
+#include "screens/graphics_restore.h"
 #include "script/sync_queue.h"
 #include "graphics/picture_cache.h"
 #include "graphics/message_layout.h"

@@ -7,7 +7,7 @@
 
 #include "core/engine_config.h"
 #include "engine/frame_loop.h"
-#include "engine/graphics_restore.h"
+#include "screens/graphics_restore.h"
 #include "screens/screens.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/engine_config.h"
 #include "engine/settings_load.h"
 #include "engine/game_step.h"
-#include "engine/graphics_restore.h"
+#include "screens/graphics_restore.h"
 #include "script/script_context.h"
 #include "interpreter/script_interp.h"
 #include "script/script_vars.h"

@@ -11,7 +11,7 @@
 
 #include "graphics/background.h"
 #include "graphics/composer.h"
-#include "engine/frame_composer.h"
+#include "screens/frame_composer.h"
 #include "graphics/effect_objects.h"
 #include "interpreter/sync_commands.h"
 #include "script/sync_queue.h"

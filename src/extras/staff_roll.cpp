@@ -4,7 +4,6 @@
 #include "core/engine_calls.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
-#include "engine/graphics_restore.h"
 #include "graphics/picture_cache.h"
 #include "graphics/text_renderers.h"
 #include "graphics/window_menu.h"
@@ -142,7 +141,7 @@ void StepStaffRoll() {
   if (r.ending) StaffRollLineRequest = 0;
 }
 
-void DrawStaffRoll() {
+int DrawStaffRoll() {
   StaffRollState& r = StaffRoll;
   const int ox = ScreenOffsetX, oy = ScreenOffsetY;
   int f = 256;
@@ -170,13 +169,14 @@ void DrawStaffRoll() {
     free_background(0);
     free_background(1);
     ReleaseSceneResources(0);
-    RestoreAllGraphics(0);
     GameMode = 1;
     SysVar[S_BgmPlayOnce] = 0;
     r.ending = 0;
     r.running = 0;
     WaitState = 0;
+    return 1;
   }
+  return 0;
 }
 
 void EndStaffRoll() {

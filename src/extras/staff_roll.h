@@ -39,7 +39,9 @@ void StopStaffRollScroll();
 // 1 when the staff roll asks for its next credit line.
 int StaffRollWantsLine();
 void StepStaffRoll();
-void DrawStaffRoll();
+// Draws the roll; at the end of its fade releases every line and picture of it, ends the mode
+// and returns 1 (the frame composer then rebuilds every graph: RestoreAllGraphics(0)), else 0.
+int DrawStaffRoll();
 int HandleStaffRollClick(int flags);
 void AbortStaffRoll();
 void ResetStaffRollState();

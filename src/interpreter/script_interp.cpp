@@ -9,7 +9,7 @@
 
 #include "extras/extras.h"
 #include "graphics/effect_objects.h"
-#include "engine/graphics_restore.h"
+#include "screens/graphics_restore.h"
 #include "interpreter/picture_scroll.h"
 #include "graphics/background.h"
 #include "graphics/bg_animation.h"

@@ -7,7 +7,7 @@
 #include "core/engine_calls.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
-#include "engine/frame_composer.h"
+#include "screens/frame_composer.h"
 #include "extras/extras.h"
 #include "graphics/background.h"
 #include "graphics/message_layout.h"

@@ -18,7 +18,7 @@
 #include "graphics/background.h"
 #include "graphics/bg_animation.h"
 #include "graphics/composer.h"
-#include "engine/graphics_restore.h"
+#include "screens/graphics_restore.h"
 #include "graphics/transitions.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_loader.h"

@@ -6,7 +6,7 @@
 #include "core/arg_fields.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
-#include "engine/graphics_restore.h"
+#include "screens/graphics_restore.h"
 #include "graphics/background.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_loader.h"

@@ -10,8 +10,8 @@
 #include "platform/clock.h"
 #include <cstdio>
 #include "graphics/composer.h"
-#include "engine/frame_composer.h"
-#include "engine/graphics_restore.h"
+#include "screens/frame_composer.h"
+#include "screens/graphics_restore.h"
 #include "interpreter/picture_scroll.h"
 #include "graphics/picture_cache.h"
 #include "graphics/sprite_definitions.h"

@@ -11,7 +11,7 @@
 #include "scene_fixture.h"
 #include "script/script_cells.h"
 #include "interpreter/script_interp.h"
-#include "engine/frame_composer.h"
+#include "screens/frame_composer.h"
 
 namespace {
 

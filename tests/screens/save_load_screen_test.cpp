@@ -14,7 +14,7 @@
 #include "core/mode_cells.h"
 #include "engine/engine_reset.h"
 #include "graphics/composer.h"
-#include "engine/graphics_restore.h"
+#include "screens/graphics_restore.h"
 #include "graphics/text_page.h"
 #include "graphics/text_renderers.h"
 #include "platform/files.h"

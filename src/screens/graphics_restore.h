@@ -1,6 +1,6 @@
 #pragma once
-// The rebuild of every graph after a lost graphics device. It walks every layer, so it sits
-// with the loop units.
+// The rebuild of every graph after a lost graphics device. It walks every layer up to the system
+// screens, so it sits on their floor.
 
 // The kit's restore callback: RestoreAllGraphics(1).
 void OnGraphicsRestore();

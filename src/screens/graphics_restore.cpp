@@ -1,5 +1,5 @@
 // The rebuild of every graph after a lost graphics device: it walks every layer.
-#include "engine/graphics_restore.h"
+#include "screens/graphics_restore.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // The frame composer: one whole frame in the fixed layer order, from the movie or the scene of
 // the game mode through the text window and the system screens to the letterbox.
-#include "engine/frame_composer.h"
+#include "screens/frame_composer.h"
 
 #include "core/engine_calls.h"
 #include "core/engine_config.h"
@@ -10,9 +10,9 @@
 #include "extras/extras_draws.h"
 #include "graphics/background.h"
 #include "graphics/bg_animation.h"
+#include "graphics/composer.h"
 #include "graphics/effect_objects.h"
 #include "graphics/message_layout.h"
-#include "graphics/movie.h"
 #include "graphics/movie.h"
 #include "graphics/scene_objects.h"
 #include "graphics/text_page.h"
@@ -23,11 +23,11 @@
 #include "platform/kit.h"
 #include "platform/movie.h"
 #include "platform/soft_image.h"
+#include "screens/graphics_restore.h"
 #include "screens/screen_draws.h"
 #include "screens/screens.h"
 #include "script/script_vars.h"
 #include "sound/sound.h"
-#include "graphics/composer.h"
 
 namespace {
 
@@ -161,7 +161,9 @@ Next draw_scene_and_window() {
       break;
     case 4: DrawBattle(); return Next::system_screens;
     case 5: DrawViewer(); return Next::system_screens;
-    case 7: DrawStaffRoll(); return Next::system_screens;
+    case 7:
+      if (DrawStaffRoll()) RestoreAllGraphics(0);
+      return Next::system_screens;
     case 9: DrawSeltree(); return Next::system_screens;
     case 10: DrawTitleScene(); return Next::system_screens;
     case 8: return Next::letterbox;
