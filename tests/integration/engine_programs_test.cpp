@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool, Status) would clash with gtest's names.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -113,14 +114,18 @@ TEST(EngineHeadless, BadOptionsEndWithStatusTwo) {
   }
 }
 
-TEST(EngineHeadless, MissingSettingsFileEndsSilently) {
-  std::string game = make_game(false);
-  RunResult r = run_in(game, "--frames 10 --hash");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
-  struct stat st;
-  EXPECT_NE(stat((game + "/save").c_str(), &st), 0);  // no boot ran
+TEST(EngineHeadless, OutsideAGameFolderFailsAndSaysWhatIsMissing) {
+  // A game folder without its settings file, and an empty folder.
+  for (const std::string& folder : {make_game(false), testsupport::make_temp_dir("empty")}) {
+    SCOPED_TRACE(folder);
+    RunResult r = run_in(folder, "--frames 10 --hash --shot 1:one.png");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("varo-headless: no _CONFIG.VRO in " + folder), std::string::npos) << r.err;
+    struct stat st;
+    EXPECT_NE(stat((folder + "/save").c_str(), &st), 0);  // no boot ran
+    EXPECT_NE(stat((folder + "/one.png").c_str(), &st), 0);
+  }
 }
 
 TEST(EngineHeadless, RunWithoutAPrivateFolderEndsWithAMessage) {
@@ -225,14 +230,12 @@ std::string capture(const std::string& cmd) {
   return out;
 }
 
-TEST(EngineWindow, OpensAWindowAndClosesCleanly) {
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-  testsupport::PrivateXServer x;
-  if (!x.start()) GTEST_SKIP() << "no Xvfb";
-  std::string game = make_game();
+// Starts varo in a folder on the private server, with its own lock and settings; its standard
+// error goes to FOLDER/.varo-stderr. The process id, or -1.
+pid_t spawn_varo(const std::string& folder, const std::string& display) {
   std::string lock_dir = testsupport::make_temp_dir("lock");
-  std::string env_display = "DISPLAY=" + x.display();
-  std::string env_settings = "VARO_SETTINGS_FILE=" + game + "/registry.ini";
+  std::string env_display = "DISPLAY=" + display;
+  std::string env_settings = "VARO_SETTINGS_FILE=" + folder + "/registry.ini";
   std::string env_lock = "VARO_LOCK_DIR=" + lock_dir;
   std::vector<std::string> env_strings = {env_display, env_settings, env_lock};
   for (char** e = environ; *e; ++e) {
@@ -245,13 +248,23 @@ TEST(EngineWindow, OpensAWindowAndClosesCleanly) {
   envp.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, game.c_str());
-  // The engine's own messages go to a file of the game folder, shown when the check fails.
-  posix_spawn_file_actions_addopen(&fa, 2, (game + "/.varo-stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&fa, folder.c_str());
+  // The engine's own messages go to a file of the folder, shown when the check fails.
+  posix_spawn_file_actions_addopen(&fa, 2, (folder + "/.varo-stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   const char* argv[] = {kVaro.c_str(), nullptr};
-  ASSERT_EQ(posix_spawn(&pid, kVaro.c_str(), &fa, nullptr, const_cast<char**>(argv), envp.data()), 0);
+  if (posix_spawn(&pid, kVaro.c_str(), &fa, nullptr, const_cast<char**>(argv), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+TEST(EngineWindow, OpensAWindowAndClosesCleanly) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  testsupport::PrivateXServer x;
+  if (!x.start()) GTEST_SKIP() << "no Xvfb";
+  std::string game = make_game();
+  pid_t pid = spawn_varo(game, x.display());
+  ASSERT_GT(pid, 0);
 
   // Deadlines in real time, generous for a loaded machine or a sanitizer build.
   using clock = std::chrono::steady_clock;
@@ -288,6 +301,74 @@ TEST(EngineWindow, OpensAWindowAndClosesCleanly) {
   }
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A top-level window of the server whose title is name, or 0.
+Window top_window_named(Display* d, const char* name) {
+  Window root, parent, *kids = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &count)) return 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    XTextProperty title = {};
+    if (XGetWMName(d, kids[i], &title) && title.value) {
+      if (std::string(reinterpret_cast<char*>(title.value), title.nitems) == name) found = kids[i];
+      XFree(title.value);
+    }
+  }
+  if (kids) XFree(kids);
+  return found;
+}
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+TEST(EngineWindow, OutsideAGameFolderShowsAMessageBoxThenFails) {
+  testsupport::PrivateXServer x;
+  if (!x.start()) GTEST_SKIP() << "no Xvfb";
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
+  XSetErrorHandler(ignore_x_errors);
+  const std::string folder = testsupport::make_temp_dir("nogame");
+  pid_t pid = spawn_varo(folder, x.display());
+  ASSERT_GT(pid, 0);
+  using clock = std::chrono::steady_clock;
+  int status = -1;
+  pid_t ended = 0;
+  Window box = 0;
+  for (auto give_up = clock::now() + std::chrono::seconds(45); !box && clock::now() < give_up;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if ((ended = waitpid(pid, &status, WNOHANG)) != 0) break;
+    box = top_window_named(d, "varo");
+  }
+  std::string err;
+  testsupport::read_file(folder + "/.varo-stderr", err);
+  if (!box) {
+    if (ended == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    XCloseDisplay(d);
+    FAIL() << "no message box (varo " << (ended ? "ended" : "still runs") << "); it wrote:\n" << err;
+  }
+  // The box waits for the player; the reason is on standard error already.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "varo ended without waiting for the player";
+  EXPECT_NE(err.find("no _CONFIG.VRO in " + folder), std::string::npos) << err;
+  // The player closes the box: the run ends as failed.
+  EXPECT_TRUE(send_close(x.display(), box));
+  pid_t done = 0;
+  for (auto give_up = clock::now() + std::chrono::seconds(30); done == 0 && clock::now() < give_up;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    done = waitpid(pid, &status, WNOHANG);
+  }
+  XCloseDisplay(d);
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "closing the message box did not end varo";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 }  // namespace
