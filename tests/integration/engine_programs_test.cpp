@@ -103,6 +103,27 @@ TEST(EngineHeadless, RunsACompiledStartScript) {
   EXPECT_NE(vars.find("V2 8\n"), std::string::npos) << vars;
 }
 
+TEST(EngineHeadless, PrintsEveryErrorAndEveryFileNotFoundOnStandardError) {
+  std::string game = make_game();
+  ASSERT_TRUE(testsupport::write_file(game + "/_start.s",
+                                      "@BG NOPIC\n@SE PON\n@CV KOE01\n@JMP _START:NOWHERE\n@JMP NOSCRIPT\n"));
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  std::string cmd = "cd '" + game + "' && '" + tool + "' build --utf8 -o vr_scr.vro _start.s >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  RunResult r = run_in(game, "--frames 30");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"varo-headless: not found: picture NOPIC\n",
+                           "varo-headless: not found: sound effect vr_se\\PON.ogg\n",
+                           "varo-headless: not found: voice vr_cv\\KOE01.ogg\n",
+                           "varo-headless: error: ラベル:NOWHERE\n",
+                           "varo-headless: error: スクリプトNOSCRIPTがない\n",
+                           // the screens' own pictures and definition files are looked for too
+                           "varo-headless: not found: picture SYS_TW\n",
+                           "varo-headless: error: スクリプト_SYSTEMがない\n"})
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << " in\n" << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 TEST(EngineHeadless, BadOptionsEndWithStatusTwo) {
   std::string game = make_game();
   for (const char* args : {"--frames", "--frames 0", "--bogus", "--display 12", "--date 2026-13-01",
