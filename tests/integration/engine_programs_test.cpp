@@ -12,13 +12,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "config_writer.h"
+#include "sound_writer.h"
 #include "engine_archive_writer.h"
 #include "support/private_x.h"
 #include "support/test_support.h"
@@ -122,6 +126,45 @@ TEST(EngineHeadless, PrintsEveryErrorAndEveryFileNotFoundOnStandardError) {
                            "varo-headless: error: スクリプト_SYSTEMがない\n"})
     EXPECT_NE(r.err.find(line), std::string::npos) << line << " in\n" << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// The loudest sample of a 16-bit WAV file's data between two seconds.
+int wav_peak(const std::string& wav, double from_s, double to_s) {
+  const size_t data = wav.find("data");
+  if (data == std::string::npos) return -1;
+  const size_t first = data + 8, frame = 4, rate = 44100;
+  int peak = 0;
+  for (size_t at = first + static_cast<size_t>(from_s * rate) * frame;
+       at + 1 < wav.size() && at < first + static_cast<size_t>(to_s * rate) * frame; at += 2) {
+    int v = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) | (static_cast<uint8_t>(wav[at + 1]) << 8));
+    peak = std::max(peak, std::abs(v));
+  }
+  return peak;
+}
+
+TEST(EngineHeadless, EffectsAndVoicesPlayInAGameWithoutPngPictures) {
+  // The sound archives are read through the same kit-path layer as PNG pictures; a game without
+  // any PNG picture archive must still find its sounds.
+  std::string game = make_game();
+  for (const char* kind : {"se", "cv"}) {
+    std::string ogg;
+    ASSERT_TRUE(vtool::encode_ogg_vorbis(vtool::make_sine(44100, 1, 0.5, 440, 12000), ogg));
+    std::filesystem::create_directories(game + "/" + kind);
+    ASSERT_TRUE(testsupport::write_file(game + "/" + kind + "/" + (kind[0] == 's' ? "KANE.ogg" : "KOE.ogg"), ogg));
+  }
+  ASSERT_TRUE(testsupport::write_file(game + "/_start.s", "@SE KANE\n@SLEEP 1000\n@CV KOE\n@SLEEP 1000\n"));
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  std::string cmd = "cd '" + game + "' && '" + tool + "' build --utf8 -o vr_scr.vro _start.s && '" + tool +
+                    "' kit-archive -o vr_se.vro se && '" + tool + "' kit-archive -o vr_cv.vro cv";
+  ASSERT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0);
+  RunResult r = run_in(game, "--frames 120 --audio heard.wav");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("not found: sound effect"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("not found: voice"), std::string::npos) << r.err;
+  std::string wav;
+  ASSERT_TRUE(testsupport::read_file(game + "/heard.wav", wav));
+  EXPECT_GT(wav_peak(wav, 0.0, 0.5), 1000) << "the effect was not heard";
+  EXPECT_GT(wav_peak(wav, 1.1, 1.6), 1000) << "the voice was not heard";
 }
 
 TEST(EngineHeadless, BadOptionsEndWithStatusTwo) {
