@@ -6,7 +6,6 @@
 #include "core/debug_log.h"
 #include "core/engine_archive.h"
 #include "core/engine_config.h"
-#include "core/kit_archive_layer.h"
 #include "core/mode_cells.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
@@ -63,7 +62,6 @@ void PlayBGM(int n) {
   set_sound_time_stretch_rate(1.0f);
   char path[48];
   std::snprintf(path, sizeof path, "vr_ogm\\BGM%02d.OGG", n);
-  InitArchiveLayer();  // sounds are read through the kit-path layer ("vr_ogm.vro" or the folder)
   int h = load_sound(path, 3, -1);
   if (h == -1) {
     ReportFileNotFound(std::string("music ") + path);
@@ -96,7 +94,6 @@ void FadeOutBGM(int step) {
 int LoadSE(const std::string& name) {
   set_sound_time_stretch_rate(1.0f);
   const bool mp3 = sjis_upper(name).find(".MP3") != std::string::npos;
-  InitArchiveLayer();  // sounds are read through the kit-path layer ("vr_se.vro" or the folder)
   for (int i = 2; i >= 0; --i) {
     int h = load_sound(SeArchiveFolders[i] + name + (mp3 ? "" : ".ogg"), 3, -1);
     if (h != -1) return h;

@@ -3,7 +3,6 @@
 // optionally time-stretched, filtered and scaled by the per-character settings.
 #include "core/debug_log.h"
 #include "core/engine_archive.h"
-#include "core/kit_archive_layer.h"
 #include "core/mode_cells.h"
 #include "platform/sound.h"
 #include "script/script_cells.h"
@@ -23,7 +22,6 @@ int LoadVoice(const std::string& name) {
   float rate = 1.0f;
   if (speed != 0) rate = static_cast<float>(255 - speed / 2) / 255.0f;
   if (set_sound_time_stretch_rate(rate) != 0) set_sound_time_stretch_rate(1.0f);
-  InitArchiveLayer();  // voices are read through the kit-path layer ("vr_cv.vro" or the folder)
   for (int i = 9; i >= 0; --i) {
     if (!KitArchivePresence[0][i]) continue;
     int h = load_sound(VoiceArchiveFolders[i] + name + ".ogg", 3, -1);
