@@ -1,5 +1,7 @@
 #include "script/script_interp.h"
 
+#include "core/debug_log.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -54,6 +56,7 @@ std::string LastScriptError;
 void ReportScriptError(int, const std::string& message) {
   ++ScriptErrorCount;
   LastScriptError = message;
+  EchoEngineError(message);
 }
 
 int32_t SubScriptActive() { return SysVar[S_SubScriptActive]; }
