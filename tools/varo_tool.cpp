@@ -48,8 +48,15 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
-  for (const auto& c : kCommands)
-    if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+  for (const auto& c : kCommands) {
+    if (std::strcmp(argv[1], c.name) != 0) continue;
+    for (int i = 2; i < argc; ++i)
+      if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        std::printf("usage: varo-tool %s\n", c.usage);
+        return 0;
+      }
+    return c.run(argc - 2, argv + 2);
+  }
   std::fprintf(stderr, "varo-tool: unknown command '%s'\n", argv[1]);
   usage();
   return 2;

@@ -12,6 +12,17 @@ std::vector<std::string> SequenceLog;
 
 namespace {
 std::vector<std::string> g_lists[5];
+ErrorEchoFunction g_echo = nullptr;
+}  // namespace
+
+void SetErrorEcho(ErrorEchoFunction echo) { g_echo = echo; }
+
+void EchoEngineError(const std::string& sjis_text) {
+  if (g_echo) g_echo("error: " + sjis_text);
+}
+
+void ReportFileNotFound(const std::string& sjis_what) {
+  if (g_echo) g_echo("not found: " + sjis_what);
 }
 
 const std::string& StartupLogFileName() {
@@ -64,4 +75,5 @@ void ResetDebugLogs() {
   ErrorLog.clear();
   SequenceLog.clear();
   for (auto& l : g_lists) l.clear();
+  g_echo = nullptr;
 }

@@ -27,5 +27,14 @@ void SaveLogFiles();
 void ResetDebugSourceList();
 // Writes lines with CR LF after each; false when the file cannot be written.
 bool WriteLogFile(const std::string& name, const std::vector<std::string>& lines);
+// The echo of a program that shows the engine's errors as they happen (varo-headless prints
+// them on standard error): it receives every error the engine reports and every file the engine
+// looked for and did not find, as one Shift-JIS line. Without one (nullptr) nothing is shown.
+using ErrorEchoFunction = void (*)(const std::string& sjis_line);
+void SetErrorEcho(ErrorEchoFunction echo);
+// An error the engine reports (a missing script or label, a bad expression, ...): "error: " + text.
+void EchoEngineError(const std::string& sjis_text);
+// A file the engine looked for and did not find: "not found: " + what (kind and name).
+void ReportFileNotFound(const std::string& sjis_what);
 // The state at program start.
 void ResetDebugLogs();

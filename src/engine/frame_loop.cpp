@@ -16,6 +16,8 @@
 #include "script/script_vars.h"
 
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
 #include "platform/instance_lock.h"
 #include "platform/kit.h"
 #include "screens/screens.h"
@@ -169,14 +171,30 @@ void set_up_kit() {
   set_main_window_text(EngineConfig.WindowTitle);
 }
 
+// What a start in a folder without "_CONFIG.VRO" shows: a line on standard error and, in the
+// window host, a message box.
+void ReportMissingSettingsFile() {
+  std::string folder = sjis_to_utf8(get_current_folder());
+  for (char& c : folder)
+    if (c == '\\') c = '/';
+  const bool headless = kit_current_host() == KitHost::headless;
+  std::fprintf(stderr, "%s: no _CONFIG.VRO in %s: not a game folder (start it in the folder of a game)\n",
+               headless ? "varo-headless" : "varo", folder.c_str());
+  show_message_box(utf8_to_sjis("varo"),
+                   utf8_to_sjis("ゲームのファイル _CONFIG.VRO がみつかりません。\nゲームのフォルダーで起動してください。\n\n"
+                                "No _CONFIG.VRO in " + folder + ":\nstart varo in the folder of a game."));
+}
+
 }  // namespace
 
 int EngineMain() {
   int lock = create_instance_lock("VARO_EXEC");
   if (lock < 0) return 0;
   if (LoadSettings()) {
+    // Not a game folder: the player is told where the engine looked, and the run fails.
+    ReportMissingSettingsFile();
     release_instance_lock(lock);
-    return 0;
+    return 1;
   }
   int status = BootKitFailed;
   try {

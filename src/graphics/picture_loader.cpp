@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/debug_log.h"
 #include "core/engine_archive.h"
 #include "core/kit_archive_layer.h"
 #include "graphics/sprite_definitions.h"
@@ -88,6 +89,7 @@ int LoadImageByName(const std::string& name) {
     // The first archive holding the name decides, whatever its decoder answers.
     return load_from_picture_archive(slot, index);
   }
+  ReportFileNotFound("picture " + up);
   return -1;
 }
 

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "core/debug_log.h"
 #include "core/mode_cells.h"
 #include "engine/frame_loop.h"
 #include "engine/headless_vars.h"
 #include "platform/instance_lock.h"
 #include "platform/kit.h"
 #include "platform/settings_store.h"
+#include "platform/sjis.h"
 #include "platform/sound.h"
 
 namespace {
@@ -36,6 +38,11 @@ void on_present(int frames) {
   for (const auto& s : g_shots)
     if (s.frame == frames && headless_save_png(s.path, 1) != 0)
       std::fprintf(stderr, "varo-headless: cannot write %s\n", s.path.c_str());
+}
+
+// Every error the engine reports and every file it looked for and did not find.
+void echo_error(const std::string& sjis_line) {
+  std::fprintf(stderr, "varo-headless: %s\n", sjis_to_utf8(sjis_line).c_str());
 }
 
 int usage(const char* message) {
@@ -172,6 +179,7 @@ int main(int argc, char** argv) {
 
   // Everything the null sink mixes, in step with the fake clock, is what a player would hear.
   if (!audio_file.empty()) headless_capture_audio(true);
+  SetErrorEcho(echo_error);
   int status = EngineMain();
   if (!audio_file.empty() && headless_write_audio_wav(audio_file) != 0) {
     std::fprintf(stderr, "varo-headless: cannot write %s\n", audio_file.c_str());

@@ -116,6 +116,9 @@ struct Backend {
   virtual void idle_wait() = 0;
   // Tells the input method where the text being typed sits (window pixels).
   virtual void text_input_rect(int /*wx*/, int /*wy*/, int /*ww*/, int /*wh*/) {}
+  // A box of the window system's own with the text and an OK button; returns when the player
+  // closes it. 0, or -1 when no box can be shown (the headless host shows none).
+  virtual int message_box(const std::string& /*utf8_title*/, const std::string& /*utf8_text*/) { return -1; }
   // Headless only: true when no scripted input can ever come (wait_any_input stops waiting).
   virtual bool input_exhausted() { return false; }
   // Back to program start: ended, and the connection to the window system closed too (the kit's

@@ -251,6 +251,10 @@ void kit_select_host(KitHost h) {
 }
 KitHost kit_current_host() { return g_host; }
 
+int show_message_box(const std::string& sjis_title, const std::string& sjis_text) {
+  return backend().message_box(sjis_to_utf8(sjis_title), sjis_to_utf8(sjis_text));
+}
+
 void reset_kit() {
   kit_end();
   sdl_backend().shut_down();

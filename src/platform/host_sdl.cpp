@@ -203,6 +203,12 @@ class SdlBackend : public Backend {
     if (window_) SDL_WarpMouseInWindow(window_, wx, wy);
   }
   void set_cursor_visible(int visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+  int message_box(const std::string& utf8_title, const std::string& utf8_text) override {
+    // SDL shows this box without a window of the engine's and before the video system starts.
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf8_title.c_str(), utf8_text.c_str(), window_) == 0 ? 0
+                                                                                                              : -1;
+  }
+
   void set_title(const std::string& sjis) override {
     if (window_) SDL_SetWindowTitle(window_, sjis_to_utf8(sjis).c_str());
   }

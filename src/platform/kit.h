@@ -33,6 +33,11 @@ int kit_init();
 int kit_end();
 // 1 between a successful kit_init and kit_end.
 int kit_is_running();
+// Shows the text (Shift-JIS) to the player in a box of the window system's own, with an OK
+// button, and returns when the player closes it. It needs no kit_init: it serves for what stops
+// the engine before its window exists. 0 shown, -1 when the host shows no box (headless, or no
+// display).
+int show_message_box(const std::string& sjis_title, const std::string& sjis_text);
 // Program start for the kit: ended, the window system's connection closed, every option at its
 // default, the SDL host selected, the headless host's state cleared and the system clock in use.
 void reset_kit();

@@ -10,7 +10,8 @@
 // Tokenises an expression text (Shift-JIS) and appends the tokens and the end token 255 to out.
 // At most max_bytes bytes are appended in all (the end token included); a text that would need
 // more is cut at the last whole token. Variable numbers outside their family's range are
-// reported and left out. Messages (Shift-JIS) go to errors when given, and to
+// reported and left out; an expression that ends with an operator, or whose "(" is not closed
+// before the scan ends, is reported as it is tokenised. Messages (Shift-JIS) go to errors when given, and to
 // ReportScriptError otherwise. Returns the byte position in text where scanning stopped
 // (the first "@", "!" or ")", or the end of the text before any comment).
 size_t CompileExpression(const std::string& text, std::vector<uint8_t>& out,

@@ -82,6 +82,9 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
 
   size_t i = 0;
   const size_t n = text.size();
+  // What the text cannot mean: an operator with no operand after it, or a "(" never closed.
+  bool operand_expected = false;
+  int open_parens = 0;
   while (i < n) {
     char c = text[i];
     unsigned char uc = static_cast<unsigned char>(c);
@@ -94,7 +97,10 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
       size_t j = i + 1;
       uint32_t value = 0;
       while (j < n && hex_value(text[j]) >= 0) value = value * 16u + static_cast<uint32_t>(hex_value(text[j++]));
-      if (j > i + 1) put_number(w, value);
+      if (j > i + 1) {
+        put_number(w, value);
+        operand_expected = false;
+      }
       i = j;
       continue;
     }
@@ -102,6 +108,7 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
       uint32_t value = 0;
       while (i < n && is_digit(text[i])) value = value * 10u + static_cast<uint32_t>(text[i++] - '0');
       put_number(w, value);
+      operand_expected = false;
       continue;
     }
     char next = i + 1 < n ? text[i + 1] : '\0';
@@ -134,6 +141,7 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
       default: break;
     }
     if (op != 0) {
+      if (op != TOK_BRACKET_OPEN && op != TOK_BRACKET_CLOSE) operand_expected = true;
       w.put({op});
       i += static_cast<size_t>(width);
       continue;
@@ -150,10 +158,18 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
         int index = base + number;
         w.put({static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(index & 0xFF)});
       }
+      operand_expected = false;
       i = j;
       continue;
     }
+    if (c == '(') ++open_parens;
     ++i;  // blanks, "(" and anything that names nothing
+  }
+  if (operand_expected || (open_parens > 0 && (i >= n || text[i] != ')'))) {
+    std::string scanned = text_in.substr(0, i < text_in.size() ? i : text_in.size());
+    while (!scanned.empty() && (scanned.back() == ' ' || scanned.back() == '\t')) scanned.pop_back();
+    if (operand_expected) report(errors, "expression ends with an operator: " + scanned);
+    else report(errors, "expression has \"(\" without \")\": " + scanned);
   }
   out.push_back(TOK_END);
   return i;

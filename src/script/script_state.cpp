@@ -1,5 +1,6 @@
 #include "script/script_state.h"
 
+#include "core/debug_log.h"
 #include "script/script_cells.h"
 #include "script/script_vars.h"
 
@@ -27,6 +28,7 @@ std::string LastScriptError;
 void ReportScriptError(int, const std::string& message) {
   ++ScriptErrorCount;
   LastScriptError = message;
+  EchoEngineError(message);
 }
 
 int32_t SubScriptActive() { return SysVar[S_SubScriptActive]; }

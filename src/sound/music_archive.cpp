@@ -1,6 +1,7 @@
 // Background music by number from the music archive.
 #include <cstdio>
 
+#include "core/debug_log.h"
 #include "core/engine_archive.h"
 #include "sound/sound.h"
 
@@ -9,8 +10,10 @@ int PlayBgmFromArchive(int n) {
   std::snprintf(member, sizeof member, "M%02d", n);
   const ArchiveSlot& slot = MediaArchiveTable[0];
   int index = FindArchiveMember(slot, member);
-  if (index < 0 || index >= static_cast<int>(slot.offsets.size()) || index >= static_cast<int>(slot.sizes.size()))
+  if (index < 0 || index >= static_cast<int>(slot.offsets.size()) || index >= static_cast<int>(slot.sizes.size())) {
+    ReportFileNotFound(std::string("music ") + member + " (vr_bgm)");
     return 1;
+  }
   // The member's size bounds the stream: it never reads into the next member.
   OpenWadyStream(slot.path, slot.offsets[index], slot.sizes[index]);
   return 0;

@@ -3,6 +3,7 @@
 // function that re-applies every volume.
 #include <cstdio>
 
+#include "core/debug_log.h"
 #include "core/engine_archive.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
@@ -62,7 +63,10 @@ void PlayBGM(int n) {
   char path[48];
   std::snprintf(path, sizeof path, "vr_ogm\\BGM%02d.OGG", n);
   int h = load_sound(path, 3, -1);
-  if (h == -1) return;
+  if (h == -1) {
+    ReportFileNotFound(std::string("music ") + path);
+    return;
+  }
   SoundHandles.ogg_bgm = h;
   // The settings file's loop point wins; 0 there keeps the file's own loop comments.
   if (n >= 1 && n <= 32 && EngineConfig.BgmLoopPoints[n - 1] != 0)
@@ -94,6 +98,7 @@ int LoadSE(const std::string& name) {
     int h = load_sound(SeArchiveFolders[i] + name + (mp3 ? "" : ".ogg"), 3, -1);
     if (h != -1) return h;
   }
+  ReportFileNotFound("sound effect " + SeArchiveFolders[0] + name + (mp3 ? "" : ".ogg"));
   return -1;
 }
 

@@ -1,6 +1,7 @@
 // Voices and loop voices: one voice channel, two loop-voice channels that fall silent while a
 // voice is held, voice files found by name in the voice archives (a higher archive number wins),
 // optionally time-stretched, filtered and scaled by the per-character settings.
+#include "core/debug_log.h"
 #include "core/engine_archive.h"
 #include "core/mode_cells.h"
 #include "platform/sound.h"
@@ -32,6 +33,7 @@ int LoadVoice(const std::string& name) {
     }
     return h;
   }
+  ReportFileNotFound("voice " + VoiceArchiveFolders[0] + name + ".ogg");
   return -1;
 }
 

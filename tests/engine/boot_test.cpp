@@ -285,11 +285,11 @@ TEST_F(BootTest, ASecondCopyEndsSilently) {
   set_instance_lock_folder("");
 }
 
-TEST_F(BootTest, MissingSettingsFileEndsSilentlyAndReleasesTheLock) {
+TEST_F(BootTest, MissingSettingsFileFailsAndReleasesTheLock) {
   std::string lock_dir = testsupport::make_temp_dir("lock");
   set_instance_lock_folder(lock_dir);
   unlink("_CONFIG.VRO");
-  EXPECT_EQ(EngineMain(), 0);
+  EXPECT_EQ(EngineMain(), 1);
   int again = create_instance_lock("VARO_EXEC");
   EXPECT_GE(again, 0);
   release_instance_lock(again);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool, Status) would clash with gtest's names.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,13 +12,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "config_writer.h"
+#include "sound_writer.h"
 #include "engine_archive_writer.h"
 #include "support/private_x.h"
 #include "support/test_support.h"
@@ -102,6 +107,66 @@ TEST(EngineHeadless, RunsACompiledStartScript) {
   EXPECT_NE(vars.find("V2 8\n"), std::string::npos) << vars;
 }
 
+TEST(EngineHeadless, PrintsEveryErrorAndEveryFileNotFoundOnStandardError) {
+  std::string game = make_game();
+  ASSERT_TRUE(testsupport::write_file(game + "/_start.s",
+                                      "@BG NOPIC\n@SE PON\n@CV KOE01\n@JMP _START:NOWHERE\n@JMP NOSCRIPT\n"));
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  std::string cmd = "cd '" + game + "' && '" + tool + "' build --utf8 -o vr_scr.vro _start.s >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  RunResult r = run_in(game, "--frames 30");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"varo-headless: not found: picture NOPIC\n",
+                           "varo-headless: not found: sound effect vr_se\\PON.ogg\n",
+                           "varo-headless: not found: voice vr_cv\\KOE01.ogg\n",
+                           "varo-headless: error: ラベル:NOWHERE\n",
+                           "varo-headless: error: スクリプトNOSCRIPTがない\n",
+                           // the screens' own pictures and definition files are looked for too
+                           "varo-headless: not found: picture SYS_TW\n",
+                           "varo-headless: error: スクリプト_SYSTEMがない\n"})
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << " in\n" << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+// The loudest sample of a 16-bit WAV file's data between two seconds.
+int wav_peak(const std::string& wav, double from_s, double to_s) {
+  const size_t data = wav.find("data");
+  if (data == std::string::npos) return -1;
+  const size_t first = data + 8, frame = 4, rate = 44100;
+  int peak = 0;
+  for (size_t at = first + static_cast<size_t>(from_s * rate) * frame;
+       at + 1 < wav.size() && at < first + static_cast<size_t>(to_s * rate) * frame; at += 2) {
+    int v = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) | (static_cast<uint8_t>(wav[at + 1]) << 8));
+    peak = std::max(peak, std::abs(v));
+  }
+  return peak;
+}
+
+TEST(EngineHeadless, EffectsAndVoicesPlayInAGameWithoutPngPictures) {
+  // The sound archives are read through the same kit-path layer as PNG pictures; a game without
+  // any PNG picture archive must still find its sounds.
+  std::string game = make_game();
+  for (const char* kind : {"se", "cv"}) {
+    std::string ogg;
+    ASSERT_TRUE(vtool::encode_ogg_vorbis(vtool::make_sine(44100, 1, 0.5, 440, 12000), ogg));
+    std::filesystem::create_directories(game + "/" + kind);
+    ASSERT_TRUE(testsupport::write_file(game + "/" + kind + "/" + (kind[0] == 's' ? "KANE.ogg" : "KOE.ogg"), ogg));
+  }
+  ASSERT_TRUE(testsupport::write_file(game + "/_start.s", "@SE KANE\n@SLEEP 1000\n@CV KOE\n@SLEEP 1000\n"));
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  std::string cmd = "cd '" + game + "' && '" + tool + "' build --utf8 -o vr_scr.vro _start.s && '" + tool +
+                    "' kit-archive -o vr_se.vro se && '" + tool + "' kit-archive -o vr_cv.vro cv";
+  ASSERT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0);
+  RunResult r = run_in(game, "--frames 120 --audio heard.wav");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("not found: sound effect"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("not found: voice"), std::string::npos) << r.err;
+  std::string wav;
+  ASSERT_TRUE(testsupport::read_file(game + "/heard.wav", wav));
+  EXPECT_GT(wav_peak(wav, 0.0, 0.5), 1000) << "the effect was not heard";
+  EXPECT_GT(wav_peak(wav, 1.1, 1.6), 1000) << "the voice was not heard";
+}
+
 TEST(EngineHeadless, BadOptionsEndWithStatusTwo) {
   std::string game = make_game();
   for (const char* args : {"--frames", "--frames 0", "--bogus", "--display 12", "--date 2026-13-01",
@@ -113,14 +178,18 @@ TEST(EngineHeadless, BadOptionsEndWithStatusTwo) {
   }
 }
 
-TEST(EngineHeadless, MissingSettingsFileEndsSilently) {
-  std::string game = make_game(false);
-  RunResult r = run_in(game, "--frames 10 --hash");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
-  struct stat st;
-  EXPECT_NE(stat((game + "/save").c_str(), &st), 0);  // no boot ran
+TEST(EngineHeadless, OutsideAGameFolderFailsAndSaysWhatIsMissing) {
+  // A game folder without its settings file, and an empty folder.
+  for (const std::string& folder : {make_game(false), testsupport::make_temp_dir("empty")}) {
+    SCOPED_TRACE(folder);
+    RunResult r = run_in(folder, "--frames 10 --hash --shot 1:one.png");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("varo-headless: no _CONFIG.VRO in " + folder), std::string::npos) << r.err;
+    struct stat st;
+    EXPECT_NE(stat((folder + "/save").c_str(), &st), 0);  // no boot ran
+    EXPECT_NE(stat((folder + "/one.png").c_str(), &st), 0);
+  }
 }
 
 TEST(EngineHeadless, RunWithoutAPrivateFolderEndsWithAMessage) {
@@ -225,14 +294,12 @@ std::string capture(const std::string& cmd) {
   return out;
 }
 
-TEST(EngineWindow, OpensAWindowAndClosesCleanly) {
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
-  testsupport::PrivateXServer x;
-  if (!x.start()) GTEST_SKIP() << "no Xvfb";
-  std::string game = make_game();
+// Starts varo in a folder on the private server, with its own lock and settings; its standard
+// error goes to FOLDER/.varo-stderr. The process id, or -1.
+pid_t spawn_varo(const std::string& folder, const std::string& display) {
   std::string lock_dir = testsupport::make_temp_dir("lock");
-  std::string env_display = "DISPLAY=" + x.display();
-  std::string env_settings = "VARO_SETTINGS_FILE=" + game + "/registry.ini";
+  std::string env_display = "DISPLAY=" + display;
+  std::string env_settings = "VARO_SETTINGS_FILE=" + folder + "/registry.ini";
   std::string env_lock = "VARO_LOCK_DIR=" + lock_dir;
   std::vector<std::string> env_strings = {env_display, env_settings, env_lock};
   for (char** e = environ; *e; ++e) {
@@ -245,13 +312,23 @@ TEST(EngineWindow, OpensAWindowAndClosesCleanly) {
   envp.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, game.c_str());
-  // The engine's own messages go to a file of the game folder, shown when the check fails.
-  posix_spawn_file_actions_addopen(&fa, 2, (game + "/.varo-stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&fa, folder.c_str());
+  // The engine's own messages go to a file of the folder, shown when the check fails.
+  posix_spawn_file_actions_addopen(&fa, 2, (folder + "/.varo-stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   const char* argv[] = {kVaro.c_str(), nullptr};
-  ASSERT_EQ(posix_spawn(&pid, kVaro.c_str(), &fa, nullptr, const_cast<char**>(argv), envp.data()), 0);
+  if (posix_spawn(&pid, kVaro.c_str(), &fa, nullptr, const_cast<char**>(argv), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+TEST(EngineWindow, OpensAWindowAndClosesCleanly) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  testsupport::PrivateXServer x;
+  if (!x.start()) GTEST_SKIP() << "no Xvfb";
+  std::string game = make_game();
+  pid_t pid = spawn_varo(game, x.display());
+  ASSERT_GT(pid, 0);
 
   // Deadlines in real time, generous for a loaded machine or a sanitizer build.
   using clock = std::chrono::steady_clock;
@@ -288,6 +365,74 @@ TEST(EngineWindow, OpensAWindowAndClosesCleanly) {
   }
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A top-level window of the server whose title is name, or 0.
+Window top_window_named(Display* d, const char* name) {
+  Window root, parent, *kids = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &count)) return 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    XTextProperty title = {};
+    if (XGetWMName(d, kids[i], &title) && title.value) {
+      if (std::string(reinterpret_cast<char*>(title.value), title.nitems) == name) found = kids[i];
+      XFree(title.value);
+    }
+  }
+  if (kids) XFree(kids);
+  return found;
+}
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+TEST(EngineWindow, OutsideAGameFolderShowsAMessageBoxThenFails) {
+  testsupport::PrivateXServer x;
+  if (!x.start()) GTEST_SKIP() << "no Xvfb";
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
+  XSetErrorHandler(ignore_x_errors);
+  const std::string folder = testsupport::make_temp_dir("nogame");
+  pid_t pid = spawn_varo(folder, x.display());
+  ASSERT_GT(pid, 0);
+  using clock = std::chrono::steady_clock;
+  int status = -1;
+  pid_t ended = 0;
+  Window box = 0;
+  for (auto give_up = clock::now() + std::chrono::seconds(45); !box && clock::now() < give_up;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if ((ended = waitpid(pid, &status, WNOHANG)) != 0) break;
+    box = top_window_named(d, "varo");
+  }
+  std::string err;
+  testsupport::read_file(folder + "/.varo-stderr", err);
+  if (!box) {
+    if (ended == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    XCloseDisplay(d);
+    FAIL() << "no message box (varo " << (ended ? "ended" : "still runs") << "); it wrote:\n" << err;
+  }
+  // The box waits for the player; the reason is on standard error already.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "varo ended without waiting for the player";
+  EXPECT_NE(err.find("no _CONFIG.VRO in " + folder), std::string::npos) << err;
+  // The player closes the box: the run ends as failed.
+  EXPECT_TRUE(send_close(x.display(), box));
+  pid_t done = 0;
+  for (auto give_up = clock::now() + std::chrono::seconds(30); done == 0 && clock::now() < give_up;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    done = waitpid(pid, &status, WNOHANG);
+  }
+  XCloseDisplay(d);
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "closing the message box did not end varo";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 }  // namespace

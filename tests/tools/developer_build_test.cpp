@@ -370,4 +370,31 @@ TEST(VaroToolBuild, ChangedCompilesOnlyMissingOrOlderCompiledFiles) {
   EXPECT_FALSE(fs::exists(dir + "/vr_scr2.vro"));
 }
 
+TEST(VaroToolBuild, ASourceWithErrorsKeepsNoCompiledFileAndNoArchiveUntilItIsFixed) {
+  const std::string dir = testsupport::make_temp_dir("changed");
+  ASSERT_TRUE(testsupport::write_file(dir + "/A.S", "one\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/S01.S", "two\n@FOO 1,2\n"));
+  // Run twice: the second run finds no compiled file that looks up to date, so it reports the
+  // error again rather than pack the broken script.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ToolRun r = run_tool(dir, "build --changed -o vr_scr.vro A.S S01.S");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("S01.S:2: Syntax: @FOO 1,2"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/S01.CMP"));
+    EXPECT_TRUE(fs::exists(dir + "/A.CMP"));
+    EXPECT_FALSE(fs::exists(dir + "/vr_scr.vro"));
+  }
+  // Without --changed the archive is not written either.
+  ToolRun whole = run_tool(dir, "build -o vr_scr.vro A.S S01.S");
+  EXPECT_EQ(whole.status, 1);
+  EXPECT_FALSE(fs::exists(dir + "/vr_scr.vro"));
+  // Fixed, it is compiled and packed.
+  ASSERT_TRUE(testsupport::write_file(dir + "/S01.S", "two\n"));
+  ToolRun fixed = run_tool(dir, "build --changed -o vr_scr.vro A.S S01.S");
+  EXPECT_EQ(fixed.status, 0) << fixed.err;
+  EXPECT_TRUE(fs::exists(dir + "/S01.CMP"));
+  EXPECT_TRUE(fs::exists(dir + "/vr_scr.vro"));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // definitions and the errors that keep a file from being written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -209,7 +210,47 @@ TEST(ScriptCompiler, UnknownCommandIsReportedAndKept) {
   ASSERT_EQ(out.errors.size(), 1u);
   EXPECT_FALSE(out.failed());
   EXPECT_EQ(out.errors[0].line, 0);
-  EXPECT_EQ(out.errors[0].message.rfind("Syntax: ", 0), 0u);
+  EXPECT_EQ(out.errors[0].message, "Syntax: @FOO 1 (unknown command FOO)");
+}
+
+// Text the compiler cannot turn into what its lines mean is reported on its line; the compiled
+// file is still written, exactly as without the report.
+TEST(ScriptCompiler, TextItCannotCompileIsReportedOnItsLine) {
+  struct Row {
+    const char* source;
+    int line;
+    const char* message;  // the start of the one message
+    const char* body;     // the reported line's first record: opcode and operands, hex
+  };
+  const Row rows[] = {
+      {"; c\n!V1=(3+\n", 1, "expression ends with an operator: V1=(3+", "06 00 01 f5 eb 03 ee ff"},
+      {"!V1=3+\n", 0, "expression ends with an operator: V1=3+", "06 00 01 f5 eb 03 ee ff"},
+      {"!V1=(3\n", 0, "expression has \"(\" without \")\": V1=(3", "06 00 01 f5 eb 03 ff"},
+      {"@IF V1= @JMP X\n", 0, "expression ends with an operator: V1=", "1d 00 01 f5 ff"},
+      {"@LOOP V2<\n{\n}\n", 0, "expression ends with an operator: V2<", "29 00 02 f9 ff"},
+      {"<(V1>)item\n", 0, "expression ends with an operator: V1>", "0a 00 00 00 01 f7 ff"},
+      {"[C F80\n", 0, "text tag \"[\" without \"]\": [C F80", "01 00 00"},
+      {"a[C F80]b[F 1\n", 0, "text tag \"[\" without \"]\": [F 1", "01 00 00"},
+      {"@SETNAME \"name\n", 0, "quote \" without its closing \": @SETNAME \"name", "35 00 00 00"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.source);
+    auto out = compile(row.source);
+    ASSERT_EQ(out.errors.size(), 1u);
+    EXPECT_EQ(out.errors[0].line, row.line);
+    EXPECT_EQ(out.errors[0].message, row.message);
+    EXPECT_FALSE(out.failed());
+    auto recs = records(parse(out.image));
+    const auto first = std::find_if(recs.begin(), recs.end(), [&](const auto& r) { return r.line == row.line; });
+    ASSERT_NE(first, recs.end());
+    EXPECT_EQ(dump(first->body), dump(hex(row.body)));
+  }
+  // What the tokeniser reads whole, and closed tags and quotes, report nothing.
+  for (const char* fine : {"!V1=-3\n", "!V1=(3+4)\n", "@IF (V1=1) @JMP X\n:X\n", "<(V1>2)item\n",
+                           "a[C F80]b[S 3]\n", "@SETNAME \"name\",1\n", "!V1=V2 ;; comment +\n"}) {
+    SCOPED_TRACE(fine);
+    EXPECT_TRUE(compile(fine).errors.empty());
+  }
 }
 
 TEST(ScriptCompiler, BgWithoutNameIsAParameterError) {
@@ -520,6 +561,23 @@ TEST(ScriptCompileTool, Utf8SourcesOutputFolderAndErrorLines) {
   auto im = parse(image);
   ASSERT_FALSE(im.strings.empty());
   EXPECT_EQ(im.strings[0], utf8_to_sjis("こんにちは"));
+}
+
+TEST(ScriptCompileTool, ReportsFileAndLineOfTextItCannotCompileAndFails) {
+  std::string dir = scriptfix::temp_dir("sct");
+  ASSERT_TRUE(testsupport::write_file(dir + "/s01.S", "はじめ\n!V1=(3+\n[C F80\n@SETNAME \"なまえ\n@FOO 1,2\n"));
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  int rc = std::system(("cd '" + dir + "' && '" + tool + "' compile --utf8 s01.S 2>err.txt").c_str());
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  std::string err;
+  ASSERT_TRUE(testsupport::read_file(dir + "/err.txt", err));
+  EXPECT_EQ(err,
+            "s01.S:2: expression ends with an operator: V1=(3+\n"
+            "s01.S:3: text tag \"[\" without \"]\": [C F80\n"
+            "s01.S:4: quote \" without its closing \": @SETNAME \"なまえ\n"
+            "s01.S:5: Syntax: @FOO 1,2 (unknown command FOO)\n");
+  std::string image;
+  EXPECT_TRUE(testsupport::read_file(dir + "/s01.CMP", image));  // written as the compiler makes it
 }
 
 TEST(ScriptCompileTool, BuildWritesTheScriptArchiveWithTagsFromTheBase) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -64,6 +66,42 @@ TEST(VaroToolArchive, ArchiveListAndUnpackRoundTrip) {
   ToolRun b = run(dir, "list broken.vro");
   EXPECT_EQ(b.status, 1);
   EXPECT_NE(b.err.find("damaged archive"), std::string::npos);
+}
+
+TEST(VaroToolArchive, ListShowsTheMembersOfKitFormatArchives) {
+  std::string dir = testsupport::make_temp_dir("tool");
+  std::filesystem::create_directories(dir + "/in/sub");
+  ASSERT_TRUE(testsupport::write_file(dir + "/in/KANE.ogg", std::string(3000, 'k')));
+  ASSERT_TRUE(testsupport::write_file(dir + "/in/sub/PON.wav", "pon"));
+  for (const char* packing : {"--version 1", "--version 6", "--compress"}) {
+    SCOPED_TRACE(packing);
+    ASSERT_EQ(run(dir, std::string("kit-archive ") + packing + " -o vr_se.vro in").status, 0);
+    ToolRun l = run(dir, "list vr_se.vro");
+    EXPECT_EQ(l.status, 0) << l.err;
+    EXPECT_EQ(l.out.rfind("kit-format archive", 0), 0u) << l.out;
+    EXPECT_NE(l.out.find("KANE.ogg                 size 3000"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("sub/PON.wav              size 3"), std::string::npos) << l.out;
+  }
+}
+
+TEST(VaroToolHelp, EverySubcommandPrintsItsUsage) {
+  std::string dir = testsupport::make_temp_dir("tool");
+  // varo-tool alone lists its subcommands, one "  varo-tool NAME ..." line each.
+  ToolRun all = run(dir, "");
+  EXPECT_EQ(all.status, 2);
+  std::vector<std::string> names;
+  for (size_t at = all.err.find("  varo-tool "); at != std::string::npos; at = all.err.find("  varo-tool ", at + 1)) {
+    size_t from = at + 12, end = all.err.find_first_of(" \n", from);
+    names.push_back(all.err.substr(from, end - from));
+  }
+  ASSERT_GE(names.size(), 10u) << all.err;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ToolRun h = run(dir, name + " --help");
+    EXPECT_EQ(h.status, 0) << h.err;
+    EXPECT_EQ(h.out.rfind("usage: varo-tool " + name + " ", 0), 0u) << h.out;
+    EXPECT_EQ(h.err, "");
+  }
 }
 
 TEST(VaroToolArchive, ScriptArchiveTagsContinueFromTheBase) {

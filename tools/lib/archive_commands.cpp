@@ -135,6 +135,8 @@ int RunListCommand(int argc, char** argv) {
     std::fprintf(stderr, "usage: varo-tool list ARCHIVE\n");
     return 2;
   }
+  // Kit-format folder archives ("DX") have a reader of their own.
+  if (int rc = ListKitArchive(argv[0]); rc >= 0) return rc;
   std::string bytes;
   ArchiveListing l;
   if (int rc = load_listing(argv[0], bytes, l)) return rc;

@@ -31,6 +31,9 @@ const char kMsgTooManyValues[] = "FLAGSET2 with more than 124 values";
 const char kMsgTooManySprites[] = "SPR with more than 5 sprite names";
 const char kMsgBadVariable[] = "\x95\xcf\x90\x94\x94\xcd\x88\xcd\x8a\x4f ";  // variable out of range
 const char kMsgUnclosedChoice[] = "choice block without its closing }";
+const char kMsgUnknownCommand[] = "unknown command ";
+const char kMsgUnclosedTag[] = "text tag \"[\" without \"]\": ";
+const char kMsgUnclosedQuote[] = "quote \" without its closing \": ";
 
 const char* const kDataMarkers[] = {"#RULE_SPR2", "#RULE_BG2", "#RULE_SPR", "#RULE_BG", "#RULE_MAP_OLD",
                                     "#RULE_ETC", "#RULE_ETC2", "#RULE_VIEWER", "#RULE_DIC"};
@@ -592,6 +595,15 @@ void FileCompiler::compile_text(std::string text) {
       wait = false;
     }
   }
+  // A "[" always opens a text tag; the page would drop it with the character after it.
+  for (size_t at = find_char(text, "["); at != std::string::npos; at = find_char(text, "[", at + 1)) {
+    size_t close = find_char(text, "]", at + 1);
+    if (close == std::string::npos) {
+      error(kMsgUnclosedTag + text.substr(at));
+      break;
+    }
+    at = close;
+  }
   begin_record(OP_TEXT);
   emit_string(text, true);
   end_record();
@@ -653,8 +665,17 @@ void FileCompiler::compile_command(const std::string& line) {
   std::string body = remove_chars(cut_comment(line.substr(1), 0), false);
   std::string upper_body = upper(body);
   int k = FindCommandKeyword(upper_body);
+  size_t quotes = 0;
+  for (size_t q = find_char(body, "\""); q != std::string::npos; q = find_char(body, "\"", q + 1)) ++quotes;
+  if (quotes % 2 != 0) error(kMsgUnclosedQuote + line);
   if (CommandKeywordTable[k].opcode == OP_UNKNOWN_COMMAND || CommandKeywordTable[k].opcode == OP_CJMP) {
-    error(std::string(kMsgSyntax) + line);
+    std::string word = trim_front(upper_body);
+    size_t end = 0;
+    while (end < word.size() && !is_blank(word[end]) && word[end] != ',' && word[end] != ':') ++end;
+    if (CommandKeywordTable[k].opcode == OP_CJMP)
+      error(std::string(kMsgSyntax) + line + " (CJMP starts a choice block on a line of its own)");
+    else
+      error(std::string(kMsgSyntax) + line + " (" + kMsgUnknownCommand + word.substr(0, end) + ")");
     begin_record(OP_UNKNOWN_COMMAND);
     emit_string(body, false);
     end_record();

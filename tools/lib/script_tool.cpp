@@ -100,19 +100,23 @@ bool load_defs(ScriptCompiler& compiler, const CommonOptions& o) {
 }
 
 // build --changed: compiles src to its compiled file when that is missing or older than the
-// source (a source that fails leaves the file as it was), then reads the compiled file back and
-// checks it whole. False when there is no sound compiled file to pack.
+// source, then reads the compiled file back and checks it whole. A source with errors keeps no
+// compiled file that looks up to date: one it cannot write leaves the older file (older than the
+// source, so compiled again next time), and one written despite its errors is removed, so that
+// the next run reports them again. False when there is no sound compiled file to pack.
 bool build_changed(ScriptCompiler& compiler, const std::string& src, bool utf8, std::string& image, int& status) {
   const std::string out = CompiledPathFor(src);
   std::vector<CompileError> errors;
   std::string problem;
-  CompileScriptFile(compiler, src, out, 1, utf8, &errors, &problem);
+  const int written = CompileScriptFile(compiler, src, out, 1, utf8, &errors, &problem);
   print_errors(src, errors);
   if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", src.c_str(), problem.c_str());
-  bool failed = !problem.empty();
-  for (const auto& e : errors) failed = failed || e.fatal;
-  if (!errors.empty() || failed) status = 1;
-  if (failed) return false;  // an older compiled file would pack stale code
+  const bool failed = !problem.empty() || !errors.empty();
+  if (written == 0 && !errors.empty()) std::remove(out.c_str());
+  if (failed) {
+    status = 1;
+    return false;  // an older compiled file would pack stale code
+  }
   std::string file;
   ParsedCompiledImage parsed;
   if (read_os_file(out, file) != 0 ||
@@ -218,8 +222,9 @@ int RunBuildCommand(int argc, char** argv) {
     }
     CompileOutput result = compiler.CompileScriptSource(source);
     print_errors(src, result.errors);
-    if (!result.errors.empty()) status = 1;
-    if (result.failed()) {
+    if (!result.errors.empty()) {
+      // No archive while any source has errors.
+      status = 1;
       corrupt = true;
       continue;
     }

@@ -150,4 +150,31 @@ int UnpackKitArchive(const std::string& archive, const std::string& dir) {
   return failed;
 }
 
+int ListKitArchive(const std::string& archive) {
+  ArchiveContext ctx;
+  if (OpenArchiveFile(ctx, archive) != 0) return -1;
+  std::vector<std::string> paths;
+  ListArchiveFiles(ctx, paths);
+  std::printf("kit-format archive, version %d, %zu members\n", ctx.version, paths.size());
+  int failed = 0;
+  for (const std::string& path : paths) {
+    ArchiveFileEntry e;
+    if (!(ctx.layout64 ? FindArchiveFileEntry64(ctx, path, e) : FindArchiveFileEntry(ctx, path, e))) {
+      std::fprintf(stderr, "varo-tool: member %s cannot be read\n", sjis_to_utf8(path).c_str());
+      failed = 1;
+      continue;
+    }
+    std::string shown = sjis_to_utf8(path);
+    for (char& c : shown)
+      if (c == '\\') c = '/';
+    if (e.compressed())
+      std::printf("%-24s size %llu stored %llu (compressed)\n", shown.c_str(),
+                  static_cast<unsigned long long>(e.data_size), static_cast<unsigned long long>(e.stored_size));
+    else
+      std::printf("%-24s size %llu\n", shown.c_str(), static_cast<unsigned long long>(e.data_size));
+  }
+  CloseArchive(ctx);
+  return failed;
+}
+
 }  // namespace vtool
