@@ -256,7 +256,9 @@ TEST_F(HostSdl, PresentsAChangedPictureAtOnceAndAStillOneNotAgain) {
   auto t0 = std::chrono::steady_clock::now();
   settle(10);
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_GE(ms, 10 * 1000.0 / get_refresh_rate() - 2.0);
+  // Ten skipped presents still wait out about ten periods (the pacer keeps absolute deadlines, so
+  // the first one may end early by however late this thread got here: allow one period).
+  EXPECT_GE(ms, 9 * 1000.0 / get_refresh_rate());
   EXPECT_TRUE(near_colour(pixel(160, 120), 0x00FF00)) << std::hex << pixel(160, 120);
 
   // One pixel changes: the next frame shows the whole picture.
