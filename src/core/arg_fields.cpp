@@ -64,9 +64,14 @@ std::string GetParamOrEol(const std::string& text, int n) {
 
 int32_t GetParamInt(const std::string& text, int n) { return ParseInt(GetParam(text, n)); }
 
-int32_t GetParamCoord(const std::string& text, int n) {
-  const int32_t v = GetParamInt(text, n);
-  return v < -kDefinitionCoordLimit ? -kDefinitionCoordLimit : (v > kDefinitionCoordLimit ? kDefinitionCoordLimit : v);
+namespace {
+int32_t clamp_field(int32_t v, int32_t limit) { return v < -limit ? -limit : (v > limit ? limit : v); }
+}  // namespace
+
+int32_t GetParamCoord(const std::string& text, int n) { return clamp_field(GetParamInt(text, n), kDefinitionCoordLimit); }
+
+int32_t GetParamTextSize(const std::string& text, int n) {
+  return clamp_field(GetParamInt(text, n), kDefinitionTextSizeLimit);
 }
 
 int32_t ParseInt(const std::string& text) {

@@ -21,6 +21,8 @@ inline constexpr int32_t kDefinitionCoordLimit = 1 << 20;
 inline constexpr int32_t kDefinitionTextSizeLimit = 1024;
 // GetParamInt of field n kept within +-kDefinitionCoordLimit.
 int32_t GetParamCoord(const std::string& text, int n);
+// GetParamInt of field n kept within +-kDefinitionTextSizeLimit.
+int32_t GetParamTextSize(const std::string& text, int n);
 // Leading blanks skipped, optional "-", optional "$" (hexadecimal, either case); decimal values
 // must start with a digit; stops at the first byte that is not a digit; wraps in 32 bits.
 int32_t ParseInt(const std::string& text);

@@ -102,12 +102,6 @@ ViewerRect rect_of(const std::string& args) {
 
 std::string triple_of(const std::string& args) { return args; }
 
-// A text size of field 0, kept within +-kDefinitionTextSizeLimit.
-int32_t text_size(const std::string& args) {
-  const int32_t v = GetParamInt(args, 0);
-  return v < -kDefinitionTextSizeLimit ? -kDefinitionTextSizeLimit : (v > kDefinitionTextSizeLimit ? kDefinitionTextSizeLimit : v);
-}
-
 void read_common_entry(const std::string& key, const std::string& args) {
   ViewerState& v = Viewer;
   if (key.size() == 2 && key[0] == 'M' && key[1] >= '0' && key[1] <= '9') {
@@ -189,7 +183,7 @@ void read_page_entry(const std::string& key, const std::string& args) {
     v.caption_x = GetParamCoord(args, 0);
     v.caption_y = GetParamCoord(args, 1);
   } else if (key == "CAP_FONTSIZE") {
-    v.caption_size = text_size(args);
+    v.caption_size = GetParamTextSize(args, 0);
   } else if (key == "PER_NUM") {
     std::string a = GetParam(args, 0);
     if (a == "100") {
@@ -208,7 +202,7 @@ void read_page_entry(const std::string& key, const std::string& args) {
     v.sabun_type = GetParamInt(args, 0);
     v.sabun_size = 0;
   } else if (key == "SABUN_FONTSIZE") {
-    v.sabun_size = text_size(args);
+    v.sabun_size = GetParamTextSize(args, 0);
   } else if (key == "SABUN_FONT") {
     v.sabun_font = GetParam(args, 0);
   } else if (key == "SABUN_POS") {

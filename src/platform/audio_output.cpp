@@ -34,11 +34,10 @@ struct Output {
   int fail_open = 0;
   bool capture = false;
   std::vector<int16_t> captured;
-  // The capture follows the presented frames: where the current frame's samples begin, the
-  // remainder of rate / refresh carried from frame to frame, and the end of the last frame.
+  // The capture follows the presented frames: where the current frame's samples begin (the end
+  // of the last presented frame), and the remainder of rate / refresh carried from frame to frame.
   size_t frame_start = 0;
   int64_t frame_rest = 0;
-  size_t settled = 0;
   bool presented = false;
   std::vector<int16_t> scratch;
 };
@@ -117,7 +116,7 @@ void audio_frame_presented(int refresh) {
     o.captured.erase(at, at + static_cast<long>(got - keep));
   else if (got < keep)
     o.captured.insert(at, keep - got, int16_t{0});
-  o.frame_start = o.settled = o.captured.size();
+  o.frame_start = o.captured.size();
   o.presented = true;
 }
 
@@ -192,7 +191,7 @@ void headless_capture_audio(bool on) {
   o.capture = on;
   if (on) {
     o.captured.clear();
-    o.frame_start = o.settled = 0;
+    o.frame_start = 0;
     o.frame_rest = 0;
     o.presented = false;
   }
@@ -203,7 +202,7 @@ const std::vector<int16_t>& headless_audio_samples() { return out().captured; }
 int headless_write_audio_wav(const std::string& os_path) {
   const std::vector<int16_t>& s = out().captured;
   // Up to the last presented frame: what was mixed after it belongs to no frame.
-  const size_t count = out().presented ? std::min(out().settled, s.size()) : s.size();
+  const size_t count = out().presented ? std::min(out().frame_start, s.size()) : s.size();
   const uint32_t rate = static_cast<uint32_t>(audio_output_rate());
   const uint32_t data_bytes = static_cast<uint32_t>(std::min<size_t>(count * 2, 0xFFFFFF00u));
   std::FILE* f = std::fopen(os_path.c_str(), "wb");

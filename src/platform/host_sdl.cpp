@@ -164,7 +164,7 @@ class SdlBackend : public Backend {
     if (picture_) SDL_RenderCopy(renderer_, picture_, nullptr, &dst);
     draw_menu(menu);
     SDL_RenderPresent(renderer_);
-    keep_shown(v, r, menu);
+    keep_shown(v, r, menu, first, last);
     compositor_frame_presented();
     pace();
     return 0;
@@ -481,15 +481,16 @@ class SdlBackend : public Backend {
     return true;
   }
 
-  // Remembers the frame just presented.
-  void keep_shown(const BackBufferView& v, const Rect& r, const std::string& menu) {
+  // Remembers the frame just presented. Only its rows first..last differ from the copy kept (all
+  // of them whenever the copy does not hold the frame shown before).
+  void keep_shown(const BackBufferView& v, const Rect& r, const std::string& menu, int first, int last) {
     const KitState& s = state();
     if (must_present_ > 0) --must_present_;
     shown_w_ = shown_h_ = 0;
     if (!v.pixels || !picture_) return;
     const size_t row = static_cast<size_t>(v.width) * 4;
     shown_.resize(row * static_cast<size_t>(v.height));
-    for (int y = 0; y < v.height; ++y)
+    for (int y = std::max(first, 0); y <= last && y < v.height; ++y)
       std::memcpy(shown_.data() + y * row, v.pixels + static_cast<size_t>(y) * v.pitch, row);
     shown_w_ = v.width;
     shown_h_ = v.height;

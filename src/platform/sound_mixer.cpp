@@ -426,10 +426,12 @@ int load_sound(const std::string& kit_path, int, int) {
   PcmSound pcm;
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) {
     // Ogg Vorbis: a long sound is decoded while it plays; a short one, or one to stretch, whole.
+    // The length is the stream's own claim (its last granule, any 64-bit value): it is compared,
+    // never multiplied.
     StreamShape shape;
     std::unique_ptr<SoundSource> source = open_vorbis_source(std::move(bytes), shape);
     if (!source) return -1;
-    if (g_stretch_rate == 1.0f && shape.total * shape.channels > kStreamAboveSamples)
+    if (g_stretch_rate == 1.0f && shape.total > kStreamAboveSamples / shape.channels)
       return add_streamed_sound(std::move(source), shape);
     if (!read_source_whole(*source, shape, pcm)) return -1;
   } else {

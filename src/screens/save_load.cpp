@@ -444,12 +444,15 @@ int load_slot(int slot) {
   // 12. Sprites. The free sprites' places come from the header; a save written before the
   // header carried them shows every named slot as a free sprite, slots 0..14 at the places of
   // their S cells, as it always did.
+  // Places from the file are kept within +-kDefinitionCoordLimit: CHAR and POS_SPR give 16-bit
+  // places, moved by at most half a picture side, and the drawing adds offsets to them.
+  auto place = [](int32_t v) { return std::clamp<int32_t>(v, -kDefinitionCoordLimit, kDefinitionCoordLimit); };
   SpriteCount = s[S_SpriteCountCopy];
   for (int i = 0; i < kSlotSpriteNameCount && i < kSpriteSlots; ++i) {
     const SlotFreeSprite& fs = header.free_sprites[i];
     if (header.free_sprites_stored) {
       FreeSpritePlaced[i] = fs.placed ? 1 : 0;
-      FreeSpritePositions[i] = {fs.char_x, fs.char_y};
+      FreeSpritePositions[i] = {place(fs.char_x), place(fs.char_y)};
     } else {
       FreeSpritePlaced[i] = SpriteNames[i].empty() ? 0 : 1;
       if (i < kFreeSpriteCellSlots) FreeSpritePositions[i] = {s[S_SpriteLayoutX + i], s[S_SpriteLayoutY + i]};
@@ -461,7 +464,7 @@ int load_slot(int slot) {
     for (int i = 0; header.free_sprites_stored && i < kSlotSpriteNameCount && i < kSpriteSlots; ++i) {
       const SlotFreeSprite& fs = header.free_sprites[i];
       if (!FreeSpritePlaced[i] || SpritePartList[i][0] == -1) continue;
-      SpritePosition[i] = {fs.x, fs.y};
+      SpritePosition[i] = {place(fs.x), place(fs.y)};
       SpriteAlpha[i] = std::clamp<int32_t>(fs.alpha, 0, 255);
       SpriteZoom[i] = std::clamp<int32_t>(fs.zoom, INT16_MIN, INT16_MAX);
     }

@@ -134,7 +134,7 @@ void ParseSeltree(const std::vector<std::string>& lines, bool full) {
       for (int k = 0; k < 5; ++k) {
         st.desc[level][k][0] = GetParamCoord(line, 1 + 3 * k);
         st.desc[level][k][1] = GetParamCoord(line, 2 + 3 * k);
-        st.desc[level][k][2] = std::clamp(GetParamInt(line, 3 + 3 * k), -kDefinitionTextSizeLimit, kDefinitionTextSizeLimit);
+        st.desc[level][k][2] = GetParamTextSize(line, 3 + 3 * k);
       }
     } else if (const int type = marker_type(line); type != 0) {
       if (static_cast<int>(st.nodes.size()) >= kSeltreeMaxNodes) continue;

@@ -267,7 +267,7 @@ void PlayCachedSound(const std::string& name) {
     return;
   }
   bool voice = true;
-  int h = LoadVoice(name);
+  int h = LoadVoice(name, false);  // else the effect of that name
   if (h == -1) {
     voice = false;
     h = LoadSE(name);

@@ -102,7 +102,9 @@ int InitSound();
 void ResetSoundState();
 
 // ---- Voices ------------------------------------------------------------------------------
-int LoadVoice(const std::string& name);
+// A voice by name from the voice archives; the handle, or -1. A voice no archive holds is echoed
+// as not found unless another file may stand in for it (report_missing false).
+int LoadVoice(const std::string& name, bool report_missing = true);
 // 0 played, 1 refused or skipped, -1 no such voice.
 int PlayVoice(const std::string& name);
 void StopVoice();

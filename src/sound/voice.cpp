@@ -16,7 +16,7 @@ int loop_voice_volume() { return EffectiveVolume(VolumeOf(SoundLoopVoice) * Loop
 
 }  // namespace
 
-int LoadVoice(const std::string& name) {
+int LoadVoice(const std::string& name, bool report_missing) {
   VoiceSuppressed = 0;
   const int speed = VarG[G_VoiceSpeed];
   float rate = 1.0f;
@@ -33,7 +33,7 @@ int LoadVoice(const std::string& name) {
     }
     return h;
   }
-  ReportFileNotFound("voice " + VoiceArchiveFolders[0] + name + ".ogg");
+  if (report_missing) ReportFileNotFound("voice " + VoiceArchiveFolders[0] + name + ".ogg");
   return -1;
 }
 
@@ -48,7 +48,7 @@ int PlayVoice(const std::string& name) {
   }
   if (name.empty()) return 1;
   int h = -1;
-  if (SysVar[S_CustomNamesFlag] != 0) h = LoadVoice(name + "X");
+  if (SysVar[S_CustomNamesFlag] != 0) h = LoadVoice(name + "X", false);  // else the voice of its own name
   if (h == -1) {
     h = LoadVoice(name);
     if (VoiceSuppressed) return 1;

@@ -40,6 +40,32 @@ uint32_t speed_box(const Shot& s, int i) {
   return s.at(demo::kCfgChoiceX[i] + demo::kCfgProbe, demo::kCfgTextSpeedY + demo::kCfgProbe);
 }
 
+// The font picker of the settings screen over the demo's page: where its panel stands for the
+// installed faces, and where IPA Mincho is in its list (-1 when it is not installed).
+struct FontPicker {
+  int mincho = -1;
+  int n = 0;
+  int panel_x = 0, panel_y = 0;
+  FontPicker() {
+    BuildFontNameList();
+    for (size_t i = 0; i < FontNameList.size(); ++i)
+      if (FontNameList[i] == utf8_to_sjis("IPA明朝")) mincho = static_cast<int>(i);
+    n = static_cast<int>(FontNameList.size());
+    panel_x = (800 - (2 * 200 + 16)) / 2;
+    panel_y = (600 - (n * 20 + 32)) / 2;
+  }
+  // False when the checks cannot run here: no IPA Mincho, or too many faces for the panel.
+  bool usable() const { return mincho >= 0 && n <= 16; }
+  static std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y) + "\n"; }
+  // The page dropped on the window, the settings screen opened, the font button and IPA Mincho
+  // clicked (frames 5 to 150).
+  std::string choose_mincho() const {
+    return "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_qb.s\n" + "110 menu 設定\n" +
+           "130 click " + at(demo::kCfgFontX1 + 10, demo::kCfgFontY1 + 10) +
+           "150 click " + at(panel_x + 20, panel_y + 32 + 20 * mincho + 10);
+  }
+};
+
 }  // namespace
 
 TEST(DemoConfigScreen, TextSpeedKeptByOkVolumeRestoredByCancel) {
@@ -123,20 +149,13 @@ TEST(DemoConfigScreen, TextSpeedKeptByOkVolumeRestoredByCancel) {
 TEST(DemoConfigScreen, FontPickerRebuildsTheGlyphsInAnotherFace) {
   std::string why;
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
-  BuildFontNameList();
-  int mincho = -1;
-  for (size_t i = 0; i < FontNameList.size(); ++i)
-    if (FontNameList[i] == utf8_to_sjis("IPA明朝")) mincho = static_cast<int>(i);
-  if (mincho < 0 || FontNameList.size() > 16) GTEST_SKIP() << "IPA Mincho is not one of a few installed faces";
-  const int n = static_cast<int>(FontNameList.size());
-  const int panel_x = (800 - (2 * 200 + 16)) / 2, panel_y = (600 - (n * 20 + 32)) / 2;
+  const FontPicker fonts;
+  if (!fonts.usable()) GTEST_SKIP() << "IPA Mincho is not one of a few installed faces";
+  const int n = fonts.n, panel_x = fonts.panel_x, panel_y = fonts.panel_y;
   const demotest::GameCopy game;
-  auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y) + "\n"; };
+  const auto at = &FontPicker::at;
   const std::string input =
-      "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_qb.s\n" +
-      "110 menu 設定\n" +
-      "130 click " + at(demo::kCfgFontX1 + 10, demo::kCfgFontY1 + 10) +
-      "150 click " + at(panel_x + 20, panel_y + 32 + 20 * mincho + 10) +  // IPA Mincho
+      fonts.choose_mincho() +
       "170 click " + at(panel_x + 300, panel_y + 10) +                    // apply
       // A right click while the atlas is rebuilt (a slice a frame): refused, the picker stays.
       "185 rclick " + at(panel_x + 100, panel_y + 20) +
@@ -192,21 +211,14 @@ TEST(DemoConfigScreen, FontPickerRebuildsTheGlyphsInAnotherFace) {
 TEST(DemoConfigScreen, WindowClosedDuringTheFontRebuildKeepsSettingAndAtlasTogether) {
   std::string why;
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
-  BuildFontNameList();
-  int mincho = -1;
-  for (size_t i = 0; i < FontNameList.size(); ++i)
-    if (FontNameList[i] == utf8_to_sjis("IPA明朝")) mincho = static_cast<int>(i);
-  if (mincho < 0 || FontNameList.size() > 16) GTEST_SKIP() << "IPA Mincho is not one of a few installed faces";
-  const int n = static_cast<int>(FontNameList.size());
-  const int panel_x = (800 - (2 * 200 + 16)) / 2, panel_y = (600 - (n * 20 + 32)) / 2;
+  const FontPicker fonts;
+  if (!fonts.usable()) GTEST_SKIP() << "IPA Mincho is not one of a few installed faces";
+  const int panel_x = fonts.panel_x, panel_y = fonts.panel_y;
   const demotest::GameCopy game;
-  auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y) + "\n"; };
+  const auto at = &FontPicker::at;
   // Mincho in bold, applied; the window closes ten frames into the 48-frame rebuild.
   const std::string input =
-      "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_qb.s\n" +
-      "110 menu 設定\n" +
-      "130 click " + at(demo::kCfgFontX1 + 10, demo::kCfgFontY1 + 10) +
-      "150 click " + at(panel_x + 20, panel_y + 32 + 20 * mincho + 10) +
+      fonts.choose_mincho() +
       "160 click " + at(panel_x + 260, panel_y + 10) +  // bold
       "170 click " + at(panel_x + 300, panel_y + 10) +  // apply
       "182 close\n";

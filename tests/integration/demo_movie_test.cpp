@@ -135,17 +135,8 @@ TEST(DemoMovie, OpeningEndedByAClickTheTheoraMovieAndTheJpegAnimationAtTheirFram
 namespace {
 
 // Level of one frequency in a stretch of samples (Goertzel), scaled to the sine's amplitude.
-double tone(const std::vector<int16_t>& left, int rate, double t0, double t1, double hz) {
-  const size_t a = static_cast<size_t>(t0 * rate), b = std::min(left.size(), static_cast<size_t>(t1 * rate));
-  if (b <= a) return 0;
-  const double k = 2 * std::cos(2 * M_PI * hz / rate);
-  double s1 = 0, s2 = 0;
-  for (size_t i = a; i < b; ++i) {
-    const double s0 = left[i] + k * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) * 2 / static_cast<double>(b - a);
+double tone(const demotest::Audio& a, double t0, double t1, double hz) {
+  return 2 * demotest::ToneLevel(a.window(t0, t1), hz, a.rate);
 }
 
 }  // namespace
@@ -159,26 +150,21 @@ TEST(DemoMovie, TheMoviesAreHeardUntilTheClickAndTheirEnd) {
                                         {"--frames", "8400", "--input", demotest::DemoInputFile(), "--audio", wav}, game.dir);
   ASSERT_FALSE(r.killed);
   ASSERT_EQ(r.status, 0) << r.err;
-  std::string bytes;
-  ASSERT_TRUE(testsupport::read_file(wav, bytes));
-  PcmSound pcm;
-  ASSERT_TRUE(decode_sound_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pcm));
-  std::vector<int16_t> left;
-  for (int64_t f = 0; f < pcm.frames(); ++f) left.push_back(pcm.samples[static_cast<size_t>(f) * 2]);
-  const int rate = pcm.rate;
+  demotest::Audio heard;
+  ASSERT_TRUE(demotest::LoadAudio(wav, heard)) << "no 16-bit stereo WAV at " << wav;
   // The audio is in step with the frames: what frame N starts is heard from (N - 1) / 60 s.
   // The opening plays from frame 8103 (135.033 s) with its 440 Hz tone at the movie volume of the
   // default settings, until the click ends it in frame 8251 (137.5 s); not before it.
-  EXPECT_LT(tone(left, rate, 133.0, 135.03, demo::kOpeningToneHz), 30);
-  EXPECT_GT(tone(left, rate, 135.04, 137.49, demo::kOpeningToneHz), 1000);
+  EXPECT_LT(tone(heard, 133.0, 135.03, demo::kOpeningToneHz), 30);
+  EXPECT_GT(tone(heard, 135.04, 137.49, demo::kOpeningToneHz), 1000);
   // The click ends it (its two waits of 100 ms hold that frame, and are not in the file); the
   // Theora movie's 660 Hz tone follows in the same frame, for its two thirds of a second, and the
   // opening's tone is gone.
-  EXPECT_GT(tone(left, rate, 137.51, 138.16, demo::kShioToneHz), 1000);
-  EXPECT_LT(tone(left, rate, 137.51, 138.16, demo::kOpeningToneHz), 30);
+  EXPECT_GT(tone(heard, 137.51, 138.16, demo::kShioToneHz), 1000);
+  EXPECT_LT(tone(heard, 137.51, 138.16, demo::kOpeningToneHz), 30);
   // After the Theora movie: neither tone.
-  EXPECT_LT(tone(left, rate, 138.17, 139.8, demo::kShioToneHz), 30);
-  EXPECT_LT(tone(left, rate, 138.17, 139.8, demo::kOpeningToneHz), 30);
+  EXPECT_LT(tone(heard, 138.17, 139.8, demo::kShioToneHz), 30);
+  EXPECT_LT(tone(heard, 138.17, 139.8, demo::kOpeningToneHz), 30);
 }
 
 // A ten-minute opening, heard to its end by the whole engine headless: the movie scene dropped on
@@ -210,22 +196,15 @@ TEST(DemoMovie, ATenMinuteOpeningIsHeardToItsEnd) {
       game.dir, 1800);
   ASSERT_FALSE(r.killed);
   ASSERT_EQ(r.status, 0) << r.err;
-  std::string bytes;
-  ASSERT_TRUE(testsupport::read_file(wav, bytes));
-  PcmSound pcm;
-  ASSERT_TRUE(decode_sound_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pcm));
-  std::vector<int16_t> left;
-  for (int64_t f = 0; f < pcm.frames(); ++f) left.push_back(pcm.samples[static_cast<size_t>(f) * 2]);
-  bytes.clear();
-  pcm = PcmSound();
-  const int rate = 44100;
+  demotest::Audio heard;
+  ASSERT_TRUE(demotest::LoadAudio(wav, heard)) << "no 16-bit stereo WAV at " << wav;
   // The movie starts within the first half minute: its tone begins there.
   double start = -1;
   for (double t = 0; t < 30 && start < 0; t += 0.05)
-    if (tone(left, rate, t, t + 0.05, demo::kOpeningToneHz) > 1000) start = t;
+    if (tone(heard, t, t + 0.05, demo::kOpeningToneHz) > 1000) start = t;
   ASSERT_GE(start, 0);
   for (double t : {1.0, 100.0, 300.0, 381.0, 500.0, 590.0})
-    EXPECT_GT(tone(left, rate, start + t, start + t + 9, demo::kOpeningToneHz), 1000) << t;
+    EXPECT_GT(tone(heard, start + t, start + t + 9, demo::kOpeningToneHz), 1000) << t;
   // Over at its end (within a frame or two).
-  EXPECT_LT(tone(left, rate, start + kSeconds + 0.5, start + kSeconds + 3, demo::kOpeningToneHz), 30);
+  EXPECT_LT(tone(heard, start + kSeconds + 0.5, start + kSeconds + 3, demo::kOpeningToneHz), 30);
 }

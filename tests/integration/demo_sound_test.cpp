@@ -40,16 +40,10 @@ TEST(DemoSound, MusicVoiceAndSilenceAfterTheFade) {
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, game.dir);
   ASSERT_FALSE(r.killed);
   ASSERT_EQ(r.status, 0) << r.err;
-  std::string bytes;
-  ASSERT_TRUE(testsupport::read_file(wav, bytes));
-  PcmSound pcm;
-  ASSERT_TRUE(decode_sound_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pcm));
-  ASSERT_EQ(pcm.channels, 2);
   Audio a;
-  a.rate = pcm.rate;
-  for (int64_t f = 0; f < pcm.frames(); ++f) a.left.push_back(pcm.samples[static_cast<size_t>(f) * 2]);
+  ASSERT_TRUE(demotest::LoadAudio(wav, a)) << "no 16-bit stereo WAV at " << wav;
   // 8850 frames at 60 Hz, to the sample.
-  EXPECT_EQ(pcm.frames(), int64_t{8850} * pcm.rate / 60);
+  EXPECT_EQ(static_cast<int64_t>(a.left.size()), int64_t{8850} * a.rate / 60);
 
   // The first scene: its music, C major (M01), from the first frame.
   const std::vector<int16_t> first = a.window(0.0, 2.5);

@@ -167,6 +167,28 @@ TEST(EngineHeadless, EffectsAndVoicesPlayInAGameWithoutPngPictures) {
   EXPECT_GT(wav_peak(wav, 1.1, 1.6), 1000) << "the voice was not heard";
 }
 
+// A cached sound is looked for as a voice first, then as an effect: an effect found so is not a
+// missing voice, and nothing is reported as not found.
+TEST(EngineHeadless, ACachedSoundFoundAsAnEffectIsNotReportedMissing) {
+  std::string game = make_game();
+  std::string ogg;
+  ASSERT_TRUE(vtool::encode_ogg_vorbis(vtool::make_sine(44100, 1, 0.5, 440, 12000), ogg));
+  std::filesystem::create_directories(game + "/se");
+  ASSERT_TRUE(testsupport::write_file(game + "/se/KANE.ogg", ogg));
+  ASSERT_TRUE(testsupport::write_file(game + "/_start.s", "@MULTI KANE\n@SLEEP 1000\n"));
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  std::string cmd = "cd '" + game + "' && '" + tool + "' build --utf8 -o vr_scr.vro _start.s && '" + tool +
+                    "' kit-archive -o vr_se.vro se";
+  ASSERT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0);
+  RunResult r = run_in(game, "--frames 60 --audio heard.wav");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("not found: voice"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("not found: sound effect"), std::string::npos) << r.err;
+  std::string wav;
+  ASSERT_TRUE(testsupport::read_file(game + "/heard.wav", wav));
+  EXPECT_GT(wav_peak(wav, 0.0, 0.5), 1000) << "the effect was not heard";
+}
+
 TEST(EngineHeadless, BadOptionsEndWithStatusTwo) {
   std::string game = make_game();
   for (const char* args : {"--frames", "--frames 0", "--bogus", "--display 12", "--date 2026-13-01",

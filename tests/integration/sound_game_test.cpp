@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "config_writer.h"
+#include "integration/demo_support.h"
 #include "kit_archive_writer.h"
 #include "platform/sound.h"
 #include "sound_writer.h"
@@ -108,40 +109,25 @@ Heard play(const std::string& dir, int frames, const std::string& input = "", co
     ADD_FAILURE() << "varo-headless failed in " << dir;
     return h;
   }
-  std::string out, wav;
+  std::string out;
   testsupport::read_file(dir + "/.out", out);
   std::istringstream lines(out);
   std::string word, hex;
   int n = 0;
   while (lines >> word >> n >> hex)
     if (word == "frame") h.hashes.push_back(std::stoull(hex, nullptr, 16));
-  if (!testsupport::read_file(dir + "/heard.wav", wav)) {
-    ADD_FAILURE() << "no WAV in " << dir;
+  demotest::Audio audio;
+  if (!demotest::LoadAudio(dir + "/heard.wav", audio) || audio.rate != kRate) {
+    ADD_FAILURE() << "no WAV in " << dir << ", or it does not decode as 16-bit stereo at 44.1 kHz";
     return h;
   }
-  PcmSound pcm;
-  if (!decode_sound_file(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), pcm) || pcm.channels != 2 ||
-      pcm.rate != kRate) {
-    ADD_FAILURE() << "the WAV does not decode as 16-bit stereo at 44.1 kHz";
-    return h;
-  }
-  for (int64_t f = 0; f < pcm.frames(); ++f) h.left.push_back(pcm.samples[static_cast<size_t>(f) * 2]);
+  h.left = std::move(audio.left);
   h.ok = true;
   return h;
 }
 
 // Amplitude of one frequency in a window (Goertzel), in sample units / 2.
-double tone_level(const std::vector<int16_t>& x, double hz) {
-  if (x.empty()) return 0;
-  const double k = 2 * std::cos(2 * M_PI * hz / kRate);
-  double s1 = 0, s2 = 0;
-  for (int16_t v : x) {
-    const double s0 = v + k * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / static_cast<double>(x.size());
-}
+double tone_level(const std::vector<int16_t>& x, double hz) { return demotest::ToneLevel(x, hz, kRate); }
 
 const char* const kIdle = "@LOOP V10<100000\n{\n!V10=V10+1\n@VSYNC\n}\n";
 

@@ -257,6 +257,23 @@ TEST_F(SaveLoad, FreeSpritePlacesComeFromTheSlotOrFromTheCellsOfAnOlderSave) {
   EXPECT_EQ(FreeSpritePositions[20].y, 5);
 }
 
+// A slot's free-sprite places are numbers of the file: whatever they say, the places loaded stay
+// within the range the drawing can add offsets to.
+TEST_F(SaveLoad, FreeSpritePlacesFromTheSlotAreKeptInRange) {
+  start();
+  run_to_wait(0);
+  SpriteCount = -1;
+  SpriteNames[5] = "FAR";
+  FreeSpritePlaced[5] = 1;
+  FreeSpritePositions[5] = {INT32_MAX, INT32_MIN};
+  ASSERT_EQ(SaveGame(1), 0);
+  FreeSpritePositions[5] = {0, 0};
+  ASSERT_EQ(LoadGame(1), 0);
+  EXPECT_EQ(FreeSpritePlaced[5], 1);
+  EXPECT_EQ(FreeSpritePositions[5].x, kDefinitionCoordLimit);
+  EXPECT_EQ(FreeSpritePositions[5].y, -kDefinitionCoordLimit);
+}
+
 TEST_F(SaveLoad, TheLoadCommandRestoresASlotAndSkipsAMissingOne) {
   start();
   run_to_wait(0);
