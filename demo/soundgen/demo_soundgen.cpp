@@ -61,6 +61,14 @@ int main(int argc, char** argv) {
   ok = ok && vtool::encode_ogg_vorbis(voice, ogg) && write(out + "/cv/MINA01.ogg", ogg);
   ok = ok && vtool::encode_ogg_vorbis(bell, ogg) && write(out + "/se/KANE.ogg", ogg);
   ok = ok && vtool::encode_ogg_vorbis(waves, ogg, 0.2f) && write(out + "/se/NAMI.ogg", ogg);
+  for (const SystemSound& sys : kSystemSounds) {
+    PcmSound blip = vtool::make_chord(22050, 1, sys.seconds, {sys.hz}, 7000);
+    for (int64_t f = 0; f < blip.frames(); ++f)
+      blip.samples[f] = static_cast<int16_t>(blip.samples[f] * (1.0 - static_cast<double>(f) / blip.frames()));
+    char name[32];
+    std::snprintf(name, sizeof name, "/se/SSE%02d.ogg", sys.number);
+    ok = ok && vtool::encode_ogg_vorbis(blip, ogg) && write(out + name, ogg);
+  }
   if (!ok) {
     std::fprintf(stderr, "demo-soundgen: cannot write the sounds into %s\n", out.c_str());
     return 1;

@@ -16,5 +16,15 @@ constexpr double kVoiceHz = 990.0;
 constexpr double kVoiceSeconds = 1.5;
 // The bell KANE (one-shot) and the waves NAMI (looping noise).
 constexpr double kBellHz = 1320.0;
+// The system sounds SSEnn the screens play by number: a short, quickly fading tone each, pitched
+// apart from the voice and the bell (1 click, 2 cancel, 3 decide, 4 pointer onto an item,
+// 5 screen opened, 6 closed, 9 quick button).
+struct SystemSound {
+  int number;
+  double hz;
+  double seconds;
+};
+constexpr SystemSound kSystemSounds[] = {{1, 1750.0, 0.06}, {2, 1175.0, 0.12}, {3, 2093.0, 0.12}, {4, 2349.0, 0.04},
+                                         {5, 1568.0, 0.10}, {6, 1397.0, 0.10}, {9, 1865.0, 0.06}};
 
 }  // namespace demo_sounds

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "demo_palette.h"
+#include "demo_sounds.h"
 #include "integration/demo_pixels.h"
 #include "integration/demo_support.h"
 #include "support/test_support.h"
@@ -102,6 +103,25 @@ TEST(DemoChoices, TextChoiceShownHoveredAndChosenByClick) {
   EXPECT_GE(demotest::CountLightPixels(path, demo::kTextX, demo::kTextY, demo::kTextW, demo::kTextH, 200), 100);
   EXPECT_TRUE(run.has("V12 1")) << run.vars;
   EXPECT_TRUE(run.has("V13 1")) << run.vars;
+
+  // Heard: the pointer onto the first panel (system sound 4) and the decision (3), each in the
+  // frame that brought it, and neither while the pointer rested away from the panels.
+  demotest::Audio audio;
+  ASSERT_TRUE(demotest::LoadAudio(run.audio_path(), audio));
+  const auto level = [&](double hz, int first_frame, int frames) {
+    return demotest::ToneLevel(audio.window((first_frame - 1) / 60.0, (first_frame - 1 + frames) / 60.0), hz,
+                               audio.rate);
+  };
+  const auto system_sound_hz = [](int number) {
+    for (const demo_sounds::SystemSound& sys : demo_sounds::kSystemSounds)
+      if (sys.number == number) return sys.hz;
+    return 0.0;
+  };
+  const double hover_hz = system_sound_hz(4), decide_hz = system_sound_hz(3);
+  EXPECT_LT(level(hover_hz, 200, 29), 30) << "a hover sound with the pointer away";
+  EXPECT_LT(level(decide_hz, 200, 59), 30) << "a decision sound before the click";
+  EXPECT_GT(level(hover_hz, 230, 3), 300) << "no hover sound";
+  EXPECT_GT(level(decide_hz, 260, 6), 300) << "no decision sound";
 }
 
 // The keys: Down moves the hover (and the pointer) over the shown panels, Enter chooses. The

@@ -203,7 +203,7 @@ bool SceneRun::play(const std::string& scene, const std::string& input, int fram
   const std::string source = std::string(VARO_SOURCE_DIR) + "/demo/scripts/" + scene;
   if (!testsupport::write_file(game.dir + "/input.txt", "10 drop " + source + "\n" + input)) return false;
   std::vector<std::string> args = {"--frames", std::to_string(frames), "--input", game.dir + "/input.txt",
-                                   "--dump-vars", game.dir + "/vars.txt"};
+                                   "--dump-vars", game.dir + "/vars.txt", "--audio", audio_path()};
   for (int f : shots) args.insert(args.end(), {"--shot", std::to_string(f) + ":" + shot_path(f)});
   RunResult r = Run(HeadlessProgram(), args, game.dir);
   EXPECT_FALSE(r.killed);

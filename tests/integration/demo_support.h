@@ -90,6 +90,8 @@ struct SceneRun {
   // false when the engine did not run (the failure is reported).
   bool play(const std::string& scene, const std::string& input, int frames, const std::vector<int>& shots);
   std::string shot_path(int f) const { return game.dir + "/shot-" + std::to_string(f) + ".png"; }
+  // What the run played (--audio).
+  std::string audio_path() const { return game.dir + "/audio.wav"; }
   Shot shot(int f) const { return LoadShot(shot_path(f)); }
   // The variable dump holds this line.
   bool has(const std::string& line) const { return vars.find(line + "\n") != std::string::npos; }
