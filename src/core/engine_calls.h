@@ -7,12 +7,6 @@
 void ResetScene();
 // Empties the picture cache and stops the loop voices (the argument is not used).
 void ReleaseSceneResources(int mode = 0);
-// The new-game reset of the game's variables and state.
-void ResetGameVariables();
-// Puts the sprite standing positions of the settings file in place.
-void SetupSpritePositions();
-// Turns the player's text-speed setting (G58, G61) into the message speed.
-void ApplyTextSpeed();
 // One frame of a blocking animation inside a command (input, sound, compose, present); returns
 // the frames it ran late (FrameSkipTicks), which the animation skips.
 int RunBlockingFrame();

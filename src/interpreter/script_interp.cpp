@@ -16,6 +16,7 @@
 #include "graphics/composer.h"
 #include "graphics/message_layout.h"
 #include "graphics/movie.h"
+#include "graphics/new_game.h"
 #include "graphics/movie.h"
 #include "graphics/scene_objects.h"
 #include "graphics/text_page.h"

@@ -11,6 +11,7 @@
 #include "graphics/background.h"
 #include "graphics/message_layout.h"
 #include "graphics/movie.h"
+#include "graphics/new_game.h"
 #include "graphics/picture_loader.h"
 #include "graphics/text_page.h"
 #include "graphics/text_window.h"
