@@ -5,8 +5,6 @@
 
 // Closes every screen and mode and empties the scene.
 void ResetScene();
-// Empties the picture cache and stops the loop voices (the argument is not used).
-void ReleaseSceneResources(int mode = 0);
 // One frame of a blocking animation inside a command (input, sound, compose, present); returns
 // the frames it ran late (FrameSkipTicks), which the animation skips.
 int RunBlockingFrame();

@@ -302,8 +302,3 @@ void ResetScene() {
   WaitState = 0;
   ClearTextPage();
 }
-
-void ReleaseSceneResources(int) {
-  LoadImageCached("");
-  ReleaseLoopVoices();
-}

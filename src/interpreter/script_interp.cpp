@@ -8,6 +8,7 @@
 #include "core/mode_cells.h"
 
 #include "extras/extras.h"
+#include "graphics/picture_cache.h"
 #include "graphics/effect_objects.h"
 #include "screens/graphics_restore.h"
 #include "interpreter/picture_scroll.h"

@@ -14,6 +14,7 @@
 #include "core/mode_cells.h"
 #include "extras/extras.h"
 #include "extras/extras_draws.h"
+#include "graphics/picture_cache.h"
 #include "graphics/effect_objects.h"
 #include "graphics/background.h"
 #include "graphics/bg_animation.h"
