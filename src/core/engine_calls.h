@@ -3,8 +3,6 @@
 // game, a display-mode command switches the mode, a restart empties the scene. The engine
 // (src/engine) defines them; the subsystems call them without including the loop.
 
-// Closes every screen and mode and empties the scene.
-void ResetScene();
 // One frame of a blocking animation inside a command (input, sound, compose, present); returns
 // the frames it ran late (FrameSkipTicks), which the animation skips.
 int RunBlockingFrame();

@@ -28,6 +28,7 @@
 #include "graphics/transitions.h"
 #include "platform/kit.h"
 #include "platform/sjis.h"
+#include "screens/scene_reset.h"
 
 
 namespace {

@@ -34,6 +34,7 @@
 #include "script/script_vars.h"
 #include "script/sync_queue.h"
 #include "sound/sound.h"
+#include "screens/scene_reset.h"
 
 void RunDeveloperBuild(int) {}
 

@@ -32,6 +32,7 @@
 #include "script/script_state.h"
 #include "script/script_vars.h"
 #include "sound/sound.h"
+#include "screens/scene_reset.h"
 
 ConfirmPanelStateRecord ConfirmPanelState;
 

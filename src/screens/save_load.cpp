@@ -38,6 +38,7 @@
 #include "script/script_state.h"
 #include "script/script_vars.h"
 #include "sound/sound.h"
+#include "screens/scene_reset.h"
 
 std::string SaveFolder;
 int32_t LatestSaveSlot;

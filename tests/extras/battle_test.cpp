@@ -21,6 +21,7 @@
 #include "platform/sjis.h"
 #include "script/script_cells.h"
 #include "script/script_vars.h"
+#include "screens/scene_reset.h"
 #include "script_compiler.h"
 #include "support/test_support.h"
 
