@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/loop_hooks.h"
+#include "engine/display_modes.h"
 #include "engine/frame_loop.h"
 #include "engine/input_dispatch.h"
 #include "script/script_context.h"
@@ -255,4 +257,9 @@ int RunBlockingFrame() {
   if (FrameSkipTicks > 8) FrameSkipTicks = 0;
   FramePresent();
   return FrameSkipTicks;
+}
+
+void InstallLoopHooks() {
+  LoopHooks.run_blocking_frame = RunBlockingFrame;
+  LoopHooks.set_screen_mode = SetScreenMode;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/engine_calls.h"
+#include "core/loop_hooks.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 
@@ -829,7 +829,7 @@ int RunScriptInstruction(int context) {
     case OP_WEB: {
       std::string address = r.str();
       if (r.bad) break;
-      if (ScreenMode != 0) SetScreenMode(0);
+      if (ScreenMode != 0) LoopHooks.set_screen_mode(0);
       if (!address.empty()) open_web_address(address);
       flow = STOP;
       break;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/engine_calls.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "screens/frame_composer.h"

@@ -9,7 +9,6 @@
 
 #include "core/debug_log.h"
 #include "core/engine_archive.h"
-#include "core/engine_calls.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "extras/extras.h"

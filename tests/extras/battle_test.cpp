@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/engine_archive.h"
-#include "core/engine_calls.h"
 #include "core/mode_cells.h"
 #include "engine/engine_reset.h"
 #include "engine/input_dispatch.h"
