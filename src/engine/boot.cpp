@@ -10,7 +10,7 @@
 #include "core/kit_archive_layer.h"
 #include "engine/frame_loop.h"
 #include "engine/game_step.h"
-#include "engine/new_game.h"
+#include "graphics/new_game.h"
 #include "script/script_context.h"
 #include "interpreter/script_interp.h"
 #include "script/script_vars.h"

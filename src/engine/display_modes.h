@@ -5,11 +5,13 @@
 // in it (ScreenOffsetX/Y, LetterboxBits; the composer draws the bars).
 #include <vector>
 
-#include "core/engine_calls.h"
 #include "core/mode_cells.h"
 #include "platform/kit.h"
 
-// SetScreenMode (core/engine_calls.h) switches; 0 done or already in that mode, 1 failed.
+// Switches to display mode 0 window, 1 exclusive, 2 pseudo full screen (any other number: 1).
+// 0 done or already in that mode, 1 failed. The units below the engine reach it through the
+// loop hook table (core/loop_hooks.h).
+int SetScreenMode(int mode);
 
 // Back to the game size and the window scale of start-up; ScreenMode is left to the caller.
 void LeavePseudoFullScreen();

@@ -55,6 +55,7 @@ void ResetEngineState() {
   // dropped with the platform's tables below).
   ResetModeCells();
   ResetFrameLoopCalls();
+  InstallLoopHooks();
   ResetGameStepTables();
   ResetBootState();
   ResetDebugLogs();

@@ -197,6 +197,7 @@ int EngineMain() {
     return 1;
   }
   int status = BootKitFailed;
+  InstallLoopHooks();
   try {
     set_up_kit();
     BuildWindowMenu(1);

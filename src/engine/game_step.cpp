@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/loop_hooks.h"
+#include "engine/display_modes.h"
 #include "engine/frame_loop.h"
 #include "engine/input_dispatch.h"
 #include "script/script_context.h"
@@ -257,53 +259,7 @@ int RunBlockingFrame() {
   return FrameSkipTicks;
 }
 
-void ResetScene() {
-  ClosePopupMenu();
-  SetWindowStyle(0);
-  switch (SystemScreenId) {
-    case 1: SystemScreenId = 0; break;
-    case 2: CloseBacklogScreen(); break;
-    case 3: LeaveWheelReplay(); break;
-    case 4: CloseConfigScreen(1); break;
-    case 5: CloseSaveLoadScreen(); break;
-    case 6: CloseTitleOverlay(); break;
-    default: break;
-  }
-  ReleaseBackground();
-  ReleaseZoomAndOverlay();
-  StopManpu(-1);
-  DeleteFreeSprite(-1);
-  RunOnCount = 0;
-  DeleteObject(-1);
-  SetFace("", -1);
-  StopVoice();
-  StopSE();
-  PlayLoopVoice("");
-  PlayBGM(0);
-  StopLoopSE(255);
-  StopCachedSounds();
-  ChoiceCancelTarget = 0;
-  SysVar[26] = SysVar[15] = SysVar[20] = SysVar[14] = 0;
-  SysVar[803] = -1;
-  SetWindowStyle(0);
-  if (SysVar[1] == 2) {
-    CloseViewer();
-    SysVar[1] = 0;
-  }
-  switch (GameMode) {
-    case 2: EndTextChoices(); GameMode = 1; break;
-    case 3: EndMapChoice(); GameMode = 1; break;
-    case 4: EndBattle(); GameMode = 1; break;
-    case 5: CloseViewer(); GameMode = 1; break;
-    case 7: AbortStaffRoll(); break;
-    case 9: CloseSeltree(); break;
-    default: break;
-  }
-  WaitState = 0;
-  ClearTextPage();
-}
-
-void ReleaseSceneResources(int) {
-  LoadImageCached("");
-  ReleaseLoopVoices();
+void InstallLoopHooks() {
+  LoopHooks.run_blocking_frame = RunBlockingFrame;
+  LoopHooks.set_screen_mode = SetScreenMode;
 }

@@ -1,9 +1,8 @@
 #pragma once
 // The game step: one frame of logic and composition, the engine's mode words, the one-frame
-// function of blocking animations, the scene reset and the table of screen operations.
+// function of blocking animations and the table of screen operations.
 #include <cstdint>
 
-#include "core/engine_calls.h"
 #include "core/mode_cells.h"
 
 // The operations a screen or game mode offers; a null entry is not taken.
@@ -31,3 +30,9 @@ void GameStep();
 void StepScriptPlay();
 // Runs context-0 instructions until one asks for a frame or the 12-ms budget is used.
 void RunInterpreterLoop();
+// One frame of a blocking animation inside a command (input, sound, compose, present); returns
+// the frames it ran late (FrameSkipTicks), which the animation skips.
+int RunBlockingFrame();
+// Fills the loop hook table of the units below the engine (core/loop_hooks.h): RunBlockingFrame
+// and SetScreenMode.
+void InstallLoopHooks();

@@ -10,7 +10,7 @@
 #include "engine/frame_loop.h"
 #include "engine/game_step.h"
 #include "extras/game_hooks.h"
-#include "engine/new_game.h"
+#include "graphics/new_game.h"
 #include "graphics/effect_objects.h"
 #include "screens/choices.h"
 #include "extras/viewer.h"
@@ -28,6 +28,7 @@
 #include "graphics/transitions.h"
 #include "platform/kit.h"
 #include "platform/sjis.h"
+#include "screens/scene_reset.h"
 
 
 namespace {

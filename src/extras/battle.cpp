@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "core/arg_fields.h"
-#include "core/engine_calls.h"
 #include "core/mode_cells.h"
 #include "graphics/effect_objects.h"
 #include "graphics/picture_cache.h"

@@ -1,7 +1,6 @@
 // The staff roll (see staff_roll.h).
 #include "extras/staff_roll.h"
 
-#include "core/engine_calls.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "graphics/picture_cache.h"

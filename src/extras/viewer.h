@@ -176,7 +176,6 @@ void StepViewerScroll();
 void DrawViewer();
 void MakeViewerGraphs();
 void CloseViewer();
-void ReturnToViewer();
 int ShowViewerCg(const std::string& name);
 void NextViewerCgVariant();
 void DrawDigits(int value, int digits, int x, int y);

@@ -4,7 +4,6 @@
 
 #include "core/arg_fields.h"
 #include "core/debug_log.h"
-#include "core/engine_calls.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "extras/viewer.h"
@@ -697,23 +696,4 @@ void CloseViewer() {
   // A viewer that is already closed (the end of a replay) leaves another mode to its own close.
   if (was_open || GameMode == 5) GameMode = 1;
   SysVar[S_PlayState] = 0;
-}
-
-void ReturnToViewer() {
-  ViewerState& v = Viewer;
-  CallDepth = 0;
-  ResetScene();
-  SysVar[S_PlayState] = 0;
-  SetBackground("S000", -1);
-  ClearSprites(1);
-  SkipActive = SkipRequest = 0;
-  SysVar[S_ScriptSkipFlag] = 0;
-  const std::string script = v.return_script;
-  const int32_t offset = v.return_offset;
-  RunScript(script, 0);
-  BlockDepth = v.return_block_depth;
-  ScriptOffset[0] = offset;
-  WaitState = 0;
-  SysVar[S_TextWindowShown] = 0;
-  OpenViewerPage(v.page);
 }

@@ -2,7 +2,6 @@
 #include "graphics/composer.h"
 
 
-#include "core/engine_calls.h"
 #include "core/engine_config.h"
 #include "core/engine_random.h"
 #include "core/kit_archive_layer.h"

@@ -27,9 +27,14 @@ int HiraganaGraphs[HiraganaCount];
 std::vector<std::string> FontNameList;
 int ScreenDpi = FontScreenDpi;
 
-// External characters of the "_system" file (owned by the system definition unit).
-extern std::string GaijiChars;
-int GetGaijiImage(int n);
+std::string GaijiChars;
+int GaijiImages[kMaxGaiji] = {
+#define VARO_NONE8 -1, -1, -1, -1, -1, -1, -1, -1
+    VARO_NONE8, VARO_NONE8, VARO_NONE8, VARO_NONE8, VARO_NONE8, VARO_NONE8,
+    VARO_NONE8, VARO_NONE8, VARO_NONE8, VARO_NONE8, VARO_NONE8, VARO_NONE8, -1, -1, -1, -1};
+#undef VARO_NONE8
+
+int GetGaijiImage(int n) { return n >= 0 && n < kMaxGaiji ? GaijiImages[n] : -1; }
 
 namespace {
 

@@ -118,3 +118,12 @@ extern int ScreenDpi;
 // The atlas, font settings and metrics, the hiragana pictures and the scratch buffers back to
 // program start.
 void ResetGlyphAtlas();
+
+// Picture characters of "_system" ("GAIJI"): the two-byte characters in order, and one soft
+// image per character (-1 when its picture is missing). At most kMaxGaiji characters. The
+// system definition unit fills them; the glyph drawing reads them.
+constexpr int kMaxGaiji = 100;
+extern std::string GaijiChars;
+extern int GaijiImages[kMaxGaiji];
+// The soft image of picture character n, or -1.
+int GetGaijiImage(int n);

@@ -5,6 +5,7 @@
 #include "platform/graph.h"
 #include "platform/soft_image.h"
 #include "script/script_vars.h"
+#include "sound/sound.h"
 
 ImageCacheRecord ImageCache;
 CacheFilterStateRecord CacheFilterState;
@@ -227,4 +228,9 @@ void ResetPictureCaches() {
   for (GraphCacheSlot& s : BgPartCache) s = GraphCacheSlot{};
   for (GraphCacheSlot& s : SpriteGraphCache) s = GraphCacheSlot{};
   for (GraphCacheSlot& s : SpritePartCache) s = GraphCacheSlot{};
+}
+
+void ReleaseSceneResources(int) {
+  LoadImageCached("");
+  ReleaseLoopVoices();
 }

@@ -57,3 +57,6 @@ void ForgetGraphCacheGraphs();
 
 // Every cache emptied (program start); the handles they held are not deleted here.
 void ResetPictureCaches();
+
+// Empties the picture cache and stops the loop voices (the argument is not used).
+void ReleaseSceneResources(int mode = 0);

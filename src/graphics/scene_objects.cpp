@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/arg_fields.h"
-#include "core/engine_calls.h"
+#include "core/loop_hooks.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "graphics/composer.h"
@@ -188,7 +188,7 @@ void AnimateObject(int kind, int slot, int frames, int x, int y, int) {
         cell(slot, 3) = static_cast<int32_t>((steps - i) * 255 / steps);
       else
         cell(slot, 3) = 255;
-      i += 1 + RunBlockingFrame();
+      i += 1 + LoopHooks.run_blocking_frame();
     }
   }
   cell(slot, 1) = tx;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/arg_fields.h"
-#include "core/engine_calls.h"
+#include "core/loop_hooks.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "graphics/composer.h"
@@ -425,7 +425,7 @@ void AnimateSprite(int kind, int slot, int frames, int x, int y) {
         fade = static_cast<int32_t>((steps - i) * 255 / steps * 256);
       else
         fade = 255 * 256;
-      i += 1 + RunBlockingFrame();
+      i += 1 + LoopHooks.run_blocking_frame();
     }
   }
   release_flat_graph();

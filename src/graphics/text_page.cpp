@@ -8,6 +8,7 @@
 #include "graphics/background.h"
 #include "graphics/effect_objects.h"
 #include "graphics/glyph_atlas.h"
+#include "graphics/quick_button_bar.h"
 #include "graphics/scene_objects.h"
 #include "graphics/message_layout.h"
 #include "core/engine_config.h"
@@ -30,8 +31,6 @@ void ClearBacklog() {
   BacklogVoiceList.clear();
   BacklogSpriteList.clear();
 }
-
-void QuickButtonPageHook();
 
 namespace {
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/engine_calls.h"
+#include "core/loop_hooks.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 
 #include "extras/extras.h"
+#include "graphics/picture_cache.h"
 #include "graphics/effect_objects.h"
 #include "screens/graphics_restore.h"
 #include "interpreter/picture_scroll.h"
@@ -16,6 +17,7 @@
 #include "graphics/composer.h"
 #include "graphics/message_layout.h"
 #include "graphics/movie.h"
+#include "graphics/new_game.h"
 #include "graphics/movie.h"
 #include "graphics/scene_objects.h"
 #include "graphics/text_page.h"
@@ -32,6 +34,7 @@
 #include "script/script_vars.h"
 #include "script/sync_queue.h"
 #include "sound/sound.h"
+#include "screens/scene_reset.h"
 
 void RunDeveloperBuild(int) {}
 
@@ -826,7 +829,7 @@ int RunScriptInstruction(int context) {
     case OP_WEB: {
       std::string address = r.str();
       if (r.bad) break;
-      if (ScreenMode != 0) SetScreenMode(0);
+      if (ScreenMode != 0) LoopHooks.set_screen_mode(0);
       if (!address.empty()) open_web_address(address);
       flow = STOP;
       break;

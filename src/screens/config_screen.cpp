@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <string>
 
-#include "core/engine_calls.h"
+#include "core/loop_hooks.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "graphics/background.h"
 #include "graphics/message_layout.h"
 #include "graphics/movie.h"
+#include "graphics/new_game.h"
 #include "graphics/picture_loader.h"
 #include "graphics/text_page.h"
 #include "graphics/text_window.h"
@@ -142,7 +143,7 @@ void row_click(int r) {
     return;
   }
   if (r >= 0 && r <= 2) {
-    SetScreenMode(r);
+    LoopHooks.set_screen_mode(r);
     st().click_guard = 10;
     return;
   }
@@ -479,7 +480,7 @@ void CloseConfigScreen(int cancel) {
     // The window's tint comes back with the tint settings.
     const bool tint_changed = !std::equal(VarG + 46, VarG + 50, ConfigWorkCopy.g + 46);
     std::copy(ConfigWorkCopy.g, ConfigWorkCopy.g + 100, VarG);
-    SetScreenMode(ConfigWorkCopy.screen_mode);
+    LoopHooks.set_screen_mode(ConfigWorkCopy.screen_mode);
     ApplyMuteSettings();
     ApplyVolumes();
     if (tint_changed) LoadWindowImage(1);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/engine_calls.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "screens/frame_composer.h"
@@ -32,6 +31,7 @@
 #include "script/script_state.h"
 #include "script/script_vars.h"
 #include "sound/sound.h"
+#include "screens/scene_reset.h"
 
 ConfirmPanelStateRecord ConfirmPanelState;
 

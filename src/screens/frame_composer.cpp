@@ -2,7 +2,7 @@
 // the game mode through the text window and the system screens to the letterbox.
 #include "screens/frame_composer.h"
 
-#include "core/engine_calls.h"
+#include "core/loop_hooks.h"
 #include "core/engine_config.h"
 #include "core/engine_random.h"
 #include "core/kit_archive_layer.h"
@@ -197,7 +197,7 @@ Next draw_scene_and_window() {
 void ComposeFrame() {
   clear_draw_target();
   opacity(0);
-  if (draw_graph(0, 0, ProbeGraph, 0) == -1) SetScreenMode(0);
+  if (draw_graph(0, 0, ProbeGraph, 0) == -1) LoopHooks.set_screen_mode(0);
   opacity(255);
   set_draw_brightness(255, 255, 255);
 

@@ -1,7 +1,7 @@
 // The right-click menu and the top bar (see popup_menu.h).
 #include "screens/popup_menu.h"
 
-#include "core/engine_calls.h"
+#include "core/loop_hooks.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "graphics/message_layout.h"
@@ -92,7 +92,7 @@ void run_bar_item(int item) {
     case 3: OpenSaveLoadScreen(1, 0); break;
     case 4: OpenSaveLoadScreen(0, 0); break;
     case 5: OpenConfigScreen(0); break;
-    case 6: SetScreenMode(0); break;
+    case 6: LoopHooks.set_screen_mode(0); break;
     case 7:
       if (replay()) OpenConfirmPanel(PanelMessages[PmKaiso], CpEndReplay);
       break;

@@ -9,11 +9,11 @@
 
 #include "core/debug_log.h"
 #include "core/engine_archive.h"
-#include "core/engine_calls.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "extras/extras.h"
 #include "extras/extras_draws.h"
+#include "graphics/picture_cache.h"
 #include "graphics/effect_objects.h"
 #include "graphics/background.h"
 #include "graphics/bg_animation.h"
@@ -37,6 +37,7 @@
 #include "script/script_state.h"
 #include "script/script_vars.h"
 #include "sound/sound.h"
+#include "screens/scene_reset.h"
 
 std::string SaveFolder;
 int32_t LatestSaveSlot;

@@ -14,12 +14,6 @@
 
 std::string PanelMessages[PmCount];
 PanelPicturePlacementRecord PanelPicturePlacement;
-std::string GaijiChars;
-int GaijiImages[kMaxGaiji] = {
-#define VARO_NONE8 -1, -1, -1, -1, -1, -1, -1, -1
-    VARO_NONE8, VARO_NONE8, VARO_NONE8, VARO_NONE8, VARO_NONE8, VARO_NONE8,
-    VARO_NONE8, VARO_NONE8, VARO_NONE8, VARO_NONE8, VARO_NONE8, VARO_NONE8, -1, -1, -1, -1};
-#undef VARO_NONE8
 
 namespace {
 
@@ -285,8 +279,6 @@ void build_volume_panel() {
 }
 
 }  // namespace
-
-int GetGaijiImage(int n) { return n >= 0 && n < kMaxGaiji ? GaijiImages[n] : -1; }
 
 std::string GetPanelMessage(const std::string& key) {
   std::string full = "CONFIRM_" + key;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/glyph_atlas.h"
+
 // Indices of PanelMessages, in the order of their keys.
 enum PanelMessageIndex {
   PmSaved = 0,       // "CONFIRM_SAVED"
@@ -31,13 +33,7 @@ struct PanelPicturePlacementRecord {
 };
 extern PanelPicturePlacementRecord PanelPicturePlacement;
 
-// Picture characters of "_system" ("GAIJI"): the two-byte characters in order, and one soft
-// image per character (-1 when its picture is missing). At most kMaxGaiji characters.
-constexpr int kMaxGaiji = 100;
-extern std::string GaijiChars;
-extern int GaijiImages[kMaxGaiji];
-// The soft image of picture character n, or -1.
-int GetGaijiImage(int n);
+// The picture characters of "GAIJI" fill GaijiChars and GaijiImages (graphics/glyph_atlas.h).
 
 // The panel text of a short key ("EXIT", "CHANGE_NAME", "QS"): the message of "CONFIRM_" + key;
 // an empty text for an unknown key.

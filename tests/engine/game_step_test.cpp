@@ -12,6 +12,7 @@
 #include "graphics/text_page.h"
 #include "graphics/text_renderers.h"
 #include "graphics/text_window.h"
+#include "screens/scene_reset.h"
 #include "support/fake_clock.h"
 
 namespace {

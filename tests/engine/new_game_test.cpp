@@ -6,7 +6,7 @@
 
 #include "core/engine_config.h"
 #include "engine/engine_reset.h"
-#include "engine/new_game.h"
+#include "graphics/new_game.h"
 #include "graphics/message_layout.h"
 #include "graphics/sprites.h"
 #include "graphics/text_page.h"

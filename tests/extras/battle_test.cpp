@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/engine_archive.h"
-#include "core/engine_calls.h"
 #include "core/mode_cells.h"
 #include "engine/engine_reset.h"
 #include "engine/input_dispatch.h"
@@ -21,6 +20,7 @@
 #include "platform/sjis.h"
 #include "script/script_cells.h"
 #include "script/script_vars.h"
+#include "screens/scene_reset.h"
 #include "script_compiler.h"
 #include "support/test_support.h"
 

@@ -1,5 +1,5 @@
 // The new-game reset, the sprite standing positions and the text speed.
-#include "engine/new_game.h"
+#include "graphics/new_game.h"
 
 #include <algorithm>
 #include <cstring>

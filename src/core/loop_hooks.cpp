@@ -1,0 +1,4 @@
+// The engine loop's hook points.
+#include "core/loop_hooks.h"
+
+LoopHookTable LoopHooks = {};
