@@ -88,13 +88,16 @@ bool exited(pid_t pid, int* status) {
   return true;
 }
 
-// Reads the window until done(capture) holds or the time runs out; the last capture.
-Capture wait_for(Display* d, Window w, int seconds, const std::function<bool(const Capture&)>& done) {
+// Reads the engine's window until done(capture) holds or the time runs out; the last capture.
+// A window the engine replaced (its graphics set-up may make a new one) is looked up again.
+Capture wait_for(Display* d, Window& w, pid_t pid, int seconds, const std::function<bool(const Capture&)>& done) {
   Capture c;
   const auto until = Clock::now() + std::chrono::seconds(seconds);
   do {
     c = capture(d, w);
     if (c.ok() && done(c)) break;
+    if (!c.ok())
+      if (Window again = window_of(d, DefaultRootWindow(d), pid, true)) w = again;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   } while (Clock::now() < until);
   return c;
@@ -125,6 +128,8 @@ struct VaroInX {
     }
     d = XOpenDisplay(x.display().c_str());
     ASSERT_NE(d, nullptr) << "the private X server " << x.display() << " does not open";
+    // A window the engine is still making or has just replaced must fail a read, not end the check.
+    XSetErrorHandler(demotest::ignore_x_error);
     const std::string& game = copy.dir;
     pid = fork();
     if (pid == 0) {
@@ -200,19 +205,19 @@ TEST(DemoWindow, WKeySwitchesToPseudoFullScreenAndBackKeepingThePicture) {
   v.start();
   if (!v.skip.empty()) GTEST_SKIP() << v.skip;
   ASSERT_FALSE(HasFatalFailure());
-  Capture win = wait_for(v.d, v.w, 50, windowed);
+  Capture win = wait_for(v.d, v.w, v.pid, 50, windowed);
   ASSERT_TRUE(win.ok()) << "the window cannot be read at 24 bits";
   ASSERT_TRUE(windowed(win)) << "no first scene in an 800-wide window: " << win.width << " wide, " << sun_pixels(win)
                              << " sun pixels";
   // W: pseudo full screen. The 1280 x 1024 screen is 1.25 wide for the game's 1.33: the back buffer
   // is 800 x 640 with the game 20 rows down, scaled by 1.6 to cover the screen.
   v.press_w();
-  Capture full = wait_for(v.d, v.w, 20, covers_the_screen);
+  Capture full = wait_for(v.d, v.w, v.pid, 20, covers_the_screen);
   ASSERT_TRUE(full.ok());
   expect_scaled_picture(full);
   // W again: back to the framed window.
   v.press_w();
-  Capture back = wait_for(v.d, v.w, 20, windowed);
+  Capture back = wait_for(v.d, v.w, v.pid, 20, windowed);
   EXPECT_TRUE(windowed(back)) << back.width << " wide, " << sun_pixels(back) << " sun pixels";
   // Where it stood before.
   EXPECT_EQ(back.x, win.x);
