@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/mode_cells.h"
+#include "engine/game_step.h"
 #include "graphics/effect_objects.h"
 #include "platform/graph.h"
 #include "platform/kit.h"
@@ -44,6 +45,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kit_select_host(KitHost::headless);
   set_graphics_mode(64, 48, 32, 0);
   kit_init();
+  // The engine fills the loop's hook points before its first frame; so does this target, whose
+  // inputs run blocking commands (sprite slides, blocking objects) and display-mode switches.
+  InstallLoopHooks();
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "engine/frame_loop.h"
+#include "engine/game_step.h"
 #include "engine_archive_writer.h"
 #include "graphics/composer.h"
 #include "screens/frame_composer.h"
@@ -65,6 +66,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kit_select_host(KitHost::headless);
   set_graphics_mode(kW, kH, 32, 0);
   kit_init();
+  // The engine fills the loop's hook points before its first frame; so does this target, whose
+  // inputs run blocking commands (sprite slides, blocking objects) and display-mode switches.
+  InstallLoopHooks();
   EngineConfig.ScreenWidth = kW;
   EngineConfig.ScreenHeight = kH;
   EngineConfig.TextWindowLayout[0] = 8;

@@ -23,6 +23,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   set_web_launcher(no_browser);
   kit_select_host(KitHost::headless);
   kit_init();
+  // The engine fills the loop's hook points before its first frame; so does this target, whose
+  // inputs run blocking commands (sprite slides, blocking objects) and display-mode switches.
+  InstallLoopHooks();
   return 0;
 }
 
