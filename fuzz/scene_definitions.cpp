@@ -15,9 +15,6 @@
 #include "core/engine_archive.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
-#include "engine/frame_loop.h"
-#include "engine/game_step.h"
-#include "engine_archive_writer.h"
 #include "graphics/composer.h"
 #include "screens/frame_composer.h"
 #include "graphics/picture_cache.h"
@@ -30,51 +27,19 @@
 #include "platform/string_list.h"
 #include "script/script_cells.h"
 #include "script/script_vars.h"
-#include "vro_image_encoder.h"
+#include "headless_game.h"
 
 namespace {
 
 constexpr int kW = 64, kH = 48;
 
-std::string picture(int w, int h, uint32_t argb) {
-  std::string px(static_cast<size_t>(w) * h * 4, '\0');
-  for (size_t i = 0; i < px.size(); i += 4) std::memcpy(&px[i], &argb, 4);
-  return vtool::encode_vro_image_best(reinterpret_cast<const uint8_t*>(px.data()), w, h);
-}
-
-int quiet_present() { return present_frame(); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The pictures, in the engine's picture archive of the current folder.
-  std::vector<vtool::ArchiveMemberInput> members = {
-      {"A", picture(20, 30, 0xFFFF0000u), 0}, {"B", picture(8, 6, 0x8000FF00u), 0}, {"C", picture(64, 48, 0xFF0000FFu), 0}};
-  std::string bytes, err;
-  vtool::ArchiveLayout layout;
-  layout.kind_digit = '1';
-  vtool::BuildEngineArchive(members, layout, bytes, err);
-  FILE* f = std::fopen("vr_gra.vro", "wb");
-  if (f) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-  ResetArchiveTables();
-  GraphicArchiveTable[0].path = "vr_gra.vro";
-  GraphicArchiveTable[0].present = 1;
-  ReadEngineArchiveFile("vr_gra.vro", 2, false, GraphicArchiveTable[0]);
-  kit_select_host(KitHost::headless);
-  set_graphics_mode(kW, kH, 32, 0);
-  kit_init();
-  // The engine fills the loop's hook points before its first frame; so does this target, whose
-  // inputs run blocking commands (sprite slides, blocking objects) and display-mode switches.
-  InstallLoopHooks();
-  EngineConfig.ScreenWidth = kW;
-  EngineConfig.ScreenHeight = kH;
-  EngineConfig.TextWindowLayout[0] = 8;
-  EngineConfig.TextWindowLayout[8] = 60;
-  GameMode = 1;
-  FrameCalls.present = quiet_present;
+  // The pictures, in the engine's picture archive of the current folder, and the headless game
+  // (whose start also fills the loop's hook points: inputs run sprite slides).
+  fuzzsupport::write_picture_archive({{"A", 20, 30, 0xFFFF0000u}, {"B", 8, 6, 0x8000FF00u}, {"C", 64, 48, 0xFF0000FFu}});
+  fuzzsupport::start_headless_game(kW, kH);
   ProbeGraph = make_graph(1, 1);
   return 0;
 }
