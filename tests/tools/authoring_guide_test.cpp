@@ -1,48 +1,387 @@
-// The author's guide (docs/authoring.md) names every command keyword of the compiler's table and
-// every key of the settings-file writer, read from the tables themselves.
+// The author's guide (docs/*.md) proves what it shows with the real author tools and engine:
+// every script, definition, settings and input example is fed to varo-tool or varo-headless,
+// every command keyword of the compiler appears in the guide's command table in a form that
+// compiles, every settings name is named, and the small game is built from the guide's own
+// commands and its first page shows its first text line.
+//
+// Fenced examples carry what they are after the opening fence: "```script FILE.s",
+// "```def FILE.s" (a definition file), "```config FILE.txt" (a settings description),
+// "```input FILE.txt" (a varo-headless input file) or "```sh" (commands); the word "game" marks
+// the blocks of the small game. A fence of any other kind fails the check, so nothing the guide
+// shows escapes it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/engine_config.h"
+#include "platform/image_decode.h"
+#include "platform/sjis.h"
 #include "script/script_format.h"
+#include "sound_writer.h"
 #include "support/test_support.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-std::string guide() {
+const std::string kBin = VARO_BINARY_DIR;
+const std::string kPath = kBin + "/tools:" + kBin + "/src";
+
+struct Example {
+  std::string doc;   // file name under docs/
+  int line = 0;      // 1-based line of the opening fence
+  std::string kind;  // script, def, config, input, sh
+  std::string file;  // the file name the example stands for ("" for sh)
+  bool game = false;
   std::string text;
-  EXPECT_TRUE(testsupport::read_file(std::string(VARO_SOURCE_DIR) + "/docs/authoring.md", text));
+  std::string where() const { return "docs/" + doc + ":" + std::to_string(line); }
+};
+
+std::vector<std::string> guide_files() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(std::string(VARO_SOURCE_DIR) + "/docs"))
+    if (e.path().extension() == ".md") names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string doc_text(const std::string& name) {
+  std::string text;
+  EXPECT_TRUE(testsupport::read_file(std::string(VARO_SOURCE_DIR) + "/docs/" + name, text)) << name;
   return text;
 }
 
-std::string trimmed(const char* keyword) {
-  std::string s = keyword;
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
+std::vector<std::string> words(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// Every fenced block of every guide file, in order.
+std::vector<Example> examples() {
+  std::vector<Example> out;
+  for (const std::string& doc : guide_files()) {
+    std::istringstream in(doc_text(doc));
+    std::string line;
+    int n = 0;
+    Example* open = nullptr;
+    while (std::getline(in, line)) {
+      ++n;
+      if (line.rfind("```", 0) != 0) {
+        if (open) open->text += line + "\n";
+        continue;
+      }
+      if (open) {
+        open = nullptr;
+        continue;
+      }
+      Example e;
+      e.doc = doc;
+      e.line = n;
+      std::vector<std::string> w = words(line.substr(3));
+      if (!w.empty()) e.kind = w[0];
+      for (size_t i = 1; i < w.size(); ++i) {
+        if (w[i] == "game")
+          e.game = true;
+        else if (e.file.empty())
+          e.file = w[i];
+      }
+      out.push_back(e);
+      open = &out.back();
+    }
+    EXPECT_EQ(open, nullptr) << "docs/" << doc << ": a fence is not closed";
+  }
+  return out;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs a shell command in dir with the built tools and programs first on PATH.
+Outcome run(const std::string& dir, const std::string& command) {
+  const std::string script = dir + "/.cmd.sh";
+  EXPECT_TRUE(testsupport::write_file(script, "set -e\nexport PATH='" + kPath + "':\"$PATH\"\n" + command + "\n"));
+  const std::string cmd = "cd '" + dir + "' && sh .cmd.sh >.out 2>.err";
+  const int rc = std::system(cmd.c_str());
+  Outcome r;
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  testsupport::read_file(dir + "/.out", r.out);
+  testsupport::read_file(dir + "/.err", r.err);
+  return r;
+}
+
+bool write_example(const std::string& dir, const Example& e) {
+  if (e.file.empty() || e.file.find('/') != std::string::npos) return false;
+  return testsupport::write_file(dir + "/" + e.file, e.text);
 }
 
 }  // namespace
 
-TEST(AuthoringGuide, NamesEveryCommandKeyword) {
-  const std::string text = guide();
-  int named = 0;
-  for (int i = 0; i < CommandKeywordCount; ++i) {
-    const CommandKeyword& k = CommandKeywordTable[i];
-    if (k.opcode == OP_UNKNOWN_COMMAND) continue;  // the table's end mark, not a command
-    const std::string word = trimmed(k.text);
-    EXPECT_NE(text.find("`@" + word + "`"), std::string::npos) << "@" << word << " is not in docs/authoring.md";
-    ++named;
+TEST(AuthoringGuide, EveryFencedExampleSaysWhatItIs) {
+  const std::vector<Example> all = examples();
+  ASSERT_GT(all.size(), 10u);
+  for (const Example& e : all) {
+    const bool known = e.kind == "script" || e.kind == "def" || e.kind == "config" || e.kind == "input" ||
+                       e.kind == "sh";
+    EXPECT_TRUE(known) << e.where() << ": fence kind '" << e.kind << "' is not checked";
+    if (e.kind != "sh") {
+      EXPECT_FALSE(e.file.empty()) << e.where() << ": the example names no file";
+    }
   }
-  EXPECT_GT(named, 90);
+}
+
+// Each script and definition example compiles on its own with `varo-tool compile --utf8`, with
+// the last "_DEF.s" example before it in the same file as its global definitions.
+TEST(AuthoringGuide, EveryScriptAndDefinitionExampleCompiles) {
+  int compiled = 0;
+  std::map<std::string, std::string> defs;  // doc -> text of its last _DEF.s example so far
+  for (const Example& e : examples()) {
+    if (e.kind != "script" && e.kind != "def") continue;
+    SCOPED_TRACE(e.where());
+    const std::string dir = testsupport::make_temp_dir("guide");
+    ASSERT_TRUE(write_example(dir, e)) << e.file;
+    std::string args = "--utf8";
+    if (defs.count(e.doc) && e.file != "_DEF.s") {
+      ASSERT_TRUE(testsupport::write_file(dir + "/guide_DEF.s", defs[e.doc]));
+      args += " --defs guide_DEF.s";
+    }
+    Outcome r = run(dir, "mkdir -p out && varo-tool compile " + args + " -o out '" + e.file + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    if (e.file == "_DEF.s") defs[e.doc] = e.text;
+    ++compiled;
+  }
+  EXPECT_GE(compiled, 15);
+}
+
+TEST(AuthoringGuide, EverySettingsExampleIsWritten) {
+  int written = 0;
+  for (const Example& e : examples()) {
+    if (e.kind != "config") continue;
+    SCOPED_TRACE(e.where());
+    const std::string dir = testsupport::make_temp_dir("guide");
+    ASSERT_TRUE(write_example(dir, e)) << e.file;
+    Outcome r = run(dir, "varo-tool config '" + e.file + "' -o _CONFIG.VRO");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ++written;
+  }
+  EXPECT_GE(written, 2);
+}
+
+// The command table of docs/authoring.md: its first column holds forms such as `@BG BG01,1`.
+// All of them compile, and every command keyword of the compiler is the keyword of one of them.
+TEST(AuthoringGuide, EveryCommandKeywordHasAFormThatCompiles) {
+  std::istringstream in(doc_text("authoring.md"));
+  std::vector<std::string> forms;
+  bool in_table = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("| form |", 0) == 0) {
+      in_table = true;
+      continue;
+    }
+    if (!in_table) continue;
+    if (line.rfind("|", 0) != 0) break;
+    const size_t end = line.find(" |", 1);
+    const std::string cell = line.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    for (size_t a = cell.find('`'); a != std::string::npos; a = cell.find('`', a + 1)) {
+      const size_t b = cell.find('`', a + 1);
+      if (b == std::string::npos) break;
+      const std::string code = cell.substr(a + 1, b - a - 1);
+      if (!code.empty() && code[0] == '@') forms.push_back(code);
+      a = b;
+    }
+  }
+  ASSERT_GT(forms.size(), 100u);
+
+  // One script holds every form; a choice header needs its block.
+  std::string script;
+  for (const std::string& f : forms) {
+    script += f + "\n";
+    const std::string up = sjis_upper(f.substr(1));
+    for (const char* h : {"SELECT", "CLICKMAP", "SWITCH", "CJMP"})
+      if (up.rfind(h, 0) == 0) script += "{\n<item\n}\n";
+  }
+  const std::string dir = testsupport::make_temp_dir("guide");
+  ASSERT_TRUE(testsupport::write_file(dir + "/forms.s", script));
+  Outcome r = run(dir, "varo-tool compile --utf8 -o . forms.s");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  for (int k = 0; k < CommandKeywordCount; ++k) {
+    const CommandKeyword& kw = CommandKeywordTable[k];
+    if (kw.opcode == OP_UNKNOWN_COMMAND) continue;  // the table's end mark, not a command
+    bool shown = false;
+    for (const std::string& f : forms) shown = shown || FindCommandKeyword(sjis_upper(f.substr(1))) == k;
+    EXPECT_TRUE(shown) << "no form of the command keyword \"" << kw.text << "\" in the command table";
+  }
 }
 
 TEST(AuthoringGuide, NamesEverySettingsKey) {
-  const std::string text = guide();
+  std::string text;
+  for (const std::string& doc : guide_files()) text += doc_text(doc);
   int named = 0;
   for (const ConfigFieldDef* f = kConfigFields; f->name; ++f, ++named)
-    EXPECT_NE(text.find(std::string("`") + f->name + "`"), std::string::npos)
-        << f->name << " is not in docs/authoring.md";
+    EXPECT_NE(text.find(std::string("`") + f->name + "`"), std::string::npos) << f->name << " is not in docs/";
   EXPECT_GT(named, 40);
+}
+
+namespace {
+
+// The pictures and sounds the small game asks its author to bring, drawn and synthesised here.
+void bring_small_game_media(const std::string& dir) {
+  auto picture = [&](const std::string& name, int w, int h, auto colour) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) colour(x, y, &px[(static_cast<size_t>(y) * w + x) * 4]);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(encode_png(px.data(), w, h, w * 4, true, &png));
+    ASSERT_TRUE(testsupport::write_file(dir + "/" + name + ".png", std::string(png.begin(), png.end())));
+  };
+  auto flat = [](uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+    return [=](int, int, uint8_t* p) { p[0] = b, p[1] = g, p[2] = r, p[3] = a; };
+  };
+  picture("BG01", 800, 600, [](int, int y, uint8_t* p) { p[0] = 250, p[1] = static_cast<uint8_t>(150 + y / 6), p[2] = 90, p[3] = 255; });
+  picture("BG02", 800, 600, [](int x, int, uint8_t* p) { p[0] = 80, p[1] = 60, p[2] = static_cast<uint8_t>(120 + x / 8), p[3] = 255; });
+  picture("MINA", 300, 500, [](int x, int y, uint8_t* p) {
+    const double dx = (x - 150) / 120.0, dy = (y - 250) / 230.0;
+    const bool in = dx * dx + dy * dy <= 1.0;
+    p[0] = 180, p[1] = 150, p[2] = 255, p[3] = in ? 255 : 0;
+  });
+  picture("SYS_TW", 780, 150, flat(80, 20, 10, 200));
+  picture("SYS_NP", 200, 36, flat(20, 20, 120, 220));
+  auto sound = [&](const std::string& path, double hz, double seconds) {
+    std::string ogg;
+    ASSERT_TRUE(vtool::encode_ogg_vorbis(vtool::make_sine(22050, 1, seconds, hz, 8000), ogg));
+    fs::create_directories(fs::path(dir + "/" + path).parent_path());
+    ASSERT_TRUE(testsupport::write_file(dir + "/" + path, ogg));
+  };
+  sound("se/KANE.ogg", 1320, 0.5);
+  sound("cv/MINA01.ogg", 990, 1.0);
+  sound("ogm/BGM01.OGG", 440, 3.0);
+}
+
+// Builds the small game in dir from the guide's own files and commands; first_text_to_blanks
+// replaces the first text line of its first script by as many full-width blanks (the same
+// page without its glyphs). Returns the output of the last command (the headless run).
+Outcome make_small_game(const std::string& dir, bool first_text_to_blanks) {
+  bring_small_game_media(dir);
+  std::string commands;
+  for (const Example& e : examples()) {
+    if (!e.game) continue;
+    if (e.kind == "sh") {
+      commands += "(\n" + e.text + ")\n";
+      continue;
+    }
+    std::string text = e.text;
+    if (first_text_to_blanks && e.kind == "script") {
+      std::istringstream in(e.text);
+      std::string out, line;
+      bool done = false;
+      while (std::getline(in, line)) {
+        const std::string special = "@*!<>:{}=\\#/;";
+        if (!done && !line.empty() && special.find(line[0]) == std::string::npos) {
+          std::string blanks;
+          for (size_t i = 0; i < line.size(); ++i)
+            if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) blanks += "　";
+          line = blanks;
+          done = true;
+        }
+        out += line + "\n";
+      }
+      EXPECT_TRUE(done) << e.where() << ": no text line";
+      text = out;
+    }
+    EXPECT_TRUE(testsupport::write_file(dir + "/" + e.file, text)) << e.where();
+  }
+  EXPECT_NE(commands, "") << "no commands of the small game";
+  return run(dir, commands);
+}
+
+DecodedImage read_png(const std::string& path) {
+  std::string bytes;
+  DecodedImage img;
+  EXPECT_TRUE(testsupport::read_file(path, bytes)) << path;
+  EXPECT_TRUE(decode_png(bytes.data(), bytes.size(), &img)) << path;
+  return img;
+}
+
+// The first picture the guide's commands write with --shot.
+std::string first_shot_name() {
+  for (const Example& e : examples()) {
+    if (!e.game || e.kind != "sh") continue;
+    const size_t at = e.text.find("--shot ");
+    if (at == std::string::npos) continue;
+    const size_t colon = e.text.find(':', at);
+    const size_t end = e.text.find_first_of(" \n", colon);
+    return e.text.substr(colon + 1, end - colon - 1);
+  }
+  return std::string();
+}
+
+}  // namespace
+
+// The guide's small game, made by its own commands from its own files, shows its first text line
+// on its first page: the shot differs from the same game whose first text line is blanks, and
+// only inside the text window, where the settings file puts it.
+TEST(AuthoringGuide, SmallGameIsBuiltFromItsOwnCommandsAndShowsItsFirstText) {
+  const std::string shot = first_shot_name();
+  ASSERT_NE(shot, "") << "the small game's commands write no --shot";
+  const std::string a = testsupport::make_temp_dir("guide-game");
+  const std::string b = testsupport::make_temp_dir("guide-blank");
+  Outcome ra = make_small_game(a, false);
+  ASSERT_EQ(ra.status, 0) << ra.err;
+  Outcome rb = make_small_game(b, true);
+  ASSERT_EQ(rb.status, 0) << rb.err;
+  // Nothing the game itself names is missing.
+  for (const char* name : {"BG01", "SYS_TW", "SYS_NP", "KANE", "BGM01", "_START"})
+    EXPECT_EQ(ra.err.find(std::string(name)), std::string::npos) << name << " reported:\n" << ra.err;
+
+  const DecodedImage page = read_png(a + "/game/" + shot), blank = read_png(b + "/game/" + shot);
+  ASSERT_EQ(page.width, blank.width);
+  ASSERT_EQ(page.height, blank.height);
+  std::string config;
+  ASSERT_TRUE(testsupport::read_file(a + "/game/_CONFIG.VRO", config));
+  DecodeConfigFile(reinterpret_cast<const uint8_t*>(config.data()), config.size());
+  const int32_t* l = EngineConfig.TextWindowLayout;  // picture w, h at [4], [5]; place at [6], [7]
+  ASSERT_EQ(page.width, EngineConfig.ScreenWidth);
+  int inside = 0, outside = 0;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) {
+      const size_t at = (static_cast<size_t>(y) * page.width + x) * 4;
+      if (std::memcmp(&page.bgra[at], &blank.bgra[at], 4) == 0) continue;
+      const bool in_window = x >= l[6] && x < l[6] + l[4] && y >= l[7] && y < l[7] + l[5];
+      ++(in_window ? inside : outside);
+    }
+  EXPECT_GT(inside, 400) << "the first page shows no text";
+  EXPECT_EQ(outside, 0);
+}
+
+// Each input example drives the small game in varo-headless without a complaint.
+TEST(AuthoringGuide, EveryInputExampleDrivesTheSmallGame) {
+  const std::string dir = testsupport::make_temp_dir("guide-input");
+  Outcome built = make_small_game(dir, false);
+  ASSERT_EQ(built.status, 0) << built.err;
+  int driven = 0;
+  for (const Example& e : examples()) {
+    if (e.kind != "input") continue;
+    SCOPED_TRACE(e.where());
+    ASSERT_TRUE(write_example(dir + "/game", e));
+    Outcome r = run(dir + "/game", "varo-headless --frames 1200 --input '" + e.file + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find(e.file + ":"), std::string::npos) << r.err;
+    ++driven;
+  }
+  EXPECT_GE(driven, 1);
 }
