@@ -686,6 +686,54 @@ TEST(ScriptCompileTool, Utf8SourcesOutputFolderAndErrorLines) {
   EXPECT_EQ(im.strings[0], utf8_to_sjis("こんにちは"));
 }
 
+// A source that is not in the encoding it is read in is named with its line: with --utf8, the
+// first byte that is not UTF-8 or the first character Shift-JIS cannot hold fails the file;
+// without it, UTF-8 text is a warning (the file still compiles).
+TEST(ScriptCompileTool, SourcesInTheOtherEncodingAreNamedWithTheirLine) {
+  const std::string sjis_text = "ok\n" + utf8_to_sjis("あいう") + "\n";
+  const struct {
+    const char* args;
+    std::string source, defs;
+    int status;
+    std::string err;
+  } rows[] = {
+      {"compile --utf8 s.S", sjis_text, "", 1,
+       "s.S:2: byte 1 of the line (0x82) is not UTF-8: is the source Shift-JIS? (then build without --utf8)\n"},
+      {"compile --utf8 s.S", "a\nb\xe3\x81\n", "", 1,
+       "s.S:2: byte 2 of the line (0xE3) is not UTF-8: is the source Shift-JIS? (then build without --utf8)\n"},
+      {"compile --utf8 s.S", "a\n\xef\xbb\xbf" "b\n", "", 1, "s.S:2: the character \xef\xbb\xbf (U+FEFF) has no Shift-JIS form\n"},
+      {"compile --utf8 s.S", "\xef\xbb\xbf" "first\n", "", 0, ""},  // a leading byte-order mark is dropped
+      {"compile --utf8 s.S", "はじめ\nこころ♥\n", "", 1, "s.S:2: the character ♥ (U+2665) has no Shift-JIS form\n"},
+      {"build --utf8 -o a.vro s.S", "x\n♥\n", "", 1,
+       "s.S:2: the character ♥ (U+2665) has no Shift-JIS form\na.vro: not written\n"},
+      {"build --utf8 --changed -o a.vro s.S", "x\n♥\n", "", 1,
+       "s.S:2: the character ♥ (U+2665) has no Shift-JIS form\na.vro: not written\n"},
+      {"build --utf8 --defs d.S -o a.vro s.S", "x\n", sjis_text, 1,
+       "d.S:2: byte 1 of the line (0x82) is not UTF-8: is the source Shift-JIS? (then build without --utf8)\n"},
+      {"compile s.S", "line\n\nこんにちは\nまた\n", "", 0,
+       "s.S:3: warning: the file is UTF-8 text but is read as Shift-JIS: build it with --utf8\n"},
+      {"build -o a.vro s.S", "line\nこんにちは\n", "", 0,
+       "s.S:2: warning: the file is UTF-8 text but is read as Shift-JIS: build it with --utf8\n"},
+      {"build --defs d.S -o a.vro s.S", "x\n", "defs\n#A\tあ\n", 0,
+       "d.S:2: warning: the file is UTF-8 text but is read as Shift-JIS: build it with --utf8\n"},
+      {"compile s.S", sjis_text, "", 0, ""},
+      {"compile s.S", "plain ascii\n", "", 0, ""},
+  };
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    SCOPED_TRACE(row.source);
+    std::string dir = scriptfix::temp_dir("enc");
+    ASSERT_TRUE(testsupport::write_file(dir + "/s.S", row.source));
+    if (!row.defs.empty()) ASSERT_TRUE(testsupport::write_file(dir + "/d.S", row.defs));
+    int rc = std::system(("cd '" + dir + "' && '" + tool + "' " + row.args + " 2>err.txt").c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), row.status);
+    std::string err;
+    ASSERT_TRUE(testsupport::read_file(dir + "/err.txt", err));
+    EXPECT_EQ(err, row.err);
+  }
+}
+
 TEST(ScriptCompileTool, ReportsFileAndLineOfTextItCannotCompileAndFails) {
   std::string dir = scriptfix::temp_dir("sct");
   ASSERT_TRUE(testsupport::write_file(dir + "/s01.S", "はじめ\n!V1=(3+\n[C F80\n<(V1=1 なまえ\n@FOO 1,2\n"));
