@@ -247,13 +247,33 @@ TEST(ScriptCompiler, TextItCannotCompileIsReportedOnItsLine) {
     ASSERT_NE(first, recs.end());
     EXPECT_EQ(dump(first->body), dump(hex(row.body)));
   }
-  // What the tokeniser reads whole, closed tags and conditions, and quotes (which mean nothing
-  // to the compiler) report nothing.
+  // What the tokeniser reads whole, and closed tags and conditions, report nothing.
   for (const char* fine : {"!V1=-3\n", "!V1=(3+4)\n", "@IF (V1=1) @JMP X\n:X\n", "<(V1>2)item\n",
                            "a[C F80]b[S 3]\n", "@SETNAME \"name\",1\n", "!V1=V2 ;; comment +\n",
-                           "@SETNAME \"name\n", "@TITLE 第\"一章\n", "<item (with a bracket\n"}) {
+                           "<item (with a bracket\n"}) {
     SCOPED_TRACE(fine);
     EXPECT_TRUE(compile(fine).errors.empty());
+  }
+}
+
+// A double quote means nothing to the compiler: one alone is kept in its text like any other
+// character.
+TEST(ScriptCompiler, ALoneQuoteIsAPlainCharacter) {
+  const struct {
+    const char* source;
+    std::string text;
+  } rows[] = {
+      {"@TITLE 第\"一章\n", utf8_to_sjis("第\"一章")},
+      {"@SETNAME \"name\n", "\"NAME"},
+      {"\"Hello,\" she said. \"Bye\n", "\"Hello,\" she said. \"Bye"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    auto out = compile(row.source);
+    EXPECT_TRUE(out.errors.empty());
+    auto im = parse(out.image);
+    ASSERT_FALSE(im.strings.empty());
+    EXPECT_EQ(im.strings[0], row.text);
   }
 }
 
