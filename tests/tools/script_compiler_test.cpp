@@ -323,7 +323,7 @@ TEST(ScriptCompiler, NumbersOutsideTheirOperandAreReported) {
       {"@SEOFF 256", "operand 1 of SEOFF is 256, outside 0..255 (@SEOFF [channel])"},
       {"@OBJ_DEL -1", ""},
       {"@DEL_CHAR -7", ""},
-      {"@OBJ_DEL 256", "operand 1 of OBJ_DEL is 256, outside -1099511627776..255 (@OBJ_DEL slot)"},
+      {"@OBJ_DEL 256", "operand 1 of OBJ_DEL is 256, above 255 (@OBJ_DEL slot)"},
       {"@SHAKE 1,40000,1", "operand 2 of SHAKE is 40000, outside -32768..32767 (@SHAKE mode,amplitude,duration)"},
       {"@IF V1=1 @SLEEP 40000", "operand 1 of SLEEP is 40000, outside -32768..32767 (@SLEEP ms)"},
       {"@FLAGSET V,1,2,-1", ""},

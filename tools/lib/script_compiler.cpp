@@ -238,6 +238,9 @@ std::string missing_blank_note(const std::string& text) {
   return best + " needs a blank before its operands: " + usage;
 }
 
+// The lower bound of an operand for which every negative number has a meaning.
+constexpr int64_t kAnyNegative = -(int64_t{1} << 40);
+
 // The number of an argument field as ParseInt reads it, without wrapping (kept within +-2^40),
 // and whether it was written in hexadecimal.
 int64_t field_value(const std::string& text, bool& hex) {
@@ -450,8 +453,10 @@ int32_t FileCompiler::number(const std::string& field, int n, int64_t lo, int64_
   if (v < lo || v > (hex ? hex_hi : hi)) {
     std::string name = keyword_;
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    error("operand " + std::to_string(n + 1) + " of " + name + " is " + trim_both(field) + ", outside " +
-          std::to_string(lo) + ".." + std::to_string(hex ? hex_hi : hi) + " (" + usage_of(keyword_) + ")");
+    const std::string top = std::to_string(hex ? hex_hi : hi);
+    error("operand " + std::to_string(n + 1) + " of " + name + " is " + trim_both(field) +
+          (lo <= kAnyNegative ? ", above " + top : ", outside " + std::to_string(lo) + ".." + top) + " (" +
+          usage_of(keyword_) + ")");
   }
   return ParseInt(field);
 }
@@ -847,7 +852,6 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
   auto f = [&](int n) { return GetParam(args, n); };
   keyword_ = kw.text;
   // Each number must fit the bytes of its operand.
-  constexpr int64_t kNegative = -(int64_t{1} << 40);
   auto u8 = [&](int n) { return static_cast<uint8_t>(number(f(n), n, 0, 255, 255)); };
   auto s16 = [&](int n) { return number(f(n), n, -32768, 32767, 0xFFFF); };
   auto u16 = [&](int n) { return number(f(n), n, 0, 0xFFFF, 0xFFFF); };
@@ -1026,7 +1030,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
     case OP_OBJ_DEL:
     case OP_DEL_CHAR: {
       // A negative slot means every slot (255).
-      int32_t v = number(f(0), 0, kNegative, 255, 255);
+      int32_t v = number(f(0), 0, kAnyNegative, 255, 255);
       put8(v < 0 ? 255 : static_cast<uint8_t>(v));
       break;
     }
