@@ -258,7 +258,9 @@ int CompileManpuOperand(const std::string& text, int width, int default_value, s
   return op.mode;
 }
 
-bool CompileManpuCommand(const std::string& command_text, ManpuProgramBuffer& out) {
+namespace {
+
+bool compile_command(const std::string& command_text, ManpuProgramBuffer& out) {
   std::string text = trim_blanks(command_text);
   if (text.empty()) return true;
   if (is_digit(text[0])) text = "P" + text;
@@ -314,6 +316,21 @@ bool CompileManpuCommand(const std::string& command_text, ManpuProgramBuffer& ou
     if (info->opcode == MANPU_LOOP2) out.loop_start[1] = out.length;
   }
   return true;
+}
+
+}  // namespace
+
+bool CompileManpuCommand(const std::string& command_text, ManpuProgramBuffer& out) {
+  const size_t before = out.messages ? out.messages->size() : 0;
+  if (compile_command(command_text, out)) return true;
+  // A command that does not compile is stored as the end opcode: the object runs up to it.
+  if (out.messages)
+    for (size_t i = before; i < out.messages->size(); ++i) {
+      ManpuMessage& m = (*out.messages)[i];
+      if (m.error) m.error = false, m.stop = true;
+    }
+  append({MANPU_END}, out);
+  return false;
 }
 
 namespace {
@@ -574,7 +591,8 @@ void report(const std::string& file, const std::vector<int>& line_numbers, const
   static const std::string prefix = utf8_to_sjis("漫符エラー:");
   for (const auto& m : d.messages) {
     const std::string text = place(file, line_numbers, m.line) + ": " + prefix + " :" + d.name + ": " +
-                             (m.error ? "" : "(cut) ") + m.text;
+                             (m.error || m.stop ? "" : "(cut) ") + m.text +
+                             (m.stop ? ": the object ends at this command" : "");
     ReportScriptError(1, text);
     AddDebugLine(1, text);
   }

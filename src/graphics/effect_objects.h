@@ -117,7 +117,8 @@ extern std::string ManpuPrevNames[kManpuSlots];
 struct ManpuMessage {
   int line = 0;
   std::string text;
-  bool error = false;
+  bool error = false;  // the definition is refused
+  bool stop = false;   // a command that did not compile: the end opcode stands in its place
 };
 
 // The command compiler's output buffer: the program bytes and the loop starts of "[" and "{".
@@ -131,7 +132,8 @@ struct ManpuProgramBuffer {
 };
 
 // Compiles one command ("P3", "X+5", "[3", "?1=5", "#2,1,10,,>3,?4,0", a bare number = "P") and
-// appends it whole, or not at all when it does not fit before the end byte. False on an error.
+// appends it whole, or not at all when it does not fit before the end byte. False on an error:
+// the end opcode 0 is appended in its place and the message is marked stop.
 bool CompileManpuCommand(const std::string& text, ManpuProgramBuffer& out);
 // Compiles an operand (the text after the command letters) of width 1 or 2 into out. Returns the
 // mode 0 absolute, 1 relative, 2 table or variable (one byte: digit, or 10 + digit), or -1 on an

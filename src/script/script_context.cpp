@@ -262,17 +262,19 @@ int RunScript(const std::string& target_in, int push) {
     name = target.substr(0, colon);
     label = target.substr(colon + 1);
   }
-  auto undo = [&]() {
+  auto undo = [&](bool script_missing) {
     if (push) {
       CallDepth -= 1;
       SysVar[S_CallDepth] = CallDepth;
     }
-    ReportScriptError(1, missing_script_message2(name));
+    if (script_missing) ReportScriptError(1, missing_script_message2(name));
     return 1;
   };
   // The script and its label are checked before context 0 changes; a label the script does not
-  // define is refused like a missing script. An empty label starts at the top.
-  if (name.empty() || LoadScriptAtLabel(name, label, 0) != 0) return undo();
+  // define is refused like a missing script, reported as the missing label it is. An empty
+  // label starts at the top.
+  if (name.empty()) return undo(true);
+  if (const int rc = LoadScriptAtLabel(name, label, 0); rc != 0) return undo(rc == 1);
   WaitState = 0;
   return 0;
 }

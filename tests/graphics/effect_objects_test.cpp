@@ -175,16 +175,18 @@ TEST(ManpuCompiler, CommandsToBytes) {
   }
 }
 
-TEST(ManpuCompiler, FaultsAreErrorsWithoutBytes) {
+// A command that does not compile is reported and stored as the end opcode 0.
+TEST(ManpuCompiler, FaultsStoreTheEndOpcodeInTheirPlace) {
   const char* cases[] = {"Z5", "P1A", "X+", "X+-3", "P>12", "P>A", "?=5", "?A=1", "?12=5", "E5",
                          "H1", "]", "}", "#",  "#A,1", "#12,1", "#1,1,2,3,4,5,6,7", "#1,Q", "#1,>x",
                          "X5Y", "=5", "F*2"};
   for (const char* text : cases) {
     const Compiled r = compile(text);
     EXPECT_FALSE(r.ok) << text;
-    EXPECT_EQ(r.bytes, "") << text;
+    EXPECT_EQ(r.bytes, "00") << text;
     ASSERT_EQ(r.messages.size(), 1u) << text;
-    EXPECT_TRUE(r.messages[0].error) << text;
+    EXPECT_FALSE(r.messages[0].error) << text;
+    EXPECT_TRUE(r.messages[0].stop) << text;
   }
 }
 
@@ -253,13 +255,22 @@ TEST(ManpuCompiler, DefinitionLinesAndLimits) {
   EXPECT_EQ(d.messages.size(), 3u);  // two frame lines cut, the program cut
 
   for (const char* bad : {"GRA_S:SHEET,0,2", "GRA_S:SHEET,4", "GRA_C:A,0", "GRA_C:,3", "GRA:", "GRA_C:A,-$3",
-                          "GRA_C:A,X", "TABLE1X:1", "P1,Z"}) {
+                          "GRA_C:A,X", "TABLE1X:1"}) {
     d = CompileManpuDefinition({":BAD", bad}, "BAD", false);
     EXPECT_TRUE(d.failed()) << bad;
     ASSERT_FALSE(d.messages.empty()) << bad;
     EXPECT_EQ(d.messages[0].line, 1) << bad;
   }
   EXPECT_FALSE(CompileManpuDefinition(lines, "THREE", false).found);
+
+  // A bad command does not refuse its definition: the end opcode stands in its place, the
+  // commands after it are compiled, and the message keeps the command's line.
+  d = CompileManpuDefinition({":BAD", "GRA_C:A,1", "P1,Z,X5", "Y2"}, "BAD", false);
+  EXPECT_FALSE(d.failed());
+  EXPECT_EQ(hex(d.program.bytes, d.program.length), "01 01 00 04 05 00 07 02 00 00");
+  ASSERT_EQ(d.messages.size(), 1u);
+  EXPECT_TRUE(d.messages[0].stop);
+  EXPECT_EQ(d.messages[0].line, 2);
 }
 
 // Numbers on definition lines are argument fields: an optional "-", "$" for hexadecimal, and
@@ -607,7 +618,9 @@ TEST_F(EffectObjects, ClickAndDevoteWaits) {
   EXPECT_EQ(EffectObjectWait, 0);
 }
 
-TEST_F(EffectObjects, BadDefinitionsAreReportedAndNotStarted) {
+// A command that does not compile ends the object at its place: the object runs up to it. A
+// definition line that cannot be read (no frames) keeps the definition from starting.
+TEST_F(EffectObjects, ABadCommandEndsTheObjectThereAndBadDefinitionLinesRefuseIt) {
   // Line 1 of the source is the data marker that install() puts first. Comments, blank lines
   // and ";" lines are not kept in the compiled file; the reports still name the source lines.
   install("// effect objects of the test\n"  // 2
@@ -618,31 +631,51 @@ TEST_F(EffectObjects, BadDefinitionsAreReportedAndNotStarted) {
           "\n"                                // 7
           "// a definition with a fault\n"    // 8
           ":BAD\n"                            // 9
-          "GRA_C:A,1   // one frame\n"        // 10
+          "TYPE:ABS   // at (0, 0)\n"         // 10
           "; an old note\n"                   // 11
-          "P1\n"                              // 12
+          "GRA_C:A,1\n"                       // 12
           "\n"                                // 13
-          "X+5,Z9\n"                          // 14
+          "X32,Y24,P1,Z9,P1,H\n"              // 14
           ":CUT\n"                            // 15
           "GRA_C:A,1\n"                       // 16
           "\n"                                // 17
-          "F+300,H\n");                       // 18
+          "F+300,H\n"                         // 18
+          ":NOFRAMES\n"                       // 19
+          "GRA_C:A,0\n"                       // 20
+          "P1,H\n");                          // 21
   ErrorLogOn = 1;
   StartManpu("GOOD", 0, 0);
   StartManpu("BAD", 0, 0);
-  EXPECT_EQ(ManpuNames[0], "GOOD");  // the running object stays
+  EXPECT_EQ(ManpuNames[0], "BAD");
   EXPECT_EQ(ManpuSlot[0].state, 1);
-  ASSERT_EQ(ErrorLog.size(), 2u);
-  const std::string first = sjis_to_utf8(ErrorLog[0]);
-  EXPECT_EQ(first, "_OBJECT(14): 漫符エラー: :BAD: unknown command \"Z9\"");
-  EXPECT_EQ(sjis_to_utf8(ErrorLog[1]), "_OBJECT(9): 漫符エラー: :BAD: the definition has errors and is not started");
-  EXPECT_EQ(LastScriptError, ErrorLog[1]);
+  ASSERT_EQ(ErrorLog.size(), 1u);
+  EXPECT_EQ(sjis_to_utf8(ErrorLog[0]),
+            "_OBJECT(14): 漫符エラー: :BAD: unknown command \"Z9\": the object ends at this command");
+  EXPECT_EQ(LastScriptError, ErrorLog[0]);
+  // It shows its frame, waits, and ends at the bad command (the halt after it is never reached).
+  steps(1);
+  draw();
+  EXPECT_EQ(at(32, 24), kRed);
+  steps(4);
+  EXPECT_EQ(ManpuSlot[0].state, 0);
+  EXPECT_EQ(ManpuNames[0], "");
+  draw();
+  EXPECT_EQ(at(32, 24), kBlack);
 
   ErrorLog.clear();
   StartManpu("CUT", 1, 0);
   EXPECT_EQ(ManpuSlot[1].state, 1);
   ASSERT_EQ(ErrorLog.size(), 1u);
   EXPECT_EQ(sjis_to_utf8(ErrorLog[0]), "_OBJECT(18): 漫符エラー: :CUT: (cut) \"F+300\": the value is kept in -128..127");
+
+  ErrorLog.clear();
+  StartManpu("NOFRAMES", 2, 0);
+  EXPECT_EQ(ManpuSlot[2].state, 0);
+  EXPECT_EQ(ManpuNames[2], "");
+  ASSERT_EQ(ErrorLog.size(), 2u);
+  EXPECT_EQ(sjis_to_utf8(ErrorLog[0]),
+            "_OBJECT(20): 漫符エラー: :NOFRAMES: GRA_C needs a picture name and a frame count above 0");
+  EXPECT_EQ(sjis_to_utf8(ErrorLog[1]), "_OBJECT(19): 漫符エラー: :NOFRAMES: the definition has errors and is not started");
 }
 
 TEST_F(EffectObjects, TheManpuFileAndOnDemandFrames) {

@@ -56,3 +56,26 @@ TEST(ScriptGame, BuildRefusesACorruptSource) {
   ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
   EXPECT_NE(err.find("_start.S:1: "), std::string::npos) << err;
 }
+
+// A jump or call to a label the script does not define reports that label, not a missing
+// script, and the script goes on after the command; a missing script is still named.
+TEST(ScriptGame, AMissingLabelIsReportedAsTheLabel) {
+  std::string dir = scriptfix::temp_dir("sgame");
+  std::string bytes, error;
+  ASSERT_TRUE(vtool::BuildConfigFile("GameName = sgame\nWindowTitle = sgame", bytes, error)) << error;
+  ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  ASSERT_TRUE(testsupport::write_file(dir + "/_start.S",
+                                      "@JMP ep01:NOLABEL\n!V1=1\n@CALL ep01:NOCALL\n!V2=2\n@JMP nosuch:x\n!V3=3\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/ep01.S", ":here\n!V9=9\n@RETURN\n"));
+  ASSERT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S ep01.S"), 0);
+  ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 20 --dump-vars vars.txt"), 0);
+  std::string vars, err;
+  ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
+  ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
+  for (const char* line : {"V1 1\n", "V2 2\n", "V3 3\n"}) EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
+  EXPECT_EQ(vars.find("V9 "), std::string::npos) << vars;
+  EXPECT_NE(err.find("ラベル:NOLABEL\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("ラベル:NOCALL\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("スクリプト(EP01)"), std::string::npos) << err;
+  EXPECT_NE(err.find("スクリプト(NOSUCH)がない\n"), std::string::npos) << err;
+}

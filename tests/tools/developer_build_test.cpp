@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -360,14 +361,73 @@ TEST(VaroToolBuild, ChangedCompilesOnlyMissingOrOlderCompiledFiles) {
   std::string b4;
   ASSERT_TRUE(testsupport::read_file(dir + "/B.CMP", b4));
   EXPECT_EQ(b4, b3);
-  // A compiled file that is not one is not packed.
+  // A compiled file that this build did not make (here one that is not a compiled script) is
+  // compiled again, though it is newer than its source.
   ASSERT_TRUE(testsupport::write_file(dir + "/B.S", "three\n"));
   ASSERT_TRUE(testsupport::write_file(dir + "/B.CMP", std::string(40, '\xFF')));
   set_mtime(dir + "/B.S", -100);
   ToolRun junk = run_tool(dir, "build --changed -o vr_scr2.vro A.S B.S");
-  EXPECT_EQ(junk.status, 1);
-  EXPECT_NE(junk.err.find("not a compiled script"), std::string::npos) << junk.err;
-  EXPECT_FALSE(fs::exists(dir + "/vr_scr2.vro"));
+  EXPECT_EQ(junk.status, 0) << junk.err;
+  std::string b5;
+  ASSERT_TRUE(testsupport::read_file(dir + "/B.CMP", b5));
+  EXPECT_EQ(b5, b1);  // "three" again
+  EXPECT_TRUE(fs::exists(dir + "/vr_scr2.vro"));
+}
+
+// After every kind of change to what a compiled file is made from (its source, the definitions,
+// the settings file's compiler options), build --changed packs the archive a whole build packs;
+// definitions that make a source fail fail both builds.
+TEST(VaroToolBuild, ChangedPacksWhatAWholeBuildPacksAfterEveryKindOfChange) {
+  const std::string dir = testsupport::make_temp_dir("changed");
+  auto settings = [&](const std::string& description) {
+    std::string bytes, error;
+    ASSERT_TRUE(vtool::BuildConfigFile(description, bytes, error)) << error;
+    ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  };
+  settings("CompilerOption = 1\n");
+  ASSERT_TRUE(testsupport::write_file(dir + "/_DEF.S", "definitions\n#WHO\tあん\n#SPEED\t100\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/A.S", "【#WHO】こんにちは\n@SLEEP #SPEED\nまたね\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/B.S", "ただの行\n@BG #WHO\n"));
+  const std::string options = "--utf8 --defs _DEF.S --config _CONFIG.VRO";
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    bool builds;
+  } steps[] = {
+      {"first build", [] {}, true},
+      {"a source", [&] { ASSERT_TRUE(testsupport::write_file(dir + "/A.S", "【#WHO】やあ\n@SLEEP #SPEED\n")); }, true},
+      {"a definition", [&] { ASSERT_TRUE(testsupport::write_file(dir + "/_DEF.S", "definitions\n#WHO\tべん\n#SPEED\t100\n")); },
+       true},
+      {"the definitions back as they were",
+       [&] { ASSERT_TRUE(testsupport::write_file(dir + "/_DEF.S", "definitions\n#WHO\tあん\n#SPEED\t100\n")); }, true},
+      {"the speaker brackets", [&] { settings("CompilerOption = 2\n"); }, true},
+      {"the page-length auto wait", [&] { settings("CompilerOption = 2\nAutoWaitFromPageLength = 1\n"); }, true},
+      {"another setting", [&] { settings("CompilerOption = 2\nAutoWaitFromPageLength = 1\nWindowTitle = x\n"); },
+       true},
+      {"definitions that break a source",
+       [&] { ASSERT_TRUE(testsupport::write_file(dir + "/_DEF.S", "definitions\n#WHO\tあん\n#SPEED\t99999\n")); },
+       false},
+      {"the definitions mended", [&] { ASSERT_TRUE(testsupport::write_file(dir + "/_DEF.S", "definitions\n#WHO\tう\n#SPEED\t5\n")); },
+       true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.apply();
+    fs::remove(dir + "/changed.vro");
+    fs::remove(dir + "/whole.vro");
+    ToolRun changed = run_tool(dir, "build --changed " + options + " -o changed.vro A.S B.S");
+    ToolRun whole = run_tool(dir, "build " + options + " -o whole.vro A.S B.S");
+    EXPECT_EQ(whole.status, step.builds ? 0 : 1) << whole.err;
+    EXPECT_EQ(changed.status, whole.status) << changed.err;
+    if (!step.builds) {
+      EXPECT_NE(changed.err.find("A.S:2: operand 1 of SLEEP is 99999"), std::string::npos) << changed.err;
+      EXPECT_NE(whole.err.find("A.S:2: operand 1 of SLEEP is 99999"), std::string::npos) << whole.err;
+    }
+    std::string a, b;
+    EXPECT_EQ(testsupport::read_file(dir + "/changed.vro", a), step.builds);
+    EXPECT_EQ(testsupport::read_file(dir + "/whole.vro", b), step.builds);
+    EXPECT_TRUE(a == b) << "the archives differ";
+  }
 }
 
 TEST(VaroToolBuild, ASourceWithErrorsKeepsNoCompiledFileAndNoArchiveUntilItIsFixed) {

@@ -231,7 +231,9 @@ TEST(ScriptCompiler, TextItCannotCompileIsReportedOnItsLine) {
       {"<(V1>)item\n", 0, "expression ends with an operator: V1>", "0a 00 00 00 01 f7 ff"},
       {"[C F80\n", 0, "text tag \"[\" without \"]\": [C F80", "01 00 00"},
       {"a[C F80]b[F 1\n", 0, "text tag \"[\" without \"]\": [F 1", "01 00 00"},
-      {"@SETNAME \"name\n", 0, "quote \" without its closing \": @SETNAME \"name", "35 00 00 00"},
+      {"<(V1=1 item\n", 0, "choice item condition \"(\" without \")\": <(V1=1 item", "0a ff ff 00 01 f5 eb 01 ff"},
+      {"\xe2\x97\x8f(V1=1 item\n", 0, "choice item condition \"(\" without \")\": <(V1=1 item",
+       "0a ff ff 00 01 f5 eb 01 ff"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.source);
@@ -245,11 +247,152 @@ TEST(ScriptCompiler, TextItCannotCompileIsReportedOnItsLine) {
     ASSERT_NE(first, recs.end());
     EXPECT_EQ(dump(first->body), dump(hex(row.body)));
   }
-  // What the tokeniser reads whole, and closed tags and quotes, report nothing.
+  // What the tokeniser reads whole, and closed tags and conditions, report nothing.
   for (const char* fine : {"!V1=-3\n", "!V1=(3+4)\n", "@IF (V1=1) @JMP X\n:X\n", "<(V1>2)item\n",
-                           "a[C F80]b[S 3]\n", "@SETNAME \"name\",1\n", "!V1=V2 ;; comment +\n"}) {
+                           "a[C F80]b[S 3]\n", "@SETNAME \"name\",1\n", "!V1=V2 ;; comment +\n",
+                           "<item (with a bracket\n"}) {
     SCOPED_TRACE(fine);
     EXPECT_TRUE(compile(fine).errors.empty());
+  }
+}
+
+// A double quote means nothing to the compiler: one alone is kept in its text like any other
+// character.
+TEST(ScriptCompiler, ALoneQuoteIsAPlainCharacter) {
+  const struct {
+    const char* source;
+    std::string text;
+  } rows[] = {
+      {"@TITLE 第\"一章\n", utf8_to_sjis("第\"一章")},
+      {"@SETNAME \"name\n", "\"NAME"},
+      {"\"Hello,\" she said. \"Bye\n", "\"Hello,\" she said. \"Bye"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    auto out = compile(row.source);
+    EXPECT_TRUE(out.errors.empty());
+    auto im = parse(out.image);
+    ASSERT_FALSE(im.strings.empty());
+    EXPECT_EQ(im.strings[0], row.text);
+  }
+}
+
+// In a WEB command the "//" after the address's scheme belongs to the address; everywhere else
+// "//" still starts a comment.
+TEST(ScriptCompiler, WebKeepsTheSlashesOfItsAddress) {
+  const struct {
+    const char* source;
+    std::vector<std::string> strings;
+  } rows[] = {
+      {"@WEB http://example.com/Page\n", {"http://example.com/Page"}},
+      {"@WEB https://example.com/a // the home page\n", {"https://example.com/a"}},
+      {"@web http://x.jp/;;cut\n", {"http://x.jp/"}},
+      {"*WEB  svn+ssh://x.jp/r\n", {"svn+ssh://x.jp/r"}},
+      {"@IF V1=1 @WEB http://x.jp/a\n", {"http://x.jp/a"}},
+      {"@WEB www.x.jp//comment\n", {"www.x.jp"}},
+      {"@WEB http://x.jp/a//b\n", {"http://x.jp/a"}},
+      {"@SE boom // http://x.jp\n", {"BOOM"}},
+      {"see http://x.jp\n", {"see http:"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    auto out = compile(row.source);
+    EXPECT_TRUE(out.errors.empty());
+    EXPECT_EQ(parse(out.image).strings, row.strings);
+  }
+}
+
+// A number that the bytes of its operand cannot hold is reported on its line with the command's
+// operands; the file is still written as the compiler makes it.
+TEST(ScriptCompiler, NumbersOutsideTheirOperandAreReported) {
+  const struct {
+    const char* source;
+    const char* message;  // empty: none
+  } rows[] = {
+      {"@SLEEP 99999", "operand 1 of SLEEP is 99999, outside -32768..32767 (@SLEEP ms)"},
+      {"@SLEEP 32767", ""},
+      {"@SLEEP -32768", ""},
+      {"@SLEEP -32769", "operand 1 of SLEEP is -32769, outside -32768..32767 (@SLEEP ms)"},
+      {"@SLEEP $FFFF", ""},
+      {"@SLEEP $10000", "operand 1 of SLEEP is $10000, outside -32768..65535 (@SLEEP ms)"},
+      {"@MUSIC 99999999999", "operand 1 of MUSIC is 99999999999, outside -32768..32767 (@MUSIC number (below 0: fade out))"},
+      {"@LOAD 256", "operand 1 of LOAD is 256, outside 0..255 (@LOAD slot)"},
+      {"@LOAD -1", "operand 1 of LOAD is -1, outside 0..255 (@LOAD slot)"},
+      {"@LOAD 255", ""},
+      {"@TRANS_SPR 1,300", "operand 2 of TRANS_SPR is 300, outside 0..255 (@TRANS_SPR slot,alpha)"},
+      {"@SEOFF 256", "operand 1 of SEOFF is 256, outside 0..255 (@SEOFF [channel])"},
+      {"@OBJ_DEL -1", ""},
+      {"@DEL_CHAR -7", ""},
+      {"@OBJ_DEL 256", "operand 1 of OBJ_DEL is 256, above 255 (@OBJ_DEL slot)"},
+      {"@SHAKE 1,40000,1", "operand 2 of SHAKE is 40000, outside -32768..32767 (@SHAKE mode,amplitude,duration)"},
+      {"@IF V1=1 @SLEEP 40000", "operand 1 of SLEEP is 40000, outside -32768..32767 (@SLEEP ms)"},
+      {"@FLAGSET V,1,2,-1", ""},
+      {"@FLAGSET S,1,2,65535", ""},
+      {"@FLAGSET V,1,70000,1", "operand 3 of FLAGSET is 70000, outside 0..65535 (@FLAGSET E|F|V|S,first,last,value)"},
+      {"@FLAGSET V,1,2,65536", "operand 4 of FLAGSET is 65536, outside -32768..65535 (@FLAGSET E|F|V|S,first,last,value)"},
+      {"@FLAGSET2 V,1,5,40000", "operand 4 of FLAGSET2 is 40000, outside -32768..32767 (@FLAGSET2 E|F|V|S,start,value[,value...])"},
+      {"@READFLAG 1,0,2147483647", ""},
+      {"@READFLAG 1,0,$FFFFFFFF", ""},
+      {"@READFLAG 1,0,2147483648", "operand 3 of READFLAG is 2147483648, outside -2147483648..2147483647 (@READFLAG set,first,last)"},
+      {"@SYNC 70000,W", "operand 1 of SYNC is 70000, outside 0..65535 (@SYNC ms,T|B|S|M|F|W[,...])"},
+      {"@BRING 1,300", "operand 2 of BRING is 300, outside 0..255 (@BRING [FAST|SLOW,]step[,step...])"},
+      {"@SET_SPR X,,40000", "operand 3 of SET_SPR is 40000, outside -32768..32767 (@SET_SPR X|Y|A,value[,value...] or R)"},
+      {"@MAINTENANCE 300", "operand 1 of MAINTENANCE is 300, outside 0..255 (@MAINTENANCE value)"},
+      {"@FACE f,300", "operand 2 of FACE is 300, outside 0..255 (@FACE picture[,transition])"},
+      {"@ROLLMODE 1,0,0,256", "operand 4 of ROLLMODE is 256, outside 0..255 (@ROLLMODE on,x,speed,line height)"},
+      {"@SCROLL p,1,256", "operand 3 of SCROLL is 256, outside 0..255 (@SCROLL picture,direction[,speed])"},
+      {"@CHG_TW w,1,2,3,4,5,6,7,8,9,-40000",
+       "operand 11 of CHG_TW is -40000, outside -32768..32767 (@CHG_TW picture,ten numbers)"},
+      {"@CLRS 99999", ""},  // a transition number is stored in its own way
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    auto out = compile(std::string("; line 0\n") + row.source + "\n");
+    EXPECT_FALSE(out.failed());
+    if (!*row.message) {
+      EXPECT_TRUE(out.errors.empty());
+      continue;
+    }
+    ASSERT_EQ(out.errors.size(), 1u);
+    EXPECT_EQ(out.errors[0].line, 1);
+    EXPECT_EQ(out.errors[0].message, row.message);
+  }
+}
+
+// A command whose keyword needs a blank, written without one or without its operands, is named
+// with the operands it takes; every such keyword has them.
+TEST(ScriptCompiler, AKnownCommandWithoutItsOperandsSaysWhatIsMissing) {
+  const struct {
+    const char* source;
+    const char* message;
+  } rows[] = {
+      {"@SLEEP", "Syntax: @SLEEP (SLEEP without its operands: @SLEEP ms)"},
+      {"@music;; later", "Syntax: @music (MUSIC without its operands: @MUSIC number (below 0: fade out))"},
+      {"@SE", "Syntax: @SE (SE without its operands: @SE sound)"},
+      {"@BG\t", "Syntax: @BG\t (BG without its operands: @BG picture[,transition])"},
+      {"@SLEEP,500", "Syntax: @SLEEP,500 (SLEEP needs a blank before its operands: @SLEEP ms)"},
+      {"@SLEEP\t500", "Syntax: @SLEEP\t500 (SLEEP needs a blank before its operands: @SLEEP ms)"},
+      {"@CALL2:X", "Syntax: @CALL2:X (CALL2 needs a blank before its operands: @CALL2 script[:label])"},
+      {"@XFADE", "Syntax: @XFADE (XFADE is written with a blank after it)"},
+      {"@SLEEPY 5", "Syntax: @SLEEPY 5 (unknown command SLEEPY)"},
+      {"@SE01", "Syntax: @SE01 (unknown command SE01)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    auto out = compile(std::string(row.source) + "\n");
+    ASSERT_EQ(out.errors.size(), 1u);
+    EXPECT_EQ(out.errors[0].message, row.message);
+  }
+  for (int i = 0; i < CommandKeywordCount; ++i) {
+    std::string word = CommandKeywordTable[i].text;
+    if (word.empty() || word.back() != ' ') continue;
+    word.pop_back();
+    SCOPED_TRACE(word);
+    auto out = compile("@" + word + "\n");
+    ASSERT_EQ(out.errors.size(), 1u);
+    const std::string expected =
+        word == "XFADE" ? " is written with a blank after it)" : " without its operands: @" + word + " ";
+    EXPECT_NE(out.errors[0].message.find(word + expected), std::string::npos) << out.errors[0].message;
   }
 }
 
@@ -563,9 +706,57 @@ TEST(ScriptCompileTool, Utf8SourcesOutputFolderAndErrorLines) {
   EXPECT_EQ(im.strings[0], utf8_to_sjis("こんにちは"));
 }
 
+// A source that is not in the encoding it is read in is named with its line: with --utf8, the
+// first byte that is not UTF-8 or the first character Shift-JIS cannot hold fails the file;
+// without it, UTF-8 text is a warning (the file still compiles).
+TEST(ScriptCompileTool, SourcesInTheOtherEncodingAreNamedWithTheirLine) {
+  const std::string sjis_text = "ok\n" + utf8_to_sjis("あいう") + "\n";
+  const struct {
+    const char* args;
+    std::string source, defs;
+    int status;
+    std::string err;
+  } rows[] = {
+      {"compile --utf8 s.S", sjis_text, "", 1,
+       "s.S:2: byte 1 of the line (0x82) is not UTF-8: is the source Shift-JIS? (then build without --utf8)\n"},
+      {"compile --utf8 s.S", "a\nb\xe3\x81\n", "", 1,
+       "s.S:2: byte 2 of the line (0xE3) is not UTF-8: is the source Shift-JIS? (then build without --utf8)\n"},
+      {"compile --utf8 s.S", "a\n\xef\xbb\xbf" "b\n", "", 1, "s.S:2: the character \xef\xbb\xbf (U+FEFF) has no Shift-JIS form\n"},
+      {"compile --utf8 s.S", "\xef\xbb\xbf" "first\n", "", 0, ""},  // a leading byte-order mark is dropped
+      {"compile --utf8 s.S", "はじめ\nこころ♥\n", "", 1, "s.S:2: the character ♥ (U+2665) has no Shift-JIS form\n"},
+      {"build --utf8 -o a.vro s.S", "x\n♥\n", "", 1,
+       "s.S:2: the character ♥ (U+2665) has no Shift-JIS form\na.vro: not written\n"},
+      {"build --utf8 --changed -o a.vro s.S", "x\n♥\n", "", 1,
+       "s.S:2: the character ♥ (U+2665) has no Shift-JIS form\na.vro: not written\n"},
+      {"build --utf8 --defs d.S -o a.vro s.S", "x\n", sjis_text, 1,
+       "d.S:2: byte 1 of the line (0x82) is not UTF-8: is the source Shift-JIS? (then build without --utf8)\n"},
+      {"compile s.S", "line\n\nこんにちは\nまた\n", "", 0,
+       "s.S:3: warning: the file is UTF-8 text but is read as Shift-JIS: build it with --utf8\n"},
+      {"build -o a.vro s.S", "line\nこんにちは\n", "", 0,
+       "s.S:2: warning: the file is UTF-8 text but is read as Shift-JIS: build it with --utf8\n"},
+      {"build --defs d.S -o a.vro s.S", "x\n", "defs\n#A\tあ\n", 0,
+       "d.S:2: warning: the file is UTF-8 text but is read as Shift-JIS: build it with --utf8\n"},
+      {"compile s.S", sjis_text, "", 0, ""},
+      {"compile s.S", "plain ascii\n", "", 0, ""},
+  };
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    SCOPED_TRACE(row.source);
+    std::string dir = scriptfix::temp_dir("enc");
+    ASSERT_TRUE(testsupport::write_file(dir + "/s.S", row.source));
+    if (!row.defs.empty()) ASSERT_TRUE(testsupport::write_file(dir + "/d.S", row.defs));
+    int rc = std::system(("cd '" + dir + "' && '" + tool + "' " + row.args + " 2>err.txt").c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), row.status);
+    std::string err;
+    ASSERT_TRUE(testsupport::read_file(dir + "/err.txt", err));
+    EXPECT_EQ(err, row.err);
+  }
+}
+
 TEST(ScriptCompileTool, ReportsFileAndLineOfTextItCannotCompileAndFails) {
   std::string dir = scriptfix::temp_dir("sct");
-  ASSERT_TRUE(testsupport::write_file(dir + "/s01.S", "はじめ\n!V1=(3+\n[C F80\n@SETNAME \"なまえ\n@FOO 1,2\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/s01.S", "はじめ\n!V1=(3+\n[C F80\n<(V1=1 なまえ\n@FOO 1,2\n"));
   std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
   int rc = std::system(("cd '" + dir + "' && '" + tool + "' compile --utf8 s01.S 2>err.txt").c_str());
   EXPECT_EQ(WEXITSTATUS(rc), 1);
@@ -574,7 +765,7 @@ TEST(ScriptCompileTool, ReportsFileAndLineOfTextItCannotCompileAndFails) {
   EXPECT_EQ(err,
             "s01.S:2: expression ends with an operator: V1=(3+\n"
             "s01.S:3: text tag \"[\" without \"]\": [C F80\n"
-            "s01.S:4: quote \" without its closing \": @SETNAME \"なまえ\n"
+            "s01.S:4: choice item condition \"(\" without \")\": <(V1=1 なまえ\n"
             "s01.S:5: Syntax: @FOO 1,2 (unknown command FOO)\n");
   std::string image;
   EXPECT_TRUE(testsupport::read_file(dir + "/s01.CMP", image));  // written as the compiler makes it

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/image_decode.h"
+#include "script_compiler.h"
 #include "support/test_support.h"
+#include "vro_image_encoder.h"
 
 namespace {
 
@@ -16,6 +19,18 @@ struct ToolRun {
   int status;
   std::string out, err;
 };
+
+// A w x h picture of one grey level in the engine's format.
+std::string engine_picture(int w, int h, uint8_t grey) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, grey);
+  return vtool::encode_vro_image_best(px.data(), w, h);
+}
+
+// A compiled script of the given source (UTF-8).
+std::string compiled(const std::string& source) {
+  vtool::ScriptCompiler compiler;
+  return compiler.CompileScriptSource(source).image;
+}
 
 ToolRun run(const std::string& dir, const std::string& args) {
   std::string cmd = "cd '" + dir + "' && '" + kTool + "' " + args + " >.out 2>.err";
@@ -45,9 +60,10 @@ TEST(VaroToolConfig, WritesTheSettingsFileAndReportsTheLineOfAnError) {
 
 TEST(VaroToolArchive, ArchiveListAndUnpackRoundTrip) {
   std::string dir = testsupport::make_temp_dir("tool");
-  ASSERT_TRUE(testsupport::write_file(dir + "/bg01.png", "picture-one"));
-  ASSERT_TRUE(testsupport::write_file(dir + "/Ev02.png", "picture-two!"));
-  ToolRun a = run(dir, "archive --kind picture -o vr_gra.vro bg01.png Ev02.png");
+  const std::string one_in = engine_picture(3, 2, 0x40), two_in = engine_picture(5, 4, 0xC0);
+  ASSERT_TRUE(testsupport::write_file(dir + "/bg01", one_in));
+  ASSERT_TRUE(testsupport::write_file(dir + "/Ev02.vri", two_in));
+  ToolRun a = run(dir, "archive --kind picture -o vr_gra.vro bg01 Ev02.vri");
   ASSERT_EQ(a.status, 0) << a.err;
   ToolRun l = run(dir, "list vr_gra.vro");
   EXPECT_EQ(l.status, 0);
@@ -59,9 +75,9 @@ TEST(VaroToolArchive, ArchiveListAndUnpackRoundTrip) {
   std::string one, two;
   ASSERT_TRUE(testsupport::read_file(dir + "/out/BG01", one));
   ASSERT_TRUE(testsupport::read_file(dir + "/out/EV02", two));
-  EXPECT_EQ(one, "picture-one");
-  EXPECT_EQ(two, "picture-two!");
-  EXPECT_EQ(run(dir, "archive --kind sound -o x.vro bg01.png").status, 2);
+  EXPECT_EQ(one, one_in);
+  EXPECT_EQ(two, two_in);
+  EXPECT_EQ(run(dir, "archive --kind sound -o x.vro bg01").status, 2);
   ASSERT_TRUE(testsupport::write_file(dir + "/broken.vro", std::string("VRN0\x05\x00\x01\x00", 8) + std::string(8, '\0')));
   ToolRun b = run(dir, "list broken.vro");
   EXPECT_EQ(b.status, 1);
@@ -106,16 +122,53 @@ TEST(VaroToolHelp, EverySubcommandPrintsItsUsage) {
 
 TEST(VaroToolArchive, ScriptArchiveTagsContinueFromTheBase) {
   std::string dir = testsupport::make_temp_dir("tool");
-  // Two compiled scripts of 7 and 3 source lines (header only, body 0).
-  std::string a(16, '\0'), b(16, '\0');
-  a[12] = 7;
-  b[12] = 3;
-  ASSERT_TRUE(testsupport::write_file(dir + "/A.CMP", a));
-  ASSERT_TRUE(testsupport::write_file(dir + "/B.CMP", b));
+  // Two compiled scripts of 7 and 3 source lines.
+  ASSERT_TRUE(testsupport::write_file(dir + "/A.CMP", compiled("1\n2\n3\n4\n5\n6\n7\n")));
+  ASSERT_TRUE(testsupport::write_file(dir + "/B.CMP", compiled("1\n2\n3\n")));
   ASSERT_EQ(run(dir, "archive --kind script --tag-base 100 -o vr_scr2.vro A.CMP B.CMP").status, 0);
   ToolRun l = run(dir, "list vr_scr2.vro");
   EXPECT_NE(l.out.find("tag 100"), std::string::npos) << l.out;
   EXPECT_NE(l.out.find("tag 107"), std::string::npos) << l.out;
+}
+
+// A member the engine could not read is refused, naming the tool that makes a good one; no
+// archive is written.
+TEST(VaroToolArchive, RefusesMembersThatAreNotOfTheArchivesKind) {
+  std::string dir = testsupport::make_temp_dir("tool");
+  std::vector<uint8_t> px(4 * 4 * 4, 0x80), png;
+  ASSERT_TRUE(encode_png(px.data(), 4, 4, 16, true, &png));
+  const std::string picture = engine_picture(4, 4, 0x80), script = compiled("@BG X\n");
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* kind;
+    const char* message;  // empty: packed
+  } rows[] = {
+      {"start.s", "@BG X\n", "script", "start.s is not a compiled script (varo-tool compile makes one from a source)\n"},
+      {"cut.CMP", script.substr(0, script.size() - 3), "script", "cut.CMP is not a compiled script"},
+      {"pic.CMP", picture, "script", "pic.CMP is not a compiled script"},
+      {"start.CMP", script, "script", ""},
+      {"BG01.png", std::string(png.begin(), png.end()), "picture",
+       "BG01.png is not a picture in the engine's format (varo-tool image IN.png -o NAME makes one)\n"},
+      {"BG02", picture.substr(0, picture.size() - 1), "picture", "BG02 is not a picture in the engine's format"},
+      {"BG03", script, "picture", "BG03 is not a picture in the engine's format"},
+      {"BG04", picture, "picture", ""},
+      {"M01", "anything", "music", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(testsupport::write_file(dir + "/" + row.name, row.bytes));
+    std::filesystem::remove(dir + "/out.vro");
+    ToolRun r = run(dir, std::string("archive --kind ") + row.kind + " -o out.vro " + row.name);
+    if (!*row.message) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(std::filesystem::exists(dir + "/out.vro"));
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string("varo-tool: ") + row.message), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out.vro"));
+  }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include "config_writer.h"
 #include "engine_archive_writer.h"
+#include "graphics/vro_image.h"
 #include "platform/files.h"
+#include "script/script_context.h"
 #include "tool_commands.h"
 #include "tool_pict_commands.h"
 #include "tool_common.h"
@@ -24,6 +26,22 @@ bool write_out(const std::string& path, const std::string& bytes) {
   if (write_os_file_atomic(path, bytes.data(), bytes.size()) != 0) {
     std::fprintf(stderr, "varo-tool: cannot write %s\n", path.c_str());
     return false;
+  }
+  return true;
+}
+
+// A member of a script archive is a compiled script the engine loads, one of a picture
+// archive a picture in the engine's format that it decodes; music is not looked into.
+bool member_fits_kind(const std::string& kind, const std::string& data) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
+  if (kind == "script") {
+    ParsedCompiledImage parsed;
+    return ParseCompiledImage(bytes, data.size(), parsed);
+  }
+  if (kind == "picture") {
+    int w = 0, h = 0;
+    std::vector<uint8_t> pixels;
+    return DecodeVroImagePixels(bytes, data.size(), w, h, pixels);
   }
   return true;
 }
@@ -94,6 +112,17 @@ int RunArchiveCommand(int argc, char** argv) {
     ArchiveMemberInput m;
     if (!read_whole_file(f, m.data)) {
       std::fprintf(stderr, "varo-tool: cannot read %s\n", f.c_str());
+      return 1;
+    }
+    if (!member_fits_kind(kind, m.data)) {
+      if (kind == "script")
+        std::fprintf(stderr, "varo-tool: %s is not a compiled script (varo-tool compile makes one from a source)\n",
+                     f.c_str());
+      else
+        std::fprintf(stderr,
+                     "varo-tool: %s is not a picture in the engine's format (varo-tool image IN.png -o NAME makes "
+                     "one)\n",
+                     f.c_str());
       return 1;
     }
     if (kind == "script") m.data = CompiledScriptBytes(m.data);

@@ -1,5 +1,7 @@
 #include "script_compiler.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "core/arg_fields.h"
@@ -33,7 +35,7 @@ const char kMsgBadVariable[] = "\x95\xcf\x90\x94\x94\xcd\x88\xcd\x8a\x4f ";  // 
 const char kMsgUnclosedChoice[] = "choice block without its closing }";
 const char kMsgUnknownCommand[] = "unknown command ";
 const char kMsgUnclosedTag[] = "text tag \"[\" without \"]\": ";
-const char kMsgUnclosedQuote[] = "quote \" without its closing \": ";
+const char kMsgUnclosedCondition[] = "choice item condition \"(\" without \")\": ";
 
 const char* const kDataMarkers[] = {"#RULE_SPR2", "#RULE_BG2", "#RULE_SPR", "#RULE_BG", "#RULE_MAP_OLD",
                                     "#RULE_ETC", "#RULE_ETC2", "#RULE_VIEWER", "#RULE_DIC"};
@@ -82,14 +84,54 @@ size_t find_char(const std::string& s, const std::string& needle, size_t from = 
   }
   return std::string::npos;
 }
-// Cuts a ";;" or "//" comment that begins at or after from.
-std::string cut_comment(const std::string& s, size_t from) {
+bool starts_with(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Matches a keyword at pos of a command line as the keyword table does (letters without regard
+// to case, tabs skipped); the position after it, or npos.
+size_t match_keyword_at(const std::string& s, size_t pos, const char* keyword) {
+  for (const char* k = keyword; *k; ++k) {
+    while (pos < s.size() && s[pos] == '\t') ++pos;
+    if (pos >= s.size()) return std::string::npos;
+    char c = s[pos];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != *k) return std::string::npos;
+    ++pos;
+  }
+  return pos;
+}
+
+// In a WEB command ("@WEB http://...", also after an IF's condition), the "//" right after the
+// address's scheme belongs to the address, not to a comment. Its position, or npos.
+size_t web_address_slashes(const std::string& line) {
+  if (line.empty() || (line[0] != '@' && line[0] != '*')) return std::string::npos;
+  size_t at = 1;
+  if (match_keyword_at(line, at, "IF ") != std::string::npos) {
+    at = find_char(line, "@", 1);
+    if (at == std::string::npos) return std::string::npos;
+    ++at;
+  }
+  at = match_keyword_at(line, at, "WEB ");
+  if (at == std::string::npos) return std::string::npos;
+  while (at < line.size() && is_blank(line[at])) ++at;
+  // scheme = letter *(letter / digit / "+" / "-" / ".")
+  if (at >= line.size() || !is_ascii_letter(line[at])) return std::string::npos;
+  while (at < line.size() && (is_ascii_letter(line[at]) || (line[at] >= '0' && line[at] <= '9') || line[at] == '+' ||
+                              line[at] == '-' || line[at] == '.'))
+    ++at;
+  if (line.compare(at, 3, "://") != 0) return std::string::npos;
+  return at + 1;
+}
+
+// Cuts a ";;" or "//" comment that begins at or after from; a "//" at keep starts none.
+std::string cut_comment(const std::string& s, size_t from, size_t keep = std::string::npos) {
   size_t a = find_char(s, ";;", from);
   size_t b = find_char(s, "//", from);
+  if (b != std::string::npos && b == keep) b = find_char(s, "//", b + 2);
   size_t c = a < b ? a : b;
   return c == std::string::npos ? s : s.substr(0, c);
 }
-bool starts_with(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
 
 // Splits a definition line "#NAME<sep>value": the separator is a tab, or the first blank when
 // the line holds no tab.
@@ -130,6 +172,103 @@ uint8_t encode_transition(const std::string& field) {
 }
 
 bool begins_with_digit(const std::string& s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
+
+// The operands of each command, as the messages name them.
+struct CommandUsage {
+  const char* keyword;   // without the blank that some keywords end with
+  const char* operands;  // empty: none
+};
+const CommandUsage kCommandUsage[] = {
+    {"BG", "picture[,transition]"}, {"GRA", "picture[,transition]"}, {"BGKEEP", "picture[,transition]"},
+    {"SPR", "name[,name...][,transition]"}, {"CLRS", "[transition]"}, {"CLRB", "[transition]"},
+    {"CV", "voice"}, {"SE", "sound"}, {"SELOOP", "sound,channel"}, {"SEOFF", "[channel]"}, {"XFADE", ""},
+    {"MUSIC", "number (below 0: fade out)"}, {"JMP", "script[:label]"}, {"CHAIN", "script[:label]"},
+    {"CALL", "script[:label]"}, {"GO", "label"}, {"IF", "condition [@command or !expression]"},
+    {"SHAKE", "mode,amplitude,duration"}, {"WIN_OPEN", "ms"}, {"WIN_CLOSE", "ms"}, {"SLEEP", "ms"},
+    {"UNTIL", "[CV|SE|BGZ]"}, {"LOOP", "[condition]"}, {"BRING", "[FAST|SLOW,]step[,step...]"},
+    {"TITLE", "text"}, {"SAVECTRL", "level"}, {"MASK", "picture"}, {"MAP", "section"}, {"DBG_MODE", "value"},
+    {"LOAD", "slot"}, {"SETNAME", "text,field"}, {"VIEWER", "page"}, {"OVR", "picture[,transition]"},
+    {"WATCH", "ON|OFF|slot,variable"}, {"OBJ_SET", "slot,picture,x,y,flag"}, {"OBJ_DEL", "slot"},
+    {"OBJ_IN", "slot,frames,x,y[,value]"}, {"OBJ_OUT", "slot,frames,x,y[,value]"},
+    {"OBJ_MOV", "slot,frames,x,y[,value]"}, {"ANIM", "movie"}, {"MAINTENANCE", "value"},
+    {"MAKE_MASK", "pattern"}, {"TW_SET", "value"}, {"WEB", "address"}, {"FACE", "picture[,transition]"},
+    {"OBJ", "object,variable,variable[,variable...]"}, {"SPECIAL", "value"},
+    {"SCROLL", "picture,direction[,speed]"}, {"ROLLMODE", "on,x,speed,line height"}, {"GRA_ENTRY", "picture"},
+    {"UPDATE", "[transition]"}, {"IN_SPR", "slot,frames,x,y"}, {"OUT_SPR", "slot,frames,x,y"},
+    {"MOV_SPR", "slot,frames,x,y"}, {"POS_SPR", "slot,x,y,width"}, {"MFADE", "frames,rule picture"},
+    {"CHAR", "slot,picture,x,y"}, {"DEL_CHAR", "slot"}, {"MULTI", "sound"},
+    {"CHG_TW", "picture,ten numbers"}, {"TW_MODE", "style"}, {"TRANS_SPR", "slot,alpha"},
+    {"ZOOM_SPR", "slot,zoom"}, {"DICT", "value"}, {"SAVE_THMB", "picture"}, {"LPSEFO", "ms,channel"},
+    {"BGZOOM", "zoom,frames,x,y"}, {"LPSEFI", "sound,ms,channel"}, {"LPSEXF", "sound,ms"},
+    {"READFLAG", "set,first,last"}, {"SEENFLAG", "set,first picture,last picture"},
+    {"SET_SPR", "X|Y|A,value[,value...] or R"}, {"BG_ANIM", "[!]name[,transition]"}, {"BGCV", "voice"},
+    {"CALL2", "script[:label]"}, {"MANPU", "name,slot"}, {"OBJECT", "name,slot"}, {"SELTREE", "text"},
+    {"FLAGSET", "E|F|V|S,first,last,value"}, {"FLAGSET2", "E|F|V|S,start,value[,value...]"},
+    {"TITLEMODE", "mode"}, {"SYNC", "ms,T|B|S|M|F|W[,...]"},
+};
+
+// "@SLEEP ms" for the keyword "SLEEP " or "SLEEP".
+std::string usage_of(const char* keyword) {
+  std::string k = keyword;
+  while (!k.empty() && k.back() == ' ') k.pop_back();
+  for (const auto& u : kCommandUsage)
+    if (k == u.keyword) return std::string("@") + u.keyword + (*u.operands ? std::string(" ") + u.operands : "");
+  return "@" + k;
+}
+
+// A keyword that ends with a blank, written without it: "@SLEEP" alone, "@SLEEP,500" or
+// "@SLEEP<tab>500" (tabs are no blanks). What the author missed, or empty when the command text
+// (upper-cased, comments cut, tabs kept) is no such case.
+std::string missing_blank_note(const std::string& text) {
+  std::string best;
+  for (int i = 0; i < CommandKeywordCount; ++i) {
+    std::string k = CommandKeywordTable[i].text;
+    if (k.empty() || k.back() != ' ') continue;
+    k.pop_back();
+    if (!starts_with(text, k) || k.size() <= best.size()) continue;
+    const std::string rest = trim_front(text.substr(k.size()));
+    const char next = text.size() > k.size() ? text[k.size()] : '\0';
+    if (rest.empty() || next == '\t' || next == ',' || next == ':') best = k;
+  }
+  if (best.empty()) return std::string();
+  const std::string usage = usage_of(best.c_str());
+  const std::string rest = trim_front(text.substr(best.size()));
+  if (usage == "@" + best) return best + " is written with a blank after it";
+  if (rest.empty()) return best + " without its operands: " + usage;
+  return best + " needs a blank before its operands: " + usage;
+}
+
+// The lower bound of an operand for which every negative number has a meaning.
+constexpr int64_t kAnyNegative = -(int64_t{1} << 40);
+
+// The number of an argument field as ParseInt reads it, without wrapping (kept within +-2^40),
+// and whether it was written in hexadecimal.
+int64_t field_value(const std::string& text, bool& hex) {
+  size_t i = 0;
+  while (i < text.size() && is_blank(text[i])) ++i;
+  hex = false;
+  bool negative = false;
+  if (i < text.size() && text[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  if (i < text.size() && text[i] == '$') {
+    hex = true;
+    ++i;
+  }
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else break;
+    v = v * (hex ? 16 : 10) + digit;
+    if (v > (int64_t{1} << 40)) v = int64_t{1} << 40;
+  }
+  return negative ? -v : v;
+}
 
 struct Fixup {
   int line;
@@ -195,6 +334,10 @@ class FileCompiler {
     for (uint8_t b : std::initializer_list<uint8_t>{0, 0, TOK_EQ, 0, 0, TOK_END}) put8(b);
   }
   int parse_variable_ref(const std::string& text);
+  // The number of argument field n (0-based) of the command being compiled, as ParseInt reads
+  // it; a value outside lo..hi (a hexadecimal one outside lo..hex_hi: the bits of a signed
+  // field) is reported, since its bytes would hold another number.
+  int32_t number(const std::string& field, int n, int64_t lo, int64_t hi, int64_t hex_hi);
 
   // ---- lines ----
   void compile_data_line(const std::string& raw);
@@ -209,6 +352,7 @@ class FileCompiler {
   void compile_keyword(int keyword, const std::string& body);
 
   const CompileOptions& opt_;
+  const char* keyword_ = "";  // the keyword of the command being compiled
   const std::vector<std::pair<std::string, std::string>>& globals_;
   std::vector<std::pair<std::string, std::string>> locals_;
   CompileOutput out_;
@@ -301,6 +445,20 @@ int FileCompiler::parse_variable_ref(const std::string& text_in) {
     return kNoVariable;
   }
   return base + n;
+}
+
+int32_t FileCompiler::number(const std::string& field, int n, int64_t lo, int64_t hi, int64_t hex_hi) {
+  bool hex = false;
+  const int64_t v = field_value(field, hex);
+  if (v < lo || v > (hex ? hex_hi : hi)) {
+    std::string name = keyword_;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    const std::string top = std::to_string(hex ? hex_hi : hi);
+    error("operand " + std::to_string(n + 1) + " of " + name + " is " + trim_both(field) +
+          (lo <= kAnyNegative ? ", above " + top : ", outside " + std::to_string(lo) + ".." + top) + " (" +
+          usage_of(keyword_) + ")");
+  }
+  return ParseInt(field);
 }
 
 CompileOutput FileCompiler::run(const std::string& source) {
@@ -426,7 +584,7 @@ void FileCompiler::compile_script_line(const std::string& raw) {
     record(opt_.auto_wait_from_page_length == 2 && after_text ? OP_PAGE_WAIT : OP_EMPTY_LINE);
     return;
   }
-  line = cut_comment(line, 1);
+  line = cut_comment(line, 1, web_address_slashes(line));
   if (starts_with(line, kBullet)) line = "<" + line.substr(kBullet.size());
   if (line.empty()) {
     record(OP_EMPTY_LINE);
@@ -551,6 +709,7 @@ void FileCompiler::compile_item(const std::string& rest) {
   begin_record(OP_CHOICE_ITEM);
   if (starts_with(rest, "(")) {
     size_t close = find_char(rest, ")");
+    if (close == std::string::npos) error(kMsgUnclosedCondition + ("<" + rest));
     std::string cond = close == std::string::npos ? rest.substr(1) : rest.substr(1, close - 1);
     std::string text = close == std::string::npos ? std::string() : rest.substr(close + 1);
     emit_string(text, true);
@@ -662,18 +821,19 @@ void FileCompiler::compile_choice_header(const std::string& line, const std::str
 }
 
 void FileCompiler::compile_command(const std::string& line) {
-  std::string body = remove_chars(cut_comment(line.substr(1), 0), false);
+  const size_t keep = web_address_slashes(line);
+  std::string body = remove_chars(cut_comment(line.substr(1), 0, keep == std::string::npos ? keep : keep - 1), false);
   std::string upper_body = upper(body);
   int k = FindCommandKeyword(upper_body);
-  size_t quotes = 0;
-  for (size_t q = find_char(body, "\""); q != std::string::npos; q = find_char(body, "\"", q + 1)) ++quotes;
-  if (quotes % 2 != 0) error(kMsgUnclosedQuote + line);
   if (CommandKeywordTable[k].opcode == OP_UNKNOWN_COMMAND || CommandKeywordTable[k].opcode == OP_CJMP) {
     std::string word = trim_front(upper_body);
     size_t end = 0;
     while (end < word.size() && !is_blank(word[end]) && word[end] != ',' && word[end] != ':') ++end;
+    const std::string note = missing_blank_note(upper(cut_comment(line.substr(1), 0, keep == std::string::npos ? keep : keep - 1)));
     if (CommandKeywordTable[k].opcode == OP_CJMP)
       error(std::string(kMsgSyntax) + line + " (CJMP starts a choice block on a line of its own)");
+    else if (!note.empty())
+      error(std::string(kMsgSyntax) + line + " (" + note + ")");
     else
       error(std::string(kMsgSyntax) + line + " (" + kMsgUnknownCommand + word.substr(0, end) + ")");
     begin_record(OP_UNKNOWN_COMMAND);
@@ -690,7 +850,11 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
   const std::string args_case = remove_chars(body.substr(klen < body.size() ? klen : body.size()), true);
   const std::string args = upper(args_case);
   auto f = [&](int n) { return GetParam(args, n); };
-  auto fi = [&](int n) { return ParseInt(f(n)); };
+  keyword_ = kw.text;
+  // Each number must fit the bytes of its operand.
+  auto u8 = [&](int n) { return static_cast<uint8_t>(number(f(n), n, 0, 255, 255)); };
+  auto s16 = [&](int n) { return number(f(n), n, -32768, 32767, 0xFFFF); };
+  auto u16 = [&](int n) { return number(f(n), n, 0, 0xFFFF, 0xFFFF); };
   auto whole = [&]() { return args; };
 
   const size_t start = begin_record(kw.opcode);
@@ -754,17 +918,17 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       break;
     case OP_SELOOP:
       emit_string(f(0), false);
-      put8(static_cast<uint8_t>(fi(1)));
+      put8(u8(1));
       break;
     case OP_SEOFF:
-      put8(f(0).empty() ? 255 : static_cast<uint8_t>(fi(0)));
+      put8(f(0).empty() ? 255 : u8(0));
       break;
     case OP_MUSIC:
     case OP_WIN_OPEN:
     case OP_WIN_CLOSE:
     case OP_SLEEP:
     case OP_DICT:
-      put16(fi(0));
+      put16(s16(0));
       break;
     case OP_IF: {
       // The condition runs up to "@", "!" or ")"; a command after "@" or an expression after "!"
@@ -803,9 +967,9 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
         emit_expression(args);
       break;
     case OP_SHAKE:
-      put8(static_cast<uint8_t>(fi(0)));
-      put16(fi(1));
-      put16(fi(2));
+      put8(u8(0));
+      put16(s16(1));
+      put16(s16(2));
       break;
     case OP_UNTIL:
       put8(args == "CV" ? 1 : args == "SE" ? 2 : args == "BGZ" ? 3 : 0);
@@ -821,7 +985,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
         else if (fld == "SLOW")
           mode = 2;
         else
-          steps.push_back(static_cast<uint8_t>(ParseInt(fld)));
+          steps.push_back(static_cast<uint8_t>(number(fld, i, 0, 255, 255)));
       }
       put8(mode);
       put8(static_cast<uint8_t>(steps.size()));
@@ -835,16 +999,16 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
     case OP_SPECIAL:
     case OP_TW_MODE:
     case OP_TITLEMODE:
-      put8(static_cast<uint8_t>(fi(0)));
+      put8(u8(0));
       break;
     case OP_MAINTENANCE:
     case OP_MAKE_MASK:
     case OP_TW_SET:
-      put8(static_cast<uint8_t>(ParseInt(args)));
+      put8(static_cast<uint8_t>(number(args, 0, 0, 255, 255)));
       break;
     case OP_SETNAME:
       emit_string(f(0), false);
-      put8(static_cast<uint8_t>(fi(1)));
+      put8(u8(1));
       break;
     case OP_WATCH:
       if (args == "ON") {
@@ -852,34 +1016,35 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       } else if (args == "OFF") {
         put8(254);
       } else {
-        put8(static_cast<uint8_t>(fi(0)));
+        put8(u8(0));
         put16(parse_variable_ref(f(1)));
       }
       break;
     case OP_OBJ_SET:
-      put8(static_cast<uint8_t>(fi(0)));
+      put8(u8(0));
       emit_string(f(1), false);
-      put16(fi(2));
-      put16(fi(3));
-      put8(static_cast<uint8_t>(fi(4)));
+      put16(s16(2));
+      put16(s16(3));
+      put8(u8(4));
       break;
     case OP_OBJ_DEL:
     case OP_DEL_CHAR: {
-      int32_t v = fi(0);
+      // A negative slot means every slot (255).
+      int32_t v = number(f(0), 0, kAnyNegative, 255, 255);
       put8(v < 0 ? 255 : static_cast<uint8_t>(v));
       break;
     }
     case OP_OBJ_ANIM:
       put8(kw.sub_code);
-      put8(static_cast<uint8_t>(fi(0)));
-      for (int i = 1; i <= 4; ++i) put16(fi(i));
+      put8(u8(0));
+      for (int i = 1; i <= 4; ++i) put16(s16(i));
       break;
     case OP_WEB:
       emit_string(args_case, true);
       break;
     case OP_FACE: {
       std::string f1 = f(1);
-      put8(begins_with_digit(f1) ? static_cast<uint8_t>(ParseInt(f1)) : 1);
+      put8(begins_with_digit(f1) ? u8(1) : 1);
       emit_string(f(0), false);
       break;
     }
@@ -896,15 +1061,15 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
     }
     case OP_SCROLL:
       emit_string(f(0), false);
-      put8(static_cast<uint8_t>(fi(1)));
-      put8(f(2).empty() ? 1 : static_cast<uint8_t>(fi(2)));
+      put8(u8(1));
+      put8(f(2).empty() ? 1 : u8(2));
       break;
     case OP_ROLLMODE: {
-      put8(static_cast<uint8_t>(fi(0)));
-      put16(fi(1));
-      put16(fi(2));
+      put8(u8(0));
+      put16(s16(1));
+      put16(s16(2));
       // The line height is the fourth field (40 when 0).
-      int32_t h = fi(3);
+      int32_t h = number(f(3), 3, 0, 255, 255);
       put8(h == 0 ? 40 : static_cast<uint8_t>(h));
       break;
     }
@@ -912,57 +1077,57 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
     case OP_OUT_SPR:
     case OP_MOV_SPR:
     case OP_POS_SPR:
-      put8(static_cast<uint8_t>(fi(0)));
-      put16(fi(1));
-      put16(fi(2));
-      put16(fi(3));
+      put8(u8(0));
+      put16(s16(1));
+      put16(s16(2));
+      put16(s16(3));
       break;
     case OP_MFADE:
-      put16(fi(0));
+      put16(s16(0));
       emit_string(f(1), false);
       break;
     case OP_CHAR:
-      put8(static_cast<uint8_t>(fi(0)));
+      put8(u8(0));
       emit_string(f(1), false);
-      put16(fi(2));
-      put16(fi(3));
+      put16(s16(2));
+      put16(s16(3));
       break;
     case OP_CHG_TW:
       emit_string(f(0), false);
-      for (int i = 1; i <= 10; ++i) put16(fi(i));
+      for (int i = 1; i <= 10; ++i) put16(s16(i));
       break;
     case OP_TRANS_SPR:
-      put8(static_cast<uint8_t>(fi(0)));
-      put8(static_cast<uint8_t>(fi(1)));
+      put8(u8(0));
+      put8(u8(1));
       break;
     case OP_ZOOM_SPR:
-      put8(static_cast<uint8_t>(fi(0)));
-      put16(fi(1));
-      put16(fi(2));
+      put8(u8(0));
+      put16(s16(1));
+      put16(s16(2));
       break;
     case OP_LPSEFO:
-      put16(fi(0));
-      put8(static_cast<uint8_t>(fi(1)));
+      put16(s16(0));
+      put8(u8(1));
       break;
     case OP_BGZOOM:
-      for (int i = 0; i < 4; ++i) put16(fi(i));
+      for (int i = 0; i < 4; ++i) put16(s16(i));
       break;
     case OP_LPSEFI:
       emit_string(f(0), false);
-      put16(fi(1));
-      put8(static_cast<uint8_t>(fi(2)));
+      put16(s16(1));
+      put8(u8(2));
       break;
     case OP_LPSEXF:
       emit_string(f(0), false);
-      put16(fi(1));
+      put16(s16(1));
       break;
     case OP_READFLAG:
-      put8(static_cast<uint8_t>(fi(0)));
-      put32(fi(1));
-      put32(fi(2));
+      put8(u8(0));
+      put32(number(f(1), 1, INT32_MIN, INT32_MAX, UINT32_MAX));
+      put32(number(f(2), 2, INT32_MIN, INT32_MAX, UINT32_MAX));
       break;
     case OP_SEENFLAG:
-      put8(static_cast<uint8_t>(fi(0)));
+      put8(u8(0));
       emit_string(f(1), false);
       emit_string(f(2), false);
       break;
@@ -979,7 +1144,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       for (int i = first; i < first + 5; ++i) {
         std::string fld = GetParamOrEol(args, i);
         if (fld == "_EOL_") break;
-        values.push_back(fld.empty() ? 0x7FFF : ParseInt(fld));
+        values.push_back(fld.empty() ? 0x7FFF : number(fld, i, -32768, 32767, 0xFFFF));
       }
       put8(static_cast<uint8_t>(values.size()));
       for (int32_t v : values) put16(v);
@@ -996,7 +1161,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
     }
     case OP_MANPU:
       emit_string(f(0), false);
-      put8(static_cast<uint8_t>(fi(1)));
+      put8(u8(1));
       break;
     case OP_FLAGSET:
     case OP_FLAGSET2: {
@@ -1005,16 +1170,17 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       uint8_t kind = letter == 'F' ? 1 : letter == 'V' ? 2 : letter == 'S' ? 3 : 0;
       put8(kind);
       if (kw.opcode == OP_FLAGSET) {
-        put16(fi(1));
-        put16(fi(2));
-        put16(fi(3));
+        put16(u16(1));
+        put16(u16(2));
+        // The value is a V cell's 16 bits or an S cell's unsigned number.
+        put16(number(f(3), 3, -32768, 0xFFFF, 0xFFFF));
         break;
       }
       std::vector<int32_t> values;
       for (int i = 2;; ++i) {
         std::string fld = GetParamOrEol(args, i);
         if (fld == "_EOL_" || fld.empty()) break;
-        values.push_back(ParseInt(fld));
+        values.push_back(number(fld, i, -32768, 32767, 0xFFFF));
       }
       if (values.size() > static_cast<size_t>(kMaxFlagset2Values)) {
         error(kMsgTooManyValues, true);
@@ -1022,12 +1188,12 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       }
       put8(static_cast<uint8_t>(values.size()));
       put8(0);
-      put16(fi(1));
+      put16(u16(1));
       for (int32_t v : values) put16(v);
       break;
     }
     case OP_SYNC: {
-      int32_t time = fi(0);
+      int32_t time = u16(0);
       put16(time);
       std::string f1 = f(1);
       char letter = f1.empty() ? '\0' : f1[0];
@@ -1046,10 +1212,10 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       put8(type);
       if (type >= 1 && type <= 5) emit_string(f(2), false);
       if (type == 1) {
-        put16(fi(3));
-        put16(fi(4));
+        put16(s16(3));
+        put16(s16(4));
       } else if (type == 2 || type == 4) {
-        put16(fi(3));
+        put16(s16(3));
       }
       break;
     }

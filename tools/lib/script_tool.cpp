@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "core/engine_config.h"
@@ -19,6 +20,15 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// 64-bit FNV-1a of a text, as 16 hexadecimal digits.
+std::string hash_text(const std::string& text) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
 bool mtime_of(const std::string& path, struct timespec& out) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return false;
@@ -29,6 +39,83 @@ bool mtime_of(const std::string& path, struct timespec& out) {
 void print_errors(const std::string& file, const std::vector<CompileError>& errors) {
   for (const auto& e : errors)
     std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), e.line + 1, sjis_to_utf8(e.message).c_str());
+}
+
+// Prints the notes of a file; true when one of them is not a warning.
+bool print_notes(const std::string& file, const std::vector<FileNote>& notes) {
+  bool failed = false;
+  for (const auto& n : notes) {
+    const std::string where = n.line >= 0 ? file + ":" + std::to_string(n.line + 1) : file;
+    std::fprintf(stderr, "%s: %s%s\n", where.c_str(), n.warning ? "warning: " : "", n.text.c_str());
+    failed = failed || !n.warning;
+  }
+  return failed;
+}
+
+// Length of the well-formed UTF-8 sequence at pos, 0 when the bytes there are none.
+size_t utf8_sequence(const std::string& s, size_t pos) {
+  const auto b = [&](size_t k) { return pos + k < s.size() ? static_cast<unsigned char>(s[pos + k]) : 0x100u; };
+  const unsigned c = b(0);
+  if (c < 0x80) return 1;
+  unsigned lo = 0x80, hi = 0xBF;
+  size_t n = 0;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+  else return 0;
+  if (b(1) < lo || b(1) > hi) return 0;
+  for (size_t k = 2; k < n; ++k)
+    if (b(k) < 0x80 || b(k) > 0xBF) return 0;
+  return n;
+}
+
+unsigned code_point(const std::string& s, size_t pos, size_t n) {
+  static const unsigned kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  unsigned cp = static_cast<unsigned char>(s[pos]) & kLeadMask[n];
+  for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[pos + k]) & 0x3F);
+  return cp;
+}
+
+// Where a UTF-8 source does not convert to Shift-JIS: the first byte that starts no UTF-8
+// sequence, or the first character Shift-JIS cannot hold. False when there is none.
+bool find_utf8_problem(const std::string& text, FileNote& note) {
+  int line = 0;
+  size_t line_start = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    if (text[pos] == '\n') {
+      ++line;
+      line_start = pos + 1;
+    }
+    const size_t n = utf8_sequence(text, pos);
+    char buf[96];
+    if (n == 0) {
+      std::snprintf(buf, sizeof buf, "byte %zu of the line (0x%02X) is not UTF-8: is the source Shift-JIS? (then build without --utf8)",
+                    pos - line_start + 1, static_cast<unsigned char>(text[pos]));
+      note = {line, buf, false};
+      return true;
+    }
+    std::string sjis;
+    if (n > 1 && !utf8_to_sjis_strict(text.substr(pos, n), sjis)) {
+      std::snprintf(buf, sizeof buf, " (U+%04X) has no Shift-JIS form", code_point(text, pos, n));
+      note = {line, "the character " + text.substr(pos, n) + buf, false};
+      return true;
+    }
+    pos += n;
+  }
+  return false;
+}
+
+// The first line of a text that is all UTF-8 and holds a multi-byte character, or -1.
+int utf8_multibyte_line(const std::string& text) {
+  int line = 0, first = -1;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t n = utf8_sequence(text, pos);
+    if (n == 0) return -1;
+    if (n > 1 && first < 0) first = line;
+    if (text[pos] == '\n') ++line;
+    pos += n;
+  }
+  return first;
 }
 
 struct CommonOptions {
@@ -76,7 +163,9 @@ bool parse_common(const std::vector<std::string>& args, bool allow_tag_base, Com
   return true;
 }
 
-bool load_defs(ScriptCompiler& compiler, const CommonOptions& o) {
+// Reads the settings file's compiler options and the global definitions into the compiler.
+// inputs gets a text that names everything besides a source that its compiled file depends on.
+bool load_defs(ScriptCompiler& compiler, const CommonOptions& o, std::string* inputs = nullptr) {
   if (!o.config.empty()) {
     // The game's settings file gives the page-length auto wait (byte 524) and the speaker
     // bracket mode (byte 526).
@@ -89,35 +178,55 @@ bool load_defs(ScriptCompiler& compiler, const CommonOptions& o) {
     compiler.options.auto_wait_from_page_length = EngineConfig.AutoWaitFromPageLength;
     compiler.options.speaker_bracket_mode = EngineConfig.CompilerOption;
   }
-  if (o.defs.empty()) return true;
   std::string text;
-  if (!ReadScriptSourceFile(o.defs, o.utf8, text)) {
-    std::fprintf(stderr, "%s: cannot read the definitions file\n", o.defs.c_str());
-    return false;
+  if (!o.defs.empty()) {
+    std::vector<FileNote> notes;
+    const bool read = ReadScriptSourceFile(o.defs, o.utf8, text, &notes);
+    print_notes(o.defs, notes);
+    if (!read) return false;
+    compiler.SetGlobalDefinitions(text);
   }
-  compiler.SetGlobalDefinitions(text);
+  if (inputs) {
+    *inputs = "utf8 " + std::to_string(o.utf8 ? 1 : 0) + "\nauto wait " +
+              std::to_string(compiler.options.auto_wait_from_page_length) + "\nspeaker brackets " +
+              std::to_string(compiler.options.speaker_bracket_mode) + "\ndefinitions " + hash_text(text) + "\n";
+  }
   return true;
 }
 
-// build --changed: compiles src to its compiled file when that is missing or older than the
-// source, then reads the compiled file back and checks it whole. A source with errors keeps no
-// compiled file that looks up to date: one it cannot write leaves the older file (older than the
-// source, so compiled again next time), and one written despite its errors is removed, so that
-// the next run reports them again. False when there is no sound compiled file to pack.
-bool build_changed(ScriptCompiler& compiler, const std::string& src, bool utf8, std::string& image, int& status) {
+// The stamp beside a compiled file of build --changed: the inputs it was made from and the
+// compiled file itself.
+std::string stamp_path(const std::string& compiled) { return compiled + ".stamp"; }
+std::string stamp_text(const std::string& inputs, const std::string& compiled_file) {
+  return "varo-tool build --changed\n" + inputs + "compiled " + hash_text(compiled_file) + "\n";
+}
+
+// build --changed: the compiled file beside the source is brought up to date and read back
+// whole. It is compiled again when it is missing or older than the source, or when its stamp
+// does not name the inputs of this build and its own bytes (other definitions or compiler
+// options, or a file another command wrote). A source with errors keeps no compiled file that
+// looks up to date: the stamp goes first, and a compiled file written despite errors is
+// removed, so that the next run reports them again. False when there is no sound compiled file
+// to pack.
+bool build_changed(ScriptCompiler& compiler, const std::string& src, bool utf8, const std::string& inputs,
+                   std::string& image, int& status) {
   const std::string out = CompiledPathFor(src);
+  const std::string stamp = stamp_path(out);
+  std::string file, recorded;
+  const bool same_inputs = read_os_file(stamp, recorded) == 0 && read_os_file(out, file) == 0 &&
+                           recorded == stamp_text(inputs, file);
+  if (!same_inputs) std::remove(stamp.c_str());
   std::vector<CompileError> errors;
-  std::string problem;
-  const int written = CompileScriptFile(compiler, src, out, 1, utf8, &errors, &problem);
+  std::vector<FileNote> notes;
+  const int written = CompileScriptFile(compiler, src, out, same_inputs ? 1 : 2, utf8, &errors, &notes);
   print_errors(src, errors);
-  if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", src.c_str(), problem.c_str());
-  const bool failed = !problem.empty() || !errors.empty();
+  const bool failed = print_notes(src, notes) || !errors.empty();
   if (written == 0 && !errors.empty()) std::remove(out.c_str());
   if (failed) {
+    std::remove(stamp.c_str());
     status = 1;
     return false;  // an older compiled file would pack stale code
   }
-  std::string file;
   ParsedCompiledImage parsed;
   if (read_os_file(out, file) != 0 ||
       !ParseCompiledImage(reinterpret_cast<const uint8_t*>(file.data()), file.size(), parsed)) {
@@ -125,28 +234,41 @@ bool build_changed(ScriptCompiler& compiler, const std::string& src, bool utf8, 
     status = 1;
     return false;
   }
+  // A stamp that cannot be written only means that the next build compiles the file again.
+  const std::string text = stamp_text(inputs, file);
+  if (written == 0) write_os_file_atomic(stamp, text.data(), text.size());
   image = CompiledScriptBytes(file);
   return true;
 }
 
 }  // namespace
 
-bool ReadScriptSourceFile(const std::string& path, bool utf8, std::string& out) {
+bool ReadScriptSourceFile(const std::string& path, bool utf8, std::string& out, std::vector<FileNote>* notes) {
   std::string raw;
-  if (read_os_file(path, raw) != 0) return false;
+  if (read_os_file(path, raw) != 0) {
+    if (notes) notes->push_back({-1, "cannot read the file", false});
+    return false;
+  }
   if (!utf8) {
     out = raw;
+    const int line = utf8_multibyte_line(raw);
+    if (notes && line >= 0)
+      notes->push_back({line, "the file is UTF-8 text but is read as Shift-JIS: build it with --utf8", true});
     return true;
   }
   if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
-  return utf8_to_sjis_strict(raw, out);
+  if (utf8_to_sjis_strict(raw, out)) return true;
+  FileNote note{-1, "cannot read the file as UTF-8", false};
+  find_utf8_problem(raw, note);
+  if (notes) notes->push_back(note);
+  return false;
 }
 
 int CompileScriptFile(ScriptCompiler& compiler, const std::string& source_path, const std::string& out_path,
-                      int mode, bool utf8, std::vector<CompileError>* errors, std::string* read_error) {
+                      int mode, bool utf8, std::vector<CompileError>* errors, std::vector<FileNote>* notes) {
   struct timespec src_time, out_time;
   if (!mtime_of(source_path, src_time)) {
-    if (read_error) *read_error = "cannot read the source file";
+    if (notes) notes->push_back({-1, "cannot read the file", false});
     return 1;
   }
   if (mode == 1 && mtime_of(out_path, out_time)) {
@@ -154,15 +276,12 @@ int CompileScriptFile(ScriptCompiler& compiler, const std::string& source_path, 
       return 1;
   }
   std::string source;
-  if (!ReadScriptSourceFile(source_path, utf8, source)) {
-    if (read_error) *read_error = utf8 ? "cannot read the source file as UTF-8" : "cannot read the source file";
-    return 1;
-  }
+  if (!ReadScriptSourceFile(source_path, utf8, source, notes)) return 1;
   CompileOutput result = compiler.CompileScriptSource(source);
   if (errors) errors->insert(errors->end(), result.errors.begin(), result.errors.end());
   if (result.failed()) return 1;
   if (write_os_file_atomic(out_path, result.image.data(), result.image.size()) != 0) {
-    if (read_error) *read_error = "cannot write " + out_path;
+    if (notes) notes->push_back({-1, "cannot write " + out_path, false});
     return 1;
   }
   return 0;
@@ -179,12 +298,12 @@ int RunCompileCommand(int argc, char** argv) {
     std::string out = CompiledPathFor(src);
     if (!o.out.empty()) out = o.out + "/" + base_name(out);
     std::vector<CompileError> errors;
-    std::string problem;
-    int r = CompileScriptFile(compiler, src, out, 2, o.utf8, &errors, &problem);
+    std::vector<FileNote> notes;
+    int r = CompileScriptFile(compiler, src, out, 2, o.utf8, &errors, &notes);
     print_errors(src, errors);
-    if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", src.c_str(), problem.c_str());
+    const bool unread = print_notes(src, notes);
     if (r != 0 || !errors.empty()) status = 1;
-    if (r != 0 && problem.empty()) std::fprintf(stderr, "%s: not written\n", src.c_str());
+    if (r != 0 && !unread) std::fprintf(stderr, "%s: not written\n", src.c_str());
   }
   return status;
 }
@@ -198,7 +317,8 @@ int RunBuildCommand(int argc, char** argv) {
     return 2;
   }
   ScriptCompiler compiler;
-  if (!load_defs(compiler, o)) return 1;
+  std::string inputs;
+  if (!load_defs(compiler, o, &inputs)) return 1;
   int status = 0;
   bool corrupt = false;
   std::vector<ArchiveMemberInput> members;
@@ -206,7 +326,7 @@ int RunBuildCommand(int argc, char** argv) {
     if (o.changed) {
       // The compiled file beside the source is brought up to date and packed as it is.
       std::string image;
-      if (!build_changed(compiler, src, o.utf8, image, status)) {
+      if (!build_changed(compiler, src, o.utf8, inputs, image, status)) {
         corrupt = true;
         continue;
       }
@@ -214,8 +334,10 @@ int RunBuildCommand(int argc, char** argv) {
       continue;
     }
     std::string source;
-    if (!ReadScriptSourceFile(src, o.utf8, source)) {
-      std::fprintf(stderr, "%s: cannot read the source file\n", src.c_str());
+    std::vector<FileNote> notes;
+    const bool read = ReadScriptSourceFile(src, o.utf8, source, &notes);
+    print_notes(src, notes);
+    if (!read) {
       status = 1;
       corrupt = true;
       continue;
@@ -228,10 +350,7 @@ int RunBuildCommand(int argc, char** argv) {
       corrupt = true;
       continue;
     }
-    std::string name = base_name(src);
-    size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
-    members.push_back({sjis_upper(utf8_to_sjis(name)), result.image, 0});
+    members.push_back({MemberNameFromPath(src), result.image, 0});
   }
   if (corrupt) {
     std::fprintf(stderr, "%s: not written\n", o.out.c_str());

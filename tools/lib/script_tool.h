@@ -7,23 +7,36 @@
 
 namespace vtool {
 
+// A message of the tools about a file that is not the compiler's: printed "FILE:LINE: text",
+// or "FILE: text" without a line. A warning does not fail the command.
+struct FileNote {
+  int line = -1;  // 0-based, -1 none
+  std::string text;  // UTF-8
+  bool warning = false;
+};
+
 // Compiles one source file to out_path. mode 1 skips when out_path exists and is not older than
 // the source; mode 2 always compiles. utf8: the source is UTF-8 and is converted first.
 // Returns 0 written, 1 not written (skipped, unreadable, or an error that would corrupt the
-// file). Messages are added to errors.
+// file). Compiler messages are added to errors; why the source could not be read, and the
+// warnings of reading it, to notes.
 int CompileScriptFile(ScriptCompiler& compiler, const std::string& source_path, const std::string& out_path,
-                      int mode, bool utf8, std::vector<CompileError>* errors, std::string* read_error = nullptr);
+                      int mode, bool utf8, std::vector<CompileError>* errors, std::vector<FileNote>* notes = nullptr);
 
 // Reads a source file as Shift-JIS (converting from UTF-8 when utf8 is set); false when it
-// cannot be read or converted.
-bool ReadScriptSourceFile(const std::string& path, bool utf8, std::string& out);
+// cannot be read or converted. notes gets why (with the line and byte of the first sequence
+// that is not UTF-8, or the character that has no Shift-JIS form) and, for a file read as
+// Shift-JIS that is UTF-8 text, a warning naming its first line with a multi-byte character.
+bool ReadScriptSourceFile(const std::string& path, bool utf8, std::string& out, std::vector<FileNote>* notes = nullptr);
 
 // varo-tool compile [--utf8] [--defs _DEF.S] [--config _CONFIG.VRO] [-o DIR] SOURCE.S...
 // (--config takes the page-length auto wait and the speaker bracket mode from the settings file)
 int RunCompileCommand(int argc, char** argv);
 // varo-tool build [--utf8] [--changed] [--defs _DEF.S] [--config _CONFIG.VRO] [--tag-base N] -o vr_scr.vro SOURCE.S...
-// --changed compiles each source to its compiled file beside it (SOURCE.CMP) only when that file
-// is missing or older than the source, and packs the compiled files.
+// --changed keeps each source's compiled file beside it (SOURCE.CMP) and compiles it again only
+// when it is missing, older than the source, or made from other inputs (the definitions, the
+// settings file's compiler options, --utf8): a stamp "SOURCE.CMP.stamp" records them. The
+// archive is then the one a whole build makes.
 int RunBuildCommand(int argc, char** argv);
 
 }  // namespace vtool
