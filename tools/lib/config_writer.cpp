@@ -182,7 +182,7 @@ const NamedSetting kNames[] = {
     PART("ConfirmPanelNoOffset", "ConfirmPanelLayout", 2, 2, "x, y offset of the second button"),
     FIELD("ConfirmPanelTextTop", "y of the text in the panel (0: a quarter of its height)"),
 
-    HEAD("Configuration screen: every button, setting row and slider is x1, y1, x2, y2; a row without them is not there"),
+    HEAD("Configuration screen (each button, setting and slider is x1, y1, x2, y2 in game pixels, x2 and y2 one past it; left at 0 it is not there)"),
     FIELD("ConfigArrowParts", "minus arrow x, y and plus arrow x, y from a slider's x1, y1, then the arrows' width, height"),
     PART("ConfigMinusArrow", "ConfigArrowParts", 0, 2, "x, y of a slider's minus arrow from its x1, y1"),
     PART("ConfigPlusArrow", "ConfigArrowParts", 2, 2, "x, y of a slider's plus arrow from its x1, y1"),
