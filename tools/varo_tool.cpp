@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "config_writer.h"
 #include "tool_commands.h"
 #include "developer_build.h"
 #include "script_tool.h"
@@ -16,10 +17,11 @@ struct Command {
   const char* name;
   int (*run)(int argc, char** argv);
   const char* usage;
+  std::string (*details)() = nullptr;  // more of --help
 };
 
 const Command kCommands[] = {
-    {"config", vtool::RunConfigCommand, "config DESCRIPTION -o _CONFIG.VRO"},
+    {"config", vtool::RunConfigCommand, "config DESCRIPTION -o _CONFIG.VRO", vtool::ConfigDescriptionHelp},
     {"archive", vtool::RunArchiveCommand,
      "archive --kind script|picture|music [--tag-base N] -o OUT.vro FILE..."},
     {"unpack", vtool::RunUnpackCommand, "unpack ARCHIVE -o DIR"},
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i)
       if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
         std::printf("usage: varo-tool %s\n", c.usage);
+        if (c.details) std::printf("%s", c.details().c_str());
         return 0;
       }
     return c.run(argc - 2, argv + 2);

@@ -13,6 +13,7 @@ std::vector<std::string> SequenceLog;
 namespace {
 std::vector<std::string> g_lists[5];
 ErrorEchoFunction g_echo = nullptr;
+int g_quiet = 0;  // QuietFileReports alive
 }  // namespace
 
 void SetErrorEcho(ErrorEchoFunction echo) { g_echo = echo; }
@@ -22,8 +23,11 @@ void EchoEngineError(const std::string& sjis_text) {
 }
 
 void ReportFileNotFound(const std::string& sjis_what) {
-  if (g_echo) g_echo("not found: " + sjis_what);
+  if (g_echo && g_quiet == 0) g_echo("not found: " + sjis_what);
 }
+
+QuietFileReports::QuietFileReports() { ++g_quiet; }
+QuietFileReports::~QuietFileReports() { --g_quiet; }
 
 const std::string& StartupLogFileName() {
   static const std::string name = utf8_to_sjis("起動ログ.txt");
@@ -76,4 +80,5 @@ void ResetDebugLogs() {
   SequenceLog.clear();
   for (auto& l : g_lists) l.clear();
   g_echo = nullptr;
+  g_quiet = 0;
 }

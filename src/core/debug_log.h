@@ -36,5 +36,15 @@ void SetErrorEcho(ErrorEchoFunction echo);
 void EchoEngineError(const std::string& sjis_text);
 // A file the engine looked for and did not find: "not found: " + what (kind and name).
 void ReportFileNotFound(const std::string& sjis_what);
+// While one of these lives, ReportFileNotFound reports nothing: the engine's looks for files by
+// fixed names that a game may go without (its window parts at start, the system sounds, the
+// first choice of a picture that has a stand-in).
+class QuietFileReports {
+ public:
+  QuietFileReports();
+  ~QuietFileReports();
+  QuietFileReports(const QuietFileReports&) = delete;
+  QuietFileReports& operator=(const QuietFileReports&) = delete;
+};
 // The state at program start.
 void ResetDebugLogs();

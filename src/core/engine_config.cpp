@@ -159,55 +159,41 @@ void fill_config_buttons(const uint8_t* b) {
     r.type = 0;
     r.mark = 0;
   }
-  for (int r = 0; r <= 31; ++r) {
-    fill_button_row(b, r, 760 + 8 * r);
-    if (all_positive(r)) ConfigButtonTable[r].type = 1;
-  }
-  for (int r = 32; r <= 47; ++r) {
-    fill_button_row(b, r, 1028 + 12 * (r - 32));
-    if (all_positive(r) && b[1024 + 12 * (r - 32)] != 0) ConfigButtonTable[r].type = 1;
-  }
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      int r = 48 + 4 * i + j;
-      fill_button_row(b, r, 1218 + 34 * i + 8 * j);
-      if (all_positive(r) && EngineConfig.FontVariableNumbers[i] != 0) ConfigButtonTable[r].type = 1;
-    }
-  for (int r = 64; r <= 70; ++r) {
-    fill_button_row(b, r, 1408 + 8 * (r - 64));
-    if (all_positive(r)) ConfigButtonTable[r].type = 1;
-  }
-  fill_button_row(b, 71, 1016);
-  ConfigButtonTable[71].type = 1;
-  fill_button_row(b, 72, 736);
-  ConfigButtonTable[72].type = 1;
-  for (int r = 73; r <= 81; ++r) {
-    fill_button_row(b, r, 1600 + 8 * (r - 73));
-    if (all_positive(r)) ConfigButtonTable[r].type = 1;
-  }
-  for (int r = 82; r <= 88; ++r) {
-    fill_button_row(b, r, 1352 + 8 * (r - 82));
-    if (all_positive(r)) ConfigButtonTable[r].type = 1;
-  }
-  auto x1_nonzero = [&](int row, int at) {
-    fill_button_row(b, row, at);
-    if (ConfigButtonTable[row].x1 != 0) ConfigButtonTable[row].type = 1;
+  for (int r = 0; r < 300; ++r)
+    if (ConfigButtonRowOffset(r) >= 0) fill_button_row(b, r, ConfigButtonRowOffset(r));
+  auto set_type = [](int row, bool button) {
+    if (button) ConfigButtonTable[row].type = 1;
   };
-  x1_nonzero(228, 1776);
-  x1_nonzero(229, 1784);
-  x1_nonzero(230, 744);
-  fill_button_row(b, 231, 1888);
-  fill_button_row(b, 232, 1896);
-  if (ConfigButtonTable[231].x1 != 0) ConfigButtonTable[231].type = ConfigButtonTable[232].type = 1;
-  for (int r = 233; r <= 236; ++r) x1_nonzero(r, 1904 + 8 * (r - 233));
-  x1_nonzero(237, 1936);
-  x1_nonzero(238, 1944);
-  x1_nonzero(239, 1952);
-  fill_button_row(b, 275, 1464);
-  if (ConfigButtonTable[275].x1 > 0) ConfigButtonTable[275].type = 1;
+  for (int r = 0; r <= 31; ++r) set_type(r, all_positive(r));
+  for (int r = 32; r <= 47; ++r) set_type(r, all_positive(r) && b[1024 + 12 * (r - 32)] != 0);
+  for (int r = 48; r <= 63; ++r) set_type(r, all_positive(r) && EngineConfig.FontVariableNumbers[(r - 48) / 4] != 0);
+  for (int r = 64; r <= 70; ++r) set_type(r, all_positive(r));
+  set_type(71, true);
+  set_type(72, true);
+  for (int r = 73; r <= 88; ++r) set_type(r, all_positive(r));
+  for (int r : {228, 229, 230, 233, 234, 235, 236, 237, 238, 239}) set_type(r, ConfigButtonTable[r].x1 != 0);
+  set_type(231, ConfigButtonTable[231].x1 != 0);
+  set_type(232, ConfigButtonTable[231].x1 != 0);
+  set_type(275, ConfigButtonTable[275].x1 > 0);
 }
 
 }  // namespace
+
+int ConfigButtonRowOffset(int row) {
+  if (row >= 0 && row <= 31) return 760 + 8 * row;
+  if (row >= 32 && row <= 47) return 1028 + 12 * (row - 32);
+  if (row >= 48 && row <= 63) return 1218 + 34 * ((row - 48) / 4) + 8 * ((row - 48) % 4);
+  if (row >= 64 && row <= 70) return 1408 + 8 * (row - 64);
+  if (row == 71) return 1016;
+  if (row == 72) return 736;
+  if (row >= 73 && row <= 81) return 1600 + 8 * (row - 73);
+  if (row >= 82 && row <= 88) return 1352 + 8 * (row - 82);
+  if (row == 228 || row == 229) return 1776 + 8 * (row - 228);
+  if (row == 230) return 744;
+  if (row >= 231 && row <= 239) return 1888 + 8 * (row - 231);
+  if (row == 275) return 1464;
+  return -1;
+}
 
 void ResetEngineConfig() {
   EngineConfig = EngineConfigRecord();

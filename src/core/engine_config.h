@@ -125,6 +125,9 @@ struct ConfigButtonRow {
   int32_t mark_x, mark_y;
 };
 extern ConfigButtonRow ConfigButtonTable[300];
+// Byte offset in the settings file of the x1, y1, x2, y2 (int16 each) of a row that the settings
+// file fills (rows 0..88, 228..239 and 275); -1 for any other row.
+int ConfigButtonRowOffset(int row);
 
 // Values from the settings store.
 extern int32_t ScreenMode;               // "CFG_SCR": 0 window, 1 exclusive, 2 pseudo full screen

@@ -40,6 +40,7 @@ std::string BaseFolder;
 std::vector<std::string> SpriteSetNames;
 std::vector<std::string> BgSetNames;
 int BootSystemFileRead = 0;
+std::string BootMissingFile;
 
 void ResetBootState() {
   BaseFolder.clear();
@@ -47,6 +48,7 @@ void ResetBootState() {
   SpriteSetNames.clear();
   BgSetNames.clear();
   BootSystemFileRead = 0;
+  BootMissingFile.clear();
 }
 
 namespace {
@@ -59,6 +61,11 @@ int end_with_message(const std::string& text) {
   ShowMessageAndWait(text);
   QuitRequested = 1;
   return BootQuit;
+}
+
+int end_for_missing_file(const char* name) {
+  BootMissingFile = name;
+  return end_with_message(MissingFilesMessage());
 }
 
 }  // namespace
@@ -92,6 +99,7 @@ std::vector<std::string> CollectSetNames(const std::vector<std::string>& definit
 
 int BootEngine() {
   // 1. Start-up log and the random seed.
+  BootMissingFile.clear();
   StartupLog.clear();
   SeedRandom(BootRandomSeed());
   // 2. Log switches.
@@ -146,7 +154,7 @@ int BootEngine() {
   if (InitSound() != 0) log_step("DXサウンド初期化失敗");
   // 12-13. Archives.
   log_step("FAT読み込み開始");
-  if (LoadArchiveTables() != 0) return end_with_message(MissingFilesMessage());
+  if (LoadArchiveTables() != 0) return end_for_missing_file("vr_scr.vro");
   log_step("FAT読み込み終了");
   // 14-16. Buffers and the system definitions.
   log_step("バッファ作成開始");
@@ -156,7 +164,7 @@ int BootEngine() {
   if (VarG[58] == -1) VarG[58] = EngineConfig.UserSettingDefaults[UsdTextSpeed];
   // 17. The start script.
   log_step("初期スクリプト");
-  if (LoadScript("_start", 0) != 0) return end_with_message(MissingFilesMessage());
+  if (LoadScript("_start", 0) != 0) return end_for_missing_file("_start");
   // 18-20. Fonts and the glyph atlas.
   log_step("フォント1");
   log_step("ウィンドウ関係");
@@ -185,12 +193,12 @@ int BootEngine() {
   BgSetNames.clear();
   // 24-25. Sprite and background definition sets.
   log_step(" _SPRSET");
-  if (LoadScript("_sprset", 1) == 0) {
+  if (LoadOptionalScript("_sprset", 1) == 0) {
     ExpandSpriteDefinitions(ScriptStrings[1], 0);
     SpriteSetNames = CollectSetNames(SpriteDefinitions, "#RULE_SPR", "#RULE_SPR2");
   }
   log_step(" _BGSET");
-  if (LoadScript("_bgset", 1) == 0) {
+  if (LoadOptionalScript("_bgset", 1) == 0) {
     ExpandSpriteDefinitions(ScriptStrings[1], 1);
     BgSetNames = CollectSetNames(BgDefinitions, "#RULE_BG", "#RULE_BG2");
   }

@@ -10,6 +10,9 @@ extern std::vector<std::string> SpriteSetNames;
 extern std::vector<std::string> BgSetNames;
 // Set once boot has read the system save file: from then on the exit writes it back.
 extern int BootSystemFileRead;
+// The required file boot did not find when it ended with the missing-files message
+// ("vr_scr.vro" or "_start"), else empty.
+extern std::string BootMissingFile;
 // The folders, set names and flags boot fills, back to program start.
 void ResetBootState();
 

@@ -171,18 +171,34 @@ void set_up_kit() {
   set_main_window_text(EngineConfig.WindowTitle);
 }
 
-// What a start in a folder without "_CONFIG.VRO" shows: a line on standard error and, in the
-// window host, a message box.
-void ReportMissingSettingsFile() {
+// The current folder as a person reads it: UTF-8 with "/".
+std::string folder_for_messages() {
   std::string folder = sjis_to_utf8(get_current_folder());
   for (char& c : folder)
     if (c == '\\') c = '/';
-  const bool headless = kit_current_host() == KitHost::headless;
+  return folder;
+}
+
+const char* program_name() { return kit_current_host() == KitHost::headless ? "varo-headless" : "varo"; }
+
+// What a start in a folder without "_CONFIG.VRO" shows: a line on standard error and, in the
+// window host, a message box.
+void ReportMissingSettingsFile() {
+  const std::string folder = folder_for_messages();
   std::fprintf(stderr, "%s: no _CONFIG.VRO in %s: not a game folder (start it in the folder of a game)\n",
-               headless ? "varo-headless" : "varo", folder.c_str());
+               program_name(), folder.c_str());
   show_message_box(utf8_to_sjis("varo"),
                    utf8_to_sjis("ゲームのファイル _CONFIG.VRO がみつかりません。\nゲームのフォルダーで起動してください。\n\n"
                                 "No _CONFIG.VRO in " + folder + ":\nstart varo in the folder of a game."));
+}
+
+// Boot ended because the script archive or the start script is missing: the player saw the
+// engine's message; standard error gets the same message and what was missing.
+void ReportMissingStartFile(const std::string& file) {
+  const std::string reason = file == "_start" ? "no _start in the script archives (vr_scr.vro)"
+                             : file_exists(file) ? file + " in " + folder_for_messages() + " is not a script archive"
+                                                 : "no " + file + " in " + folder_for_messages();
+  std::fprintf(stderr, "%s: %s (%s)\n", program_name(), sjis_to_utf8(MissingFilesMessage()).c_str(), reason.c_str());
 }
 
 }  // namespace
@@ -215,5 +231,9 @@ int EngineMain() {
   // A failed kit start has read nothing: writing the system file would overwrite the player's.
   if (status != BootKitFailed || BootSystemFileRead) RunExitSequence();
   release_instance_lock(lock);
+  if (status == BootQuit && !BootMissingFile.empty()) {
+    ReportMissingStartFile(BootMissingFile);
+    return 1;
+  }
   return 0;
 }

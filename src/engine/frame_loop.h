@@ -37,7 +37,8 @@ void RunFrameLoop();
 // Result of the boot sequence.
 enum BootStatus { BootOk = 0, BootQuit = 1, BootKitFailed = 2 };
 
-// The whole program: returns the process exit status (always 0, as the engine's entry point).
+// The whole program: returns the process exit status: 0, or 1 when the folder holds no
+// "_CONFIG.VRO" or boot found no script archive or start script (each said on standard error).
 int EngineMain();
 // The exit steps after the loop: logs, leaving exclusive full screen, the system save file,
 // kit end. Each step runs even when an earlier one failed.

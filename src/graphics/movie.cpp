@@ -1,6 +1,7 @@
 // Movies and JPEG-sequence animations started by ANIM.
 #include "graphics/movie.h"
 
+#include "core/debug_log.h"
 #include "core/kit_archive_layer.h"
 #include "core/mode_cells.h"
 #include "graphics/bg_animation.h"
@@ -97,7 +98,11 @@ void StartJpegSequenceAnimation(const std::string& name) {
     JpegMovieState.fps = 0;
     return;
   }
-  PlaySE(JpegMovieName);
+  {
+    // The sound named like the animation goes with it when the game has one.
+    const QuietFileReports quiet;
+    PlaySE(JpegMovieName);
+  }
   ScreenEffectState = 1;
   UpdateMenuItemStates(3);
   JpegMovieState.start_time = get_now_ms();

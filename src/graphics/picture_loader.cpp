@@ -89,9 +89,11 @@ int LoadImageByName(const std::string& name) {
     // The first archive holding the name decides, whatever its decoder answers.
     return load_from_picture_archive(slot, index);
   }
-  ReportFileNotFound("picture " + up);
+  ReportMissingPicture(up);
   return -1;
 }
+
+void ReportMissingPicture(const std::string& name) { ReportFileNotFound("picture " + sjis_upper(name)); }
 
 int LoadImageByNameFlagged(const std::string& name) { return LoadImageByName(name); }
 

@@ -2,7 +2,10 @@
 #include "graphics/text_window.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "core/debug_log.h"
 #include "core/engine_config.h"
 #include "graphics/message_layout.h"
 #include "graphics/picture_loader.h"
@@ -94,6 +97,8 @@ void LoadWindowImage(int remake) {
     // Style 2 keeps its own picture.
     replace_image(WindowImages.window, LoadImageByName(WindowImageName));
   } else {
+    // The window picture of the engine's own name: a game may go without it.
+    const QuietFileReports quiet;
     replace_image(WindowImages.window, LoadImageByName("sys_tw"));
     tint(WindowImages.window);
   }
@@ -127,7 +132,13 @@ int BuildFrameImage(int w, int h) {
   return img;
 }
 
-void LoadWindowParts() {
+namespace {
+
+// Loads every part by its fixed name without reporting the missing ones, since a game may go
+// without any of them; returns the missing pictures that the settings or a present part ask for.
+std::vector<std::string> load_window_parts() {
+  const QuietFileReports quiet;
+  std::vector<std::string> asked;
   char name[32];
   for (int i = 0; i < QuickButtonCount; ++i) {
     const char* suffix[3] = {"A", "B", "C"};
@@ -136,6 +147,8 @@ void LoadWindowParts() {
       if (k == 1 && QuickButtonType != 0) continue;
       std::snprintf(name, sizeof name, "SYS_QB%02d%s", i + 1, suffix[k]);
       WindowImages.quick_button[i][k] = LoadImageByName(name);
+      // A button exists with its normal picture; then it shows its other states too.
+      if (k > 0 && WindowImages.quick_button[i][0] >= 0 && WindowImages.quick_button[i][k] < 0) asked.push_back(name);
     }
     WindowImages.quick_button_state[i] = WindowImages.quick_button[i][0] >= 0 ? 0 : -1;
     int w = 0, h = 0;
@@ -148,6 +161,12 @@ void LoadWindowParts() {
   if (QuickButtonType == 1) {
     WindowImages.quick_button_overlay[0] = LoadImageByName("SYS_QB_ON");
     WindowImages.quick_button_overlay[1] = LoadImageByName("SYS_QB_ON2");
+    // The overlays of this type mark the button under the pointer: "SYS_QB_ON2" button 2's.
+    bool any = false;
+    for (int i = 0; i < QuickButtonCount; ++i) any = any || WindowImages.quick_button_state[i] == 0;
+    if (any && WindowImages.quick_button_overlay[0] < 0) asked.push_back("SYS_QB_ON");
+    if (WindowImages.quick_button_state[1] == 0 && WindowImages.quick_button_overlay[1] < 0)
+      asked.push_back("SYS_QB_ON2");
   }
   MakeQuickButtonGraphs();
   int parts = LoadImageByName("win_parts");
@@ -174,6 +193,7 @@ void LoadWindowParts() {
   int frames = EngineConfig.ClickWaitIconConfig[1];
   if (frames > 0) {
     ClickWaitIcon.image = LoadImageByName("sys_clickw");
+    if (ClickWaitIcon.image < 0) asked.push_back("sys_clickw");  // the settings give it frames
     int w = 0, h = 0;
     if (SoftImagePixels32(ClickWaitIcon.image, &w, &h)) {
       ClickWaitIcon.frame_w = w / frames;
@@ -195,6 +215,13 @@ void LoadWindowParts() {
   AppliedWindowStyle = -1;
   SetWindowStyle(0);
   ClearTextPage();
+  return asked;
+}
+
+}  // namespace
+
+void LoadWindowParts() {
+  for (const std::string& name : load_window_parts()) ReportMissingPicture(name);
 }
 
 void SetWindowStyle(int style) {

@@ -116,6 +116,25 @@ void end_sub_script() {
   SetSubScriptActive(0);
 }
 
+// The place of the instruction being run, which script errors name, for as long as it runs.
+class RunningPlace {
+ public:
+  RunningPlace(const std::string& name, int32_t line) : name_(RunningScriptName), line_(RunningScriptLine) {
+    RunningScriptName = name;
+    RunningScriptLine = line;
+  }
+  ~RunningPlace() {
+    RunningScriptName = std::move(name_);
+    RunningScriptLine = line_;
+  }
+  RunningPlace(const RunningPlace&) = delete;
+  RunningPlace& operator=(const RunningPlace&) = delete;
+
+ private:
+  std::string name_;
+  int32_t line_;
+};
+
 // Broken code or nesting: the script stops (a sub-script ends instead).
 int stop_broken(int c, const char* message) {
   ReportScriptError(1, message);
@@ -149,6 +168,7 @@ int RunScriptInstruction(int context) {
   if (c == 0) SysVar[S_LastInstructionOffset] = start;
   CurrentOffset = start;
   ScriptLine[c] = ReadLe16(&ScriptCode[c][start]);
+  const RunningPlace place(ScriptNames[c], ScriptLine[c]);
   const uint8_t op = ScriptCode[c][start + 3];
   CurrentOffset = start + 4;
 
@@ -1281,4 +1301,6 @@ void ResetInterpreterState() {
   ScriptCodeFault = false;
   ScriptErrorCount = 0;
   LastScriptError.clear();
+  RunningScriptName.clear();
+  RunningScriptLine = -1;
 }

@@ -45,13 +45,41 @@ void echo_error(const std::string& sjis_line) {
   std::fprintf(stderr, "varo-headless: %s\n", sjis_to_utf8(sjis_line).c_str());
 }
 
-int usage(const char* message) {
-  std::fprintf(stderr, "varo-headless: %s\n", message);
-  std::fprintf(stderr,
+void print_usage(FILE* to) {
+  std::fprintf(to,
                "usage: varo-headless [--frames N] [--input FILE] [--shot N:FILE.png]... [--hash]\n"
                "                     [--dump-vars FILE] [--refresh HZ] [--display WxH]\n"
-               "                     [--date \"YYYY-MM-DD HH:MM:SS\"] [--settings FILE] [--audio FILE.wav]\n");
+               "                     [--date \"YYYY-MM-DD HH:MM:SS\"] [--settings FILE] [--audio FILE.wav]\n"
+               "Runs the game in the current folder without a display and prints on standard error every\n"
+               "error the engine reports and every file the game asked for and does not have.\n"
+               "  --frames N          close the window after N presented frames (else the game runs until it ends)\n"
+               "  --input FILE        scripted input (below)\n"
+               "  --shot N:FILE.png   write frame N as a picture (repeatable)\n"
+               "  --hash              print \"frame N HASH\" for every presented frame\n"
+               "  --dump-vars FILE    write the variables at the end\n"
+               "  --refresh HZ        the display's refresh rate (60)\n"
+               "  --display WxH       the desktop's size (1920x1080)\n"
+               "  --date DATE         the clock's start, \"YYYY-MM-DD HH:MM:SS\" (2026-01-01 00:00:00)\n"
+               "  --settings FILE     the per-user settings file (a fresh temporary one)\n"
+               "  --audio FILE.wav    write what a player would hear\n"
+               "  --help              this text\n"
+               "The input FILE holds one event a line, FRAME EVENT ARGS, applied once FRAME frames were\n"
+               "shown (lines starting with # are skipped):\n"
+               "%s",
+               headless_input_events_usage().c_str());
+}
+
+int usage(const char* message) {
+  std::fprintf(stderr, "varo-headless: %s\n", message);
+  print_usage(stderr);
   return 2;
+}
+
+std::string g_input_file;
+
+// A scripted event that did nothing of what the input asked.
+void echo_input_report(const std::string& utf8_text) {
+  std::fprintf(stderr, "varo-headless: %s: %s\n", g_input_file.c_str(), utf8_text.c_str());
 }
 
 bool parse_int(const char* s, long lo, long hi, long& v) {
@@ -89,7 +117,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (a == "--hash") {
+    if (a == "--help" || a == "-h") {
+      print_usage(stdout);
+      return 0;
+    } else if (a == "--hash") {
       g_hash = true;
     } else if (a == "--frames") {
       const char* v = value();
@@ -155,9 +186,11 @@ int main(int argc, char** argv) {
     std::string error;
     int bad = headless_set_script_input(lines, &error);
     if (bad != 0) {
-      std::fprintf(stderr, "varo-headless: %s:%d: %s\n", input_file.c_str(), bad, error.c_str());
+      std::fprintf(stderr, "varo-headless: %s: %s\n", input_file.c_str(), error.c_str());
       return 2;
     }
+    g_input_file = input_file;
+    headless_set_input_report(echo_input_report);
   }
   if (frames > 0) headless_close_after_frames(static_cast<int>(frames));
   headless_set_present_callback(on_present);

@@ -18,6 +18,7 @@
 #include "platform/sound.h"
 #include "platform/compositor.h"
 #include "platform/host_internal.h"
+#include "platform/sjis.h"
 
 namespace host {
 
@@ -101,12 +102,44 @@ struct Event {
   int a = 0, b = 0;
   double wheel = 0;
   std::string text;
+  int line = 0;  // of the input, 1-based
 };
+
+// The events of the scripted input with their arguments and what they do.
+struct EventForm {
+  const char* name;
+  const char* args;
+  const char* meaning;
+};
+const EventForm kEventForms[] = {
+    {"move", "X Y", "the pointer to X, Y (game-area pixels)"},
+    {"click", "X Y", "the pointer to X, Y and a left click (released a frame later)"},
+    {"rclick", "X Y", "the same with the right button"},
+    {"down", "left|right|middle", "a mouse button pressed"},
+    {"up", "left|right|middle", "a mouse button released"},
+    {"wheel", "N", "N wheel notches, positive away from the player"},
+    {"key", "NAME down|up", "a key pressed or released (NAME: Return, Escape, Space, Left Ctrl, S, ...)"},
+    {"press", "NAME", "a key pressed, released a frame later"},
+    {"text", "TEXT", "text typed through the input method"},
+    {"compose", "[TEXT]", "the input method's text being composed; without TEXT the composing ends"},
+    {"drop", "PATH", "a file dropped on the window"},
+    {"menu", "TEXT", "the window menu item TEXT chosen"},
+    {"focus", "on|off", "the window gains or loses the focus"},
+    {"close", "", "the player closes the window"},
+    {"resize", "W H", "the player resizes the window to a client area of W x H"},
+};
+
+std::string known_events() {
+  std::string list;
+  for (const EventForm& f : kEventForms) list += std::string(list.empty() ? "" : ", ") + f.name;
+  return list;
+}
 
 // --- The host ----------------------------------------------------------------------------------
 
 struct Headless {
   HeadlessDisplay display;
+  void (*input_report)(const std::string&) = nullptr;
   FakeClock clock;
   std::vector<Event> events;
   size_t next_event = 0;
@@ -148,6 +181,22 @@ std::vector<DisplayModeInfo> default_modes(const HeadlessDisplay& d) {
   return modes;
 }
 
+// A menu event that selects nothing: the item is not in the menu, or it is greyed out.
+void report_menu_choice(const Event& e, const std::string& sjis) {
+  if (!hl().input_report) return;
+  const std::string where = "line " + std::to_string(e.line) + " (frame " + std::to_string(e.frame) + "): ";
+  std::string items;
+  for (const MenuEntry& m : state().menu) {
+    if (!sjis.empty() && m.text == sjis) {
+      if (!m.enabled) hl().input_report(where + "the window menu item \"" + e.text + "\" is greyed out: nothing happens");
+      return;
+    }
+    items += (items.empty() ? "" : ", ") + ::sjis_to_utf8(m.text);
+  }
+  hl().input_report(where + "the window menu holds no item \"" + e.text + "\" (" +
+                    (items.empty() ? std::string("it is empty") : "items: " + items) + ")");
+}
+
 void apply_event(const Event& e) {
   switch (e.kind) {
     case Ev::move: {
@@ -166,7 +215,9 @@ void apply_event(const Event& e) {
     case Ev::drop: on_drop(e.text); break;
     case Ev::menu: {
       std::string sjis;
-      if (utf8_to_sjis(e.text, sjis)) select_menu_item(sjis);
+      if (!utf8_to_sjis(e.text, sjis)) sjis.clear();
+      report_menu_choice(e, sjis);
+      select_menu_item(sjis);
       break;
     }
     case Ev::focus: on_focus(e.a != 0); break;
@@ -437,7 +488,7 @@ bool parse_line(const std::string& line, std::vector<Event>& out, std::string& e
     e.kind = Ev::resize;
     out.push_back(e);
   } else {
-    error = "unknown event \"" + ev + "\"";
+    error = "unknown event \"" + ev + "\" (the events: " + known_events() + ")";
     return false;
   }
   return true;
@@ -557,10 +608,12 @@ int headless_set_script_input(const std::vector<std::string>& lines, std::string
     std::string line = trimmed(lines[i]);
     if (line.empty() || line[0] == '#') continue;
     std::string msg;
+    const size_t first = events.size();
     if (!parse_line(line, events, msg)) {
       if (error) *error = "line " + std::to_string(i + 1) + ": " + msg;
       return static_cast<int>(i + 1);
     }
+    for (size_t k = first; k < events.size(); ++k) events[k].line = static_cast<int>(i + 1);
   }
   std::stable_sort(events.begin(), events.end(),
                    [](const Event& a, const Event& b) { return a.frame < b.frame; });
@@ -568,6 +621,18 @@ int headless_set_script_input(const std::vector<std::string>& lines, std::string
   hl().next_event = 0;
   return 0;
 }
+
+std::string headless_input_events_usage() {
+  std::string text;
+  for (const EventForm& f : kEventForms) {
+    std::string form = std::string("FRAME ") + f.name + (f.args[0] ? " " : "") + f.args;
+    if (form.size() < 30) form.resize(30, ' ');
+    text += "  " + form + " " + f.meaning + "\n";
+  }
+  return text;
+}
+
+void headless_set_input_report(void (*report)(const std::string& utf8_text)) { hl().input_report = report; }
 
 void headless_set_game_origin_source(void (*source)(int* x, int* y)) { hl().origin_source = source; }
 void headless_close_after_frames(int n) { hl().close_after = n; }

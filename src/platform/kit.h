@@ -238,6 +238,11 @@ int64_t headless_now_ms();
 // Returns 0, or the 1-based number of the first bad line (nothing is taken then); *error gets a
 // message.
 int headless_set_script_input(const std::vector<std::string>& lines, std::string* error = nullptr);
+// The events above, one line each: "  FRAME EVENT ARGS   what it does".
+std::string headless_input_events_usage();
+// Called with a line (UTF-8) when a scripted event does nothing the input asked for: a "menu"
+// event for an item the menu does not hold or holds greyed out ("line N (frame F): ...").
+void headless_set_input_report(void (*report)(const std::string& utf8_text));
 // Game-area origin inside the back buffer for script coordinates (the engine's letterbox offsets).
 void headless_set_game_origin_source(void (*source)(int* x, int* y));
 // The window is closed (as by the player) once n frames were presented (every present counts);

@@ -11,6 +11,7 @@
 #include "graphics/background.h"
 #include "graphics/message_layout.h"
 #include "graphics/movie.h"
+#include "core/debug_log.h"
 #include "graphics/picture_loader.h"
 #include "graphics/text_page.h"
 #include "graphics/text_renderers.h"
@@ -44,6 +45,26 @@ const char* const kButtonNames[6] = {"sys_panel_o1", "sys_panel_o2", "sys_panel_
 
 // The yes/no kinds: only they have a first button.
 bool has_first_button(int kind) { return (kind >= 2 && kind <= 5) || (kind >= 7 && kind <= 9); }
+
+// The button pictures this kind of panel shows, reported when missing: "yes" and "no" (the single
+// button's pictures stand in for "yes"), or the single button; the buttons' size is that of
+// "sys_panel_n1" in every kind. The notice shows none.
+void report_missing_buttons(int kind) {
+  const int* images = ConfirmPanelState.button_images;
+  auto need = [&](int button, int stand_in) {
+    if (images[button] < 0 && (stand_in < 0 || images[stand_in] < 0)) ReportMissingPicture(kButtonNames[button]);
+  };
+  if (kind == CpNotice) return;
+  if (has_first_button(kind)) {
+    need(BtnY1, BtnO1);
+    need(BtnY2, BtnO2);
+    need(BtnN2, -1);
+  } else {
+    need(BtnO1, -1);
+    need(BtnO2, -1);
+  }
+  need(BtnN1, -1);
+}
 
 void free_pair(int& image, int& graph) {
   if (graph >= 0) delete_graph(graph);
@@ -201,7 +222,11 @@ void OpenConfirmPanel(const std::string& text, int kind) {
   p = ConfirmPanelStateRecord();
   if (ImageExists("sys_panel_back")) p.backdrop_image = LoadImageByName("sys_panel_back");
   p.panel_image = LoadImageByName("sys_panel");
-  for (int i = 0; i < 6; ++i) p.button_images[i] = LoadImageByName(kButtonNames[i]);
+  {
+    const QuietFileReports quiet;
+    for (int i = 0; i < 6; ++i) p.button_images[i] = LoadImageByName(kButtonNames[i]);
+  }
+  report_missing_buttons(kind);
   get_soft_image_size(p.panel_image, &p.w, &p.h);
   get_soft_image_size(p.button_images[BtnN1], &p.bw, &p.bh);
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "core/debug_log.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "graphics/composer.h"
@@ -150,10 +152,20 @@ void load_parts(int mode, bool all) {
     if (!all && (part == 2 || part == 3)) continue;
     free_graph(st.part_graphs[part]);
     free_image(st.part_images[part]);
-    int image = part == 4 ? LoadImageByNameFlagged(part_name(part, mode, false)) : LoadImageByName(part_name(part, mode, false));
-    if (image < 0 && (part >= 2 || mode == 0)) {
-      const bool has_fallback = part >= 2;
-      if (has_fallback) image = LoadImageByName(part_name(part, mode, true));
+    // A part with a stand-in reports only the stand-in missing; the highlight sheet's stand-in
+    // is sheet 2, which reports itself.
+    const bool has_fallback = part >= 2;
+    int image = -1;
+    {
+      std::optional<QuietFileReports> quiet;
+      if (has_fallback) quiet.emplace();
+      image = part == 4 ? LoadImageByNameFlagged(part_name(part, mode, false))
+                        : LoadImageByName(part_name(part, mode, false));
+    }
+    if (image < 0 && has_fallback) {
+      std::optional<QuietFileReports> quiet;
+      if (part == 4) quiet.emplace();
+      image = LoadImageByName(part_name(part, mode, true));
     }
     st.part_images[part] = image;
   }

@@ -322,8 +322,8 @@ void ParseSystemDefinitions(const std::vector<std::string>& lines, bool have_fil
 
 void LoadSystemDefinitions() {
   SetDefaultPanelMessages();
-  if (LoadScript("_sys_mes", 1) == 0) ParseSystemMessages(ScriptStrings[1]);
-  bool have = LoadScript("_system", 1) == 0;
+  if (LoadOptionalScript("_sys_mes", 1) == 0) ParseSystemMessages(ScriptStrings[1]);
+  bool have = LoadOptionalScript("_system", 1) == 0;
   std::vector<std::string> lines;
   if (have) lines = ScriptStrings[1];
   ParseSystemDefinitions(lines, have, EngineConfig.VolumeSlotMode);

@@ -175,6 +175,13 @@ int CheckScriptTarget(const std::string& name, const std::string& label) {
   return 0;
 }
 
+int LoadOptionalScript(const std::string& name, int context) {
+  const std::string upper = sjis_upper(name);
+  for (const ArchiveSlot& slot : ScriptArchiveTable)
+    if (FindArchiveMember(slot, upper) >= 0) return LoadScript(name, context);
+  return 1;
+}
+
 int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines, std::vector<int>* line_numbers) {
   std::string upper = sjis_upper(name);
   for (int a = 2; a >= 0; --a) {

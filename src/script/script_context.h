@@ -73,6 +73,9 @@ int CheckScriptTarget(const std::string& name, const std::string& label);
 
 // Loads a compiled script by name from the script archives into a context. 0 loaded, 1 missing.
 int LoadScript(const std::string& name, int context);
+// The same for a definition file a game may go without: one that no script archive holds is
+// not reported as missing (one that is there but cannot be read still is).
+int LoadOptionalScript(const std::string& name, int context);
 // Loads a compiled script into a context and places it at a label (at 0 for the empty label).
 // The script and the label are checked before the context changes: 0 loaded, 1 script missing,
 // 2 label missing (the context, its position and the read-text base stay as they were).

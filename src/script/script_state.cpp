@@ -1,6 +1,7 @@
 #include "script/script_state.h"
 
 #include "core/debug_log.h"
+#include "platform/sjis.h"
 #include "script/script_cells.h"
 #include "script/script_vars.h"
 
@@ -25,10 +26,25 @@ bool ScriptCodeFault;
 int32_t ScriptErrorCount;
 std::string LastScriptError;
 
+std::string RunningScriptName;
+int32_t RunningScriptLine = -1;
+
+namespace {
+
+// "name.s:LINE: ": the source file a compiled script was made from, as its author named it.
+std::string running_place() {
+  std::string name = RunningScriptName;
+  for (size_t i = 0; i < name.size(); i = sjis_next(name, i))
+    if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
+  return name + ".s:" + std::to_string(RunningScriptLine + 1) + ": ";
+}
+
+}  // namespace
+
 void ReportScriptError(int, const std::string& message) {
   ++ScriptErrorCount;
   LastScriptError = message;
-  EchoEngineError(message);
+  EchoEngineError(RunningScriptLine >= 0 ? running_place() + message : message);
 }
 
 int32_t SubScriptActive() { return SysVar[S_SubScriptActive]; }

@@ -35,8 +35,15 @@ extern std::string SaveThumbName;
 // code; the instruction then ends the script (or the sub-script).
 extern bool ScriptCodeFault;
 
-// The common error reporter: script errors are neither shown nor logged. The count and the
-// last message are kept for tests only.
+// The script (upper-case name) and the source line (0-based) of the instruction being run;
+// RunningScriptLine is -1 between instructions. A script error names this place.
+extern std::string RunningScriptName;
+extern int32_t RunningScriptLine;
+
+// The common error reporter: script errors are neither shown nor logged. A program that echoes
+// the engine's errors (varo-headless) gets the message after the place of the instruction being
+// run: "name.s:LINE: " with the script's name in lower case and the 1-based source line. The count
+// and the last message (without the place) are kept for tests only.
 void ReportScriptError(int kind, const std::string& message);
 extern int32_t ScriptErrorCount;
 extern std::string LastScriptError;

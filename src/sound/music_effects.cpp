@@ -136,7 +136,12 @@ void PlaySystemSE(int n) {
   delete_now(SystemSeVoices.voices[k]);
   char name[24];
   std::snprintf(name, sizeof name, "SSE%02d", n);
-  int h = LoadSE(name);
+  int h = -1;
+  {
+    // The screens' sounds by number: a game may go without any of them.
+    const QuietFileReports quiet;
+    h = LoadSE(name);
+  }
   SystemSeVoices.voices[k] = h;
   if (h == -1) return LogMissingSound(name, true);
   set_sound_volume(EffectiveVolume(VolumeOf(SoundSystem)), h);

@@ -206,7 +206,7 @@ TEST_F(SettingsTest, RegistryValuesAndDefaults) {
   std::string bytes, error;
   ASSERT_TRUE(vtool::BuildConfigFile(
       "GameName = G\nWindowTitle = W\nDefaultNames = Taro,Hanako\n"
-      "UserSettingDefaults = 150,1,2,3,4,5,2,1,1,1,0,1,1,0,10,20,30,0,0,3\nMessageFontBaseSize = 20",
+      "UserSettingDefaults = 150,1,2,3,4,5,2,1,1,1,0,1,1,0,10,20,30,0,0,2\nMessageFontBaseSize = 20",
       bytes, error));
   ASSERT_TRUE(testsupport::write_file("_CONFIG.VRO", bytes));
   settings_write_string("Software\\G", "W", "NAME2", "Jiro=;#[ ");
@@ -227,7 +227,7 @@ TEST_F(SettingsTest, RegistryValuesAndDefaults) {
   EXPECT_EQ(VarG[46], 30);
   EXPECT_EQ(VarG[69], 127);
   EXPECT_EQ(VarG[58], 100);
-  EXPECT_EQ(VarG[65], 3);
+  EXPECT_EQ(VarG[65], 2);
   EXPECT_EQ(AnimSafeDelay, 3);
   // FONT_ADJ of "x4" is no number: the message font keeps the settings file's base size of 20.
   LoadFontSettings();

@@ -307,9 +307,11 @@ TEST_F(BootTest, EngineMainWritesTheSystemFileAfterAFailedBootButNotAfterAFailed
   std::string lock_dir = testsupport::make_temp_dir("lock");
   set_instance_lock_folder(lock_dir);
   FrameCalls.save_system_file = count_main_save;
-  // No "vr_scr.vro": the message, then the exit sequence with the system file.
+  // No "vr_scr.vro": the message, then the exit sequence with the system file; the run fails.
   g_main_saves = 0;
-  EXPECT_EQ(EngineMain(), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(EngineMain(), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("no vr_scr.vro in "), std::string::npos);
   EXPECT_EQ(g_main_saves, 1);
   EXPECT_EQ(FrameCounter, 0);  // no frame ran
   // A kit that does not start: nothing is written.

@@ -162,7 +162,9 @@ TEST(DemoMenus, MissingScriptArchiveShowsTheMessageAndWaits) {
   ASSERT_EQ(unlink((game.dir + "/vr_scr.vro").c_str()), 0);
   Played run = play(game.dir, "1 press Return\n", 100, {1});
   ASSERT_FALSE(run.result.killed);
-  EXPECT_EQ(run.result.status, 0) << run.result.err;
+  // The game could not start: the run fails and says why.
+  EXPECT_EQ(run.result.status, 1) << run.result.err;
+  EXPECT_NE(run.result.err.find("起動に必要なファイルがみつかりません。"), std::string::npos) << run.result.err;
   Shot s = run.shot(1);
   ASSERT_TRUE(s.ok()) << "the message screen presented nothing";
   // A grey box in the middle holding white text; black around it.

@@ -184,6 +184,6 @@ TEST(DemoMenusWindow, MissingScriptsShowTheMessageUntilTheClick) {
   EXPECT_FALSE(engine.wait_end(0)) << "varo ended without waiting (status " << engine.status << ")";
   ASSERT_EQ(xdotool(x.display(), click_at(engine.window, 400, 300)), 0);
   ASSERT_TRUE(engine.wait_end(20)) << "the click did not end the message";
-  EXPECT_EQ(engine.status, 0);
+  EXPECT_EQ(engine.status, 1);  // the game could not start
   XCloseDisplay(d);
 }

@@ -33,6 +33,8 @@ TEST(DemoHeadless, TwoRunsGiveTheSameFrameHashes) {
     demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, game.dir);
     ASSERT_FALSE(r.killed);
     ASSERT_EQ(r.status, 0) << r.err;
+    // The demo has every file it asks for: the run reports none missing.
+    EXPECT_EQ(r.err.find("not found"), std::string::npos) << r.err;
     int n = 0;
     std::string lines = frame_lines(r.out, &n);
     ASSERT_GE(n, 8850);

@@ -24,6 +24,7 @@
 #include "config_writer.h"
 #include "sound_writer.h"
 #include "engine_archive_writer.h"
+#include "vro_image_encoder.h"
 #include "support/private_x.h"
 #include "support/test_support.h"
 
@@ -107,25 +108,82 @@ TEST(EngineHeadless, RunsACompiledStartScript) {
   EXPECT_NE(vars.find("V2 8\n"), std::string::npos) << vars;
 }
 
-TEST(EngineHeadless, PrintsEveryErrorAndEveryFileNotFoundOnStandardError) {
-  std::string game = make_game();
-  ASSERT_TRUE(testsupport::write_file(game + "/_start.s",
-                                      "@BG NOPIC\n@SE PON\n@CV KOE01\n@JMP _START:NOWHERE\n@JMP NOSCRIPT\n"));
+// Builds _start.s (UTF-8) in the game folder into its vr_scr.vro with the real varo-tool.
+void build_start_script(const std::string& game, const std::string& source) {
+  ASSERT_TRUE(testsupport::write_file(game + "/_start.s", source));
   std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
   std::string cmd = "cd '" + game + "' && '" + tool + "' build --utf8 -o vr_scr.vro _start.s >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST(EngineHeadless, PrintsEveryErrorAndEveryFileNotFoundOnStandardError) {
+  std::string game = make_game();
+  build_start_script(game, "@BG NOPIC\n@SE PON\n@CV KOE01\n@JMP _START:NOWHERE\n@JMP NOSCRIPT\n");
   RunResult r = run_in(game, "--frames 30");
   EXPECT_EQ(r.status, 0) << r.err;
+  // A script error names the script and the source line of the command that ran into it.
   for (const char* line : {"varo-headless: not found: picture NOPIC\n",
                            "varo-headless: not found: sound effect vr_se\\PON.ogg\n",
                            "varo-headless: not found: voice vr_cv\\KOE01.ogg\n",
-                           "varo-headless: error: ラベル:NOWHERE\n",
-                           "varo-headless: error: スクリプトNOSCRIPTがない\n",
-                           // the screens' own pictures and definition files are looked for too
-                           "varo-headless: not found: picture SYS_TW\n",
-                           "varo-headless: error: スクリプト_SYSTEMがない\n"})
+                           "varo-headless: error: _start.s:4: ラベル:NOWHERE\n",
+                           "varo-headless: error: _start.s:5: スクリプトNOSCRIPTがない\n"})
     EXPECT_NE(r.err.find(line), std::string::npos) << line << " in\n" << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// Only files that a script, a definition file or the settings file asked for, or that a screen
+// needs when it opens, are reported missing: not the pictures and sounds the engine probes by
+// fixed names at start, nor the definition files a game may go without.
+TEST(EngineHeadless, ReportsOnlyTheFilesAGameAskedFor) {
+  std::string quick_button;
+  {
+    std::vector<uint8_t> px(16 * 8 * 4, 0xFF);
+    std::vector<vtool::ArchiveMemberInput> ms = {{"SYS_QB01A", vtool::encode_vro_image_best(px.data(), 16, 8), 0}};
+    vtool::ArchiveLayout layout;
+    layout.kind_digit = '1';
+    std::string error;
+    ASSERT_TRUE(vtool::BuildEngineArchive(ms, layout, quick_button, error)) << error;
+  }
+  const struct {
+    const char* what;
+    const char* settings;  // more lines of the settings description
+    const char* script;
+    bool pictures;         // a picture archive with the first quick button's normal picture
+    std::vector<const char*> reported, not_reported;
+  } cases[] = {
+      {"a game with text and a colour only", "", "@BG S000\nこんにちは\n", false, {},
+       {"not found", "error"}},
+      {"the end-game panel", "", "@EXITGAME\n", false,
+       {"picture SYS_PANEL\n", "picture SYS_PANEL_Y1\n", "picture SYS_PANEL_Y2\n", "picture SYS_PANEL_N1\n",
+        "picture SYS_PANEL_N2\n"},
+       {"SYS_PANEL_O", "SYS_PANEL_BACK", "SSE", "SYS_QB", "SYS_TW", "SYS_BL_", "_SYS"}},
+      {"the configuration screen", "", "@CONFIG\n", false,
+       {"picture SYS_CFG1\n", "picture SYS_CFG2\n", "picture SYS_CFG3\n"},
+       {"SYS_CFG4", "SYS_CFG_SAMPLE", "CFG_OM", "SSE"}},
+      {"a click-wait icon of four frames", "ClickWaitIconConfig = 1,4,8,740,116", "こんにちは\n", false,
+       {"picture SYS_CLICKW\n"}, {"SYS_QB", "SYS_NP", "SYS_SEL"}},
+      {"a quick button with its normal picture only", "", "こんにちは\n", true,
+       {"picture SYS_QB01B\n", "picture SYS_QB01C\n"}, {"SYS_QB01A", "SYS_QB02", "SYS_QB_ON"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string game = testsupport::make_temp_dir("asked");
+    std::string bytes, error;
+    ASSERT_TRUE(vtool::BuildConfigFile(std::string("GameName = itest\nWindowTitle = varo itest\n") + c.settings,
+                                       bytes, error))
+        << error;
+    ASSERT_TRUE(testsupport::write_file(game + "/_CONFIG.VRO", bytes));
+    if (c.pictures) {
+      ASSERT_TRUE(testsupport::write_file(game + "/vr_gra.vro", quick_button));
+    }
+    build_start_script(game, c.script);
+    RunResult r = run_in(game, "--frames 60");
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* line : c.reported)
+      EXPECT_NE(r.err.find(std::string("varo-headless: not found: ") + line), std::string::npos)
+          << line << " in\n" << r.err;
+    for (const char* text : c.not_reported) EXPECT_EQ(r.err.find(text), std::string::npos) << text << " in\n" << r.err;
+  }
 }
 
 // The loudest sample of a 16-bit WAV file's data between two seconds.
@@ -200,6 +258,51 @@ TEST(EngineHeadless, BadOptionsEndWithStatusTwo) {
   }
 }
 
+TEST(EngineHeadless, HelpPrintsTheUsageWithEveryInputEvent) {
+  std::string game = make_game();
+  for (const char* args : {"--help", "-h"}) {
+    SCOPED_TRACE(args);
+    RunResult r = run_in(game, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("usage: varo-headless", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("unknown option"), std::string::npos) << r.out;
+    for (const char* event :
+         {"move X Y", "click X Y", "rclick X Y", "down left|right|middle", "up left|right|middle", "wheel N",
+          "key NAME down|up", "press NAME", "text TEXT", "compose [TEXT]", "drop PATH", "menu TEXT", "focus on|off",
+          "close", "resize W H"})
+      EXPECT_NE(r.out.find(event), std::string::npos) << event << " in\n" << r.out;
+    struct stat st;
+    EXPECT_NE(stat((game + "/save").c_str(), &st), 0);  // no game ran
+  }
+}
+
+TEST(EngineHeadless, AnUnknownInputEventListsTheKnownOnes) {
+  std::string game = make_game();
+  ASSERT_TRUE(testsupport::write_file(game + "/input.txt", "# clicks\n10 click 5 5\n20 tap 5 5\n"));
+  RunResult r = run_in(game, "--frames 30 --input input.txt");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("input.txt: line 3: unknown event \"tap\""), std::string::npos) << r.err;
+  for (const char* event : {"move", "click", "rclick", "down", "up", "wheel", "key", "press", "text", "compose", "drop",
+                            "menu", "focus", "close", "resize"})
+    EXPECT_NE(r.err.find(std::string(" ") + event), std::string::npos) << event << " in\n" << r.err;
+}
+
+TEST(EngineHeadless, AMenuEventThatSelectsNothingSaysSo) {
+  // The menu of a game whose script has not made it ready: every item is there, greyed out.
+  std::string game = make_game();
+  ASSERT_TRUE(testsupport::write_file(game + "/input.txt", "5 menu セーブする\n6 menu 最大化\n"));
+  RunResult r = run_in(game, "--frames 30 --input input.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("varo-headless: input.txt: line 1 (frame 5): the window menu holds no item \"セーブする\""),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("ゲーム終了"), std::string::npos) << "the items it holds are listed:\n" << r.err;
+  EXPECT_NE(r.err.find("varo-headless: input.txt: line 2 (frame 6): the window menu item \"最大化\" is greyed out"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(EngineHeadless, OutsideAGameFolderFailsAndSaysWhatIsMissing) {
   // A game folder without its settings file, and an empty folder.
   for (const std::string& folder : {make_game(false), testsupport::make_temp_dir("empty")}) {
@@ -233,11 +336,30 @@ TEST(EngineHeadless, RunWithoutAPrivateFolderEndsWithAMessage) {
   EXPECT_NE(stat((game + "/save").c_str(), &st), 0);  // no boot ran
 }
 
-TEST(EngineHeadless, MissingStartScriptEndsWithoutFrames) {
-  std::string game = make_game(true, false);
-  RunResult r = run_in(game, "--frames 10 --hash");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.find("frame 10 "), std::string::npos);
+// A folder with its settings file but without the scripts it needs to start: the engine's own
+// message goes to standard error as well, and the run fails as outside a game folder does.
+TEST(EngineHeadless, AGameWithoutItsStartFilesFailsWithTheEnginesMessage) {
+  const struct {
+    const char* what;
+    bool with_start;
+    bool with_archive;
+    const char* reason;
+  } cases[] = {
+      {"no script archive", true, false, "no vr_scr.vro in "},
+      {"a script archive without _start", false, true, "no _start in the script archives"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string game = make_game(true, c.with_start);
+    if (!c.with_archive) {
+      ASSERT_EQ(std::remove((game + "/vr_scr.vro").c_str()), 0);
+    }
+    RunResult r = run_in(game, "--frames 10 --hash");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("frame 10 "), std::string::npos);
+    EXPECT_NE(r.err.find("varo-headless: 起動に必要なファイルがみつかりません。"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+  }
 }
 
 TEST(EngineHeadless, DumpsVariablesAndWritesShots) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "core/engine_config.h"
@@ -11,6 +12,235 @@
 namespace vtool {
 
 namespace {
+
+// A name of the description: a whole field of the settings layout, some of its values, or the
+// rectangles (x1, y1, x2, y2) of configuration-screen rows. NAME[k] sets the values from element
+// k on; an element is `element` values.
+struct NamedSetting {
+  const char* name;   // nullptr: a heading of the help, in `help`
+  const char* field;  // the field of kConfigFields, or nullptr for rows
+  int first;          // its first value (or the first row)
+  int count;          // values (or rows); 0: all values of the field
+  int element;
+  long min, max;      // the range of each value when min <= max (else the type's own)
+  const char* help;
+};
+
+// min above max: no range of its own, only its type's.
+constexpr long kNoMin = 1, kNoMax = 0;
+
+#define HEAD(text) {nullptr, nullptr, 0, 0, 0, kNoMin, kNoMax, text}
+#define FIELD(name, help) {name, name, 0, 0, 1, kNoMin, kNoMax, help}
+#define FIELD_IN(name, lo, hi, help) {name, name, 0, 0, 1, lo, hi, help}
+#define PART(name, field, first, count, help) {name, field, first, count, 1, kNoMin, kNoMax, help}
+#define PART_IN(name, field, first, lo, hi, help) {name, field, first, 1, 1, lo, hi, help}
+#define ROWS(name, first, count, help) {name, nullptr, first, count, 4, kNoMin, kNoMax, help}
+
+const NamedSetting kNames[] = {
+    HEAD("The game and its window"),
+    FIELD("GameName", "the game's name (also the per-user settings key when RegistryMakerKey is empty)"),
+    FIELD("WindowTitle", "the window title (also the per-user settings section when RegistrySection is empty)"),
+    FIELD("RegistryMakerKey", "key of the player's settings of this game"),
+    FIELD("RegistrySection", "section of the player's settings of this game"),
+    FIELD("DefaultNames", "the four default player names (>$0..>$3 in texts)"),
+    FIELD("ScreenPreset", "0 640 x 480, 1 800 x 600, 2 1024 x 768, 3 1280 x 720; 4 and above: ScreenWidth x ScreenHeight"),
+    FIELD_IN("ScreenWidth", 1, 16384, "the game's width when ScreenPreset is 4 or more (a size given without ScreenPreset sets it to 4)"),
+    FIELD_IN("ScreenHeight", 1, 16384, "the game's height, likewise"),
+    FIELD_IN("WindowResizePolicy", 0, 2, "0 the window may start scaled to fit the desktop, 1 fixed size, 2 enlarge only"),
+    FIELD("ShortcutKeyDisable", "nonzero turns a key off: W; S and L; A; R; Up and Down; Page Up and Page Down"),
+    FIELD_IN("RightClickExtraAction", 0, 2, "the right-click setting 3: 0 configuration screen, 1 panic picture, 2 auto mode"),
+    FIELD("HeartGlyph", "nonzero: the engine's heart picture replaces one glyph of the text face"),
+    FIELD("BgmLoopPoints", "loop start in ms of BGM01..BGM32 of vr_ogm ([i] is BGM i + 1); 0 the file's own"),
+
+    HEAD("Text"),
+    FIELD_IN("MessageFontKind", 0, 1, "the default text face: 0 Mincho, 1 Gothic"),
+    FIELD("PreferMeiryo", "nonzero: Meiryo is the default face where it is installed"),
+    FIELD("MessageFontBaseSize", "the text size in pixels before the player's adjustment"),
+    FIELD("TextWindowLayout", "pitch x, y; characters a line; lines a page; window picture width, height; window x, y; text area width, height; text offset x, y"),
+    FIELD("FullScreenTextLayout", "the same twelve values for the full-screen text style"),
+    FIELD("TextIndentMode", "indenting of message lines"),
+    FIELD("DeriveTextGrid", "nonzero: characters a line and lines a page follow from the text area and pitch"),
+    FIELD("AutoWaitFromPageLength", "1: text lines need no page wait records; 2: an empty line after text ends a page"),
+    FIELD("PreWrapMode", "1: messages are wrapped before they are shown"),
+    FIELD("CompilerOption", "speaker lines written 【name】 (read by the script compiler)"),
+    FIELD("TextColourDefaults", "eight colours 0xRRGGBB (S30..S37): unread text, read text, choice, choice under the pointer, backlog, wheel replay, load and save screen slots; a black first colour gives the built-in eight"),
+    FIELD("RubyMetrics", "ruby size and lift (0: 10 and 7)"),
+    PART("RubyBaseSize", "RubyMetrics", 0, 1, "the ruby text size (0: 10)"),
+    PART("RubyLift", "RubyMetrics", 1, 1, "how far ruby sits above its text (0: 7)"),
+    FIELD("NamePlateOffset", "x, y of the name plate from the text window"),
+    FIELD("NamePlateImageSize", "width, height of the speaker's name picture"),
+    FIELD("NamePlateTextOffset", "x, y of the name on the plate"),
+    FIELD("NamePlateCentred", "nonzero: the name is centred on the plate"),
+    FIELD("NamePlateTextOnly", "nonzero: the name is drawn in the window without the plate picture"),
+    FIELD("ClickWaitIconConfig", "ping-pong, frames, ticks a frame, x, y of the click-wait icon SYS_CLICKW"),
+    PART("ClickWaitIconPingPong", "ClickWaitIconConfig", 0, 1, "nonzero: the icon's frames run forth and back"),
+    PART("ClickWaitIconFrames", "ClickWaitIconConfig", 1, 1, "frames side by side in SYS_CLICKW (0: no icon)"),
+    PART("ClickWaitIconTicks", "ClickWaitIconConfig", 2, 1, "ticks a frame"),
+    PART("ClickWaitIconPosition", "ClickWaitIconConfig", 3, 2, "x, y of the icon"),
+    FIELD("FaceState", "x mode, y mode, base x, base y, text-indent flag of the face picture"),
+    PART("FaceModes", "FaceState", 0, 2, "x mode, y mode of the face picture"),
+    PART("FaceBase", "FaceState", 2, 2, "base x, y of the face picture (-128..127)"),
+    PART("FaceTextIndent", "FaceState", 4, 1, "nonzero: the text is indented by the face's width"),
+    FIELD("ChoiceLayout", "centre y (0: the window's centre), centre x (0: centred), gap (0: 20) of the choices"),
+    PART("ChoiceCentre", "ChoiceLayout", 0, 2, "centre y, x of the choices (0: the window's centre, centred)"),
+    PART("ChoiceGap", "ChoiceLayout", 2, 1, "gap between choices (0: 20)"),
+    FIELD("ChoiceTextOffset", "text offset of the choices"),
+
+    HEAD("Sprites"),
+    FIELD("SpriteAnchor", "anchor mode, percent of the sprite height, anchor line in percent of the screen height, bottom offset"),
+    PART("SpriteAnchorMode", "SpriteAnchor", 0, 1, "vertical anchoring of standing sprites"),
+    PART("SpriteAnchorHeightPercent", "SpriteAnchor", 1, 1, "percent of the sprite height"),
+    PART("SpriteAnchorLine", "SpriteAnchor", 2, 1, "the anchor line in percent of the screen height"),
+    PART("SpriteAnchorBottomOffset", "SpriteAnchor", 3, 1, "bottom offset of anchored sprites"),
+    FIELD("SpritePositionConfig", "the 15 standing positions, then their mode"),
+    PART("SpritePositions", "SpritePositionConfig", 0, 15, "x of the 15 standing positions"),
+    PART("SpritePositionMode", "SpritePositionConfig", 15, 1, "0 built-in positions; 1 SpritePositions are percents of the width; else pixels"),
+
+    HEAD("Quick buttons"),
+    {"QuickButtonPositions", "QuickButtonPositions", 0, 0, 2, kNoMin, kNoMax,
+     "x, y of each button; [i] is button i + 1 (SYS_QB01 is [0]): 1 skip, 2 hide the window, 3 backlog, 4 auto, 5 quick save, 6 quick load, 7 save, 8 load, 9 configuration, 10 voice again, 11, 14, 15 end, 12, 13 the game's own, 16 panic picture"},
+    FIELD("QuickButtonsAbsolute", "nonzero: the positions are screen positions, else offsets from the text window"),
+    FIELD("QuickButtonZoomMax", "largest zoom of the button under the pointer, in percent (0: none)"),
+    FIELD("ReplayQuickButtonStyle", "buttons 5..8 in a scene replay: 1 hidden, 2 half transparent, else as usual"),
+
+    HEAD("The player's settings of a new install"),
+    FIELD("UserSettingDefaults", "all of them in one list: the names below, in the file's order"),
+    PART("DefaultWindowAlpha", "UserSettingDefaults", 0, 1, "text-window opacity (G67)"),
+    PART("DefaultVolumes", "UserSettingDefaults", 1, 5, "master, BGM, voice, effect and fifth volume (G90..G94)"),
+    PART_IN("DefaultScreenMode", "UserSettingDefaults", 6, 0, 2, "0 window, 1 full screen, 2 pseudo full screen"),
+    PART_IN("DefaultRightClickAction", "UserSettingDefaults", 7, 0, 4, "0 menu, 1 hide the window, 2 skip, 3 RightClickExtraAction, 4 panic picture (G66)"),
+    PART("DefaultVoiceContinues", "UserSettingDefaults", 8, 1, "nonzero: a voice goes on after the page (G63)"),
+    PART("DefaultReadTextColourOn", "UserSettingDefaults", 9, 1, "nonzero: read text in its own colour (G54)"),
+    PART("DefaultKeepSkipAfterChoice", "UserSettingDefaults", 10, 1, "nonzero: skipping goes on after a choice (G55)"),
+    PART("DefaultWheelOpensBacklog", "UserSettingDefaults", 11, 1, "nonzero: the wheel opens the backlog, else it steps back in the window (G56)"),
+    PART("DefaultSoundInBackground", "UserSettingDefaults", 12, 1, "nonzero: sound goes on while the window is inactive (G57)"),
+    PART("DefaultWindowTint", "UserSettingDefaults", 14, 3, "red, green, blue of the window tint (G48, G47, G46)"),
+    PART("DefaultAutoSpeed", "UserSettingDefaults", 17, 1, "auto speed (G69; 0: 127)"),
+    PART("DefaultTextSpeed", "UserSettingDefaults", 18, 1, "text speed (G58; 0: 100)"),
+    PART_IN("DefaultSkipPolicy", "UserSettingDefaults", 19, 0, 2, "0 skip read text, 1 follow the skip request, 2 skip all text (G65)"),
+    PART("DefaultCharacterVoiceVolumes", "UserSettingDefaults", 22, 32, "voice volume of each character (G10..G41)"),
+
+    HEAD("Sound and voices"),
+    FIELD("VolumeSlotMode", "nonzero: volumes by the slots of _system (VOL_SET) instead of by sound type"),
+    FIELD("VolumeRoutingFlag", "1: loop effects follow the effect volume and system sounds the fifth (shares its byte with ConfigPreset)"),
+    FIELD("SoundOffButtonValue", "the value of the sound-off settings that shows their rows selected"),
+    FIELD("VoicePrefixes", "16 texts of up to 4 bytes: the start of each character's voice names"),
+    FIELD("VoiceCharacterBaseVolume", "volume factor of each voice prefix, 256 = 100 % (0: 256)"),
+
+    HEAD("Save and load screen"),
+    FIELD("SaveScreenLayout", "all 70 values in one list: the names below, in the file's order"),
+    PART("SavePanelSize", "SaveScreenLayout", 0, 2, "width, height of a slot panel"),
+    PART("SaveGridOrigin", "SaveScreenLayout", 2, 2, "x, y of the first slot"),
+    PART("SaveColumnPitch", "SaveScreenLayout", 4, 1, "distance between columns"),
+    PART("SaveRowPitch", "SaveScreenLayout", 5, 1, "distance between rows"),
+    PART("SaveTextOrigin", "SaveScreenLayout", 6, 2, "x, y of the texts inside a panel"),
+    PART("SavePageTabSize", "SaveScreenLayout", 8, 2, "width, height of a page tab"),
+    PART("SavePageTabFirst", "SaveScreenLayout", 10, 2, "x, y of the first page tab"),
+    PART("SavePageTabStep", "SaveScreenLayout", 12, 2, "x, y from one tab to the next"),
+    PART("SaveThumbnailsOnPanels", "SaveScreenLayout", 14, 1, "nonzero: each panel shows its thumbnail, else one on the screen"),
+    PART("SaveThumbnailSize", "SaveScreenLayout", 15, 2, "width, height of a thumbnail"),
+    PART("SaveThumbnailPosition", "SaveScreenLayout", 17, 2, "x, y of the thumbnail (on the screen, or inside the panel)"),
+    PART("SaveCloseButton", "SaveScreenLayout", 19, 4, "x1, y1, x2, y2 of the close button"),
+    PART("SaveDeleteButton", "SaveScreenLayout", 23, 4, "x1, y1, x2, y2 of the delete button"),
+    PART("SaveColumns", "SaveScreenLayout", 27, 1, "slot columns (0: 2)"),
+    PART("SaveRows", "SaveScreenLayout", 28, 1, "slot rows (0: 5)"),
+    PART_IN("SavePages", "SaveScreenLayout", 29, 0, 20, "pages (0: 10); pages x columns x rows at most 200 slots"),
+    PART_IN("AutoSavePage", "SaveScreenLayout", 30, 0, 20, "the auto-save page, counted from 1 (0: none)"),
+    PART_IN("QuickSavePage", "SaveScreenLayout", 31, 0, 20, "the quick-save page, counted from 1 (0: none)"),
+    PART("SaveSlotOrder", "SaveScreenLayout", 32, 1, "0 slots row by row, else column by column"),
+    PART("SaveCommentWrap", "SaveScreenLayout", 33, 1, "the comment's line width in bytes (0: no wrapping)"),
+    PART("SaveCommentPitch", "SaveScreenLayout", 34, 1, "the comment's line pitch (0: 21)"),
+    PART("SaveCopyButton", "SaveScreenLayout", 35, 4, "x1, y1, x2, y2 of the copy button"),
+    PART("SaveMoveButton", "SaveScreenLayout", 39, 4, "x1, y1, x2, y2 of the move button"),
+    PART("SavePageBackButton", "SaveScreenLayout", 43, 4, "x1, y1, x2, y2 of the page-back button (x1 0: no page buttons)"),
+    PART("SavePageForwardButton", "SaveScreenLayout", 47, 4, "x1, y1, x2, y2 of the page-forward button"),
+    PART("SaveToSaveButton", "SaveScreenLayout", 51, 4, "x1, y1, x2, y2 of the button to the save mode"),
+    PART("SaveToLoadButton", "SaveScreenLayout", 55, 4, "x1, y1, x2, y2 of the button to the load mode"),
+    PART("SaveCommentPosition", "SaveScreenLayout", 59, 2, "x, y of the comment in a panel (0, 0: the text origin)"),
+    PART("SaveDatePosition", "SaveScreenLayout", 61, 2, "x, y of the date in a panel (0, 0: below the text origin)"),
+    PART("SaveTimePosition", "SaveScreenLayout", 63, 2, "x, y of the time in a panel (0, 0: below the date)"),
+    PART("SaveCommentFontSize", "SaveScreenLayout", 65, 1, "the comment's text size (0: the small face)"),
+    PART("SaveDateTimeFontSize", "SaveScreenLayout", 66, 1, "the date's and time's text size (0: the small face)"),
+    PART("SaveLatestMarkOffset", "SaveScreenLayout", 68, 2, "x, y of SYS_SV_LATEST from the latest save's slot"),
+
+    HEAD("Backlog screen"),
+    FIELD("BacklogLayout", "all 15 values in one list: the names below, in the file's order"),
+    PART("BacklogBarPosition", "BacklogLayout", 0, 2, "x, y of the scroll bar"),
+    PART("BacklogThumbTrack", "BacklogLayout", 2, 2, "top and bottom of the thumb's track, from the bar's y"),
+    PART("BacklogThumbOffsetX", "BacklogLayout", 4, 1, "x of the thumb from the bar's x"),
+    PART("BacklogArrowOffsetsY", "BacklogLayout", 5, 2, "y of the up and the down arrow from the bar's y"),
+    PART("BacklogArrowOffsetX", "BacklogLayout", 7, 1, "x of the arrows from the bar's x"),
+    PART("BacklogPanelSize", "BacklogLayout", 8, 2, "width, height of the text panel"),
+    PART("BacklogPanelPosition", "BacklogLayout", 10, 2, "x, y of the text panel"),
+    PART("BacklogLinePitch", "BacklogLayout", 12, 1, "distance between lines (0: 40)"),
+    PART("BacklogVoiceButtonX", "BacklogLayout", 13, 1, "x of the voice buttons"),
+    PART("BacklogBlankLines", "BacklogLayout", 14, 1, "blank lines before each page"),
+
+    HEAD("Confirmation panel"),
+    FIELD("ConfirmPanelLayout", "x, y offsets of the first (yes) and the second (no) button"),
+    PART("ConfirmPanelYesOffset", "ConfirmPanelLayout", 0, 2, "x, y offset of the first button"),
+    PART("ConfirmPanelNoOffset", "ConfirmPanelLayout", 2, 2, "x, y offset of the second button"),
+    FIELD("ConfirmPanelTextTop", "y of the text in the panel (0: a quarter of its height)"),
+
+    HEAD("Configuration screen (each button, setting and slider is x1, y1, x2, y2 in game pixels, x2 and y2 one past it; left at 0 it is not there)"),
+    FIELD("ConfigArrowParts", "minus arrow x, y and plus arrow x, y from a slider's x1, y1, then the arrows' width, height"),
+    PART("ConfigMinusArrow", "ConfigArrowParts", 0, 2, "x, y of a slider's minus arrow from its x1, y1"),
+    PART("ConfigPlusArrow", "ConfigArrowParts", 2, 2, "x, y of a slider's plus arrow from its x1, y1"),
+    PART("ConfigArrowSize", "ConfigArrowParts", 4, 2, "width, height of the arrows (0: sliders without arrows)"),
+    FIELD("FontVariableNumbers", "the script variables that receive the four font choices (0: no choice)"),
+    ROWS("ConfigScreenMode", 0, 3, "[0] window, [1] full screen, [2] pseudo full screen"),
+    ROWS("ConfigInstantText", 3, 2, "[0] off, [1] on (G61)"),
+    ROWS("ConfigFastEffects", 5, 2, "[0] off, [1] on (G62)"),
+    ROWS("ConfigVoiceContinues", 7, 2, "[0] off, [1] on (G63)"),
+    ROWS("ConfigLowMemory", 9, 2, "[0] off, [1] on (G64)"),
+    ROWS("ConfigSkipPolicy", 11, 3, "[0] read text, [1] follow the request, [2] all text (G65)"),
+    ROWS("ConfigRightClickAction", 14, 5, "[0] menu .. [4] panic picture (G66)"),
+    ROWS("ConfigCategoryOff", 19, 4, "switches: [0] BGM, [1] voices, [2] effects, [3] system sounds off (G95..G98)"),
+    ROWS("ConfigTypeVolume", 23, 5, "sliders: [0] master, [1] BGM, [2] voice, [3] effect, [4] fifth volume (G90..G94)"),
+    ROWS("ConfigVoiceTest", 28, 1, "button: plays CV_TEST"),
+    ROWS("ConfigWindowAlpha", 29, 1, "slider: text-window opacity (G67)"),
+    ROWS("ConfigFontPicker", 30, 1, "button: opens the font picker"),
+    ROWS("ConfigG68", 31, 1, "switch of G68"),
+    ROWS("ConfigCharacterVoiceOff", 32, 16, "switches: [i] the voices of VoicePrefixes[i] off (G70); only with that prefix"),
+    ROWS("ConfigFontChoice0", 48, 4, "[j] option j of font choice 0 (G86); only with FontVariableNumbers[0]"),
+    ROWS("ConfigFontChoice1", 52, 4, "likewise for font choice 1 (G87)"),
+    ROWS("ConfigFontChoice2", 56, 4, "likewise for font choice 2 (G88)"),
+    ROWS("ConfigFontChoice3", 60, 4, "likewise for font choice 3 (G89)"),
+    ROWS("ConfigOk", 64, 1, "button: OK"),
+    ROWS("ConfigCancel", 65, 1, "button: Cancel"),
+    ROWS("ConfigDefaults", 66, 1, "button: back to the defaults"),
+    ROWS("ConfigToTitle", 67, 1, "button: back to the title"),
+    ROWS("ConfigEndGame", 68, 1, "button: end the game"),
+    ROWS("ConfigSave", 69, 1, "button: the save screen"),
+    ROWS("ConfigLoad", 70, 1, "button: the load screen"),
+    ROWS("ConfigAutoSpeed", 71, 1, "slider: auto speed (G69) when _system has no AUTO_SPD"),
+    ROWS("ConfigDropFolder1Voices", 72, 1, "switch: voices of the second voice folder off (G59)"),
+    ROWS("ConfigReadTextColourOn", 73, 2, "[0] off, [1] on (G54)"),
+    ROWS("ConfigKeepSkipAfterChoice", 75, 2, "[0] off, [1] on (G55)"),
+    ROWS("ConfigWheelOpensBacklog", 77, 2, "[0] off, [1] on (G56)"),
+    ROWS("ConfigSoundInBackground", 79, 2, "[0] off, [1] on (G57)"),
+    ROWS("ConfigTextSpeed", 81, 1, "slider: text speed (G58) when _system has no TEXT_SPD"),
+    ROWS("ConfigWindowSample", 82, 1, "where the text-window sample is drawn"),
+    ROWS("ConfigWindowTintOn", 83, 1, "switch: the window tint (G49)"),
+    ROWS("ConfigWindowTint", 84, 3, "sliders: [0] red, [1] green, [2] blue of the tint (G48, G47, G46)"),
+    ROWS("ConfigSeTest", 87, 1, "button: plays SE_TEST"),
+    ROWS("ConfigLoopSeTest", 88, 1, "button: plays LPSE_TEST"),
+    ROWS("ConfigMouseToChoices", 228, 2, "[0] off, [1] on: the pointer jumps to the choices (G60)"),
+    ROWS("ConfigAllSoundOff", 230, 1, "switch: all sound off (G53)"),
+    ROWS("ConfigG82", 231, 2, "[0], [1]: G82 := 0, 1"),
+    ROWS("ConfigMovieType", 233, 4, "[0] frame sequences, [1] skip movies, [2] movie files, [3] G52 := 3 (G52)"),
+    ROWS("ConfigWindowAlphaZero", 237, 1, "button: text-window opacity 0"),
+    ROWS("ConfigVoiceSpeed", 238, 1, "slider: voice speed (G43)"),
+    ROWS("ConfigHVoiceSpeed", 239, 1, "slider: G44"),
+    ROWS("ConfigPreset", 275, 1, "button: a preset of quick settings (its first byte is VolumeRoutingFlag's)"),
+};
+
+#undef HEAD
+#undef FIELD
+#undef FIELD_IN
+#undef PART
+#undef PART_IN
+#undef ROWS
 
 void put(std::string& b, ConfigFieldType t, int at, long v) {
   uint32_t u = static_cast<uint32_t>(v);
@@ -80,31 +310,84 @@ bool put_text(std::string& b, int at, int n, const std::string& utf8, std::strin
   return true;
 }
 
-// Element positions of a named field in value order.
+// One value of the layout: its type and place.
 struct Slot {
   ConfigFieldType type;
   int at;
   int text_size;
 };
-std::vector<Slot> field_slots(const ConfigFieldDef& f) {
+
+const ConfigFieldDef* find_field(const std::string& name) {
+  for (const ConfigFieldDef* f = kConfigFields; f->name; ++f)
+    if (name == f->name) return f;
+  return nullptr;
+}
+
+// The values a name sets, in value order.
+std::vector<Slot> slots_of(const NamedSetting& n) {
   std::vector<Slot> out;
-  for (int r = 0; r < f.run_count; ++r)
-    for (int k = 0; k < f.runs[r].count; ++k)
-      out.push_back({f.runs[r].type, f.runs[r].offset + k * f.runs[r].stride, f.runs[r].text_size});
+  if (!n.field) {
+    for (int r = n.first; r < n.first + n.count; ++r)
+      for (int k = 0; k < 4; ++k) out.push_back({CfI16, ConfigButtonRowOffset(r) + 2 * k, 0});
+    return out;
+  }
+  const ConfigFieldDef* f = find_field(n.field);
+  if (!f) return out;
+  for (int r = 0; r < f->run_count; ++r)
+    for (int k = 0; k < f->runs[r].count; ++k)
+      out.push_back({f->runs[r].type, f->runs[r].offset + k * f->runs[r].stride, f->runs[r].text_size});
+  if (n.count > 0) {
+    const size_t first = static_cast<size_t>(n.first), end = first + static_cast<size_t>(n.count);
+    out = end <= out.size() ? std::vector<Slot>(out.begin() + static_cast<long>(first), out.begin() + static_cast<long>(end))
+                            : std::vector<Slot>();
+  }
   return out;
 }
 
-bool set_named(std::string& b, const ConfigFieldDef& f, const std::string& value, std::string& err) {
-  std::vector<Slot> slots = field_slots(f);
+const NamedSetting* find_name(const std::string& name) {
+  for (const NamedSetting& n : kNames)
+    if (n.name && name == n.name) return &n;
+  return nullptr;
+}
+
+// The range a value at a byte offset keeps, by the names that give one.
+struct Range {
+  long min, max;
+  const char* name;
+};
+const std::map<int, Range>& ranges_by_offset() {
+  static const std::map<int, Range> ranges = [] {
+    std::map<int, Range> m;
+    for (const NamedSetting& n : kNames)
+      if (n.name && n.min <= n.max)
+        for (const Slot& s : slots_of(n)) m[s.at] = Range{n.min, n.max, n.name};
+    return m;
+  }();
+  return ranges;
+}
+
+// Sets the values of a name (from element index on when index >= 0); written receives the
+// offsets of the values set.
+bool set_values(std::string& b, const std::string& name, std::vector<Slot> slots, int element, long index,
+                const std::string& value, std::vector<int>& written, std::string& err) {
+  if (index >= 0) {
+    const long elements = static_cast<long>(slots.size()) / element;
+    if (index >= elements) {
+      err = name + " has the elements [0].." + "[" + std::to_string(elements - 1) + "]";
+      return false;
+    }
+    slots.erase(slots.begin(), slots.begin() + index * element);
+  }
   std::vector<std::string> items = slots.size() == 1 ? std::vector<std::string>{trim(value)} : split_list(value);
   if (items.size() > slots.size()) {
-    err = std::string(f.name) + " takes at most " + std::to_string(slots.size()) + " values";
+    err = name + " takes at most " + std::to_string(slots.size()) + " values";
     return false;
   }
   for (size_t i = 0; i < items.size(); ++i) {
     const Slot& s = slots[i];
     if (s.type == CfText) {
       if (!put_text(b, s.at, s.text_size, unquote(items[i]), err)) return false;
+      written.push_back(s.at);
       continue;
     }
     long v = 0;
@@ -116,9 +399,34 @@ bool set_named(std::string& b, const ConfigFieldDef& f, const std::string& value
       err = "value " + items[i] + " does not fit the field";
       return false;
     }
+    const auto range = ranges_by_offset().find(s.at);
+    if (range != ranges_by_offset().end() && (v < range->second.min || v > range->second.max)) {
+      err = std::string(range->second.name) + " " + items[i] + " is outside " + std::to_string(range->second.min) +
+            ".." + std::to_string(range->second.max);
+      return false;
+    }
     put(b, s.type, s.at, v);
+    written.push_back(s.at);
   }
   return true;
+}
+
+// The save screen's slots: pages x columns x rows (each 0 meaning its default) must fit the 200
+// slot files, and the auto-save and quick-save pages must be among the pages.
+std::string check_save_slots(const std::string& b) {
+  auto byte = [&](int at, int zero) {
+    const int v = static_cast<uint8_t>(b[at]);
+    return v == 0 ? zero : v;
+  };
+  const int columns = byte(1528, 2), rows = byte(1529, 5), pages = byte(1530, 10);
+  if (columns * rows * pages > 200)
+    return std::to_string(pages) + " pages of " + std::to_string(columns) + " x " + std::to_string(rows) +
+           " slots need " + std::to_string(columns * rows * pages) + " slots: there are 200";
+  for (int at : {1531, 1532})
+    if (static_cast<uint8_t>(b[at]) > pages)
+      return std::string(at == 1531 ? "AutoSavePage " : "QuickSavePage ") + std::to_string(static_cast<uint8_t>(b[at])) +
+             " is past the last of " + std::to_string(pages) + " pages";
+  return std::string();
 }
 
 }  // namespace
@@ -149,6 +457,7 @@ std::string DefaultConfigBytes() {
 bool ApplyConfigDescription(const std::string& description, std::string& bytes, std::string& error) {
   if (bytes.size() != static_cast<size_t>(kConfigFileSize)) bytes.resize(kConfigFileSize, '\0');
   bool preset_given = false, size_given = false;
+  int save_slots_line = 0;  // the last named line that set the save screen's slot counts
   size_t pos = 0;
   int line_no = 0;
   while (pos <= description.size()) {
@@ -199,22 +508,60 @@ bool ApplyConfigDescription(const std::string& description, std::string& bytes, 
       if (off <= 520 && off + width > 520) preset_given = true;
       continue;
     }
-    const ConfigFieldDef* found = nullptr;
-    for (const ConfigFieldDef* f = kConfigFields; f->name; ++f)
-      if (name == f->name) found = f;
-    if (!found) return fail("unknown field '" + name + "'");
-    if (!set_named(bytes, *found, value, err)) return fail(err);
+    // NAME or NAME[k].
+    long index = -1;
+    if (!name.empty() && name.back() == ']') {
+      const size_t open = name.find('[');
+      if (open == std::string::npos || !parse_number(trim(name.substr(open + 1, name.size() - open - 2)), index) ||
+          index < 0)
+        return fail("expected NAME[N] with N from 0");
+      name = trim(name.substr(0, open));
+    }
+    const NamedSetting* found = find_name(name);
+    if (!found) return fail("unknown field '" + name + "' (varo-tool config --help lists the names)");
+    std::vector<int> written;
+    if (!set_values(bytes, name, slots_of(*found), found->element, index, value, written, err)) return fail(err);
     if (name == "ScreenPreset") preset_given = true;
     if (name == "ScreenWidth" || name == "ScreenHeight") size_given = true;
+    for (int at : written)
+      if (at >= 1528 && at <= 1532) save_slots_line = line_no;
   }
   // A size given without a preset is meant to be used: the preset byte then says "take 512/514".
   if (size_given && !preset_given) bytes[520] = 4;
+  if (save_slots_line != 0) {
+    const std::string slots = check_save_slots(bytes);
+    if (!slots.empty()) {
+      error = "line " + std::to_string(save_slots_line) + ": " + slots;
+      return false;
+    }
+  }
   return true;
 }
 
 bool BuildConfigFile(const std::string& description, std::string& bytes, std::string& error) {
   bytes = DefaultConfigBytes();
   return ApplyConfigDescription(description, bytes, error);
+}
+
+std::string ConfigDescriptionHelp() {
+  std::string text =
+      "The description holds one setting a line, NAME = VALUE (# or ; starts a comment line). A list\n"
+      "takes comma-separated values from its first; NAME[i] = VALUES sets them from element i on\n"
+      "(elements counted from 0). Texts are UTF-8. What the description leaves out keeps the defaults\n"
+      "of an 800 x 600 game. @OFFSET:TYPE = VALUE writes any bytes of the 4096 (TYPE u8, i8, u16, i16,\n"
+      "i32 or text N).\n";
+  for (const NamedSetting& n : kNames) {
+    if (!n.name) {
+      text += std::string("\n") + n.help + ":\n";
+      continue;
+    }
+    const size_t values = slots_of(n).size();
+    std::string head = std::string("  ") + n.name;
+    if (values > 1) head += " (" + std::to_string(values) + ")";
+    if (head.size() < 32) head.resize(32, ' ');
+    text += head + " " + n.help + "\n";
+  }
+  return text;
 }
 
 }  // namespace vtool

@@ -2,11 +2,12 @@
 // Writer of the game settings file "_CONFIG.VRO" from a readable text description, shared by
 // `varo-tool config` and the tests.
 //
-// One assignment per line: `Name = value` for a field of the settings layout (a list field takes
-// comma-separated values), or `@OFFSET:TYPE = value` for any byte range (TYPE u8, i8, u16, i16,
-// i32 or `text N`). Texts are UTF-8 and stored as CP932. Blank lines and lines starting with '#'
-// or ';' are skipped. What the description leaves out keeps the defaults of an 800 x 600 game
-// with a usable text window.
+// One assignment per line: `Name = value` for a field of the settings layout or a part of one (a
+// list takes comma-separated values; `Name[i] = values` sets them from element i on), or
+// `@OFFSET:TYPE = value` for any byte range (TYPE u8, i8, u16, i16, i32 or `text N`). Texts are
+// UTF-8 and stored as CP932. Blank lines and lines starting with '#' or ';' are skipped. A named
+// value outside the range its field allows is refused. What the description leaves out keeps the
+// defaults of an 800 x 600 game with a usable text window.
 #include <string>
 
 namespace vtool {
@@ -17,5 +18,8 @@ std::string DefaultConfigBytes();
 bool ApplyConfigDescription(const std::string& description, std::string& bytes, std::string& error);
 // DefaultConfigBytes + ApplyConfigDescription.
 bool BuildConfigFile(const std::string& description, std::string& bytes, std::string& error);
+// What `varo-tool config --help` shows after the usage: the description's form and every name,
+// grouped, with what it sets.
+std::string ConfigDescriptionHelp();
 
 }  // namespace vtool
