@@ -64,7 +64,8 @@ void PlayBGM(int n) {
   std::snprintf(path, sizeof path, "vr_ogm\\BGM%02d.OGG", n);
   int h = load_sound(path, 3, -1);
   if (h == -1) {
-    ReportFileNotFound(std::string("music ") + path);
+    // A negative number is the silence that the extras ask for, not a file that went missing.
+    if (n > 0) ReportFileNotFound(std::string("music ") + path);
     return;
   }
   SoundHandles.ogg_bgm = h;

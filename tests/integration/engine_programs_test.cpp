@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,6 +151,7 @@ TEST(EngineHeadless, ReportsOnlyTheFilesAGameAskedFor) {
     const char* script;
     bool pictures;         // a picture archive with the first quick button's normal picture
     std::vector<const char*> reported, not_reported;
+    const char* input = "";  // scripted input, if any
   } cases[] = {
       {"a game with text and a colour only", "", "@BG S000\nこんにちは\n", false, {},
        {"not found", "error"}},
@@ -164,6 +166,9 @@ TEST(EngineHeadless, ReportsOnlyTheFilesAGameAskedFor) {
        {"picture SYS_CLICKW\n"}, {"SYS_QB", "SYS_NP", "SYS_SEL"}},
       {"a quick button with its normal picture only", "", "こんにちは\n", true,
        {"picture SYS_QB01B\n", "picture SYS_QB01C\n"}, {"SYS_QB01A", "SYS_QB02", "SYS_QB_ON"}},
+      // Closing the extras viewer silences the music by a number no music has.
+      {"the extras viewer closed by a right click", "", "@VIEWER 0\n", false, {}, {"music", "BGM"},
+       "30 rclick 100 100\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -177,7 +182,19 @@ TEST(EngineHeadless, ReportsOnlyTheFilesAGameAskedFor) {
       ASSERT_TRUE(testsupport::write_file(game + "/vr_gra.vro", quick_button));
     }
     build_start_script(game, c.script);
-    RunResult r = run_in(game, "--frames 60");
+    if (std::strstr(c.script, "@VIEWER")) {
+      ASSERT_TRUE(testsupport::write_file(game + "/_view.s", "#RULE_VIEWER\n:VIEW_0\n{\n}\n:VIEW_1\n{\nTYPE:2\nSET:1\n}\n{\n1:a\n}\n"));
+      std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+      ASSERT_EQ(std::system(("cd '" + game + "' && '" + tool +
+                             "' build --utf8 -o vr_scr.vro _start.s _view.s >/dev/null 2>&1").c_str()),
+                0);
+    }
+    std::string args = "--frames 60";
+    if (*c.input) {
+      ASSERT_TRUE(testsupport::write_file(game + "/input.txt", c.input));
+      args += " --input input.txt";
+    }
+    RunResult r = run_in(game, args);
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char* line : c.reported)
       EXPECT_NE(r.err.find(std::string("varo-headless: not found: ") + line), std::string::npos)
