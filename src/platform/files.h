@@ -86,6 +86,10 @@ int file_open_write(std::string_view path, int path_flags = PATH_ENGINE);
 int64_t file_read(int handle, void* buf, int64_t size);
 // Bytes written (all or -1).
 int64_t file_write(int handle, const void* buf, int64_t size);
+// Puts what was written so far on the disk (flush and fsync of the temporary file) without
+// replacing the target yet: file_close then only renames it. 0 done, -1 failed (the write is
+// then failed: file_close keeps the old file).
+int file_sync(int handle);
 // origin: 0 from the start, 1 from the current position, 2 from the end. 0 done, -1 failed.
 int file_seek(int handle, int64_t offset, int origin);
 int64_t file_tell(int handle);
@@ -103,8 +107,13 @@ int remove_leftover_temp_files(std::string_view folder, bool (*is_target)(std::s
                                int path_flags = PATH_ENGINE);
 
 // Test hook: the next atomic writes fail after this many bytes were written to the temporary
-// file (-1 turns it off). Used to prove that a failed write leaves the old file whole.
+// file (-1 turns it off), as on a full disk. Used to prove that a failed write leaves the old
+// file whole.
 void set_write_failure_after(int64_t bytes);
+
+// The system's reason why the last file operation of this thread that failed did so (the text of
+// its error number, e.g. "No space left on device"); empty when none failed since the start.
+std::string file_error_reason();
 
 // Platform-side form of the same operations on OS paths (UTF-8), used by the settings store
 // and tools; no case resolution.
