@@ -475,6 +475,30 @@ int rename_file(std::string_view from, std::string_view to, int path_flags) {
   return 0;
 }
 
+int move_file_aside(std::string_view path, std::string& aside_name, int path_flags) {
+  aside_name.clear();
+  std::string os;
+  struct stat st{};
+  if (!resolve_path(path, os, path_flags)) return failed_with(EINVAL);
+  if (lstat(os.c_str(), &st) != 0) return failed_with(errno);
+  if (!S_ISREG(st.st_mode)) return failed_with(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  const size_t slash = os.rfind('/');
+  const std::string base = os.substr(slash == std::string::npos ? 0 : slash + 1);
+  // mkostemp makes the name ours; the rename then replaces the empty file it made.
+  std::string aside = join_os(parent_of(os), "." + base + ".tmp-XXXXXX");
+  const int fd = mkostemp(aside.data(), O_CLOEXEC);
+  if (fd < 0) return failed_with(errno);
+  close(fd);
+  if (rename(os.c_str(), aside.c_str()) != 0) {
+    const int err = errno;
+    unlink(aside.c_str());
+    return failed_with(err);
+  }
+  forget_listings();
+  aside_name = utf8_to_sjis(std::string_view(aside).substr(aside.rfind('/') + 1));
+  return 0;
+}
+
 int copy_file(std::string_view from, std::string_view to, int path_flags) {
   int in = file_open_read(from, path_flags);
   if (in < 0) return -1;

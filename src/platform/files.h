@@ -52,6 +52,12 @@ int create_folder(std::string_view path, int path_flags = PATH_ENGINE);
 int delete_file(std::string_view path, int path_flags = PATH_ENGINE);
 // Renames a file; refuses (-1) when the target exists, under any letter case.
 int rename_file(std::string_view from, std::string_view to, int path_flags = PATH_ENGINE);
+// Moves a regular file to a new name of its own in the same folder, "." + its name + ".tmp-" +
+// six letters or digits: the form of the temporary files of atomic writes, which
+// remove_leftover_temp_files removes when a crash leaves one. For a file kept only until what
+// replaces it is in place. aside_name receives the new name (the last component alone, to join
+// to the folder's engine path). 0 done, -1 failed (nothing moved).
+int move_file_aside(std::string_view path, std::string& aside_name, int path_flags = PATH_ENGINE);
 // Copies a file, replacing the target atomically when it exists. 0 done, -1 failed.
 int copy_file(std::string_view from, std::string_view to, int path_flags = PATH_ENGINE);
 // Modification time of a file in nanoseconds since 1970 (UTC). 0 done, -1 no such file.

@@ -336,21 +336,16 @@ std::string compose_slot_file() {
   return ComposeSlotFile(header, thumb.empty() ? nullptr : thumb.data(), w, h, live_variable_view());
 }
 
-// Where the oldest save of a full rotation page waits while the new save takes its place: a
-// temporary name of that slot's file, which the next start removes when a crash leaves it.
-std::string dropped_save_path(int slot) {
-  return save_folder() + "\\." + SlotFileName(slot) + ".tmp-oldest";
-}
-
 struct FileMove {
   std::string from, to;
 };
 
 // Moves the files of a rotation page up by one slot so that its first slot is free: the lowest
-// missing slot is the end of the shift; when all are there the last one is set aside (moved to
-// its dropped_save_path). Every move made is added to moves, for the caller to undo. 0 when done,
-// else the slot whose file could not be moved.
-int shift_page(int first, std::vector<FileMove>& moves) {
+// missing slot is the end of the shift; when all are there the last one is set aside under a
+// temporary name (which the next start removes when a crash leaves it) until the new save has its
+// place (its engine path in set_aside). Every move made is added to moves, for the caller to undo.
+// 0 when done, else the slot whose file could not be moved.
+int shift_page(int first, std::vector<FileMove>& moves, std::string& set_aside) {
   const int n = RotationSlotCount();
   int gap = 0;
   for (int k = first; k < first + n; ++k)
@@ -360,10 +355,10 @@ int shift_page(int first, std::vector<FileMove>& moves) {
     }
   if (gap == 0) {
     gap = first + n - 1;
-    const std::string dropped = dropped_save_path(gap);
-    if (file_exists(dropped)) delete_file(dropped);  // what an earlier session could not remove
-    if (rename_file(SlotFilePath(gap), dropped) != 0) return gap;
-    moves.push_back({SlotFilePath(gap), dropped});
+    std::string aside;
+    if (move_file_aside(SlotFilePath(gap), aside) != 0) return gap;
+    set_aside = save_folder() + "\\" + aside;
+    moves.push_back({SlotFilePath(gap), set_aside});
   }
   for (int k = gap; k > first; --k) {
     if (rename_file(SlotFilePath(k - 1), SlotFilePath(k)) != 0) return k - 1;
@@ -386,7 +381,8 @@ int write_rotation_save(int first, const std::string& file, SaveAsker asker) {
     return 1;
   }
   std::vector<FileMove> moves;
-  const int stuck = shift_page(first, moves);
+  std::string set_aside;
+  const int stuck = shift_page(first, moves, set_aside);
   const bool saved = stuck == 0 && file_close(h) == 0;
   if (!saved) {
     report_save_failure(stuck != 0 ? stuck : first, asker);
@@ -394,8 +390,8 @@ int write_rotation_save(int first, const std::string& file, SaveAsker asker) {
     for (auto m = moves.rbegin(); m != moves.rend(); ++m) rename_file(m->to, m->from);
     return 1;
   }
-  if (!moves.empty() && moves.front().to == dropped_save_path(first + RotationSlotCount() - 1))
-    delete_file(moves.front().to);
+  // The oldest save of a full page is dropped now that the new one is in place.
+  if (!set_aside.empty()) delete_file(set_aside);
   return 0;
 }
 
