@@ -1,7 +1,7 @@
 // Fuzz target: the system save file reader (checksum, OR of the mark blocks, G and B blocks; a
-// file too short for the format, or longer than it) and the writer that starts from the
-// previous file's bytes. After a write, reading the new image
-// must pass the checksum and give back the values written.
+// file too short for the format, or longer than it; a file it cannot use leaves memory as it
+// was) and the writer that starts from the previous file's bytes. After a write, reading the new
+// image must pass the checksum and give back the values written.
 //
 // The input is the file.
 #include <cstdint>
@@ -31,10 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<State> s(new State);
   std::memset(s.get(), 0, sizeof(State));
   s->read_text[0] = 1;
+  s->var_g[7] = 3;
+  s->var_b[9] = 4;
   const SystemFileReadResult read = ApplySystemFileImage(input, s->view());
   if ((read == SystemFileApplied) != SystemFileImageUsable(input)) std::abort();
-  // A file too short to hold the format leaves memory as it was.
-  if (read == SystemFileTooShort && s->read_text[0] != 1) std::abort();
+  // A file the engine cannot use leaves memory as it was.
+  if (read == SystemFileUnusable && (s->read_text[0] != 1 || s->var_g[7] != 3 || s->var_b[9] != 4)) std::abort();
   // The engine writes over a usable file only; any other is moved aside and the write starts
   // fresh. The composer takes any bytes all the same.
   const std::string previous = SystemFileImageUsable(input) ? input : std::string();

@@ -39,15 +39,6 @@ void get_i32s(const uint8_t* p, int32_t* v, int n) {
   for (int i = 0; i < n; ++i) v[i] = static_cast<int32_t>(get_le32(p + 4 * i));
 }
 
-void clear_view(const SystemFileView& s, bool with_b) {
-  std::memset(s.read_text, 0, kSysReadTextSize);
-  std::memset(s.seen_cg, 0, kSysSeenCgSize);
-  std::memset(s.reserved, 0, kSysReservedSize);
-  std::memset(s.flag_e, 0, kSysFlagESize);
-  std::memset(s.var_g, 0, sizeof(int32_t) * kSysVarGCount);
-  if (with_b) std::memset(s.var_b_system, 0, kSysVarBSize);
-}
-
 }  // namespace
 
 // ---- System file ---------------------------------------------------------------------------
@@ -87,11 +78,7 @@ bool SystemFileImageUsable(const std::string& bytes) {
 
 SystemFileReadResult ApplySystemFileImage(const std::string& bytes, const SystemFileView& s) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  if (!SystemFileImageUsable(bytes)) {
-    if (bytes.size() < static_cast<size_t>(kSystemFileSize)) return SystemFileTooShort;
-    clear_view(s, true);
-    return SystemFileCleared;
-  }
+  if (!SystemFileImageUsable(bytes)) return SystemFileUnusable;
   for (int i = 0; i < kSysReadTextSize; ++i) s.read_text[i] |= p[kSysOffReadText + i];
   for (int i = 0; i < kSysSeenCgSize; ++i) s.seen_cg[i] |= p[kSysOffSeenCg + i];
   for (int i = 0; i < kSysReservedSize; ++i) s.reserved[i] |= p[kSysOffReserved + i];

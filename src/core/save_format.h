@@ -51,9 +51,9 @@ bool SystemFileImageUsable(const std::string& bytes);
 
 enum SystemFileReadResult {
   SystemFileApplied = 0,   // usable: marks ORed in, G and B copied
-  SystemFileCleared = 1,   // the whole format there but the checksum bad: every block cleared, no defaults
-  SystemFileTooShort = 2,  // too short to hold the format and not usable: nothing touched (the
-                           // caller treats it as a missing file, with the settings' defaults)
+  SystemFileUnusable = 1,  // a bad checksum, or too short to hold the checksummed part: nothing
+                           // touched (the caller starts as with a missing file, with the
+                           // settings' defaults)
 };
 // Reads a system file image into memory by the rules of the format. A usable file is applied
 // (of the B block only the bytes that are there are taken; bytes past 78629 are ignored).

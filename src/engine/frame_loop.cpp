@@ -112,11 +112,7 @@ void RunFrameLoop() {
 
 void RunExitSequence() {
   // Each step is guarded on its own, so that the system save file is written whatever happened
-  // before it.
-  try {
-    SaveLogFiles();
-  } catch (...) {
-  }
+  // before it. The logs follow it, so that the error log holds a failure of that last write.
   try {
     if (ScreenMode == 1) {
       SetScreenMode(0);
@@ -126,6 +122,14 @@ void RunExitSequence() {
   }
   try {
     FrameCalls.save_system_file();
+  } catch (...) {
+  }
+  try {
+    TellSaveFailureAtExit();
+  } catch (...) {
+  }
+  try {
+    SaveLogFiles();
   } catch (...) {
   }
   // The desktop's panels need no restoring here. The kit's file layer ends with the kit.

@@ -216,6 +216,8 @@ void GameStep() {
     ComposeFrame();
     return;
   }
+  // A save that could not be written is told as soon as no panel stands.
+  if (ConfirmKind == 0) TellSaveFailure();
   if (SleepTimer != 0) {
     int64_t left = static_cast<int64_t>(SleepTimer) - 16 - 16 * static_cast<int64_t>(FrameSkipTicks);
     SleepTimer = left < 0 ? 0 : static_cast<int32_t>(left);

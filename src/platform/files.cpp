@@ -164,6 +164,15 @@ std::mutex FileMutex;
 std::vector<OpenFile> OpenFiles;
 int64_t WriteFailureAfter = -1;
 int64_t WrittenSinceOpen = 0;
+// The error number of the last file operation that failed on this thread (0: none yet).
+thread_local int LastFileErrno = 0;
+
+// Keeps the error number of a failed operation (errno, or the given one when the failure is
+// the layer's own) and gives back -1 or false for the caller to return.
+int failed_with(int err) {
+  LastFileErrno = err != 0 ? err : EIO;
+  return -1;
+}
 
 constexpr int kIndexBits = 16;
 constexpr int kMaxFiles = 1 << kIndexBits;
@@ -236,13 +245,17 @@ FILE* open_temp_for(const std::string& target, std::string& temp_name) {
   if (base.size() > 200) base.resize(200);
   std::string templ = join_os(dir, "." + base + ".tmp-XXXXXX");
   int fd = mkostemp(templ.data(), O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    failed_with(errno);
+    return nullptr;
+  }
   struct stat st{};
   mode_t mode = (0666 & ~process_umask());
   if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
   fchmod(fd, mode);
   FILE* f = fdopen(fd, "w+b");
   if (!f) {
+    failed_with(errno);
     close(fd);
     unlink(templ.c_str());
     return nullptr;
@@ -258,10 +271,14 @@ bool hooked_write(FILE* f, const void* data, size_t size) {
     if (room < static_cast<int64_t>(size)) {
       if (room > 0) fwrite(data, 1, static_cast<size_t>(room), f);
       WrittenSinceOpen = WriteFailureAfter;
+      failed_with(ENOSPC);  // as a full disk would
       return false;
     }
   }
-  if (size != 0 && fwrite(data, 1, size, f) != size) return false;
+  if (size != 0 && fwrite(data, 1, size, f) != size) {
+    failed_with(errno);
+    return false;
+  }
   WrittenSinceOpen += static_cast<int64_t>(size);
   return true;
 }
@@ -269,10 +286,13 @@ bool hooked_write(FILE* f, const void* data, size_t size) {
 // Finishes a temporary file: flush, fsync, close, rename over the target. On failure the
 // temporary file is removed and the target left as it was.
 int commit_temp(FILE* f, bool ok, const std::string& temp, const std::string& target) {
-  if (ok && fflush(f) != 0) ok = false;
-  if (ok && fsync(fileno(f)) != 0) ok = false;
-  if (fclose(f) != 0) ok = false;
-  if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  auto fail = [&ok] {
+    failed_with(errno);
+    ok = false;
+  };
+  if (ok && (fflush(f) != 0 || fsync(fileno(f)) != 0)) fail();
+  if (fclose(f) != 0 && ok) fail();
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) fail();
   if (!ok) {
     unlink(temp.c_str());
     return -1;
@@ -425,8 +445,10 @@ int create_folder(std::string_view path, int path_flags) {
 int delete_file(std::string_view path, int path_flags) {
   std::string os;
   struct stat st{};
-  if (!resolve_path(path, os, path_flags) || lstat(os.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
-  if (unlink(os.c_str()) != 0) return -1;
+  if (!resolve_path(path, os, path_flags)) return failed_with(EINVAL);
+  if (lstat(os.c_str(), &st) != 0) return failed_with(errno);
+  if (S_ISDIR(st.st_mode)) return failed_with(EISDIR);
+  if (unlink(os.c_str()) != 0) return failed_with(errno);
   forget_listings();
   return 0;
 }
@@ -434,21 +456,46 @@ int delete_file(std::string_view path, int path_flags) {
 int rename_file(std::string_view from, std::string_view to, int path_flags) {
   std::string os_from, os_to;
   struct stat st{};
-  if (!resolve_path(from, os_from, path_flags) || !resolve_path(to, os_to, path_flags)) return -1;
-  if (lstat(os_from.c_str(), &st) != 0) return -1;
-  if (lstat(os_to.c_str(), &st) == 0) return -1;  // never replace a file
+  if (!resolve_path(from, os_from, path_flags) || !resolve_path(to, os_to, path_flags)) return failed_with(EINVAL);
+  if (lstat(os_from.c_str(), &st) != 0) return failed_with(errno);
+  if (lstat(os_to.c_str(), &st) == 0) return failed_with(EEXIST);  // never replace a file
   int r = renameat2(AT_FDCWD, os_from.c_str(), AT_FDCWD, os_to.c_str(), RENAME_NOREPLACE);
   if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
     // File systems without the no-replace flag: a hard link fails when the target exists.
-    if (link(os_from.c_str(), os_to.c_str()) != 0) return -1;
+    if (link(os_from.c_str(), os_to.c_str()) != 0) return failed_with(errno);
     if (unlink(os_from.c_str()) != 0) {
+      const int err = errno;
       unlink(os_to.c_str());
-      return -1;
+      return failed_with(err);
     }
     r = 0;
   }
-  if (r != 0) return -1;
+  if (r != 0) return failed_with(errno);
   forget_listings();
+  return 0;
+}
+
+int move_file_aside(std::string_view path, std::string& aside_name, int path_flags) {
+  aside_name.clear();
+  std::string os;
+  struct stat st{};
+  if (!resolve_path(path, os, path_flags)) return failed_with(EINVAL);
+  if (lstat(os.c_str(), &st) != 0) return failed_with(errno);
+  if (!S_ISREG(st.st_mode)) return failed_with(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  const size_t slash = os.rfind('/');
+  const std::string base = os.substr(slash == std::string::npos ? 0 : slash + 1);
+  // mkostemp makes the name ours; the rename then replaces the empty file it made.
+  std::string aside = join_os(parent_of(os), "." + base + ".tmp-XXXXXX");
+  const int fd = mkostemp(aside.data(), O_CLOEXEC);
+  if (fd < 0) return failed_with(errno);
+  close(fd);
+  if (rename(os.c_str(), aside.c_str()) != 0) {
+    const int err = errno;
+    unlink(aside.c_str());
+    return failed_with(err);
+  }
+  forget_listings();
+  aside_name = utf8_to_sjis(std::string_view(aside).substr(aside.rfind('/') + 1));
   return 0;
 }
 
@@ -577,7 +624,7 @@ int write_os_file_atomic(const std::string& os_path, const void* data, size_t si
 
 int write_file_atomic(std::string_view path, const void* data, size_t size, int path_flags) {
   std::string os;
-  if (!resolve_path(path, os, path_flags)) return -1;
+  if (!resolve_path(path, os, path_flags)) return failed_with(EINVAL);
   return write_os_file_atomic(os, data, size);
 }
 
@@ -619,6 +666,8 @@ int remove_leftover_temp_files(std::string_view folder, bool (*is_target)(std::s
 
 void set_write_failure_after(int64_t bytes) { WriteFailureAfter = bytes; }
 
+std::string file_error_reason() { return LastFileErrno != 0 ? std::string(std::strerror(LastFileErrno)) : std::string(); }
+
 // -----------------------------------------------------------------------------------------------
 // Open files
 
@@ -638,9 +687,9 @@ int file_open_read(std::string_view path, int path_flags) {
 
 int file_open_write(std::string_view path, int path_flags) {
   std::string os;
-  if (!resolve_path(path, os, path_flags)) return -1;
+  if (!resolve_path(path, os, path_flags)) return failed_with(EINVAL);
   struct stat st{};
-  if (stat(os.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return -1;
+  if (stat(os.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return failed_with(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   std::string temp;
   FILE* f = open_temp_for(os, temp);
   if (!f) return -1;
@@ -676,6 +725,17 @@ int64_t file_write(int handle, const void* buf, int64_t size) {
     return -1;
   }
   return size;
+}
+
+int file_sync(int handle) {
+  std::lock_guard<std::mutex> lock(FileMutex);
+  OpenFile* of = lookup(handle);
+  if (!of || !of->writing || of->failed) return -1;
+  if (std::fflush(of->f) != 0 || fsync(fileno(of->f)) != 0) {
+    of->failed = true;
+    return failed_with(errno);
+  }
+  return 0;
 }
 
 int file_seek(int handle, int64_t offset, int origin) {
@@ -752,6 +812,7 @@ void reset_files() {
     WriteFailureAfter = -1;
     WrittenSinceOpen = 0;
   }
+  LastFileErrno = 0;
   for (OpenFile& of : open) {
     std::fclose(of.f);
     if (of.writing) unlink(of.temp.c_str());

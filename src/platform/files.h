@@ -52,6 +52,12 @@ int create_folder(std::string_view path, int path_flags = PATH_ENGINE);
 int delete_file(std::string_view path, int path_flags = PATH_ENGINE);
 // Renames a file; refuses (-1) when the target exists, under any letter case.
 int rename_file(std::string_view from, std::string_view to, int path_flags = PATH_ENGINE);
+// Moves a regular file to a new name of its own in the same folder, "." + its name + ".tmp-" +
+// six letters or digits: the form of the temporary files of atomic writes, which
+// remove_leftover_temp_files removes when a crash leaves one. For a file kept only until what
+// replaces it is in place. aside_name receives the new name (the last component alone, to join
+// to the folder's engine path). 0 done, -1 failed (nothing moved).
+int move_file_aside(std::string_view path, std::string& aside_name, int path_flags = PATH_ENGINE);
 // Copies a file, replacing the target atomically when it exists. 0 done, -1 failed.
 int copy_file(std::string_view from, std::string_view to, int path_flags = PATH_ENGINE);
 // Modification time of a file in nanoseconds since 1970 (UTC). 0 done, -1 no such file.
@@ -86,6 +92,10 @@ int file_open_write(std::string_view path, int path_flags = PATH_ENGINE);
 int64_t file_read(int handle, void* buf, int64_t size);
 // Bytes written (all or -1).
 int64_t file_write(int handle, const void* buf, int64_t size);
+// Puts what was written so far on the disk (flush and fsync of the temporary file) without
+// replacing the target yet: file_close then only renames it. 0 done, -1 failed (the write is
+// then failed: file_close keeps the old file).
+int file_sync(int handle);
 // origin: 0 from the start, 1 from the current position, 2 from the end. 0 done, -1 failed.
 int file_seek(int handle, int64_t offset, int origin);
 int64_t file_tell(int handle);
@@ -103,8 +113,13 @@ int remove_leftover_temp_files(std::string_view folder, bool (*is_target)(std::s
                                int path_flags = PATH_ENGINE);
 
 // Test hook: the next atomic writes fail after this many bytes were written to the temporary
-// file (-1 turns it off). Used to prove that a failed write leaves the old file whole.
+// file (-1 turns it off), as on a full disk. Used to prove that a failed write leaves the old
+// file whole.
 void set_write_failure_after(int64_t bytes);
+
+// The system's reason why the last file operation of this thread that failed did so (the text of
+// its error number, e.g. "No space left on device"); empty when none failed since the start.
+std::string file_error_reason();
 
 // Platform-side form of the same operations on OS paths (UTF-8), used by the settings store
 // and tools; no case resolution.

@@ -31,6 +31,7 @@
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
+#include "screens/confirm_panel.h"
 #include "screens/screens.h"
 #include "script/script_cells.h"
 #include "script/script_context.h"
@@ -44,6 +45,8 @@ int32_t LatestSaveSlot;
 int32_t LoadInProgress;
 // SaveDisabled is kept by the window menu (window_menu.cpp), which sets it with the menu states.
 uint8_t SystemFileReserved[kSysReservedSize];
+std::string PendingSaveFailure;
+int32_t SaveFailureTold;
 
 namespace {
 
@@ -53,6 +56,9 @@ SystemFileView live_system_view() {
 SlotVariableView live_variable_view() { return {VarV, VarB, FlagF, VarD, VarR, &VarL[0][0], SysVar}; }
 
 int layout(int index) { return EngineConfig.SaveScreenLayout[index]; }
+
+// The save folder as an engine path ("save" in the current folder before boot sets it).
+std::string save_folder() { return SaveFolder.empty() ? std::string("save") : SaveFolder; }
 
 enum SystemFileState { SystemFileMissing, SystemFileUnreadable, SystemFileRead };
 
@@ -65,10 +71,35 @@ SystemFileState read_system_file(std::string& bytes) {
   return read_file_head(path, bytes, kSystemFileSize) == 0 ? SystemFileRead : SystemFileUnreadable;
 }
 
+// Who asked for a save: the player (a slot on the save screen, the quick save), whose every
+// failed save is told, or the engine itself (the auto save, the system file), whose failures are
+// told once a session: a folder where every save fails says so once, not at every choice.
+enum SaveAsker { SaveAutomatic, SaveAskedByPlayer };
+
+// "save\saveNN.sav": a save file as the game folder holds it.
+std::string save_file_label(int slot) { return "save\\" + SlotFileName(slot); }
+
+// A save file that could not be written: one line in the error log (echoed on standard error by
+// varo-headless) naming the file and the system's reason, and the message for the player, shown by
+// TellSaveFailure at the next frame without a panel.
+void report_save_failure(int slot, SaveAsker asker) {
+  const std::string reason = file_error_reason();
+  const std::string line =
+      utf8_to_sjis("セーブできませんでした: ") + save_file_label(slot) + (reason.empty() ? "" : " (" + reason + ")");
+  AddDebugLine(1, line);
+  EchoEngineError(line);
+  // A slot's words stand before the system file's (a save whose both files failed says that it
+  // was not made).
+  const std::string& message = slot == 0 ? SystemFileFailedMessage() : SaveFailedMessage();
+  if (asker == SaveAskedByPlayer || (SaveFailureTold == 0 && (PendingSaveFailure.empty() || slot != 0)))
+    PendingSaveFailure = message;
+}
+
 // Moves a system file that cannot be used out of the way under a name of its own in the save
 // folder, "save00.sav.damaged-YYYYMMDD-HHMMSS" (then "-2", "-3", ... when taken): the player's
 // file is never deleted nor overwritten, and progress goes on into a fresh file. The aside name,
-// or "" when the file could not be moved (the engine then leaves it and writes no system file).
+// or "" when the file could not be moved (the engine then leaves it and writes no system file;
+// the caller says so).
 std::string set_aside_system_file() {
   DateTime now;
   get_date_time(&now);
@@ -88,22 +119,28 @@ std::string set_aside_system_file() {
     }
     if (!file_exists(path)) break;
   }
-  AddDebugLine(1, utf8_to_sjis("共通セーブデータ(") + SlotFileName(0) + utf8_to_sjis(")を使えず、移すこともできません"));
   return std::string();
 }
 
 // Writes the system file: the previous file's content with the four mark blocks ORed in
 // (merge) or copied over. A file there that cannot be used is moved aside first; one that can be
-// neither used nor moved is left alone (nothing written, 1).
+// neither used nor moved is left alone (nothing written, 1). A failure is reported.
 int write_system_file(bool merge) {
   std::string previous;
   const SystemFileState state = read_system_file(previous);
   if (state == SystemFileUnreadable || (state == SystemFileRead && !SystemFileImageUsable(previous))) {
-    if (set_aside_system_file().empty()) return 1;
+    if (set_aside_system_file().empty()) {
+      report_save_failure(0, SaveAutomatic);
+      return 1;
+    }
     previous.clear();
   }
   const std::string image = ComposeSystemFileImage(previous, live_system_view(), merge);
-  return write_file_atomic(SlotFilePath(0), image) == 0 ? 0 : 1;
+  if (write_file_atomic(SlotFilePath(0), image) != 0) {
+    report_save_failure(0, SaveAutomatic);
+    return 1;
+  }
+  return 0;
 }
 
 void apply_missing_system_file() {
@@ -128,9 +165,11 @@ void apply_missing_system_file() {
   VarG[65] = d[UsdSkipPolicy];
 }
 
-// The system file at boot. A file that cannot be used is moved aside (the player is told once:
-// the next start finds no such file) and the engine goes on as told below; progress is then
-// saved into a fresh file.
+// The system file at boot. A file that cannot be used (unreadable, a bad checksum, too short to
+// hold its checksummed part) is moved aside (the player is told once: the next start finds no
+// such file) and the engine starts as with a missing file, with the settings' defaults; progress
+// is then saved into a fresh file. A file cut inside its last block (the B variables outside the
+// checksum) holds the player's progress and is used: the error log says how much was missing.
 int load_system_file() {
   std::string bytes;
   const SystemFileState state = read_system_file(bytes);
@@ -138,14 +177,25 @@ int load_system_file() {
     apply_missing_system_file();
     return 1;
   }
-  // Unreadable, or too short to hold the format: as a missing file, with the settings' defaults.
-  // The whole format there with a bad checksum: every block cleared, no defaults.
-  const SystemFileReadResult result =
-      state == SystemFileRead ? ApplySystemFileImage(bytes, live_system_view()) : SystemFileTooShort;
-  if (result == SystemFileApplied) return 0;
-  if (result == SystemFileTooShort) apply_missing_system_file();
+  if (state == SystemFileRead && ApplySystemFileImage(bytes, live_system_view()) == SystemFileApplied) {
+    if (bytes.size() < static_cast<size_t>(kSystemFileSize)) {
+      const int missing = kSystemFileSize - static_cast<int>(bytes.size());
+      const int first_b = 20000 + static_cast<int>(bytes.size()) - kSysOffVarB;
+      AddDebugLine(1, utf8_to_sjis("共通セーブデータ(") + SlotFileName(0) + utf8_to_sjis(")の終わりの ") +
+                          std::to_string(missing) + utf8_to_sjis(" バイトが欠けています（B") +
+                          std::to_string(first_b) + utf8_to_sjis("..B29999 は読めませんでした）"));
+    }
+    return 0;
+  }
+  apply_missing_system_file();
   const std::string aside = set_aside_system_file();
-  if (!aside.empty()) ShowMessageAndWait(DamagedSystemFileMessage(aside));
+  if (!aside.empty()) {
+    ShowMessageAndWait(DamagedSystemFileMessage(aside));
+  } else {
+    const std::string reason = file_error_reason();
+    AddDebugLine(1, utf8_to_sjis("共通セーブデータ(") + SlotFileName(0) + utf8_to_sjis(")を使えず、移すこともできません") +
+                        (reason.empty() ? "" : " (" + reason + ")"));
+  }
   return 1;
 }
 
@@ -274,10 +324,28 @@ void build_thumbnail(std::vector<uint8_t>& px, int w, int h) {
   sample_soft_image(ScreenCaptureImage, 4, px.data(), w, h);
 }
 
+// The slot file of a save from the engine's tables (the save image goes into S first).
+std::string compose_slot_file() {
+  SlotHeaderRecord header;
+  build_header(header);
+  copy_save_image_into_s();
+  int w = 0, h = 0;
+  SlotThumbnailSize(layout(SlThumbWidth), layout(SlThumbHeight), &w, &h);
+  std::vector<uint8_t> thumb;
+  build_thumbnail(thumb, w, h);
+  return ComposeSlotFile(header, thumb.empty() ? nullptr : thumb.data(), w, h, live_variable_view());
+}
+
+struct FileMove {
+  std::string from, to;
+};
+
 // Moves the files of a rotation page up by one slot so that its first slot is free: the lowest
-// missing slot is the end of the shift; when all are there the last one is deleted. False when
-// a file could not be moved (nothing is saved then, so no save is lost).
-bool rotate_page(int first) {
+// missing slot is the end of the shift; when all are there the last one is set aside under a
+// temporary name (which the next start removes when a crash leaves it) until the new save has its
+// place (its engine path in set_aside). Every move made is added to moves, for the caller to undo.
+// 0 when done, else the slot whose file could not be moved.
+int shift_page(int first, std::vector<FileMove>& moves, std::string& set_aside) {
   const int n = RotationSlotCount();
   int gap = 0;
   for (int k = first; k < first + n; ++k)
@@ -287,15 +355,53 @@ bool rotate_page(int first) {
     }
   if (gap == 0) {
     gap = first + n - 1;
-    if (delete_file(SlotFilePath(gap)) != 0) return false;
+    std::string aside;
+    if (move_file_aside(SlotFilePath(gap), aside) != 0) return gap;
+    set_aside = save_folder() + "\\" + aside;
+    moves.push_back({SlotFilePath(gap), set_aside});
   }
-  for (int k = gap; k > first; --k)
-    if (rename_file(SlotFilePath(k - 1), SlotFilePath(k)) != 0) return false;
-  return true;
+  for (int k = gap; k > first; --k) {
+    if (rename_file(SlotFilePath(k - 1), SlotFilePath(k)) != 0) return k - 1;
+    moves.push_back({SlotFilePath(k - 1), SlotFilePath(k)});
+  }
+  return 0;
 }
 
-// SaveGame's own conditions for a slot, checked by the rotations before a file moves.
-bool slot_save_allowed() { return SysVar[S_PlayState] == 1 && EffectObjectWait == 0; }
+// The new save of a rotation page, written so that a save that fails moves no save: its file is
+// written whole and synced under a temporary name first; only then do the page's files move one
+// slot on (the oldest of a full page waiting under a temporary name) and the new file take the
+// first slot, after which the oldest is deleted. A failure at any step puts every moved file
+// back. 0 saved, 1 failed (reported).
+int write_rotation_save(int first, const std::string& file, SaveAsker asker) {
+  const int h = file_open_write(SlotFilePath(first));
+  if (h < 0 || file_write(h, file.data(), static_cast<int64_t>(file.size())) != static_cast<int64_t>(file.size()) ||
+      file_sync(h) != 0) {
+    report_save_failure(first, asker);
+    if (h >= 0) file_discard(h);
+    return 1;
+  }
+  std::vector<FileMove> moves;
+  std::string set_aside;
+  const int stuck = shift_page(first, moves, set_aside);
+  const bool saved = stuck == 0 && file_close(h) == 0;
+  if (!saved) {
+    report_save_failure(stuck != 0 ? stuck : first, asker);
+    if (stuck != 0) file_discard(h);
+    for (auto m = moves.rbegin(); m != moves.rend(); ++m) rename_file(m->to, m->from);
+    return 1;
+  }
+  // The oldest save of a full page is dropped now that the new one is in place.
+  if (!set_aside.empty()) delete_file(set_aside);
+  return 0;
+}
+
+// SaveGame's refusals: a slot outside 0..200, a slot while no game runs (S1 is not 1), any save
+// while an effect-object wait is pending.
+bool save_refused(int slot) {
+  if (slot < 0 || slot > kSlotMax) return true;
+  if (slot >= 1 && SysVar[S_PlayState] != 1) return true;
+  return EffectObjectWait != 0;
+}
 
 // ---- Loading a slot ----------------------------------------------------------------------
 
@@ -556,6 +662,33 @@ int load_slot(int slot) {
 
 }  // namespace
 
+const std::string& SaveFailedMessage() {
+  static const std::string text = utf8_to_sjis("セーブできませんでした");
+  return text;
+}
+
+const std::string& SystemFileFailedMessage() {
+  static const std::string text = utf8_to_sjis("既読と設定を保存できませんでした");
+  return text;
+}
+
+bool TellSaveFailure() {
+  if (PendingSaveFailure.empty() || ConfirmKind != 0) return false;
+  OpenConfirmPanel(PendingSaveFailure, CpCantSave);
+  if (ConfirmKind != CpCantSave) return false;  // no panel now (a movie plays): the next frame tries again
+  PendingSaveFailure.clear();
+  SaveFailureTold = 1;
+  return true;
+}
+
+void TellSaveFailureAtExit() {
+  if (PendingSaveFailure.empty()) return;
+  const std::string text = PendingSaveFailure;
+  PendingSaveFailure.clear();
+  SaveFailureTold = 1;
+  ShowMessageAndWait(text);
+}
+
 const std::string& DamagedSlotMessage() {
   static const std::string text = utf8_to_sjis("セーブデータが壊れているため、ロードできませんでした。");
   return text;
@@ -581,15 +714,9 @@ static bool is_save_file_name(std::string_view name) {
   return slot <= kSlotMax && SlotFileName(slot) == folded;
 }
 
-int RemoveInterruptedSaves() {
-  const std::string folder = SaveFolder.empty() ? std::string("save") : SaveFolder;
-  return remove_leftover_temp_files(folder, is_save_file_name);
-}
+int RemoveInterruptedSaves() { return remove_leftover_temp_files(save_folder(), is_save_file_name); }
 
-std::string SlotFilePath(int slot) {
-  const std::string folder = SaveFolder.empty() ? std::string("save") : SaveFolder;
-  return folder + "\\" + SlotFileName(slot);
-}
+std::string SlotFilePath(int slot) { return save_folder() + "\\" + SlotFileName(slot); }
 
 int SlotsPerPage() {
   const int columns = layout(SlColumns) > 0 ? layout(SlColumns) : 2;
@@ -608,23 +735,15 @@ int FirstSlotOfPage(int page) {
 
 int SaveGame(int slot) {
   // 1. Refusals.
-  if (slot < 0 || slot > kSlotMax) return 1;
-  if (slot >= 1 && SysVar[S_PlayState] != 1) return 1;
-  if (EffectObjectWait != 0) return 1;
+  if (save_refused(slot)) return 1;
   // 3.-4. The system file, marks merged.
   const int system_result = write_system_file(true);
   if (slot == 0) return system_result;
   // 5.-7. The slot file.
-  SlotHeaderRecord header;
-  build_header(header);
-  copy_save_image_into_s();
-  int w = 0, h = 0;
-  SlotThumbnailSize(layout(SlThumbWidth), layout(SlThumbHeight), &w, &h);
-  std::vector<uint8_t> thumb;
-  build_thumbnail(thumb, w, h);
-  const std::string file = ComposeSlotFile(header, thumb.empty() ? nullptr : thumb.data(), w, h,
-                                           live_variable_view());
-  if (write_file_atomic(SlotFilePath(slot), file) != 0) return 1;
+  if (write_file_atomic(SlotFilePath(slot), compose_slot_file()) != 0) {
+    report_save_failure(slot, SaveAskedByPlayer);
+    return 1;
+  }
   // 2. The last manual save, named only once its file is on disk.
   const int page = (slot - 1) / SlotsPerPage();
   if (page + 1 != layout(SlQuickSavePage) && page + 1 != layout(SlAutoSavePage)) {
@@ -646,19 +765,19 @@ int LoadGame(int slot) {
 void AutoSave() {
   if (SysVar[S_PlayState] == 0 || SysVar[S_SaveLockLevel] > 0 || JustLoaded != 0 || LoadInProgress != 0) return;
   const int first = FirstSlotOfPage(layout(SlAutoSavePage));
-  if (first == 0 || !slot_save_allowed()) return;
+  if (first == 0 || save_refused(first)) return;
   CaptureScreen();
-  if (!rotate_page(first)) return;
-  SaveGame(first);
+  write_system_file(true);
+  write_rotation_save(first, compose_slot_file(), SaveAutomatic);
 }
 
 int QuickSave() {
   if (SysVar[S_SaveLockLevel] != 0 || SaveDisabled != 0) return 1;
   const int first = FirstSlotOfPage(layout(SlQuickSavePage));
-  if (first == 0 || !slot_save_allowed()) return 1;
+  if (first == 0 || save_refused(first)) return 1;
   CaptureScreen();
-  if (!rotate_page(first)) return 1;
-  return SaveGame(first) == 0 ? 0 : 1;
+  write_system_file(true);
+  return write_rotation_save(first, compose_slot_file(), SaveAskedByPlayer);
 }
 
 void QuickLoad() {
@@ -676,5 +795,7 @@ void ResetSaveLoadState() {
   SaveFolder.clear();
   LatestSaveSlot = 0;
   LoadInProgress = 0;
+  PendingSaveFailure.clear();
+  SaveFailureTold = 0;
   std::memset(SystemFileReserved, 0, sizeof SystemFileReserved);
 }

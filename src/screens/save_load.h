@@ -23,6 +23,12 @@ extern int32_t LatestSaveSlot;
 extern int32_t LoadInProgress;
 // A byte block kept only in the system file.
 extern uint8_t SystemFileReserved[kSysReservedSize];
+// The message of a save that could not be written, waiting to be shown ("" none): each failed
+// save the player asked for (a slot of the save screen, the quick save) sets it; a failed auto
+// save or system-file write sets it only while the session has told none yet.
+extern std::string PendingSaveFailure;
+// 1 once the player was told this session that a save could not be written.
+extern int32_t SaveFailureTold;
 
 // The engine path of a slot's file (0: the system file).
 std::string SlotFilePath(int slot);
@@ -37,20 +43,36 @@ int RotationSlotCount();
 // Saves into a slot (0: the system file alone, with the marks merged into the file's own).
 // Refused for a slot >= 1 unless a game runs (S1 = 1), and for every slot while an effect-object
 // wait is pending. 0 when the file was written, 1 when refused or the write failed.
+//
+// A file that cannot be written (a full disk, a read-only folder, any write error) leaves the
+// old file whole and is reported: one line in the error log, echoed by varo-headless on standard
+// error, "セーブできませんでした: save\save01.sav (No space left on device)", and the message for
+// the player in PendingSaveFailure. The game goes on.
 int SaveGame(int slot);
 // The stand-alone system-file write: marks cleared in memory are cleared in the file.
 void SaveSystemFile();
 // Slot 0 reads the system file (boot). A slot 1..200 restores the game saved there. 0 when
 // loaded, 1 when the file is missing, damaged (the player is told; the file stays) or refused.
 int LoadGame(int slot);
-// The automatic save at choices, on the auto-save page.
+// The automatic save at choices, on the auto-save page. The new file is written whole before
+// any file of the page moves: a save that fails leaves the page as it was.
 void AutoSave();
-// The quick save on the quick-save page: 1 refused, 0 saved.
+// The quick save on the quick-save page, rotated as the auto save: 1 refused or failed, 0 saved.
 int QuickSave();
 // Loads the first slot of the quick-save page (nothing when that page is off).
 void QuickLoad();
 // S24 := 1 when no slot file 1..200 exists, else 0.
 void CheckNoSaveFiles();
+
+// The words of a failed save: a slot file, the system file (Shift-JIS).
+const std::string& SaveFailedMessage();
+const std::string& SystemFileFailedMessage();
+// Shows the waiting message of a failed save in the one-button panel when no panel is open (the
+// game step asks every frame). True when the panel opened.
+bool TellSaveFailure();
+// At exit, after the last system-file write: a message still waiting is shown on the message
+// screen, which waits for a key (the window may be gone: then it does not wait).
+void TellSaveFailureAtExit();
 
 // The message shown when a slot cannot be loaded (Shift-JIS).
 const std::string& DamagedSlotMessage();

@@ -341,7 +341,7 @@ TEST(SaveFormat, SystemFileWriteKeepsCarriedBytesAndMergesOrCopiesMarks) {
   EXPECT_EQ(ComposeSystemFileImage(short_prev, s.view(), true).substr(0, 4), std::string(4, '\0'));
 }
 
-TEST(SaveFormat, SystemFileReadOrsMarksOrClearsOnABadChecksum) {
+TEST(SaveFormat, SystemFileReadOrsMarksOrLeavesMemoryAsItWasForAFileItCannotUse) {
   SystemState file;
   file.read_text[10] = 0x0F;
   file.flag_e[3] = 0x01;
@@ -366,9 +366,8 @@ TEST(SaveFormat, SystemFileReadOrsMarksOrClearsOnABadChecksum) {
   EXPECT_EQ(cut.var_b[1], 5);
   EXPECT_EQ(cut.var_b[9999], 77);
 
-  // Every other file: a full-length one with a bad checksum clears every block (no defaults);
-  // one too short to hold the format is left to the caller as a missing file; bytes past the
-  // format are never read.
+  // Every other file (a bad checksum, too short to hold the checksummed part) touches nothing:
+  // the caller starts as with a missing file. Bytes past the format are never read.
   std::string flipped = img;
   flipped[100] ^= 1;
   const std::string tail(2 << 20, '\x5A');
@@ -378,12 +377,12 @@ TEST(SaveFormat, SystemFileReadOrsMarksOrClearsOnABadChecksum) {
     SystemFileReadResult result;
   };
   const Case cases[] = {
-      {"bad checksum", flipped, SystemFileCleared},
-      {"bad checksum, bytes past the format", flipped + tail, SystemFileCleared},
+      {"bad checksum", flipped, SystemFileUnusable},
+      {"bad checksum, bytes past the format", flipped + tail, SystemFileUnusable},
       {"good checksum, bytes past the format", img + tail, SystemFileApplied},
-      {"cut before the B block", img.substr(0, kSysOffVarB - 1), SystemFileTooShort},
-      {"cut inside the B block, bad checksum", flipped.substr(0, kSysOffVarB + 2), SystemFileTooShort},
-      {"empty", std::string(), SystemFileTooShort},
+      {"cut before the B block", img.substr(0, kSysOffVarB - 1), SystemFileUnusable},
+      {"cut inside the B block, bad checksum", flipped.substr(0, kSysOffVarB + 2), SystemFileUnusable},
+      {"empty", std::string(), SystemFileUnusable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -402,13 +401,7 @@ TEST(SaveFormat, SystemFileReadOrsMarksOrClearsOnABadChecksum) {
         EXPECT_EQ(m.var_b[1], 5);
         EXPECT_EQ(m.read_text[10], 0x0F);
         break;
-      case SystemFileCleared:
-        EXPECT_EQ(m.read_text[0], 0);
-        EXPECT_EQ(m.var_g[5], 0);
-        EXPECT_EQ(m.var_b[0], 0);
-        EXPECT_EQ(m.reserved[0], 0);
-        break;
-      case SystemFileTooShort:
+      case SystemFileUnusable:
         EXPECT_EQ(m.read_text[0], 1);
         EXPECT_EQ(m.var_g[5], 3);
         EXPECT_EQ(m.var_b[0], 4);

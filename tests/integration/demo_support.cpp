@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,13 +48,17 @@ GameCopy::~GameCopy() {
 }
 
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-              int guard_seconds) {
+              int guard_seconds, int64_t file_size_limit) {
   RunResult r;
   const std::string out_path = cwd + "/.run-stdout", err_path = cwd + "/.run-stderr";
   pid_t pid = fork();
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test, even when it is killed
     if (chdir(cwd.c_str()) != 0) _exit(127);
+    if (file_size_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     if (!freopen(out_path.c_str(), "w", stdout) || !freopen(err_path.c_str(), "w", stderr)) _exit(127);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));

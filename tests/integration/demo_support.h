@@ -36,9 +36,12 @@ struct RunResult {
   std::string out, err;
 };
 // Runs program with args in folder cwd. The guard kills it after guard_seconds so that a hung
-// engine fails the test instead of blocking CTest.
+// engine fails the test instead of blocking CTest. A file_size_limit of 0 or more is the most a
+// file the program writes may hold (RLIMIT_FSIZE of the program alone, SIGXFSZ ignored: a write
+// past it fails with EFBIG, as on a disk without room); its standard output and error go to
+// files under the same limit.
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-              int guard_seconds = 300);
+              int guard_seconds = 300, int64_t file_size_limit = -1);
 
 // True when varo-headless runs a game and prints frame hashes; otherwise why not.
 bool HeadlessRunsGames(std::string* why);

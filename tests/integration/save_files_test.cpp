@@ -1,8 +1,10 @@
 // The save folder through the real engine: a small game built with varo-tool runs in
 // varo-headless. A system file that the engine cannot use is moved aside under a name of its
-// own (never deleted, never overwritten), the player is told once, and progress goes on into a
-// fresh file; one with bytes past the format is read; the temporary files of saves that a kill
-// cut short are removed at the next start, and nothing else in the folder is.
+// own (never deleted, never overwritten), the player is told once, and the game starts as
+// without a file (the settings' defaults) with progress going on into a fresh file; one with
+// bytes past the format is read, and so is one cut inside its last block (the log says how much
+// was missing); the temporary files of saves that a kill cut short are removed at the next start,
+// and nothing else in the folder is.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -19,6 +21,7 @@
 
 #include "config_writer.h"
 #include "core/save_format.h"
+#include "platform/sjis.h"
 #include "script/script_fixtures.h"
 #include "support/test_support.h"
 
@@ -120,30 +123,39 @@ TEST_F(SaveFolderGame, ASystemFileItCannotUseIsMovedAsideAndProgressGoesOnInAFre
   const std::map<std::string, long> fresh = run();
   ASSERT_GT(fresh.count("G67"), 0u);
   ASSERT_GT(fresh.at("V1"), 10);
-  const std::string good = read_or_empty(save("save00.sav"));
+  std::string good = read_or_empty(save("save00.sav"));
   ASSERT_EQ(good.size(), static_cast<size_t>(kSystemFileSize));
   const long saved_runs = fresh.at("G10");
+  // Marks of the player's progress: E5 (under the checksum), B20050 and B20150 (after it).
+  good[kSysOffFlagE] |= 0x20;
+  const uint32_t crc = SystemFileChecksum(reinterpret_cast<const uint8_t*>(good.data()));
+  std::memcpy(good.data() + kSysOffCrc, &crc, 4);
+  good[kSysOffVarB + 50] = 9;
+  good[kSysOffVarB + 150] = 7;
   // The checksummed part with one bit changed.
   std::string flipped = good;
   flipped[kSysOffReadText + 7] ^= 0x10;
   const std::string tail(2 << 20, '\x5A');
 
-  // What the engine makes of the file: its settings, the defaults of a missing file, or zeros.
-  enum Settings { Kept, Defaults, Zeros };
+  // What the engine makes of the file: its settings and marks, or the defaults of a missing file
+  // and no marks. A file cut inside its last block (B20000.. after the checksum) is used: the B
+  // values it lacks stay 0 and the error log says how many bytes were missing.
+  enum Settings { Kept, Defaults };
   struct Case {
     const char* what;
     std::string bytes;
     Settings settings;
     bool set_aside;
+    bool b20150;  // the last block reaches B20150
   };
   const Case cases[] = {
-      {"2 MB past the format", good + tail, Kept, false},
-      {"cut inside the B block", good.substr(0, kSysOffVarB + 100), Kept, false},
-      {"a bad checksum", flipped, Zeros, true},
-      {"a bad checksum, 2 MB past the format", flipped + tail, Zeros, true},
-      {"cut to 1000 bytes", good.substr(0, 1000), Defaults, true},
-      {"cut before the checksum", good.substr(0, kSysOffCrc + 2), Defaults, true},
-      {"empty", std::string(), Defaults, true},
+      {"2 MB past the format", good + tail, Kept, false, true},
+      {"cut inside the B block", good.substr(0, kSysOffVarB + 100), Kept, false, false},
+      {"a bad checksum", flipped, Defaults, true, false},
+      {"a bad checksum, 2 MB past the format", flipped + tail, Defaults, true, false},
+      {"cut to 1000 bytes", good.substr(0, 1000), Defaults, true, false},
+      {"cut before the checksum", good.substr(0, kSysOffCrc + 2), Defaults, true, false},
+      {"empty", std::string(), Defaults, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,15 +170,16 @@ TEST_F(SaveFolderGame, ASystemFileItCannotUseIsMovedAsideAndProgressGoesOnInAFre
       case Kept:
         EXPECT_EQ(g("G10"), saved_runs + 1);
         EXPECT_EQ(g("G67"), fresh.at("G67"));
+        EXPECT_EQ(g("E5"), 1);
+        EXPECT_EQ(g("B20050"), 9);
+        EXPECT_EQ(g("B20150"), c.b20150 ? 7 : 0);
         break;
       case Defaults:
         EXPECT_EQ(g("G10"), fresh.at("G10"));
         for (const char* name : {"G67", "G58", "G69", "G54", "G66"}) EXPECT_EQ(g(name), fresh.count(name) ? fresh.at(name) : 0) << name;
-        break;
-      case Zeros:  // (G10..G41 all 0 take the voice volumes' defaults again)
-        EXPECT_EQ(g("G10"), fresh.at("G10"));
-        EXPECT_EQ(g("G67"), 0);
-        EXPECT_EQ(g("G58"), 0);
+        EXPECT_NE(g("G67"), 0) << "no text window";
+        EXPECT_EQ(g("E5"), 0);
+        EXPECT_EQ(g("B20050"), 0);
         break;
     }
     // Progress is saved: the system file is whole and holds this run's settings.
@@ -184,6 +197,13 @@ TEST_F(SaveFolderGame, ASystemFileItCannotUseIsMovedAsideAndProgressGoesOnInAFre
       EXPECT_FALSE(fs::exists(save(aside)));
       EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
     }
+    // A file cut inside its last block: one line with the bytes that were missing.
+    const std::string cut_line = utf8_to_sjis("共通セーブデータ(save00.sav)の終わりの ") +
+                                 std::to_string(kSystemFileSize - static_cast<long>(c.bytes.size())) +
+                                 utf8_to_sjis(" バイトが欠けています（B20100..B29999 は読めませんでした）\r\n");
+    const bool cut_in_last_block = !c.set_aside && c.bytes.size() < static_cast<size_t>(kSystemFileSize);
+    EXPECT_EQ(log.find(cut_line) != std::string::npos, cut_in_last_block) << sjis_to_utf8(log);
+    EXPECT_EQ(log.find(utf8_to_sjis("欠けて")) != std::string::npos, cut_in_last_block) << sjis_to_utf8(log);
     // The next start uses the fresh file and tells nothing.
     const std::vector<std::string> before = aside_files();
     const std::map<std::string, long> next = run();

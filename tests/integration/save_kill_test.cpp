@@ -5,7 +5,7 @@
 // system file passes its checksum, and the temporary files that the kill before left have gone
 // with the next start. The runs' saves reach the disk (each run that saved counts itself in the
 // system file), and after the kills the game starts, leaves no temporary file and loads its
-// newest slot.
+// newest slot. What the killed engines leave outside the save folder stays in the test's folders.
 //
 // SAVE_KILL_COUNT sets the number of kills: 200 by default, 60 in the sanitizer build (where every
 // boot takes three times as long; that pass looks for memory faults), tests/long/save-kill.sh N.
@@ -54,10 +54,15 @@ std::vector<std::string> temporary_files(const std::string& save_dir) {
   return names;
 }
 
+// The engine's private folder (its lock and settings files), which a kill leaves behind, goes
+// into the game folder, removed with it: the kills leave nothing in the system's temporary folder.
 pid_t start_engine(const std::string& dir) {
+  const std::string engine_temp = dir + "/.engine-temp";
+  std::error_code ec;
+  std::filesystem::create_directories(engine_temp, ec);
   pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (chdir(dir.c_str()) != 0 || setenv("TMPDIR", engine_temp.c_str(), 1) != 0) _exit(127);
     const int null_fd = open("/dev/null", O_WRONLY);
     if (null_fd >= 0) {
       dup2(null_fd, 1);

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/files.h"
@@ -274,6 +276,83 @@ TEST_F(Files, WriteHandleCommitsOnCloseAndDiscardKeepsTheOld) {
   file_discard(h);
   ASSERT_TRUE(read_file(root_ + "/slot.sav", bytes));
   EXPECT_EQ(bytes.size(), 32773u);
+}
+
+// A write synced before its close stays beside the old file until the close renames it; the
+// reason of a failure is the system's.
+TEST_F(Files, ASyncedWriteReplacesTheTargetOnlyAtItsCloseAndFailuresGiveTheirReason) {
+  ASSERT_TRUE(write_file("slot.sav", "old"));
+  int h = file_open_write("slot.sav");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(file_write(h, "new", 3), 3);
+  EXPECT_EQ(file_sync(h), 0);
+  // The synced file is whole on the disk under its temporary name; the target is still the old one.
+  std::string bytes, temp;
+  if (DIR* d = opendir(".")) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).rfind(".slot.sav.tmp-", 0) == 0) temp = e->d_name;
+    closedir(d);
+  }
+  ASSERT_FALSE(temp.empty());
+  ASSERT_TRUE(read_file(root_ + "/" + temp, bytes));
+  EXPECT_EQ(bytes, "new");
+  ASSERT_TRUE(read_file(root_ + "/slot.sav", bytes));
+  EXPECT_EQ(bytes, "old");
+  // The target moves away meanwhile: the close still puts the new file under its name.
+  ASSERT_EQ(rename_file("slot.sav", "slot2.sav"), 0);
+  EXPECT_EQ(file_close(h), 0);
+  ASSERT_TRUE(read_file(root_ + "/slot.sav", bytes));
+  EXPECT_EQ(bytes, "new");
+  EXPECT_FALSE(read_file(root_ + "/" + temp, bytes));
+
+  // Failures, each with the system's reason.
+  EXPECT_EQ(rename_file("slot.sav", "slot2.sav"), -1);
+  EXPECT_EQ(file_error_reason(), std::strerror(EEXIST));
+  EXPECT_EQ(delete_file("none.sav"), -1);
+  EXPECT_EQ(file_error_reason(), std::strerror(ENOENT));
+  make_dir("folder.sav");
+  EXPECT_EQ(write_file_atomic("folder.sav", "x"), -1);
+  EXPECT_EQ(file_error_reason(), std::strerror(EISDIR));
+  set_write_failure_after(1);
+  EXPECT_EQ(write_file_atomic("slot.sav", "xyz"), -1);
+  set_write_failure_after(-1);
+  EXPECT_EQ(file_error_reason(), std::strerror(ENOSPC));
+  h = file_open_write("slot.sav");
+  ASSERT_GE(h, 0);
+  set_write_failure_after(0);
+  EXPECT_EQ(file_write(h, "abc", 3), -1);
+  set_write_failure_after(-1);
+  EXPECT_EQ(file_sync(h), -1);  // a failed write stays failed
+  EXPECT_EQ(file_close(h), -1);
+  ASSERT_TRUE(read_file(root_ + "/slot.sav", bytes));
+  EXPECT_EQ(bytes, "new");
+}
+
+// A file set aside takes a temporary name of its own beside it, in the form the start-up clean-up
+// of interrupted writes removes.
+TEST_F(Files, AFileSetAsideTakesATemporaryNameOfItsOwn) {
+  ASSERT_TRUE(write_file("SAVE10.SAV", "oldest"));
+  std::string first, second;
+  ASSERT_EQ(move_file_aside("save10.sav", first), 0);
+  EXPECT_FALSE(file_exists("save10.sav"));
+  ASSERT_EQ(first.size(), std::string(".SAVE10.SAV.tmp-").size() + 6) << first;
+  EXPECT_EQ(first.rfind(".SAVE10.SAV.tmp-", 0), 0u) << first;
+  std::string bytes;
+  ASSERT_TRUE(read_file(root_ + "/" + first, bytes));
+  EXPECT_EQ(bytes, "oldest");
+  // Another one of the same name gets another name; the first stays.
+  ASSERT_TRUE(write_file("SAVE10.SAV", "next"));
+  ASSERT_EQ(move_file_aside("SAVE10.SAV", second), 0);
+  EXPECT_NE(second, first);
+  ASSERT_TRUE(read_file(root_ + "/" + first, bytes));
+  EXPECT_EQ(bytes, "oldest");
+  // Nothing to move, or a folder: refused, nothing made.
+  EXPECT_EQ(move_file_aside("save10.sav", first), -1);
+  EXPECT_EQ(file_error_reason(), std::strerror(ENOENT));
+  make_dir("dir.sav");
+  EXPECT_EQ(move_file_aside("dir.sav", first), -1);
+  // Both are what a start after a crash removes.
+  EXPECT_EQ(remove_leftover_temp_files(".", [](std::string_view name) { return name == "SAVE10.SAV"; }), 2);
 }
 
 TEST_F(Files, ReadHandlesUse64BitPositionsAndRejectStaleHandles) {

@@ -1,18 +1,22 @@
 // Saving and loading through the engine: a save in a called script restored whole, refusals,
 // the last-save values (named only once the slot is on disk), the rotations, damaged slots kept and refused, the system file, the
-// thumbnail sources, and a write that fails leaving the old file.
+// thumbnail sources, a write that fails leaving the old file, a failed rotation save that moves
+// no file of its page, and how failed saves are told (the error log, the player's message).
 #include "graphics/scene_objects.h"
 #include "screens/save_load.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/debug_log.h"
 #include "core/engine_config.h"
 #include "core/kit_archive_layer.h"
 #include "kit_archive_writer.h"
@@ -31,6 +35,7 @@
 #include "platform/settings_store.h"
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
+#include "screens/confirm_panel.h"
 #include "screens/quick_buttons.h"
 #include "script/script_harness.h"
 
@@ -77,6 +82,8 @@ class SaveLoad : public ::testing::Test {
     SaveThumbName.clear();
     PageLines.clear();
     for (auto* l : {&BacklogTextList, &BacklogSceneList, &BacklogVoiceList, &BacklogSpriteList}) l->clear();
+    ResetSaveLoadState();
+    ResetDebugLogs();
     ASSERT_TRUE(scriptrun::install(kScripts));
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -105,6 +112,8 @@ class SaveLoad : public ::testing::Test {
     SysVar[S_PlayState] = 1;
   }
   void TearDown() override {
+    set_write_failure_after(-1);
+    if (ConfirmKind != 0) CloseConfirmPanel();
     kit_end();
     settings_set_file("");
   }
@@ -651,6 +660,151 @@ TEST_F(SaveLoad, AFailedWriteLeavesTheOldFilesWhole) {
   EXPECT_EQ(file_bytes("save/save00.sav"), system_before);
   EXPECT_EQ(LoadGame(6), 0);
   EXPECT_EQ(VarV[5], 11);
+}
+
+// The line of the error log for a file that could not be written.
+std::string failure_line(const std::string& file, const char* reason) {
+  return sj("セーブできませんでした: save\\") + file + " (" + reason + ")";
+}
+
+// The error log's lines of failed saves (a panel's sounds, missing here, log lines of their own).
+std::vector<std::string> failed_save_lines() {
+  std::vector<std::string> lines;
+  for (const std::string& l : ErrorLog)
+    if (l.rfind(sj("セーブできませんでした: "), 0) == 0) lines.push_back(l);
+  return lines;
+}
+
+std::vector<std::string> temporary_files() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator("save"))
+    if (e.path().filename().string().find(".tmp-") != std::string::npos) names.push_back(e.path().filename().string());
+  return names;
+}
+
+// A quick save or an auto save whose file cannot be written, or whose page cannot move, leaves
+// every file of its page as it was (the oldest of a full page included) and says which file
+// failed and why.
+TEST_F(SaveLoad, AFailedQuickOrAutoSaveMovesNoFileOfItsPage) {
+  start();
+  run_to_wait(0);
+  ErrorLogOn = 1;
+  struct Case {
+    const char* what;
+    bool quick;
+    std::vector<int> present;  // offsets 0..9 on the page holding a file before
+    int folder_at = -1;        // an offset where a folder stands in the way of the shift
+    int failing_offset;        // the file the log line names
+    const char* reason;
+  };
+  const char* full = std::strerror(ENOSPC);
+  const char* taken = std::strerror(EEXIST);
+  const std::vector<Case> cases = {
+      {"quick, empty page", true, {}, -1, 0, full},
+      {"quick, three files", true, {0, 1, 2}, -1, 0, full},
+      {"quick, ten files", true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, -1, 0, full},
+      {"quick, a gap at 3", true, {0, 1, 2, 4, 5, 6}, -1, 0, full},
+      {"auto, ten files", false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, -1, 0, full},
+      {"auto, three files", false, {0, 1, 2}, -1, 0, full},
+      {"quick, a folder in the way", true, {0, 1, 2}, 3, 2, taken},
+      {"auto, a folder in the way", false, {0, 1}, 2, 1, taken},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int first = c.quick ? 191 : 181;
+    std::filesystem::remove_all("save");
+    std::filesystem::create_directory("save");
+    std::map<std::string, std::string> before;
+    for (int k : c.present) write_marker_slot(first + k, static_cast<char>('A' + k));
+    if (c.folder_at >= 0) std::filesystem::create_directory(slot_os_path(first + c.folder_at));
+    for (const auto& e : std::filesystem::directory_iterator("save"))
+      if (e.is_regular_file()) before[e.path().filename().string()] = file_bytes(e.path().string());
+    ErrorLog.clear();
+    if (c.folder_at < 0) set_write_failure_after(1000);
+    if (c.quick)
+      EXPECT_EQ(QuickSave(), 1);
+    else
+      AutoSave();
+    set_write_failure_after(-1);
+    std::map<std::string, std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator("save"))
+      if (e.is_regular_file()) after[e.path().filename().string()] = file_bytes(e.path().string());
+    before.erase("save00.sav");  // written beside the slot, or not
+    after.erase("save00.sav");
+    EXPECT_TRUE(after == before) << "a file of the page moved or changed";
+    EXPECT_EQ(temporary_files(), std::vector<std::string>());
+    const std::string line = failure_line(SlotFileName(first + c.failing_offset), c.reason);
+    EXPECT_EQ(std::count(ErrorLog.begin(), ErrorLog.end(), line), 1) << sjis_to_utf8(line);
+  }
+}
+
+// A save the player asks for (a slot, the quick save) is told each time it fails; the engine's own
+// (the auto save, the system file) once a session. The message waits until no panel stands, and
+// the game step shows it in the one-button panel.
+TEST_F(SaveLoad, FailedSavesAreToldOnceASessionUnlessThePlayerAskedForThem) {
+  start();
+  run_to_wait(0);
+  ScriptMenuReady = 1;  // the game set its save rules: closing a panel leaves saving allowed
+  ErrorLogOn = 1;
+  set_write_failure_after(0);
+  AutoSave();
+  EXPECT_EQ(PendingSaveFailure, SaveFailedMessage());
+  EXPECT_EQ(failed_save_lines().size(), 2u);  // the system file and the slot
+  // Not while a panel stands.
+  OpenConfirmPanel("x", CpExit);
+  EXPECT_FALSE(TellSaveFailure());
+  CloseConfirmPanel();
+  EXPECT_TRUE(TellSaveFailure());
+  EXPECT_EQ(ConfirmKind, CpCantSave);
+  EXPECT_EQ(PendingSaveFailure, "");
+  CloseConfirmPanel();
+  EXPECT_FALSE(TellSaveFailure());
+
+  // The engine's own saves: logged, not told again.
+  AutoSave();
+  SaveSystemFile();
+  EXPECT_EQ(SaveGame(0), 1);
+  EXPECT_EQ(PendingSaveFailure, "");
+  EXPECT_EQ(failed_save_lines().size(), 6u);
+  EXPECT_EQ(failed_save_lines().back(), failure_line("save00.sav", std::strerror(ENOSPC)));
+
+  // The player's: told every time.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(QuickSave(), 1);
+    EXPECT_EQ(PendingSaveFailure, SaveFailedMessage());
+    EXPECT_TRUE(TellSaveFailure());
+    CloseConfirmPanel();
+    EXPECT_EQ(SaveGame(7), 1);
+    EXPECT_EQ(PendingSaveFailure, SaveFailedMessage());
+    EXPECT_TRUE(TellSaveFailure());
+    CloseConfirmPanel();
+  }
+  EXPECT_EQ(failed_save_lines().back(), failure_line("save07.sav", std::strerror(ENOSPC)));
+  EXPECT_FALSE(std::filesystem::exists("save/save07.sav"));
+}
+
+// The system file alone cannot be written (a folder stands at its name): the quick save is made,
+// the log names the system file, and its message (the first of the session) waits for the
+// quick-save notice to end.
+TEST_F(SaveLoad, ASystemFileThatCannotBeWrittenBesideAQuickSave) {
+  start();
+  run_to_wait(0);
+  ScriptMenuReady = 1;
+  ErrorLogOn = 1;
+  ASSERT_TRUE(std::filesystem::create_directory("save/save00.sav"));
+  EXPECT_EQ(QuickSave(), 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file("save/save191.sav"));
+  EXPECT_EQ(failed_save_lines(), std::vector<std::string>{failure_line("save00.sav", std::strerror(EISDIR))});
+  EXPECT_EQ(PendingSaveFailure, SystemFileFailedMessage());
+  OpenConfirmPanel("notice", CpNotice);
+  EXPECT_FALSE(TellSaveFailure());
+  CloseConfirmPanel();
+  EXPECT_TRUE(TellSaveFailure());
+  // A second failure of the system file is the engine's own: logged only.
+  CloseConfirmPanel();
+  EXPECT_EQ(QuickSave(), 0);
+  EXPECT_EQ(failed_save_lines().size(), 2u);
+  EXPECT_EQ(PendingSaveFailure, "");
 }
 
 TEST_F(SaveLoad, ThumbnailComesFromThePictureTheCaptureOrTheSaveThumbPicture) {
