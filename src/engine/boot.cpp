@@ -132,7 +132,12 @@ int BootEngine() {
   VarG[58] = -1;
   int32_t movie_type = VarG[52];
   int32_t sound_global = VarG[57];
-  LoadGame(0);
+  // A new player (no system file the engine could use) has no speeds of its own yet: they stay
+  // unset until the system definitions are read, so that the defaults of "_system" reach them.
+  if (LoadGame(0) != 0) {
+    VarG[69] = -1;
+    VarG[58] = -1;
+  }
   VarG[52] = movie_type;
   VarG[57] = sound_global;
   BootSystemFileRead = 1;

@@ -597,3 +597,35 @@ TEST(EngineWindow, OutsideAGameFolderShowsAMessageBoxThenFails) {
 }
 
 }  // namespace
+
+// A new player gets the text and auto speeds that "_system" names as its defaults; a player whose
+// system file holds speeds keeps them, whatever the defaults say later.
+TEST(EngineHeadless, ANewPlayerStartsWithTheSpeedsOfTheSystemDefinitions) {
+  std::string game = make_game();
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  auto build = [&](int text_default, int auto_default) {
+    ASSERT_TRUE(testsupport::write_file(game + "/_start.s", "こんにちは\n"));
+    ASSERT_TRUE(testsupport::write_file(
+        game + "/_system.s", "TEXT_SPD,3," + std::to_string(text_default) +
+                                 ",60,24,100,200,100,170,200,180,240,200,240\nAUTO_SPD,3," +
+                                 std::to_string(auto_default) + ",60,24,100,260,60,170,260,127,240,260,180\n"));
+    const std::string cmd =
+        "cd '" + game + "' && '" + tool + "' build --utf8 -o vr_scr.vro _start.s _system.s >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  };
+  auto speeds = [&]() {
+    RunResult r = run_in(game, "--frames 10 --dump-vars vars.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string vars;
+    EXPECT_TRUE(testsupport::read_file(game + "/vars.txt", vars));
+    auto cell = [&](const char* name) {
+      const size_t at = vars.find(std::string("\n") + name + " ");
+      return at == std::string::npos ? std::string("(none)") : vars.substr(at + 1, vars.find('\n', at + 1) - at - 1);
+    };
+    return cell("G58") + ", " + cell("G69");
+  };
+  build(2, 1);
+  EXPECT_EQ(speeds(), "G58 2, G69 1");
+  build(0, 2);
+  EXPECT_EQ(speeds(), "G58 2, G69 1");
+}
