@@ -17,6 +17,9 @@ struct MenuEntry {
   std::string parent;  // "" at the top level
   bool enabled = true;
   bool selected = false;  // chosen and not yet read
+  // A parent the menu made itself for a child whose parent did not exist: it goes with its
+  // last child. Adding the text as an item of its own keeps it.
+  bool made_for_child = false;
 };
 
 // A rectangle in window pixels.

@@ -174,13 +174,15 @@ int set_text_input_rect(int x, int y, int w, int h);
 // ---------------------------------------------------------------------------------------------
 // Window menu strip: a bar above the game picture in windowed mode, hidden while it has no item.
 // Items are addressed by their Shift-JIS text; a child item lives in a one-level drop-down under
-// its parent's text (a parent that does not exist yet is created at the top level).
+// its parent's text (a parent that does not exist yet is created at the top level, and goes again
+// with its last child unless it was added as an item of its own meanwhile).
 // ---------------------------------------------------------------------------------------------
 int clear_menu();
 // Adds an item, enabled, at the end of the top level (parent "") or of the parent's drop-down.
 // Adding a text that exists already does nothing. 0 = done.
 int add_menu_item(const std::string& text, const std::string& parent = std::string());
-// Removes the item (and its drop-down). -1 when there is no such item.
+// Removes the item (and its drop-down; and the parent the menu made for it when it was the last
+// child there). -1 when there is no such item.
 int delete_menu_item(const std::string& text);
 // Greys (0) or enables (1) the item. Items start enabled when added; a text not present now is
 // ignored (-1). A greyed item cannot be chosen. Returns 0.
