@@ -60,6 +60,7 @@ struct KitState {
   bool running = false;
   bool closed = false;
   bool focus = true;
+  bool minimised = false;  // the window is minimised (or hidden) by the window system
   int client_w = 0, client_h = 0;        // the window's client area now (window pixels)
   // Client sizes the kit asked for lately, newest last. The window system reports sizes late and
   // in between (a full-screen exit restores an older size first): a reported size that is one of

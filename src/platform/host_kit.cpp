@@ -270,6 +270,7 @@ int kit_init() {
   if (s.running) return 0;
   s.closed = false;
   s.focus = true;
+  s.minimised = false;
   s.graphics_lost = false;
   s.buttons_held = s.buttons_latched = 0;
   s.mouse_wx = s.mouse_wy = s.mouse_bx = s.mouse_by = 0;
@@ -519,6 +520,8 @@ int present_frame() {
 }
 
 int kit_graphics_lost() { return g_state.graphics_lost ? 1 : 0; }
+
+int kit_window_minimised() { return g_state.running && g_state.minimised ? 1 : 0; }
 
 // --- Input -----------------------------------------------------------------------------------
 

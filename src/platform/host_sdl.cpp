@@ -94,6 +94,9 @@ class SdlBackend : public Backend {
     if (!window_) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    // Minimised (under a window manager the window is unmapped too, which SDL reports as hidden
+    // and minimised): nothing of the window is seen.
+    state().minimised = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
   }
 
   void apply_window() override {
@@ -133,6 +136,13 @@ class SdlBackend : public Backend {
   // they hold.
   int present() override {
     if (!window_ || !renderer_) return -1;
+    if (state().minimised) {
+      // Nothing is seen: no frame goes to the window; the game keeps the display's pace. The
+      // window events of its return draw it anew.
+      compositor_frame_presented();
+      pace();
+      return 0;
+    }
     BackBufferView v = get_back_buffer();
     Rect r = picture_rect();
     std::string menu = menu_signature();

@@ -123,12 +123,17 @@ int is_window_closed();
 // Shows the back buffer (scaled to the window, menu strip above it). When the display's vertical
 // sync does not block (hidden window, virtual display), waits so that presents are at least one
 // refresh period apart: the game never runs faster than the display. The back buffer keeps its
-// content. Returns 0.
+// content. While the window is minimised nothing is shown, at the same pace. Returns 0.
 int present_frame();
 
 // Graphics device state for the compositor: 1 while a loss is pending (every draw then returns
 // -1). The software renderer never loses anything by itself; only the headless switch sets it.
 int kit_graphics_lost();
+// 1 while the window is minimised (or hidden) by the window system. Nobody sees the picture then:
+// the compositor's draws into the back buffer check their arguments and keep movies going but
+// write no pixel, and present_frame shows nothing; the game runs on at the display's pace. The
+// headless host is never minimised.
+int kit_window_minimised();
 
 // ---------------------------------------------------------------------------------------------
 // Input. Every poll first reads pending window events itself (blocking animations poll without
