@@ -573,6 +573,45 @@ TEST_F(HostSdl, LeavingBorderlessOrFullScreenPutsTheWindowBack) {
   EXPECT_TRUE(at(200, 150)) << "not back after full screen: " << x << ", " << y;
 }
 
+// Under a window manager, which frames the window and puts the frame back a little after the
+// window asks for it: leaving the borderless window (as the pseudo full screen and its menu and
+// top-bar items do) and leaving full screen put the picture back where it stood, not moved by
+// the frame's edges. The round trips are made twice: nothing drifts.
+TEST_F(HostSdl, LeavingBorderlessOrFullScreenUnderAWindowManagerPutsTheWindowBack) {
+  if (!x_.start_window_manager()) GTEST_SKIP() << "no window manager (scripts/install-packages installs openbox)";
+  ASSERT_EQ(set_graphics_mode(320, 240, 32, 60), 0);
+  set_window_position(200, 150);
+  ASSERT_EQ(kit_init(), 0);
+  add_menu_item("\x83\x5a\x81\x5b\x83\x75");  // セーブ: the strip, as the engine's window has
+  settle(30);
+  int x = 0, y = 0, x0 = 0, y0 = 0;
+  window_origin(&x0, &y0);
+  auto at = [&](int wx, int wy) {
+    settle_until([&] {
+      window_origin(&x, &y);
+      return x == wx && y == wy;
+    });
+    // A late move of the window manager's shows in the next frames.
+    settle(20);
+    window_origin(&x, &y);
+    return x == wx && y == wy;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    set_window_style_mode(2);
+    set_window_position(0, 0);
+    clear_menu();
+    EXPECT_TRUE(at(0, 0)) << x << ", " << y;
+    set_window_style_mode(0);
+    add_menu_item("\x83\x5a\x81\x5b\x83\x75");
+    EXPECT_TRUE(at(x0, y0)) << "not back where it stood (" << x0 << ", " << y0 << "): " << x << ", " << y;
+  }
+  ASSERT_EQ(change_window_mode(0), 0);
+  settle(20);
+  ASSERT_EQ(change_window_mode(1), 0);
+  EXPECT_TRUE(at(x0, y0)) << "not back after full screen (" << x0 << ", " << y0 << "): " << x << ", " << y;
+}
+
 TEST_F(HostSdl, ShiftHeldBeforeTheWindowOpensIsReported) {
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
   std::string cmd = "DISPLAY=" + x_.display() + " xdotool mousemove 100 100 keydown Shift_L";
