@@ -55,9 +55,10 @@ bool PrivateXServer::start_window_manager() {
     _exit(127);
   }
   if (wm_pid_ < 0) return false;
-  // The manager has taken the screen once the root window names its check window.
-  const std::string check = "DISPLAY=" + display_ +
-                            " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
+  // The manager names its check window on the root window first and says whether it shows the
+  // desktop last, once its desktops are set up: a window mapped before then may be put on no
+  // desktop and never shown.
+  const std::string check = "DISPLAY=" + display_ + " xprop -root _NET_SHOWING_DESKTOP 2>/dev/null | grep -q '= '";
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < give_up) {
     if (std::system(check.c_str()) == 0) return true;
