@@ -75,6 +75,39 @@ int gaiji_position(int code) {
   return -1;
 }
 
+// A glyph of a proportional face keeps the fixed pitch of the text: one half-width column of
+// half the em per byte of its code. A glyph wider than those columns is scaled down to their
+// width (area average over the 0..64 levels); one that fits but would stand out of them is
+// centred in them. Glyphs that fit stay where the face puts them. g_outline holds the box of
+// *bw x bh with rows of *pitch bytes; *xoff is the box's left edge from the pen.
+void fit_glyph_to_columns(int slot, int* bw, int bh, int* pitch, int* xoff) {
+  if (slot <= 0 || *bw <= 0 || bh <= 0) return;
+  if (*bw <= slot) {
+    if (*xoff < 0 || *xoff + *bw > slot) *xoff = (slot - *bw) / 2;
+    return;
+  }
+  const int w = *bw;
+  std::vector<uint8_t> out(static_cast<size_t>(slot) * bh, 0);
+  for (int y = 0; y < bh; ++y) {
+    const uint8_t* src = g_outline.data() + static_cast<size_t>(y) * *pitch;
+    uint8_t* dst = out.data() + static_cast<size_t>(y) * slot;
+    // Source column j covers [j * slot, (j + 1) * slot), output column k [k * w, (k + 1) * w).
+    for (int k = 0; k < slot; ++k) {
+      const int lo = k * w, hi = lo + w;
+      int sum = 0;
+      for (int j = lo / slot; j < w && j * slot < hi; ++j) {
+        const int overlap = std::min((j + 1) * slot, hi) - std::max(j * slot, lo);
+        if (overlap > 0) sum += src[j] * overlap;
+      }
+      dst[k] = static_cast<uint8_t>((sum + w / 2) / w);
+    }
+  }
+  g_outline.swap(out);
+  *bw = slot;
+  *pitch = slot;
+  *xoff = 0;
+}
+
 uint8_t level_to_byte(int v) {
   if (v <= 0) return 0;
   if (v > 63) return 255;
@@ -249,6 +282,10 @@ void RasterizeGlyph(int code, int size) {
     pitch = (bw + 3) & ~3;
     xoff = m.origin_x;
     yoff = get_font_ascent(font) - m.origin_y + 6 - FontSettings.y_adj;
+    if (font_is_proportional(font) && !(EngineConfig.HeartGlyph && code == heart_code)) {
+      const int columns = code > 0xFF ? 2 : 1;
+      fit_glyph_to_columns(columns * font_points_to_pixels(points > 0 ? points : 1) / 2, &bw, bh, &pitch, &xoff);
+    }
   }
   if (!gaiji_px) yoff -= lift;
 

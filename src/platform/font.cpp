@@ -121,6 +121,7 @@ bool family_installed(const std::string& family_utf8) {
 struct ResolvedFace {
   std::string file;
   int index = 0;
+  bool proportional = false;  // fontconfig gives the face no fixed spacing
 };
 
 ResolvedFace resolve_face(const std::string& face_sjis, bool bold) {
@@ -155,6 +156,11 @@ ResolvedFace resolve_face(const std::string& face_sjis, bool bold) {
       r.file = reinterpret_cast<const char*>(file);
     int idx = 0;
     if (FcPatternGetInteger(match, FC_INDEX, 0, &idx) == FcResultMatch) r.index = idx;
+    // Monospaced, dual-width (the Japanese monospaced faces) and character-cell faces carry a
+    // spacing; a proportional face has none.
+    int spacing = FC_PROPORTIONAL;
+    if (FcPatternGetInteger(match, FC_SPACING, 0, &spacing) != FcResultMatch) spacing = FC_PROPORTIONAL;
+    r.proportional = spacing == FC_PROPORTIONAL;
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pat);
@@ -175,6 +181,7 @@ FT_Library ft_library() {
 struct FtFont {
   FT_Face face = nullptr;
   bool synth_bold = false;
+  bool proportional = false;
   int em = 0;
   int ascent = 0;
 };
@@ -204,6 +211,7 @@ int ft_create(const std::string& face_sjis, int size_points, bool bold) {
     FT_Done_Face(f->face);
     return -1;
   }
+  f->proportional = rf.proportional;
   // A face without a bold weight is emboldened, as the Windows renderer does.
   f->synth_bold = bold && !(f->face->style_flags & FT_STYLE_FLAG_BOLD);
   // The Windows ascent of the face (OS/2 usWinAscent), else the horizontal header's ascender.
@@ -290,7 +298,12 @@ int ft_advance(int handle, int code) {
   return static_cast<int>((f->face->glyph->advance.x + 32) >> 6);
 }
 
-const FontBackend kFreeTypeBackend = {ft_create, ft_destroy, ft_ascent, ft_glyph_gray8, ft_advance};
+int ft_proportional(int handle) {
+  FtFont* f = ft_font(handle);
+  return f && f->proportional ? 1 : 0;
+}
+
+const FontBackend kFreeTypeBackend = {ft_create, ft_destroy, ft_ascent, ft_glyph_gray8, ft_advance, ft_proportional};
 const FontBackend* g_backend = &kFreeTypeBackend;
 
 // Renders text with a font into B, G, R, A pixels, blending the colour by coverage.
@@ -409,6 +422,9 @@ int get_glyph_gray8(int font, int code, GlyphBoxMetrics* metrics, uint8_t* buffe
   return g_backend->glyph_gray8(font, code, metrics, buffer, buffer_size);
 }
 int get_glyph_advance(int font, int code) { return font < 0 ? 0 : g_backend->advance(font, code); }
+int font_is_proportional(int font) {
+  return font < 0 || !g_backend->proportional ? 0 : g_backend->proportional(font);
+}
 
 void reset_font_state() {
   Canvas& c = canvas();

@@ -42,6 +42,10 @@ int get_glyph_gray8(int font, int code, GlyphBoxMetrics* metrics, uint8_t* buffe
                     int buffer_size);
 // Pen advance of a code in pixels (0 for unknown codes).
 int get_glyph_advance(int font, int code);
+// 1 when the font's face is proportional: its characters do not share one width (or one for
+// single-byte and one for double-byte characters, as Japanese monospaced faces have). 0 for a
+// monospaced face and an unknown font.
+int font_is_proportional(int font);
 
 // The Unicode code point of a CP932 code (0 when the code has no character).
 uint32_t font_code_to_unicode(int code);
@@ -54,7 +58,8 @@ std::vector<std::string> get_font_name_list();
 std::string get_font_file(const std::string& face_sjis, bool bold);
 
 // A replaceable glyph source, for tests that need known glyph boxes without a font file.
-// When set, create_font, get_font_ascent, get_glyph_gray8 and get_glyph_advance go to it.
+// When set, create_font, get_font_ascent, get_glyph_gray8, get_glyph_advance and
+// font_is_proportional go to it.
 struct FontBackend {
   int (*create)(const std::string& face_sjis, int size_points, bool bold);
   void (*destroy)(int font);
@@ -62,6 +67,7 @@ struct FontBackend {
   int (*glyph_gray8)(int font, int code, GlyphBoxMetrics* metrics, uint8_t* buffer,
                      int buffer_size);
   int (*advance)(int font, int code);
+  int (*proportional)(int font) = nullptr;  // null: every face is monospaced
 };
 // Installs a backend (null restores FreeType).
 void set_font_backend(const FontBackend* backend);

@@ -276,8 +276,15 @@ int set_texture_filter(int) { return 0; }
 
 // ---- draws -----------------------------------------------------------------------------------
 
+namespace {
+// While the window is minimised nobody sees the back buffer: a draw checks its arguments and
+// keeps a movie going as always, but writes no pixel.
+bool unseen() { return kit_window_minimised() != 0; }
+}  // namespace
+
 int clear_draw_target() {
   if (kit_graphics_lost()) return -1;
+  if (unseen()) return 0;
   int bw, bh;
   compositor_size(&bw, &bh);
   uint32_t* back = compositor_target(true);
@@ -290,7 +297,7 @@ int draw_graph_part(int x, int y, int sx, int sy, int w, int h, int graph, int t
   movie_before_draw(graph);
   Graph* g = find_graph(graph);
   if (!g) return -1;
-  if (w < 1 || h < 1 || g_state.param == 0) return 0;
+  if (w < 1 || h < 1 || g_state.param == 0 || unseen()) return 0;
   int64_t X = x, Y = y, SX = sx, SY = sy, W = w, H = h;
   // Clip the part to the graph.
   if (SX < 0) { X -= SX; W += SX; SX = 0; }
@@ -322,7 +329,7 @@ int draw_graph_stretched(int x1, int y1, int x2, int y2, int graph, int trans) {
   Graph* g = find_graph(graph);
   if (!g) return -1;
   int64_t W = int64_t(x2) - x1, H = int64_t(y2) - y1;
-  if (W <= 0 || H <= 0 || g_state.param == 0) return 0;
+  if (W <= 0 || H <= 0 || g_state.param == 0 || unseen()) return 0;
   if (W == g->width && H == g->height) return draw_graph_part(x1, y1, 0, 0, g->width, g->height, graph, trans);
   int bw, bh;
   compositor_size(&bw, &bh);
@@ -370,7 +377,7 @@ int draw_graph_rotated(int cx, int cy, double scale, double angle, int graph, in
   movie_before_draw(graph);
   Graph* g = find_graph(graph);
   if (!g) return -1;
-  if (!(scale >= 1e-6) || !std::isfinite(scale) || !std::isfinite(angle) || g_state.param == 0) return 0;
+  if (!(scale >= 1e-6) || !std::isfinite(scale) || !std::isfinite(angle) || g_state.param == 0 || unseen()) return 0;
   double c = std::cos(angle), s = std::sin(angle);
   double hw = g->width / 2.0, hh = g->height / 2.0;
   double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
@@ -417,7 +424,7 @@ int draw_graph_quad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int 
   movie_before_draw(graph);
   Graph* g = find_graph(graph);
   if (!g) return -1;
-  if (g_state.param == 0) return 0;
+  if (g_state.param == 0 || unseen()) return 0;
   struct Pt { double x, y; };
   const Pt P[4] = {{double(x1), double(y1)}, {double(x2), double(y2)}, {double(x3), double(y3)},
                    {double(x4), double(y4)}};
@@ -491,7 +498,7 @@ int draw_graph_with_rule(int x, int y, int graph, int rule_graph, int border, in
   Graph* g = find_graph(graph);
   Graph* r = find_graph(rule_graph);
   if (!g || !r) return -1;
-  if (g_state.param == 0) return 0;
+  if (g_state.param == 0 || unseen()) return 0;
   // A plain graph as rule: the grey levels of its pixels as they are now.
   const bool plain = r->levels.empty();
   RuleRowParams rp;
@@ -533,7 +540,7 @@ int draw_graph_with_rule(int x, int y, int graph, int rule_graph, int border, in
 
 int draw_box(int x1, int y1, int x2, int y2, uint32_t colour, int filled) {
   if (kit_graphics_lost()) return -1;
-  if (g_state.param == 0) return 0;
+  if (g_state.param == 0 || unseen()) return 0;
   int bw, bh;
   compositor_size(&bw, &bh);
   int64_t ax = std::min(x1, x2), bx = std::max(x1, x2), ay = std::min(y1, y2), by = std::max(y1, y2);
@@ -574,7 +581,7 @@ int draw_box(int x1, int y1, int x2, int y2, uint32_t colour, int filled) {
 
 int draw_text(int x, int y, const std::string& text_sjis, uint32_t colour) {
   if (kit_graphics_lost()) return -1;
-  if (text_sjis.empty()) return 0;
+  if (text_sjis.empty() || unseen()) return 0;
   int bw, bh;
   compositor_size(&bw, &bh);
   draw_default_font_text(compositor_target(false), bw, bh, bw, x, y, text_sjis, colour & 0xffffffu);

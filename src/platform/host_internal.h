@@ -17,6 +17,9 @@ struct MenuEntry {
   std::string parent;  // "" at the top level
   bool enabled = true;
   bool selected = false;  // chosen and not yet read
+  // A parent the menu made itself for a child whose parent did not exist: it goes with its
+  // last child. Adding the text as an item of its own keeps it.
+  bool made_for_child = false;
 };
 
 // A rectangle in window pixels.
@@ -57,6 +60,7 @@ struct KitState {
   bool running = false;
   bool closed = false;
   bool focus = true;
+  bool minimised = false;  // the window is minimised (or hidden) by the window system
   int client_w = 0, client_h = 0;        // the window's client area now (window pixels)
   // Client sizes the kit asked for lately, newest last. The window system reports sizes late and
   // in between (a full-screen exit restores an older size first): a reported size that is one of

@@ -270,6 +270,7 @@ int kit_init() {
   if (s.running) return 0;
   s.closed = false;
   s.focus = true;
+  s.minimised = false;
   s.graphics_lost = false;
   s.buttons_held = s.buttons_latched = 0;
   s.mouse_wx = s.mouse_wy = s.mouse_bx = s.mouse_by = 0;
@@ -520,6 +521,8 @@ int present_frame() {
 
 int kit_graphics_lost() { return g_state.graphics_lost ? 1 : 0; }
 
+int kit_window_minimised() { return g_state.running && g_state.minimised ? 1 : 0; }
+
 // --- Input -----------------------------------------------------------------------------------
 
 int is_window_active() {
@@ -678,14 +681,19 @@ int clear_menu() {
 int add_menu_item(const std::string& text, const std::string& parent) {
   KitState& s = g_state;
   if (text.empty() || text == parent) return -1;
-  if (find_menu(text) >= 0) return 0;
+  const int existing = find_menu(text);
+  if (existing >= 0) {
+    // A parent made for a child becomes an item of its own when it is added by its text.
+    if (parent.empty() && s.menu[existing].parent.empty()) s.menu[existing].made_for_child = false;
+    return 0;
+  }
   int old = strip_height();
   if (parent.empty()) {
     s.menu.push_back(MenuEntry{text, std::string(), true, false});
   } else {
     int p = find_menu(parent);
     if (p < 0) {
-      s.menu.push_back(MenuEntry{parent, std::string(), true, false});
+      s.menu.push_back(MenuEntry{parent, std::string(), true, false, true});
       p = static_cast<int>(s.menu.size()) - 1;
     } else if (!s.menu[p].parent.empty()) {
       return -1;  // one level of drop-down only
@@ -705,10 +713,17 @@ int delete_menu_item(const std::string& text) {
   int i = find_menu(text);
   if (i < 0) return -1;
   int old = strip_height();
+  // A child's parent that the menu made for it goes with its last child.
+  const std::string parent = s.menu[i].parent;
+  int siblings = 0;
+  for (const MenuEntry& e : s.menu)
+    if (!parent.empty() && e.parent == parent) ++siblings;
+  const int p = parent.empty() ? -1 : find_menu(parent);
+  const bool drop_parent = p >= 0 && s.menu[p].made_for_child && siblings == 1;
   std::vector<MenuEntry> kept;
   for (size_t k = 0; k < s.menu.size(); ++k) {
-    if (static_cast<int>(k) == i) continue;
-    if (s.menu[i].parent.empty() && s.menu[k].parent == text) continue;
+    if (static_cast<int>(k) == i || (drop_parent && static_cast<int>(k) == p)) continue;
+    if (parent.empty() && s.menu[k].parent == text) continue;
     kept.push_back(s.menu[k]);
   }
   s.menu.swap(kept);

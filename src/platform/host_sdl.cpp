@@ -22,6 +22,9 @@ namespace {
 // a new size or mode a little later than the kit asks for it, and the renderer may take the
 // window's new size only at a later present.
 constexpr int kPresentsAfterWindowChange = 30;
+// How long a window that has just got its frame back is kept at its place while the window
+// manager puts the frame around it.
+constexpr int64_t kFramePlaceWatchUs = 1000000;
 
 class SdlBackend : public Backend {
  public:
@@ -65,6 +68,7 @@ class SdlBackend : public Backend {
     last_present_us_ = 0;
     must_present_ = kPresentsAfterWindowChange;
     cover_fallback_ = false;
+    place_until_us_ = 0;
     if (!s.windowed) change_window_mode(0);
     // Keys held when the window appears (Left Shift at start-up) come as events once it has the
     // focus: give the window system a moment to map the window and hand the focus over.
@@ -94,6 +98,10 @@ class SdlBackend : public Backend {
     if (!window_) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    keep_framed_place();
+    // Minimised (under a window manager the window is unmapped too, which SDL reports as hidden
+    // and minimised): nothing of the window is seen.
+    state().minimised = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
   }
 
   void apply_window() override {
@@ -107,6 +115,7 @@ class SdlBackend : public Backend {
       note_requested_size(w, h);
       return;
     }
+    const Uint32 before = SDL_GetWindowFlags(window_);
     SDL_SetWindowBordered(window_, s.style == 2 ? SDL_FALSE : SDL_TRUE);
     SDL_SetWindowResizable(window_, s.resizable ? SDL_TRUE : SDL_FALSE);
     int w = 0, h = 0;
@@ -120,6 +129,17 @@ class SdlBackend : public Backend {
     note_requested_size(w, h);
     SDL_SetWindowSize(window_, w, h);
     if (s.position_set) SDL_SetWindowPosition(window_, s.win_x, s.win_y);
+    // A frame that comes or goes (framed again out of a borderless window or full screen, or
+    // borderless): the window manager changes the frame a little later, and the place was asked
+    // for with the frame's edges as they were then. For a second the window is put back where it
+    // was asked to stand once the frame is known.
+    const bool was_framed = !(before & (SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP));
+    if (s.position_set && (was_framed != (s.style == 0) || place_until_us_ != 0)) {
+      place_until_us_ = monotonic_us() + kFramePlaceWatchUs;
+      place_x_ = s.win_x;
+      place_y_ = s.win_y;
+      frame_edges(&place_left_, &place_top_);
+    }
     // A borderless window covering the display also asks for the desktop full-screen state, so
     // that panels are covered too.
     if (covers && fs != SDL_WINDOW_FULLSCREEN_DESKTOP)
@@ -133,6 +153,13 @@ class SdlBackend : public Backend {
   // they hold.
   int present() override {
     if (!window_ || !renderer_) return -1;
+    if (state().minimised) {
+      // Nothing is seen: no frame goes to the window; the game keeps the display's pace. The
+      // window events of its return draw it anew.
+      compositor_frame_presented();
+      pace();
+      return 0;
+    }
     BackBufferView v = get_back_buffer();
     Rect r = picture_rect();
     std::string menu = menu_signature();
@@ -291,6 +318,10 @@ class SdlBackend : public Backend {
   Rect shown_rect_;
   std::string shown_menu_;
   int must_present_ = kPresentsAfterWindowChange;
+  // Until when the place of a window that has just got its frame back is watched, and the place.
+  int64_t place_until_us_ = 0;
+  int place_x_ = 0, place_y_ = 0;
+  int place_left_ = 0, place_top_ = 0;  // the frame's edges the place was asked with
   bool cover_fallback_ = false;  // "full screen" as a borderless window covering the display
   bool video_ = false;  // SDL's video subsystem is up
 
@@ -348,6 +379,33 @@ class SdlBackend : public Backend {
     SDL_SetWindowPosition(window_, bounds.x, bounds.y);
     SDL_SetWindowSize(window_, bounds.w, bounds.h);
     note_requested_size(bounds.w, bounds.h);
+  }
+
+  // The left and top edges of the window manager's frame as SDL knows them now (0 without one).
+  void frame_edges(int* left, int* top) {
+    int bottom = 0, right = 0;
+    *left = *top = 0;
+    if (SDL_GetWindowBordersSize(window_, top, left, &bottom, &right) != 0) *left = *top = 0;
+  }
+
+  // A window whose frame came or went and that stands off its place by exactly the change of the
+  // frame's left and top edges was placed with the old frame: it is moved back once the new
+  // frame is known. Any other place (the player moved it) is left alone.
+  void keep_framed_place() {
+    if (place_until_us_ == 0) return;
+    if (monotonic_us() > place_until_us_ || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED))) {
+      place_until_us_ = 0;
+      return;
+    }
+    int x = 0, y = 0, left = 0, top = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    frame_edges(&left, &top);
+    if ((left != place_left_ || top != place_top_) && x == place_x_ + left - place_left_ &&
+        y == place_y_ + top - place_top_) {
+      SDL_SetWindowPosition(window_, place_x_, place_y_);
+      place_left_ = left;
+      place_top_ = top;
+    }
   }
 
   void take_held_modifiers() {

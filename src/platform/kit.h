@@ -123,12 +123,17 @@ int is_window_closed();
 // Shows the back buffer (scaled to the window, menu strip above it). When the display's vertical
 // sync does not block (hidden window, virtual display), waits so that presents are at least one
 // refresh period apart: the game never runs faster than the display. The back buffer keeps its
-// content. Returns 0.
+// content. While the window is minimised nothing is shown, at the same pace. Returns 0.
 int present_frame();
 
 // Graphics device state for the compositor: 1 while a loss is pending (every draw then returns
 // -1). The software renderer never loses anything by itself; only the headless switch sets it.
 int kit_graphics_lost();
+// 1 while the window is minimised (or hidden) by the window system. Nobody sees the picture then:
+// the compositor's draws into the back buffer check their arguments and keep movies going but
+// write no pixel, and present_frame shows nothing; the game runs on at the display's pace. The
+// headless host is never minimised.
+int kit_window_minimised();
 
 // ---------------------------------------------------------------------------------------------
 // Input. Every poll first reads pending window events itself (blocking animations poll without
@@ -174,13 +179,15 @@ int set_text_input_rect(int x, int y, int w, int h);
 // ---------------------------------------------------------------------------------------------
 // Window menu strip: a bar above the game picture in windowed mode, hidden while it has no item.
 // Items are addressed by their Shift-JIS text; a child item lives in a one-level drop-down under
-// its parent's text (a parent that does not exist yet is created at the top level).
+// its parent's text (a parent that does not exist yet is created at the top level, and goes again
+// with its last child unless it was added as an item of its own meanwhile).
 // ---------------------------------------------------------------------------------------------
 int clear_menu();
 // Adds an item, enabled, at the end of the top level (parent "") or of the parent's drop-down.
 // Adding a text that exists already does nothing. 0 = done.
 int add_menu_item(const std::string& text, const std::string& parent = std::string());
-// Removes the item (and its drop-down). -1 when there is no such item.
+// Removes the item (and its drop-down; and the parent the menu made for it when it was the last
+// child there). -1 when there is no such item.
 int delete_menu_item(const std::string& text);
 // Greys (0) or enables (1) the item. Items start enabled when added; a text not present now is
 // ignored (-1). A greyed item cannot be chosen. Returns 0.

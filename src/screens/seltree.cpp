@@ -287,6 +287,9 @@ void OpenSeltree(const std::string& argument) {
     st.return_block_depth = BlockDepth;
     st.return_offset = ScriptOffset[0];
   } else if (arg == "CONTINUE") {
+    // The scene chosen in the tree has ended: its window-menu item to end it goes (and with it
+    // the parent the menu made for it), and the bar is what it was before the scene.
+    delete_menu_item(MenuTexts().replay_end);
     // Without a remembered return point this is the plain open; a script that cannot be run
     // again keeps the position it has.
     if (st.has_return && RunScript(st.return_script, 0) == 0) {

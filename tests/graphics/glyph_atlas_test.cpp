@@ -426,6 +426,76 @@ TEST_F(AtlasTest, HiraganaGraphsFollowTheResetMode) {
   none_live(images0, graphs1);
 }
 
+namespace {
+
+// A face of wide and narrow glyphs, told to be proportional or monospaced: each code below has
+// a box of its own width and origin, one row high, with levels 64 and 0 in alternate columns
+// (a code ending in an odd digit) or 64 throughout.
+struct WideGlyph {
+  int code, width, origin_x;
+};
+const WideGlyph kWideGlyphs[] = {{'M', 30, 1}, {'W', 32, 0}, {'A', 14, -2}, {'i', 5, 1}, {0x8151, 40, 0}};
+bool g_proportional = true;
+int wide_glyph(int, int code, GlyphBoxMetrics* m, uint8_t* buf, int size) {
+  for (const WideGlyph& g : kWideGlyphs) {
+    if (g.code != code) continue;
+    *m = GlyphBoxMetrics{g.width, 1, g.origin_x, 15, g.width};
+    const int pitch = (g.width + 3) & ~3;
+    if (buf && size >= pitch)
+      for (int x = 0; x < pitch; ++x) buf[x] = x >= g.width ? 0 : (code == 'W' && x % 2 ? 0 : 64);
+    return pitch;
+  }
+  return fake_glyph(0, code, m, buf, size);
+}
+int wide_proportional(int) { return g_proportional ? 1 : 0; }
+const FontBackend kWide = {fake_create, fake_destroy, fake_ascent, wide_glyph, fake_advance, wide_proportional};
+
+}  // namespace
+
+// A proportional face keeps the fixed pitch: a glyph wider than its half-width columns (half the
+// em, 32 pixels at the message size 24, per byte of its code) is scaled into them by area, one
+// that fits but stands out of them is centred, and a narrow one stays where the face puts it. A
+// monospaced face keeps every glyph as it is.
+TEST_F(AtlasTest, ProportionalGlyphsWiderThanTheirColumnsAreScaledIntoThem) {
+  set_font_backend(&kWide);
+  struct Case {
+    bool proportional;
+    int code, size;
+    int first, last;  // the lit columns of the glyph's row
+    int level;        // the grey value of its first column
+  };
+  const Case cases[] = {
+      {true, 'M', 0, 0, 15, 255},      // 30 wide into 16
+      {true, 'W', 0, 0, 15, 128},      // 64, 0, 64, 0 ... two columns to one: 32 -> 128
+      {true, 'A', 0, 1, 14, 255},      // fits, but starts left of the pen: centred
+      {true, 'i', 0, 1, 5, 255},       // narrow: where the face puts it
+      {true, 0x8151, 0, 0, 31, 255},   // a double-byte code has two columns: 32
+      {true, 'M', 30, 2, 21, 255},     // on the fly at 30: em 40, 20 pixels, 2 columns in
+      {false, 'M', 0, 1, 30, 255},     // monospaced: as the face draws it
+      {false, 0x8151, 0, 0, 35, 255},  // ... cut at the cell's edge only
+  };
+  const int row = 20 - 15 + 6;  // ascent - origin y + 6
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + (c.proportional ? " proportional" : " monospaced") + " size " +
+                 std::to_string(c.size));
+    g_proportional = c.proportional;
+    RasterizeGlyph(c.code, c.size);
+    const uint8_t* g = c.size > 0 ? LargeGlyphPlane() : cell(c.code);
+    ASSERT_NE(g, nullptr);
+    const int w = c.size > 0 ? c.size + 12 : FontMetrics.cell_width;
+    int first = -1, last = -1;
+    for (int x = 0; x < w; ++x)
+      if (g[row * w + x] != 0) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(last, c.last);
+    EXPECT_EQ(g[row * w + c.first], c.level);
+  }
+  g_proportional = true;
+}
+
 TEST(GlyphAtlasDpi, ScaledSizeUsesTheScreenDpi) {
   EXPECT_EQ(DpiScaledFontSize(12), 12);
   ScreenDpi = 120;

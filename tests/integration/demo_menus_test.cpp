@@ -189,3 +189,61 @@ TEST(DemoMenus, GameEndItemAsksThenEndsTheGame) {
   EXPECT_GT(frames, 90) << "the game ended before yes";
   EXPECT_LT(frames, 120) << "yes on the game-end panel did not end the game";
 }
+
+// A scene replay adds "回想終了" under "終了", an item the demo's bar does not have, so the menu
+// makes that parent for it. When the replay is over (back on the extras page, or back in the
+// choice tree after SELTREE CONTINUE) the bar is what it was: a player's choice of "終了" finds
+// no item and opens nothing, while the bar's own "ゲーム終了" still asks.
+TEST(DemoMenus, AfterAReplayTheBarHasNoStrayQuitItem) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const std::string scripts = std::string(VARO_SOURCE_DIR) + "/demo/scripts/";
+  struct Flow {
+    const char* what;
+    std::string input;  // ends back where the replay was started, by frame `back`
+    int back;
+  };
+  const Flow flows[] = {
+      {"the extras page's scene replay",
+       "5 drop " + scripts + "s12_omake.s\n"
+       "150 click 400 300\n"   // VIEWER 1
+       "300 click 730 550\n"   // its EXIT button
+       "450 click 400 300\n"   // VIEWER 1 again
+       "600 rclick 400 300\n"  // closed
+       "750 click 400 300\n"   // VIEWER 2: the scene replay page
+       "840 move 140 160\n"
+       "850 click 140 160\n"   // replays S12_KAISO
+       "1000 click 400 300\n", // its last page: back on the page
+       1100},
+      {"the choice tree's scene",
+       "5 drop " + scripts + "s17_kiroku.s\n"
+       "150 click 400 300\n"
+       "300 click 400 300\n"
+       "450 click 400 300\n"   // SELTREE
+       "550 click 150 120\n"   // the chapter
+       "600 click 150 120\n"   // its entry
+       "650 click 150 120\n"   // the seen scene: S17_KAISO replays
+       "800 click 400 300\n",  // SELTREE CONTINUE: back in the tree
+       900},
+  };
+  const int panel_x = demo::kPanelX + 30, panel_y = demo::kPanelY + 120;
+  for (const Flow& f : flows) {
+    SCOPED_TRACE(f.what);
+    const demotest::GameCopy game;
+    const int b = f.back;
+    const std::string input = f.input + std::to_string(b) + " menu 終了\n" + std::to_string(b + 100) +
+                              " menu ゲーム終了\n";
+    Played run = play(game.dir, input, b + 200, {b - 10, b + 50, b + 150});
+    ASSERT_FALSE(run.result.killed);
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    SCOPED_TRACE("screenshots in " + game.dir);
+    const Shot before = run.shot(b - 10), stray = run.shot(b + 50), own = run.shot(b + 150);
+    ASSERT_TRUE(before.ok() && stray.ok() && own.ok());
+    EXPECT_FALSE(demotest::Near(before.at(panel_x, panel_y), rgb(demo::kPanelFill), 8));
+    EXPECT_FALSE(demotest::Near(stray.at(panel_x, panel_y), rgb(demo::kPanelFill), 8))
+        << "\"終了\" stayed on the bar after the replay and opened the quit panel";
+    EXPECT_EQ(stray.at(panel_x, panel_y), before.at(panel_x, panel_y)) << "the screen changed";
+    EXPECT_TRUE(demotest::Near(own.at(panel_x, panel_y), rgb(demo::kPanelFill), 2))
+        << "the bar's \"ゲーム終了\" opened no panel: " << demotest::Hex(own.at(panel_x, panel_y));
+  }
+}

@@ -8,7 +8,9 @@
 # build/idle-cpu/): the still page, the next page half a second after a click that follows the
 # still stretch, and two shots of the moving page a quarter second apart.
 # The still page is the demo's first page: text, and the click-wait mark turning (7.5 changes a
-# second). The moving page is the demo's falling petals (HANA of demo/scripts/_object.s) on the
+# second). The same page is then measured minimised: the window is unmapped, as a window manager
+# does when it minimises a window (xvfb-run has no window manager), and mapped again afterwards,
+# when it must show the page at once. The moving page is the demo's falling petals (HANA of demo/scripts/_object.s) on the
 # room with Mina, in a copy of the game whose start script shows that page first; the petals
 # fall for about five seconds, so that page is measured for 4 s.
 set -euo pipefail
@@ -154,11 +156,20 @@ still_cpu=$(cpu_percent 10)
 still_rate=$(present_rate 6)
 # After the still stretch a click turns the page: the window shows the next one at once.
 s1=$(shot "$WINDOW" still-page)
+xdotool windowunmap "$WINDOW"
+sleep 1
+minimised_cpu=$(cpu_percent 6)
+minimised_rate=$(present_rate 4)
+xdotool windowmap "$WINDOW"
+sleep 0.5
+s0=$(python3 "$WORK/xshot.py" lit "$WINDOW")
+shot "$WINDOW" back-from-minimised >/dev/null
 xdotool mousemove --window "$WINDOW" 400 300 click 1
 sleep 0.5
 s2=$(shot "$WINDOW" next-page)
 stop_varo
 png still-page
+png back-from-minimised
 png next-page
 
 # --- The moving page ---------------------------------------------------------------------------
@@ -188,6 +199,14 @@ stop_varo
 
 echo "still text page:  CPU ${still_cpu}% of a core, ${still_rate} frames presented a second"
 echo "moving page:      CPU ${moving_cpu}% of a core, ${moving_rate} frames presented a second"
+echo "minimised window: CPU ${minimised_cpu}% of a core, ${minimised_rate} frames presented a second"
+# Without a frame the mapped window stays black: most of the sampled pixels must be lit.
+if [ "$s0" != none ] && [ "$s0" -gt 2000 ]; then
+  echo "minimised window: back on the screen, it shows the page at once ($OUT/back-from-minimised.png)"
+else
+  echo "minimised window: back on the screen, it stays black ($s0 lit samples)" >&2
+  exit 1
+fi
 if [ "$s1" != "$s2" ]; then
   echo "still page: a click after the still stretch showed the next page within 0.5 s ($OUT/next-page.png)"
 else

@@ -109,6 +109,23 @@ TEST(Font, DefaultFacesRenderWithTheInstalledJapaneseFonts) {
   EXPECT_NE(again, font);  // handles are not reused
 }
 
+// The Japanese monospaced faces (one width for single-byte, one for double-byte characters) are
+// not proportional, whatever their weight; their proportional companions are.
+TEST(Font, ProportionalFacesAreToldFromMonospacedOnes) {
+  struct Case {
+    const char* face;
+    int proportional;
+  } cases[] = {{"ＭＳ ゴシック", 0}, {"ＭＳ 明朝", 0}, {"IPA明朝", 0}, {"ＭＳ Ｐ明朝", 1}, {"IPA P明朝", 1}, {"IPAPゴシック", 1}};
+  for (const Case& c : cases)
+    for (bool bold : {false, true}) {
+      int font = create_font(sjis(c.face), 24, bold);
+      ASSERT_GE(font, 0) << c.face;
+      EXPECT_EQ(font_is_proportional(font), c.proportional) << c.face << (bold ? " bold" : "");
+      delete_font(font);
+    }
+  EXPECT_EQ(font_is_proportional(-1), 0);
+}
+
 TEST(Font, FontListHoldsJapaneseNamesInCp932) {
   std::vector<std::string> names = get_font_name_list();
   ASSERT_FALSE(names.empty());

@@ -479,6 +479,52 @@ TEST(HostHeadless, MenuItemsByText) {
   EXPECT_EQ(headless_window().client_height, 480);
 }
 
+// A parent that the menu made for a child goes with its last child; a parent added as an item of
+// its own (before its child or after) stays. The bar is then what it was before the child.
+TEST(HostHeadless, MenuParentMadeForAChildGoesWithItsLastChild) {
+  start();
+  const std::string kOther = kReplayEnd + "2";
+  struct Case {
+    const char* what;
+    bool parent_first;   // the parent added by its text before the child
+    bool parent_after;   // ... or after the child made it
+    bool second_child;   // another child under it, which stays
+    std::vector<std::string> left;  // the bar after the child's deletion
+  };
+  const Case cases[] = {
+      {"made for the child", false, false, false, {kSave}},
+      {"added before the child", true, false, false, {kSave, kEnd}},
+      {"added after the child", false, true, false, {kSave, kEnd}},
+      {"made, with another child left", false, false, true, {kSave, kEnd, kOther}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_menu();
+    add_menu_item(kSave);
+    if (c.parent_first) add_menu_item(kEnd);
+    add_menu_item(kReplayEnd, kEnd);
+    if (c.second_child) add_menu_item(kOther, kEnd);
+    if (c.parent_after) add_menu_item(kEnd);
+    EXPECT_EQ(headless_window().menu.size(), c.second_child ? 4u : 3u);
+    EXPECT_EQ(delete_menu_item(kReplayEnd), 0);
+    std::vector<std::string> left;
+    for (const HeadlessMenuItem& e : headless_window().menu) left.push_back(e.text);
+    EXPECT_EQ(left, c.left);
+  }
+  // The last of two children takes the parent with it; a second run of the same steps (a second
+  // scene replay) leaves the same bar.
+  for (int round = 0; round < 2; ++round) {
+    clear_menu();
+    add_menu_item(kSave);
+    add_menu_item(kReplayEnd, kEnd);
+    add_menu_item(kOther, kEnd);
+    delete_menu_item(kOther);
+    delete_menu_item(kReplayEnd);
+    ASSERT_EQ(headless_window().menu.size(), 1u);
+    EXPECT_EQ(headless_window().menu[0].text, kSave);
+  }
+}
+
 TEST(HostHeadless, MenuStripClicks) {
   start();
   add_menu_item(kSave);

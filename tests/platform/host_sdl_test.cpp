@@ -22,12 +22,23 @@
 
 #include "engine/engine_reset.h"
 #include "platform/compositor.h"
+#include "platform/graph.h"
 #include "platform/host_internal.h"
 #include "platform/kit.h"
 #include "support/private_x.h"
 #include "support/test_support.h"
 
 extern char** environ;
+
+// The frames the SDL host hands to the window: every SDL_RenderPresent of the program is counted
+// on its way to SDL's own.
+int g_render_presents = 0;
+extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
+  ++g_render_presents;
+  using Present = void (*)(SDL_Renderer*);
+  static const Present real = reinterpret_cast<Present>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
+  if (real) real(renderer);
+}
 
 namespace {
 
@@ -49,6 +60,8 @@ struct Xlib {
   int (*set_foreground)(Display*, GC, unsigned long) = nullptr;
   int (*fill_rectangle)(Display*, Drawable, GC, int, int, unsigned, unsigned) = nullptr;
   int (*clear_area)(Display*, Window, int, int, unsigned, unsigned, Bool) = nullptr;
+  int (*unmap_window)(Display*, Window) = nullptr;
+  int (*map_window)(Display*, Window) = nullptr;
   Display* dpy = nullptr;
 
   bool load() {
@@ -67,8 +80,10 @@ struct Xlib {
     set_foreground = reinterpret_cast<decltype(set_foreground)>(dlsym(lib, "XSetForeground"));
     fill_rectangle = reinterpret_cast<decltype(fill_rectangle)>(dlsym(lib, "XFillRectangle"));
     clear_area = reinterpret_cast<decltype(clear_area)>(dlsym(lib, "XClearArea"));
+    unmap_window = reinterpret_cast<decltype(unmap_window)>(dlsym(lib, "XUnmapWindow"));
+    map_window = reinterpret_cast<decltype(map_window)>(dlsym(lib, "XMapWindow"));
     if (!open || !close || !get_image || !sync || !intern_atom || !send_event || !get_property || !free ||
-        !create_gc || !free_gc || !set_foreground || !fill_rectangle || !clear_area)
+        !create_gc || !free_gc || !set_foreground || !fill_rectangle || !clear_area || !unmap_window || !map_window)
       return false;
     dpy = open(nullptr);
     return dpy != nullptr;
@@ -278,6 +293,62 @@ TEST_F(HostSdl, PresentsAChangedPictureAtOnceAndAStillOneNotAgain) {
   settle_until([&] { return near_colour(pixel(160, 120), 0xFF0000); });
   EXPECT_TRUE(near_colour(pixel(160, 120), 0xFF0000)) << std::hex << pixel(160, 120);
   EXPECT_TRUE(near_colour(pixel(319, 239), 0x0000FF)) << std::hex << pixel(319, 239);
+}
+
+// Minimised, the window shows nothing: the compositor's draws leave the back buffer as it was
+// and no frame goes to the window, while the frames keep the display's pace. Back on the screen,
+// the next frame is drawn and shown. (A window manager minimises a window by unmapping it; the
+// private server has none, so the check unmaps the window itself.)
+TEST_F(HostSdl, MinimisedWindowDrawsAndShowsNothingAtTheSamePace) {
+  ASSERT_EQ(set_graphics_mode(320, 240, 32, 60), 0);
+  set_window_position(40, 30);
+  ASSERT_EQ(kit_init(), 0);
+  SDL_Window* win = static_cast<SDL_Window*>(host::sdl_window());
+  set_blend_mode(1, 255);
+  ASSERT_EQ(draw_box(0, 0, 320, 240, 0xFF0000, 1), 0);
+  settle(30);
+  int ox = 0, oy = 0;
+  window_origin(&ox, &oy);
+  auto pixel = [&](int x, int y) {
+    std::vector<uint32_t> p = xlib_.grab(ox + x, oy + y, 1, 1);
+    return p.empty() ? 0xFFFFFFFFu : p[0];
+  };
+  ASSERT_TRUE(near_colour(pixel(160, 120), 0xFF0000)) << std::hex << pixel(160, 120);
+  auto back = [] {
+    BackBufferView v = get_back_buffer();
+    const uint8_t* p = v.pixels + 120 * v.pitch + 160 * 4;
+    return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
+  };
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(win, &info));
+  const Window xw = info.info.x11.window;
+
+  xlib_.unmap_window(xlib_.dpy, xw);
+  xlib_.sync(xlib_.dpy, False);
+  settle_until([&] { return (SDL_GetWindowFlags(win) & SDL_WINDOW_MINIMIZED) != 0; });
+  ASSERT_NE(SDL_GetWindowFlags(win) & SDL_WINDOW_MINIMIZED, 0u) << "the window was not minimised";
+  const int presents = g_render_presents;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) {
+    process_messages();
+    clear_draw_target();
+    draw_box(0, 0, 320, 240, i % 2 ? 0x00FF00 : 0x0000FF, 1);  // a picture that moves
+    present_frame();
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(back(), 0xFF0000u) << "the draws of a minimised window went into the back buffer";
+  EXPECT_EQ(g_render_presents, presents) << "frames of a minimised window went to the window";
+  EXPECT_GE(ms, 9 * 1000.0 / get_refresh_rate()) << "the frames of a minimised window ran faster than the display";
+
+  xlib_.map_window(xlib_.dpy, xw);
+  xlib_.sync(xlib_.dpy, False);
+  settle_until([&] { return (SDL_GetWindowFlags(win) & SDL_WINDOW_MINIMIZED) == 0; });
+  draw_box(0, 0, 320, 240, 0x0000FF, 1);
+  EXPECT_EQ(back(), 0x0000FFu);
+  settle_until([&] { return near_colour(pixel(160, 120), 0x0000FF); });
+  EXPECT_TRUE(near_colour(pixel(160, 120), 0x0000FF)) << std::hex << pixel(160, 120);
+  EXPECT_GT(g_render_presents, presents);
 }
 
 TEST_F(HostSdl, StartsAgainAfterEnd) {
@@ -500,6 +571,45 @@ TEST_F(HostSdl, LeavingBorderlessOrFullScreenPutsTheWindowBack) {
   settle(10);
   ASSERT_EQ(change_window_mode(1), 0);
   EXPECT_TRUE(at(200, 150)) << "not back after full screen: " << x << ", " << y;
+}
+
+// Under a window manager, which frames the window and puts the frame back a little after the
+// window asks for it: leaving the borderless window (as the pseudo full screen and its menu and
+// top-bar items do) and leaving full screen put the picture back where it stood, not moved by
+// the frame's edges. The round trips are made twice: nothing drifts.
+TEST_F(HostSdl, LeavingBorderlessOrFullScreenUnderAWindowManagerPutsTheWindowBack) {
+  if (!x_.start_window_manager()) GTEST_SKIP() << "no window manager (scripts/install-packages installs openbox)";
+  ASSERT_EQ(set_graphics_mode(320, 240, 32, 60), 0);
+  set_window_position(200, 150);
+  ASSERT_EQ(kit_init(), 0);
+  add_menu_item("\x83\x5a\x81\x5b\x83\x75");  // セーブ: the strip, as the engine's window has
+  settle(30);
+  int x = 0, y = 0, x0 = 0, y0 = 0;
+  window_origin(&x0, &y0);
+  auto at = [&](int wx, int wy) {
+    settle_until([&] {
+      window_origin(&x, &y);
+      return x == wx && y == wy;
+    });
+    // A late move of the window manager's shows in the next frames.
+    settle(20);
+    window_origin(&x, &y);
+    return x == wx && y == wy;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    set_window_style_mode(2);
+    set_window_position(0, 0);
+    clear_menu();
+    EXPECT_TRUE(at(0, 0)) << x << ", " << y;
+    set_window_style_mode(0);
+    add_menu_item("\x83\x5a\x81\x5b\x83\x75");
+    EXPECT_TRUE(at(x0, y0)) << "not back where it stood (" << x0 << ", " << y0 << "): " << x << ", " << y;
+  }
+  ASSERT_EQ(change_window_mode(0), 0);
+  settle(20);
+  ASSERT_EQ(change_window_mode(1), 0);
+  EXPECT_TRUE(at(x0, y0)) << "not back after full screen (" << x0 << ", " << y0 << "): " << x << ", " << y;
 }
 
 TEST_F(HostSdl, ShiftHeldBeforeTheWindowOpensIsReported) {

@@ -6,6 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 namespace testsupport {
 
 bool PrivateXServer::start(const char* screen) {
@@ -36,7 +40,38 @@ bool PrivateXServer::start(const char* screen) {
   return true;
 }
 
+bool PrivateXServer::start_window_manager() {
+  if (display_.empty() || std::system("command -v openbox >/dev/null 2>&1") != 0) return false;
+  wm_pid_ = fork();
+  if (wm_pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    setenv("DISPLAY", display_.c_str(), 1);
+    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (wm_pid_ < 0) return false;
+  // The manager names its check window on the root window first and says whether it shows the
+  // desktop last, once its desktops are set up: a window mapped before then may be put on no
+  // desktop and never shown.
+  const std::string check = "DISPLAY=" + display_ + " xprop -root _NET_SHOWING_DESKTOP 2>/dev/null | grep -q '= '";
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (std::system(check.c_str()) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 PrivateXServer::~PrivateXServer() {
+  if (wm_pid_ > 0) {
+    kill(wm_pid_, SIGTERM);
+    waitpid(wm_pid_, nullptr, 0);
+  }
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);

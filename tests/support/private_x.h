@@ -18,9 +18,13 @@ class PrivateXServer {
   bool start(const char* screen = "1280x1024x24");
   // ":N", the display to connect to.
   const std::string& display() const { return display_; }
+  // Starts a window manager (openbox) on the server, which frames, places and reparents windows
+  // as a desktop's does; false when none is installed or it does not take the screen in 10 s.
+  bool start_window_manager();
 
  private:
   pid_t pid_ = -1;
+  pid_t wm_pid_ = -1;
   std::string display_;
 };
 
