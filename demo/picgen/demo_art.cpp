@@ -331,7 +331,8 @@ Picture make_machi() {
   struct Building {
     int x0, x1, top;
   };
-  const Building bs[] = {{60, 220, 250}, {240, 330, 330}, {350, 520, 200}, {540, 610, 360}, {630, 780, 280}};
+  const Building bs[] = {{60, 220, 250},  {240, 330, 330}, {350, 520, 200},
+                         {540, 610, 360}, {630, 780, 280}, {800, 900, 320}, {920, 1010, 230}};
   for (const auto& b : bs) {
     rect(cv, b.x0, b.top, b.x1, kScreenH, kBuilding);
     for (int y = b.top + 20; y + 20 < kScreenH; y += 40)
@@ -451,6 +452,10 @@ Picture make_pin(const std::string& name, Rgb fill, const char* place) {
 Picture make_tw_yuu() {
   Canvas cv(kWindowW, kWindowH);
   panel(cv, kWindowW, kWindowH, 24, 4, kYuuBorder, 255, kYuuFill, kYuuAlpha);
+  // The gutter: the same inside shape, cut at its right edge.
+  paint(cv, 0, 0, kYuuGutterX1, kWindowH, kYuuGutter, kYuuAlpha, [](double x, double y) {
+    return x < kYuuGutterX1 && in_rounded(x, y, 4, 4, kWindowW - 4, kWindowH - 4, 20);
+  });
   return finish("SYS_TW_YUU", false, cv);
 }
 

@@ -10,9 +10,10 @@ struct Rgb {
   uint8_t r, g, b;
 };
 
-// The game area (the demo's "_CONFIG.VRO" asks for 800 x 600).
-constexpr int kScreenW = 800;
-constexpr int kScreenH = 600;
+// The game area (the demo's "_CONFIG.VRO" asks for 1024 x 768, the size the engine lays the
+// battle out for).
+constexpr int kScreenW = 1024;
+constexpr int kScreenH = 768;
 
 // BG_SORA (engine format, "vr_gra.vro"): a morning sky over green hills with a sun.
 constexpr Rgb kSkyTop{40, 80, 170};       // sky colour at y = 0
@@ -57,20 +58,21 @@ constexpr Rgb kSolidSlate{0x40, 0x60, 0x80};
 constexpr Rgb kOverlayBlue{0x00, 0x00, 0xF0};
 constexpr int kOverlayAlpha = 0x80;
 
-// Text window "sys_tw": 780 x 150 at (10, 440), dark blue with alpha, light border.
-constexpr int kWindowX = 10, kWindowY = 440, kWindowW = 780, kWindowH = 150;
+// Text window "sys_tw": 1004 x 170 at (10, 588), across the bottom, dark blue with alpha, light
+// border.
+constexpr int kWindowX = 10, kWindowY = 588, kWindowW = 1004, kWindowH = 170;
 constexpr Rgb kWindowFill{20, 30, 70};
 constexpr int kWindowAlpha = 210;
 constexpr Rgb kWindowBorder{170, 185, 255};
-// Text area inside the window (offset 30, 15; 720 x 120).
-constexpr int kTextX = kWindowX + 30, kTextY = kWindowY + 15, kTextW = 720, kTextH = 120;
+// Text area inside the window (offset 30, 15; 940 x 120).
+constexpr int kTextX = kWindowX + 30, kTextY = kWindowY + 15, kTextW = 940, kTextH = 120;
 // Name plate "sys_np": 200 x 36 at window + (20, -40).
 constexpr int kPlateW = 200, kPlateH = 36;
 constexpr int kPlateX = kWindowX + 20, kPlateY = kWindowY - 40;
 constexpr Rgb kPlateFill{110, 45, 120};
-// Click-wait strip "sys_clickw": 4 frames of 24 x 24, at window + (740, 116).
+// Click-wait strip "sys_clickw": 4 frames of 24 x 24, at window + (960, 116).
 constexpr int kClickFrames = 4, kClickSize = 24;
-constexpr int kClickX = 740, kClickY = 116;
+constexpr int kClickX = 960, kClickY = 116;
 constexpr Rgb kClickColour{255, 235, 140};
 // Frame source "win_parts" (48 x 48) and the choice frames "sys_sel", "sys_sel2" (500 x 40).
 constexpr Rgb kChoiceFill{30, 60, 110};
@@ -127,14 +129,18 @@ constexpr Rgb kShioWave{240, 248, 255};
 constexpr int kShioSandY = 180;  // in frame pixels
 
 // LOGO (PNG): an overlay picture with alpha, a banner with a star in the middle of the screen.
-constexpr int kLogoX0 = 220, kLogoY0 = 110, kLogoX1 = 580, kLogoY1 = 290;
+constexpr int kLogoX0 = 150, kLogoY0 = 110, kLogoX1 = 510, kLogoY1 = 290;
 constexpr Rgb kLogoBanner{255, 250, 240};
 constexpr int kLogoBannerAlpha = 190;
 constexpr Rgb kLogoStar{240, 170, 40};
-constexpr int kLogoStarX = 400, kLogoStarY = 200;
-// SYS_TW_YUU (engine format): the window picture of the named window style (CHG_TW), 780 x 150.
+constexpr int kLogoStarX = 330, kLogoStarY = 200;
+// SYS_TW_YUU (engine format): the window picture of the named window style (CHG_TW), 1004 x 170,
+// with a lighter gutter down its left side (window x 4..34) where the engine puts the click-wait
+// mark in that style.
 constexpr Rgb kYuuFill{80, 35, 25};
 constexpr int kYuuAlpha = 215;
+constexpr Rgb kYuuGutter{120, 60, 40};
+constexpr int kYuuGutterX0 = 4, kYuuGutterX1 = 34;
 constexpr Rgb kYuuBorder{255, 200, 120};
 
 // MAP_MACHI (engine format): a town map seen from above for the map choice, 800 x 600, with the
@@ -176,8 +182,10 @@ constexpr Rgb kPanelOk{70, 90, 160}, kPanelOkHover{130, 160, 240};
 // labelled "スキップ", "かくす", "オート"), in the text window's bottom strip at window offsets
 // (kQuickX + i * kQuickPitch, kQuickY), i = 0, 1, 2; "A" normal, "B" under the pointer, "C" on
 // (skip or auto running). The label leaves the button's colour at (kQuickProbe, kQuickProbe).
-// The buttons lie below the text area (window offsets 15..135), over the window's lower edge.
-constexpr int kQuickW = 60, kQuickH = 16, kQuickX = 542, kQuickY = 134, kQuickPitch = 64, kQuickProbe = 2;
+// The buttons lie in the window's bottom strip: below the glyphs of the fourth line (which end at
+// window offset 141) and above the window's 3-pixel border (167..170). The settings give them as
+// screen places (window + offset), the same in every window style.
+constexpr int kQuickW = 60, kQuickH = 16, kQuickX = 766, kQuickY = 146, kQuickPitch = 64, kQuickProbe = 2;
 constexpr Rgb kQuickNormal{150, 90, 30}, kQuickHover{230, 150, 40}, kQuickOn{40, 160, 60};
 // Configuration screen: "SYS_CFG1" the base (800 x 600, opaque), "SYS_CFG2" the selected look
 // (the same size, one colour), "SYS_CFG3" the slider knob (12 x 24). Rows: text speed 90..92 and

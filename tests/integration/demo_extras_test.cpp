@@ -98,13 +98,13 @@ TEST(DemoHeadless, ExtrasPagesReplayAndStaffRollAtExactFrames) {
   expect(545, item_x(0), kItemY, blended(demo::kThMachi), "hovered item 1");
 
   // Enlarged: the picture grows from the thumbnail cell (60, 100, 160 x 120) over 16 frames; at
-  // step 8 (frame 557) it covers 30..510 x 50..410, at step 16 (frame 565) the whole screen,
+  // step 8 (frame 557) it covers 30..622 x 50..494, at step 16 (frame 565) the whole screen,
   // showing what the scene showed as its background (frame 350).
   expect(557, 25, 45, base, "outside the step-8 rectangle");
-  expect(557, 515, 415, base, "outside the step-8 rectangle");
+  expect(557, 627, 499, base, "outside the step-8 rectangle");
   EXPECT_NE(shot[557].at(35, 55), base) << "inside the step-8 rectangle";
-  EXPECT_NE(shot[557].at(505, 405), base) << "inside the step-8 rectangle";
-  for (auto [x, y] : std::vector<std::pair<int, int>>{{20, 40}, {400, 50}, {780, 300}})
+  EXPECT_NE(shot[557].at(617, 489), base) << "inside the step-8 rectangle";
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{20, 40}, {400, 50}, {1000, 300}})
     expect(565, x, y, shot[350].at(x, y), "the whole picture");
 
   // The tall picture marked to pan down starts at its top with the pointer placed below the
@@ -147,8 +147,8 @@ TEST(DemoHeadless, ExtrasPagesReplayAndStaffRollAtExactFrames) {
   EXPECT_EQ(shot[2108].at(50, 50) & 0xFF, 0xA6u);
   EXPECT_EQ(shot[2109].at(50, 50) & 0xFF, 0xA5u);
   expect(2364, 50, 50, 0, "the end of the fade");
-  expect(2364, 30, 530, 0, "no text window yet");
-  expect(2365, 30, 530, 0x0D132D, "the page after the roll");
+  expect(2364, demo::kWindowX + 20, demo::kWindowY + 90, 0, "no text window yet");
+  expect(2365, demo::kWindowX + 20, demo::kWindowY + 90, 0x0D132D, "the page after the roll");
 
   std::string vars;
   ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));

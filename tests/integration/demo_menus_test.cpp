@@ -165,10 +165,12 @@ TEST(DemoMenus, MissingScriptArchiveShowsTheMessageAndWaits) {
   EXPECT_EQ(run.result.status, 0) << run.result.err;
   Shot s = run.shot(1);
   ASSERT_TRUE(s.ok()) << "the message screen presented nothing";
-  // A grey box in the middle holding white text; black around it.
-  EXPECT_TRUE(demotest::Near(s.at(400, 262), 0x808080, 2)) << demotest::Hex(s.at(400, 262));
-  EXPECT_TRUE(demotest::Near(s.at(400, 200), 0x000000, 2));
-  EXPECT_GE(demotest::CountLightPixels(s, 150, 280, 500, 30, 230), 100) << "no text in the box";
+  // A grey box in the middle holding white text (one line: from 45 above the middle to 65 below
+  // it, the line 15 above the middle); black around it.
+  const int cx = demo::kScreenW / 2, cy = demo::kScreenH / 2;
+  EXPECT_TRUE(demotest::Near(s.at(cx, cy - 38), 0x808080, 2)) << demotest::Hex(s.at(cx, cy - 38));
+  EXPECT_TRUE(demotest::Near(s.at(cx, cy - 100), 0x000000, 2));
+  EXPECT_GE(demotest::CountLightPixels(s, cx - 250, cy - 20, 500, 30, 230), 100) << "no text in the box";
 }
 
 TEST(DemoMenus, GameEndItemAsksThenEndsTheGame) {

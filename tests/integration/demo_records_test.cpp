@@ -95,8 +95,8 @@ TEST(DemoRecords, SaveScreenBacklogVoiceReplayAndTheChoiceTree) {
   const int plate_text = 60;  // light pixels of "ミナ" on the name plate
 
   // Wheel replay: page 1 with its speaker's plate, then page 2 without one.
-  EXPECT_GT(demotest::CountLightPixels(shot(310), 40, 402, 180, 32, 200), plate_text) << "no plate in the wheel replay";
-  EXPECT_LT(demotest::CountLightPixels(shot(410), 40, 402, 180, 32, 200), 5) << "the replay did not end";
+  EXPECT_GT(demotest::CountLightPixels(shot(310), demo::kPlateX + 10, demo::kPlateY + 2, 180, 32, 200), plate_text) << "no plate in the wheel replay";
+  EXPECT_LT(demotest::CountLightPixels(shot(410), demo::kPlateX + 10, demo::kPlateY + 2, 180, 32, 200), 5) << "the replay did not end";
 
   // The backlog screen: bar, the hovered voice button on page 1's header line, the texts.
   const Shot log = shot(660);
