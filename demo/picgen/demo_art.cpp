@@ -461,15 +461,116 @@ Picture make_tw_yuu() {
 
 // ---- battle ----
 
-// A button of the battle in its state 0 (not available), 1, 2 (hovered) or 3 (held).
-Picture make_battle_button(const std::string& name, int w, int h, int state) {
+std::vector<std::pair<double, double>> star(double cx, double cy, double r);
+
+// A button of the battle in its state 0 (not available), 1, 2 (hovered) or 3 (held), with its word.
+Picture make_battle_button(const std::string& name, int w, int h, int state, const char* word, int points) {
   Canvas cv(w, h);
   const Rgb fill = kBattleButton[state];
   panel(cv, w, h, 12, 4, kBattleBorder, 255, fill, 255);
+  text_centred(cv, 0, 0, w, h, word, points, state == 0 ? Rgb{170, 170, 180} : Rgb{255, 255, 255});
   Picture p = finish(name.c_str(), false, cv);
   p.name = name;
   return p;
 }
+
+// The frame over the battle: plates behind the bars, names and gauges, and their labels.
+Picture make_battle_frame() {
+  Canvas cv(1024, 768);
+  auto plate = [&](int x0, int y0, int x1, int y1) {
+    paint(cv, x0, y0, x1, y1, kBattlePlate, kBattlePlateAlpha,
+          [=](double x, double y) { return in_rounded(x, y, x0, y0, x1, y1, 6); });
+  };
+  plate(34, 20, 399, 54);    // the player's HP bar
+  plate(625, 20, 990, 54);   // the enemy's
+  plate(82, 60, 296, 100);   // the names
+  plate(710, 60, 924, 100);
+  plate(396, 211, 436, 650);  // the charge gauge and its name
+  plate(588, 211, 628, 650);  // the enemy's wait bar and its name
+  const Rgb white{255, 255, 255};
+  text_centred(cv, 396, 628, 436, 650, "ため", 9, white);
+  text_centred(cv, 588, 628, 628, 650, "てき", 9, white);
+  // The attack buttons' numbers, between the gauge and the buttons.
+  const int tops[4] = {527, 423, 318, 214};
+  for (int k = 0; k < 4; ++k) {
+    paint(cv, 438, tops[k] + 36, 460, tops[k] + 64, kBattlePlate, kBattlePlateAlpha,
+          [=](double x, double y) { return in_rounded(x, y, 438, tops[k] + 36, 460, tops[k] + 64, 5); });
+    text_centred(cv, 438, tops[k] + 36, 460, tops[k] + 64, std::to_string(k + 1), 12, white);
+  }
+  return finish("BT_FRAME2", false, cv);
+}
+
+// The player's side: a knight in armour with a plumed helmet, a cape, a sword and a shield;
+// stage 2 (below half its HP) has lost its shield and its plume hangs.
+Picture make_knight(const char* name, bool hurt) {
+  Canvas cv(kCharW, kCharH);
+  const Rgb dark{70, 75, 95}, gold{235, 190, 60};
+  polygon(cv, {{80, 200}, {220, 200}, {262, 500}, {38, 500}}, kKnightCape);
+  polygon(cv, {{92, 190}, {208, 190}, {228, 500}, {72, 500}}, kKnightArmour);
+  polygon(cv, star(150, 240, 22), gold);
+  ellipse(cv, 88, 205, 36, 22, kKnightArmour);
+  ellipse(cv, 212, 205, 36, 22, kKnightArmour);
+  rect(cv, 130, 160, 170, 195, dark);
+  paint(cv, 95, 50, 205, 172, kKnightArmour, 255, [](double x, double y) { return in_rounded(x, y, 95, 50, 205, 172, 40); });
+  rect(cv, 108, 102, 192, 114, dark);
+  if (hurt) {
+    ellipse(cv, 196, 62, 16, 40, kKnightPlume);
+  } else {
+    ellipse(cv, 150, 38, 22, 34, kKnightPlume);
+  }
+  // the sword, upright in its right hand (the viewer's right)
+  rect(cv, 246, 90, 258, 330, Rgb{225, 230, 240});
+  rect(cv, 230, 330, 274, 340, gold);
+  rect(cv, 246, 340, 258, 380, Rgb{110, 70, 40});
+  if (!hurt) {
+    polygon(cv, {{30, 250}, {110, 250}, {110, 330}, {70, 400}, {30, 330}}, kKnightCape);
+    rect(cv, 64, 262, 76, 380, gold);
+    rect(cv, 40, 300, 100, 312, gold);
+  }
+  return finish(name, false, cv);
+}
+
+// A hit: a pale star burst around (cx, cy), fading out toward its rim.
+Picture make_burst(const char* name, double cx, double cy) {
+  Canvas cv(400, 650);
+  for (int k = 0; k < 3; ++k)
+    paint(cv, 0, 0, 400, 650, kBattleBurst, 90, [=](double x, double y) {
+      const double dx = x - cx, dy = y - cy, r = std::hypot(dx, dy), a = std::atan2(dy, dx);
+      return r < (60 + 40 * k) * (0.75 + 0.25 * std::cos(8 * a + k));
+    });
+  return finish(name, false, cv);
+}
+
+// The combo's digits: white with a dark edge, in 30 x 45 cells, then the point and the sign.
+Picture make_battle_digits() {
+  Canvas cv(344, 45);
+  auto cell = [&](int x0, int w, const std::string& t) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) text_centred(cv, x0 + dx, dy, x0 + w + dx, 45 + dy, t, 22, Rgb{30, 30, 40});
+    text_centred(cv, x0, 0, x0 + w, 45, t, 22, Rgb{255, 255, 255});
+  };
+  for (int d = 0; d < 10; ++d) cell(30 * d, 30, std::to_string(d));
+  cell(300, 10, ".");
+  cell(314, 30, "×");
+  return finish("BTL_NUM", false, cv);
+}
+
+// The enemy: a round pink slime with a cherry-blossom petal on its head.
+Picture make_slime() {
+  Canvas cv(kCharW, kCharH);
+  paint(cv, 10, 190, 290, 420, kSlime, 255, [](double x, double y) {
+    const double u = (x - 150) / 135.0, v = (y - 330) / 130.0;
+    return y <= 400 && u * u + v * v <= 1.0;
+  });
+  ellipse(cv, 100, 245, 26, 14, Rgb{255, 220, 235}, 200);
+  const Rgb eye{50, 35, 40};
+  ellipse(cv, 115, 270, 9, 13, eye);
+  ellipse(cv, 185, 270, 9, 13, eye);
+  arc(cv, 150, 300, 18, 11, 0.35, Rgb{170, 60, 70}, 255, [](double, double y) { return y > 300; });
+  ellipse(cv, 168, 188, 16, 9, Rgb{255, 200, 215});
+  return finish("TACHI_SURAIMU", false, cv);
+}
+
 // The masks the two sides are composed through: white on the player's (left) or the enemy's half.
 Picture make_battle_mask(const char* name, bool left) {
   Canvas cv(1024, 768);
@@ -899,10 +1000,18 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_marked("ST_EXIT", 80, 40, kTreeExit, "戻る", 12));
   out.push_back(make_marked("ST_EXIT_ONM", 80, 40, kTreeExitHover, "戻る", 12));
   for (int st = 0; st < 4; ++st) {
-    out.push_back(make_battle_button("BT_ATBT_" + std::to_string(st), 99, 99, st));
-    out.push_back(make_battle_button("BT_SPBT_" + std::to_string(st), 231, 179, st));
-    out.push_back(make_battle_button("BT_GBT_" + std::to_string(st), 245, 115, st));
+    out.push_back(make_battle_button("BT_ATBT_" + std::to_string(st), 99, 99, st, "こうげき", 13));
+    out.push_back(make_battle_button("BT_SPBT_" + std::to_string(st), 231, 179, st, "ひっさつ", 26));
+    out.push_back(make_battle_button("BT_GBT_" + std::to_string(st), 245, 115, st, "ガード", 22));
   }
+  out.push_back(make_battle_frame());
+  out.push_back(make_knight("TACHI_VORLAN", false));
+  out.push_back(make_knight("TACHI_VORLAN2", true));
+  out.push_back(make_slime());
+  // The bursts stand over the middle of each side: the knight's chest and the slime's body.
+  out.push_back(make_burst("DAM_L", 272 - 10, 580 - 118));
+  out.push_back(make_burst("DAM_R", 772 - 637, 640 - 118));
+  out.push_back(make_battle_digits());
   out.push_back(make_battle_mask("BT_MASK_L", true));
   out.push_back(make_battle_mask("BT_MASK_R", false));
   out.push_back(make_battle_bar("BT_HP_L", 357, 26, kBattleHpLeft));

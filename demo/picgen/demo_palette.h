@@ -271,10 +271,36 @@ constexpr Rgb kTreeBase0{20, 50, 50}, kTreeBase1{40, 40, 70}, kTreeBase2{60, 30,
 constexpr Rgb kTreeHover{80, 160, 160}, kTreeMask{10, 10, 10}, kTreeExit{160, 100, 40}, kTreeExitHover{240, 180, 80};
 constexpr int kTreeNodeW = 200, kTreeNodeH = 50;
 // The battle (s17_tatakai.s): button states 0..3, the border, the HP bars and the charge gauge.
+// Each button carries its word ("こうげき" on the four attacks, "ひっさつ" on attack 5, "ガード"),
+// white, grey on a button that is not available.
 inline constexpr Rgb kBattleButton[4] = {{90, 90, 100}, {70, 130, 220}, {110, 180, 255}, {250, 220, 90}};
 inline constexpr Rgb kBattleBorder{30, 30, 40};
 inline constexpr Rgb kBattleHpLeft{60, 200, 90};
 inline constexpr Rgb kBattleHpRight{220, 70, 60};
 inline constexpr Rgb kBattleGauge{250, 200, 40};
+// BT_FRAME2, the frame over the two sides: dark plates behind the HP bars, the two names and the
+// two gauges (so that an empty part of a bar or gauge shows as empty), the numbers 1..4 beside
+// the attack buttons and the gauges' names "ため" and "てき" under them. The plates are drawn at
+// kBattlePlateAlpha.
+inline constexpr Rgb kBattlePlate{20, 24, 40};
+inline constexpr int kBattlePlateAlpha = 200;
+// The engine's places: the HP bars (357 x 26) at (38, 24) and (629, 24), the name images (234 x 60)
+// at (72, 61) and (700, 61), the charge gauge at x 400..432 and the enemy's wait bar at x 592..624,
+// both from y 215 to 626.
+// The two sides (TACHI_VORLAN, the player's knight "ヴォルラン" the engine names, and the
+// enemy TACHI_SURAIMU "はるスライム"), 300 x 500 with a transparent surround.
+inline constexpr Rgb kKnightArmour{175, 185, 205};
+inline constexpr Rgb kKnightCape{60, 70, 160};
+inline constexpr Rgb kKnightPlume{200, 40, 50};
+inline constexpr Rgb kSlime{245, 150, 185};
+// Where the knight's breastplate and the slime's body show on the battle screen (the sides stand
+// at CHR_OFS of mapctrl.s: the knight's picture at (122, 348), the slime's at (622, 348)).
+inline constexpr int kKnightProbeX = 122 + 150, kKnightProbeY = 348 + 400;
+inline constexpr int kSlimeProbeX = 622 + 150, kSlimeProbeY = 348 + 350;
+// DAM_L and DAM_R (400 x 650, drawn at (10, 118) and (637, 118) while a side is hit): a pale burst
+// over that side, around the knight's chest (272, 580) and the slime's middle (772, 640), at most
+// 140 pixels from it. BTL_NUM: the combo's digits, 30 x 45 cells 0..9, the point at x 300 (10 wide),
+// the sign "×" at x 314 (30 wide).
+inline constexpr Rgb kBattleBurst{255, 235, 235};
 
 }  // namespace demo
