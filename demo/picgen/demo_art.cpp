@@ -593,7 +593,8 @@ Picture make_panel() {
   return finish("SYS_PANEL", false, cv);
 }
 
-// A button: a rounded box with a white mark (a ring for yes, a cross for no, a bar otherwise).
+// A button: a rounded box with a white mark (a ring for yes, a cross for no) or, for the single
+// button of the name entry and the notices, the word "OK".
 Picture make_panel_button(const char* name, Rgb fill, char mark) {
   Canvas cv(kPanelButtonW, kPanelButtonH);
   panel(cv, kPanelButtonW, kPanelButtonH, 10, 2, Rgb{255, 255, 255}, 255, fill, 255);
@@ -608,7 +609,7 @@ Picture make_panel_button(const char* name, Rgb fill, char mark) {
     polygon(cv, {{cx - 10, cy - 8}, {cx - 7, cy - 11}, {cx + 10, cy + 8}, {cx + 7, cy + 11}}, white);
     polygon(cv, {{cx + 10, cy - 8}, {cx + 7, cy - 11}, {cx - 10, cy + 8}, {cx - 7, cy + 11}}, white);
   } else {
-    rect(cv, static_cast<int>(cx) - 14, static_cast<int>(cy) - 2, static_cast<int>(cx) + 14, static_cast<int>(cy) + 2, white);
+    text_centred(cv, 0, 0, kPanelButtonW, kPanelButtonH, "OK", 14, white);
   }
   return finish(name, false, cv);
 }
@@ -858,6 +859,72 @@ Picture make_bikkuri() {
   return finish("MP_BIKKURI", false, cv);
 }
 
+// An extras page (lit = the hover sheet): the heading, the page buttons and the exit with their
+// words, and for the music room a box per track with its number and name.
+Picture make_omake_page(const char* name, bool lit, bool music) {
+  Canvas cv(kScreenW, kScreenH);
+  rect(cv, 0, 0, kScreenW, kScreenH, lit ? kOmakeHover : kOmakeBase);
+  const Rgb white{255, 255, 255}, ink = lit ? Rgb{20, 25, 45} : white;
+  text(cv, 40, 40, "おまけ", 24, white);
+  // Square buttons: the viewer draws a lit button as its whole rectangle cut from the sheet.
+  auto button = [&](int x1, const char* word) {
+    rect(cv, x1, kOmakeButtonY1, x1 + kOmakeButtonW, kOmakeButtonY2, lit ? kOmakeButtonLit : kOmakeButton);
+    text_centred(cv, x1, kOmakeButtonY1, x1 + kOmakeButtonW, kOmakeButtonY2, word, 14, ink);
+  };
+  const char* pages[3] = {"画廊", "回想", "音楽"};
+  for (int i = 0; i < 3; ++i) button(kOmakePageX1[i], pages[i]);
+  button(kOmakeExitX1, "戻る");
+  if (music) {
+    text(cv, 40, 90, "曲を選ぶと鳴ります。右クリックか「戻る」で閉じます。", 12, white);
+    for (int k = 0; k < 3; ++k) {
+      const int x0 = kOmakeItemX[k], y0 = kOmakeItemY;
+      if (!lit) rect(cv, x0, y0, x0 + kThumbW, y0 + kThumbH, kOmakeTrack);
+      paint(cv, x0, y0, x0 + kThumbW, y0 + kThumbH, white, 255, [=](double x, double y) {
+        return x < x0 + 2 || y < y0 + 2 || x >= x0 + kThumbW - 2 || y >= y0 + kThumbH - 2;
+      });
+      text_centred(cv, x0, y0 + 8, x0 + kThumbW, y0 + 44, "♪", 18, ink);
+      text_centred(cv, x0, y0 + 46, x0 + kThumbW, y0 + 72, "曲 " + std::to_string(k + 1), 12, ink);
+      text_centred(cv, x0, y0 + 76, x0 + kThumbW, y0 + 108, kTrackNames[k], 14, ink);
+    }
+  }
+  return finish(name, false, cv);
+}
+
+// The plate of a locked item: a padlock over "？？？".
+Picture make_omake_lock() {
+  Canvas cv(kThumbW, kThumbH);
+  rect(cv, 0, 0, kThumbW, kThumbH, kOmakeLock);
+  const Rgb light{250, 215, 190};
+  arc(cv, 80, 44, 16, 18, 0.3, light, 255, [](double, double y) { return y <= 46; });
+  rect(cv, 64, 44, 68, 52, light);
+  rect(cv, 92, 44, 96, 52, light);
+  paint(cv, 58, 50, 102, 82, light, 255, [](double x, double y) { return in_rounded(x, y, 58, 50, 102, 82, 5); });
+  disc(cv, 80, 62, 4, kOmakeLock);
+  rect(cv, 78, 62, 82, 72, kOmakeLock);
+  text_centred(cv, 0, 86, kThumbW, 112, "？？？", 11, light);
+  return finish("OMAKE_LOCK", false, cv);
+}
+
+// The choice tree's base of a level: its heading and a faint plate where each node stands.
+Picture make_tree_base(const char* name, Rgb fill, const char* heading) {
+  Canvas cv(kScreenW, kScreenH);
+  rect(cv, 0, 0, kScreenW, kScreenH, fill);
+  text(cv, 40, 30, heading, 18, Rgb{255, 255, 255});
+  for (int y0 : kTreeNodeY)
+    paint(cv, kTreeNodeX, y0, kTreeNodeX + kTreeNodeW, y0 + kTreeNodeH, kTreePlate, kTreePlateAlpha,
+          [=](double x, double y) { return in_rounded(x, y, kTreeNodeX, y0, kTreeNodeX + kTreeNodeW, y0 + kTreeNodeH, 6); });
+  return finish(name, false, cv);
+}
+
+// The hovered node: a frame around it, open in the middle over the node's label.
+Picture make_tree_hover(const std::string& name) {
+  Canvas cv(kTreeNodeW, kTreeNodeH);
+  paint(cv, 0, 0, kTreeNodeW, kTreeNodeH, kTreeHover, 255, [](double x, double y) {
+    return x < kTreeFrame || y < kTreeFrame || x >= kTreeNodeW - kTreeFrame || y >= kTreeNodeH - kTreeFrame;
+  });
+  return finish(name.c_str(), false, cv);
+}
+
 Picture make_flat(const char* name, int w, int h, Rgb c) {
   Canvas cv(w, h);
   rect(cv, 0, 0, w, h, c);
@@ -963,9 +1030,11 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_hana("MP_HANA1", kHanaFront));
   out.push_back(make_hana("MP_HANA2", kHanaBack));
   out.push_back(make_bikkuri());
-  out.push_back(make_flat("OMAKE_BASE", kScreenW, kScreenH, kOmakeBase));
-  out.push_back(make_flat("OMAKE_HOVER", kScreenW, kScreenH, kOmakeHover));
-  out.push_back(make_flat("OMAKE_LOCK", kThumbW, kThumbH, kOmakeLock));
+  out.push_back(make_omake_page("OMAKE_BASE", false, false));
+  out.push_back(make_omake_page("OMAKE_HOVER", true, false));
+  out.push_back(make_omake_page("OMAKE_MUSIC", false, true));
+  out.push_back(make_omake_page("OMAKE_MUSIC_HOVER", true, true));
+  out.push_back(make_omake_lock());
   out.push_back(make_flat("TH_SORA", kThumbW, kThumbH, kThSora));
   out.push_back(make_flat("TH_MACHI", kThumbW, kThumbH, kThMachi));
   out.push_back(make_flat("TH_YORU", kThumbW, kThumbH, kThYoru));
@@ -990,11 +1059,11 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_marked("SYS_BL_END1", 50, 50, kBlExit, "戻る", 11));
   out.push_back(make_marked("SYS_BL_END2", 50, 50, kBlExitHover, "戻る", 11));
   out.push_back(make_solid("SYS_BL_LINE", 600, 2, Rgb{180, 180, 200}));
-  out.push_back(make_solid("CP01", kScreenW, kScreenH, kTreeBase0));
-  out.push_back(make_solid("CH1", kScreenW, kScreenH, kTreeBase1));
-  out.push_back(make_solid("EN1", kScreenW, kScreenH, kTreeBase2));
+  out.push_back(make_tree_base("CP01", kTreeBase0, "選択肢ツリー　章"));
+  out.push_back(make_tree_base("CH1", kTreeBase1, "選択肢ツリー　項目"));
+  out.push_back(make_tree_base("EN1", kTreeBase2, "選択肢ツリー　場面"));
   for (const char* set : {"CP01", "CH1", "EN1"}) {
-    out.push_back(make_solid((std::string(set) + "_ONM").c_str(), kTreeNodeW, kTreeNodeH, kTreeHover));
+    out.push_back(make_tree_hover(std::string(set) + "_ONM"));
     out.push_back(make_solid((std::string(set) + "_MASK").c_str(), kTreeNodeW, kTreeNodeH, kTreeMask));
   }
   out.push_back(make_marked("ST_EXIT", 80, 40, kTreeExit, "戻る", 12));

@@ -221,19 +221,32 @@ constexpr int kMinaLeft = 250, kMinaTop = 100;
 // Text colour of unread message text (TextColourDefaults[0]).
 constexpr Rgb kTextWhite{255, 255, 255};
 
-// The extras pages (s12_omake.s, "_view"): OMAKE_BASE and OMAKE_HOVER (800 x 600) are the page and
-// its hover sheet, OMAKE_LOCK the plate on a locked item, TH_* the 160 x 120 thumbnails, all flat.
-// Items sit at x 60, 320, 580, y 100; the EXIT button is 680..780 x 520..580.
+// The extras pages (s12_omake.s, "_view"): OMAKE_BASE and OMAKE_HOVER (1024 x 768) are the page and
+// its hover sheet. Both carry the heading "おまけ", the page buttons "画廊", "回想", "音楽" and the
+// exit button "戻る" (on the page in kOmakeButton, on the sheet lit in kOmakeButtonLit), so that
+// every button reads the same whether the pointer is on it or not. OMAKE_MUSIC and
+// OMAKE_MUSIC_HOVER are the same pages for the music room with a box per track: a note, "曲 n" and
+// the track's name. OMAKE_LOCK is the plate on a locked item: a padlock and "？？？" on kOmakeLock,
+// the plate's own colour at its corners. TH_* are the flat 160 x 120 thumbnails.
 constexpr Rgb kOmakeBase{30, 40, 60};
 constexpr Rgb kOmakeHover{90, 110, 150};
 constexpr Rgb kOmakeLock{120, 30, 30};
+constexpr Rgb kOmakeButton{60, 75, 115}, kOmakeButtonLit{150, 175, 230};
+constexpr Rgb kOmakeTrack{50, 65, 100};
 constexpr Rgb kThSora{100, 170, 240};
 constexpr Rgb kThMachi{200, 150, 60};
 constexpr Rgb kThYoru{60, 40, 120};
 constexpr Rgb kThKaiso{220, 120, 180};
 constexpr int kThumbW = 160, kThumbH = 120;
-constexpr int kOmakeItemX[3] = {60, 320, 580};
-constexpr int kOmakeItemY = 100;
+constexpr int kOmakeItemX[3] = {112, 432, 752};
+constexpr int kOmakeItemY = 160;
+// The buttons (x1, y1, x2, y2): the page buttons at the bottom left, the exit at the bottom right.
+constexpr int kOmakeButtonY1 = 680, kOmakeButtonY2 = 730;
+constexpr int kOmakePageX1[3] = {40, 180, 320};
+constexpr int kOmakeButtonW = 120;
+constexpr int kOmakeExitX1 = 864;
+// The music room's tracks (BGM 1..3) by the scenes that play them.
+inline constexpr const char* kTrackNames[3] = {"朝の空", "音のひびき", "夜のまち"};
 
 // RULE_MARU (PNG, "vr_pg"): a grey rule picture for the transitions, dark in the middle and light
 // toward the corners: level = distance from the centre x 255 / 500 (at most 255). A rule fade
@@ -266,10 +279,16 @@ constexpr Rgb kLatestMark{250, 220, 40};
 // each panel line, the exit button (BLOG_EXIT in _system.s) at (740, 540).
 constexpr Rgb kBlBar{80, 80, 100}, kBlThumb{220, 220, 240}, kBlArrow{150, 150, 180}, kBlArrowHover{250, 200, 80};
 constexpr Rgb kBlVoice{60, 160, 220}, kBlVoiceHover{250, 250, 120}, kBlExit{160, 60, 60}, kBlExitHover{240, 120, 120};
-// The choice tree: a base per level, the hovered and the hidden node (200 x 50), the exit.
+// The choice tree: a base per level (with its heading and a plate where seltree.s puts its nodes:
+// (100, 100) and (100, 200)), the hidden node (a plate of kTreeMask) and the hovered node: a frame
+// of kTreeHover, 4 pixels wide, open in the middle so that the node's label stays readable; the
+// exit ("戻る"). Nodes are 240 x 50.
 constexpr Rgb kTreeBase0{20, 50, 50}, kTreeBase1{40, 40, 70}, kTreeBase2{60, 30, 50};
 constexpr Rgb kTreeHover{80, 160, 160}, kTreeMask{10, 10, 10}, kTreeExit{160, 100, 40}, kTreeExitHover{240, 180, 80};
-constexpr int kTreeNodeW = 200, kTreeNodeH = 50;
+constexpr Rgb kTreePlate{0, 0, 0};
+constexpr int kTreePlateAlpha = 70;
+constexpr int kTreeNodeW = 240, kTreeNodeH = 50, kTreeFrame = 4;
+constexpr int kTreeNodeX = 100, kTreeNodeY[2] = {100, 200};
 // The battle (s17_tatakai.s): button states 0..3, the border, the HP bars and the charge gauge.
 // Each button carries its word ("こうげき" on the four attacks, "ひっさつ" on attack 5, "ガード"),
 // white, grey on a button that is not available.
