@@ -248,9 +248,10 @@ std::vector<ShotCheck> checks() {
                  100});
   out.push_back({5090, "s10 page 2: SF84, the overlay removed",
                  {{"solid SF84", 400, 200, rgb(kSolidOrange), 1}, {"corner", 5, 5, rgb(kSolidOrange), 1}}, 60});
-  // Second lap: the first page again, now in the colour of read text (S31).
+  // Second lap, after "はじめから" on the menu of extras (the click at 8850): the first page again,
+  // now in the colour of read text (S31).
   {
-    ShotCheck c{8840, "s01 page 1 on the second lap: read text", sora_probes(2)};
+    ShotCheck c{8990, "s01 page 1 on the second lap: read text", sora_probes(2)};
     c.min_read_pixels = 100;
     out.push_back(c);
   }
@@ -284,7 +285,7 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   const std::vector<ShotCheck> all = checks();
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
-  std::vector<std::string> args = {"--frames", "8850", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
+  std::vector<std::string> args = {"--frames", "9000", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
   for (const auto& c : all) args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/shot-" + std::to_string(c.frame) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
   ASSERT_FALSE(r.killed);
