@@ -331,7 +331,8 @@ Picture make_machi() {
   struct Building {
     int x0, x1, top;
   };
-  const Building bs[] = {{60, 220, 250}, {240, 330, 330}, {350, 520, 200}, {540, 610, 360}, {630, 780, 280}};
+  const Building bs[] = {{60, 220, 250},  {240, 330, 330}, {350, 520, 200},
+                         {540, 610, 360}, {630, 780, 280}, {800, 900, 320}, {920, 1010, 230}};
   for (const auto& b : bs) {
     rect(cv, b.x0, b.top, b.x1, kScreenH, kBuilding);
     for (int y = b.top + 20; y + 20 < kScreenH; y += 40)
@@ -451,20 +452,125 @@ Picture make_pin(const std::string& name, Rgb fill, const char* place) {
 Picture make_tw_yuu() {
   Canvas cv(kWindowW, kWindowH);
   panel(cv, kWindowW, kWindowH, 24, 4, kYuuBorder, 255, kYuuFill, kYuuAlpha);
+  // The gutter: the same inside shape, cut at its right edge.
+  paint(cv, 0, 0, kYuuGutterX1, kWindowH, kYuuGutter, kYuuAlpha, [](double x, double y) {
+    return x < kYuuGutterX1 && in_rounded(x, y, 4, 4, kWindowW - 4, kWindowH - 4, 20);
+  });
   return finish("SYS_TW_YUU", false, cv);
 }
 
 // ---- battle ----
 
-// A button of the battle in its state 0 (not available), 1, 2 (hovered) or 3 (held).
-Picture make_battle_button(const std::string& name, int w, int h, int state) {
+std::vector<std::pair<double, double>> star(double cx, double cy, double r);
+
+// A button of the battle in its state 0 (not available), 1, 2 (hovered) or 3 (held), with its word.
+Picture make_battle_button(const std::string& name, int w, int h, int state, const char* word, int points) {
   Canvas cv(w, h);
   const Rgb fill = kBattleButton[state];
   panel(cv, w, h, 12, 4, kBattleBorder, 255, fill, 255);
+  text_centred(cv, 0, 0, w, h, word, points, state == 0 ? Rgb{170, 170, 180} : Rgb{255, 255, 255});
   Picture p = finish(name.c_str(), false, cv);
   p.name = name;
   return p;
 }
+
+// The frame over the battle: plates behind the bars, names and gauges, and their labels.
+Picture make_battle_frame() {
+  Canvas cv(1024, 768);
+  auto plate = [&](int x0, int y0, int x1, int y1) {
+    paint(cv, x0, y0, x1, y1, kBattlePlate, kBattlePlateAlpha,
+          [=](double x, double y) { return in_rounded(x, y, x0, y0, x1, y1, 6); });
+  };
+  plate(34, 20, 399, 54);    // the player's HP bar
+  plate(625, 20, 990, 54);   // the enemy's
+  plate(82, 60, 296, 100);   // the names
+  plate(710, 60, 924, 100);
+  plate(396, 211, 436, 650);  // the charge gauge and its name
+  plate(588, 211, 628, 650);  // the enemy's wait bar and its name
+  const Rgb white{255, 255, 255};
+  text_centred(cv, 396, 628, 436, 650, "ため", 9, white);
+  text_centred(cv, 588, 628, 628, 650, "てき", 9, white);
+  // The attack buttons' numbers, between the gauge and the buttons.
+  const int tops[4] = {527, 423, 318, 214};
+  for (int k = 0; k < 4; ++k) {
+    paint(cv, 438, tops[k] + 36, 460, tops[k] + 64, kBattlePlate, kBattlePlateAlpha,
+          [=](double x, double y) { return in_rounded(x, y, 438, tops[k] + 36, 460, tops[k] + 64, 5); });
+    text_centred(cv, 438, tops[k] + 36, 460, tops[k] + 64, std::to_string(k + 1), 12, white);
+  }
+  return finish("BT_FRAME2", false, cv);
+}
+
+// The player's side: a knight in armour with a plumed helmet, a cape, a sword and a shield;
+// stage 2 (below half its HP) has lost its shield and its plume hangs.
+Picture make_knight(const char* name, bool hurt) {
+  Canvas cv(kCharW, kCharH);
+  const Rgb dark{70, 75, 95}, gold{235, 190, 60};
+  polygon(cv, {{80, 200}, {220, 200}, {262, 500}, {38, 500}}, kKnightCape);
+  polygon(cv, {{92, 190}, {208, 190}, {228, 500}, {72, 500}}, kKnightArmour);
+  polygon(cv, star(150, 240, 22), gold);
+  ellipse(cv, 88, 205, 36, 22, kKnightArmour);
+  ellipse(cv, 212, 205, 36, 22, kKnightArmour);
+  rect(cv, 130, 160, 170, 195, dark);
+  paint(cv, 95, 50, 205, 172, kKnightArmour, 255, [](double x, double y) { return in_rounded(x, y, 95, 50, 205, 172, 40); });
+  rect(cv, 108, 102, 192, 114, dark);
+  if (hurt) {
+    ellipse(cv, 196, 62, 16, 40, kKnightPlume);
+  } else {
+    ellipse(cv, 150, 38, 22, 34, kKnightPlume);
+  }
+  // the sword, upright in its right hand (the viewer's right)
+  rect(cv, 246, 90, 258, 330, Rgb{225, 230, 240});
+  rect(cv, 230, 330, 274, 340, gold);
+  rect(cv, 246, 340, 258, 380, Rgb{110, 70, 40});
+  if (!hurt) {
+    polygon(cv, {{30, 250}, {110, 250}, {110, 330}, {70, 400}, {30, 330}}, kKnightCape);
+    rect(cv, 64, 262, 76, 380, gold);
+    rect(cv, 40, 300, 100, 312, gold);
+  }
+  return finish(name, false, cv);
+}
+
+// A hit: a pale star burst around (cx, cy), fading out toward its rim.
+Picture make_burst(const char* name, double cx, double cy) {
+  Canvas cv(400, 650);
+  for (int k = 0; k < 3; ++k)
+    paint(cv, 0, 0, 400, 650, kBattleBurst, 90, [=](double x, double y) {
+      const double dx = x - cx, dy = y - cy, r = std::hypot(dx, dy), a = std::atan2(dy, dx);
+      return r < (60 + 40 * k) * (0.75 + 0.25 * std::cos(8 * a + k));
+    });
+  return finish(name, false, cv);
+}
+
+// The combo's digits: white with a dark edge, in 30 x 45 cells, then the point and the sign.
+Picture make_battle_digits() {
+  Canvas cv(344, 45);
+  auto cell = [&](int x0, int w, const std::string& t) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) text_centred(cv, x0 + dx, dy, x0 + w + dx, 45 + dy, t, 22, Rgb{30, 30, 40});
+    text_centred(cv, x0, 0, x0 + w, 45, t, 22, Rgb{255, 255, 255});
+  };
+  for (int d = 0; d < 10; ++d) cell(30 * d, 30, std::to_string(d));
+  cell(300, 10, ".");
+  cell(314, 30, "×");
+  return finish("BTL_NUM", false, cv);
+}
+
+// The enemy: a round pink slime with a cherry-blossom petal on its head.
+Picture make_slime() {
+  Canvas cv(kCharW, kCharH);
+  paint(cv, 10, 190, 290, 420, kSlime, 255, [](double x, double y) {
+    const double u = (x - 150) / 135.0, v = (y - 330) / 130.0;
+    return y <= 400 && u * u + v * v <= 1.0;
+  });
+  ellipse(cv, 100, 245, 26, 14, Rgb{255, 220, 235}, 200);
+  const Rgb eye{50, 35, 40};
+  ellipse(cv, 115, 270, 9, 13, eye);
+  ellipse(cv, 185, 270, 9, 13, eye);
+  arc(cv, 150, 300, 18, 11, 0.35, Rgb{170, 60, 70}, 255, [](double, double y) { return y > 300; });
+  ellipse(cv, 168, 188, 16, 9, Rgb{255, 200, 215});
+  return finish("TACHI_SURAIMU", false, cv);
+}
+
 // The masks the two sides are composed through: white on the player's (left) or the enemy's half.
 Picture make_battle_mask(const char* name, bool left) {
   Canvas cv(1024, 768);
@@ -487,7 +593,8 @@ Picture make_panel() {
   return finish("SYS_PANEL", false, cv);
 }
 
-// A button: a rounded box with a white mark (a ring for yes, a cross for no, a bar otherwise).
+// A button: a rounded box with a white mark (a ring for yes, a cross for no) or, for the single
+// button of the name entry and the notices, the word "OK".
 Picture make_panel_button(const char* name, Rgb fill, char mark) {
   Canvas cv(kPanelButtonW, kPanelButtonH);
   panel(cv, kPanelButtonW, kPanelButtonH, 10, 2, Rgb{255, 255, 255}, 255, fill, 255);
@@ -502,7 +609,7 @@ Picture make_panel_button(const char* name, Rgb fill, char mark) {
     polygon(cv, {{cx - 10, cy - 8}, {cx - 7, cy - 11}, {cx + 10, cy + 8}, {cx + 7, cy + 11}}, white);
     polygon(cv, {{cx + 10, cy - 8}, {cx + 7, cy - 11}, {cx - 10, cy + 8}, {cx - 7, cy + 11}}, white);
   } else {
-    rect(cv, static_cast<int>(cx) - 14, static_cast<int>(cy) - 2, static_cast<int>(cx) + 14, static_cast<int>(cy) + 2, white);
+    text_centred(cv, 0, 0, kPanelButtonW, kPanelButtonH, "OK", 14, white);
   }
   return finish(name, false, cv);
 }
@@ -752,6 +859,72 @@ Picture make_bikkuri() {
   return finish("MP_BIKKURI", false, cv);
 }
 
+// An extras page (lit = the hover sheet): the heading, the page buttons and the exit with their
+// words, and for the music room a box per track with its number and name.
+Picture make_omake_page(const char* name, bool lit, bool music) {
+  Canvas cv(kScreenW, kScreenH);
+  rect(cv, 0, 0, kScreenW, kScreenH, lit ? kOmakeHover : kOmakeBase);
+  const Rgb white{255, 255, 255}, ink = lit ? Rgb{20, 25, 45} : white;
+  text(cv, 40, 40, "おまけ", 24, white);
+  // Square buttons: the viewer draws a lit button as its whole rectangle cut from the sheet.
+  auto button = [&](int x1, const char* word) {
+    rect(cv, x1, kOmakeButtonY1, x1 + kOmakeButtonW, kOmakeButtonY2, lit ? kOmakeButtonLit : kOmakeButton);
+    text_centred(cv, x1, kOmakeButtonY1, x1 + kOmakeButtonW, kOmakeButtonY2, word, 14, ink);
+  };
+  const char* pages[3] = {"画廊", "回想", "音楽"};
+  for (int i = 0; i < 3; ++i) button(kOmakePageX1[i], pages[i]);
+  button(kOmakeExitX1, "戻る");
+  if (music) {
+    text(cv, 40, 90, "曲を選ぶと鳴ります。右クリックか「戻る」で閉じます。", 12, white);
+    for (int k = 0; k < 3; ++k) {
+      const int x0 = kOmakeItemX[k], y0 = kOmakeItemY;
+      if (!lit) rect(cv, x0, y0, x0 + kThumbW, y0 + kThumbH, kOmakeTrack);
+      paint(cv, x0, y0, x0 + kThumbW, y0 + kThumbH, white, 255, [=](double x, double y) {
+        return x < x0 + 2 || y < y0 + 2 || x >= x0 + kThumbW - 2 || y >= y0 + kThumbH - 2;
+      });
+      text_centred(cv, x0, y0 + 8, x0 + kThumbW, y0 + 44, "♪", 18, ink);
+      text_centred(cv, x0, y0 + 46, x0 + kThumbW, y0 + 72, "曲 " + std::to_string(k + 1), 12, ink);
+      text_centred(cv, x0, y0 + 76, x0 + kThumbW, y0 + 108, kTrackNames[k], 14, ink);
+    }
+  }
+  return finish(name, false, cv);
+}
+
+// The plate of a locked item: a padlock over "？？？".
+Picture make_omake_lock() {
+  Canvas cv(kThumbW, kThumbH);
+  rect(cv, 0, 0, kThumbW, kThumbH, kOmakeLock);
+  const Rgb light{250, 215, 190};
+  arc(cv, 80, 44, 16, 18, 0.3, light, 255, [](double, double y) { return y <= 46; });
+  rect(cv, 64, 44, 68, 52, light);
+  rect(cv, 92, 44, 96, 52, light);
+  paint(cv, 58, 50, 102, 82, light, 255, [](double x, double y) { return in_rounded(x, y, 58, 50, 102, 82, 5); });
+  disc(cv, 80, 62, 4, kOmakeLock);
+  rect(cv, 78, 62, 82, 72, kOmakeLock);
+  text_centred(cv, 0, 86, kThumbW, 112, "？？？", 11, light);
+  return finish("OMAKE_LOCK", false, cv);
+}
+
+// The choice tree's base of a level: its heading and a faint plate where each node stands.
+Picture make_tree_base(const char* name, Rgb fill, const char* heading) {
+  Canvas cv(kScreenW, kScreenH);
+  rect(cv, 0, 0, kScreenW, kScreenH, fill);
+  text(cv, 40, 30, heading, 18, Rgb{255, 255, 255});
+  for (int y0 : kTreeNodeY)
+    paint(cv, kTreeNodeX, y0, kTreeNodeX + kTreeNodeW, y0 + kTreeNodeH, kTreePlate, kTreePlateAlpha,
+          [=](double x, double y) { return in_rounded(x, y, kTreeNodeX, y0, kTreeNodeX + kTreeNodeW, y0 + kTreeNodeH, 6); });
+  return finish(name, false, cv);
+}
+
+// The hovered node: a frame around it, open in the middle over the node's label.
+Picture make_tree_hover(const std::string& name) {
+  Canvas cv(kTreeNodeW, kTreeNodeH);
+  paint(cv, 0, 0, kTreeNodeW, kTreeNodeH, kTreeHover, 255, [](double x, double y) {
+    return x < kTreeFrame || y < kTreeFrame || x >= kTreeNodeW - kTreeFrame || y >= kTreeNodeH - kTreeFrame;
+  });
+  return finish(name.c_str(), false, cv);
+}
+
 Picture make_flat(const char* name, int w, int h, Rgb c) {
   Canvas cv(w, h);
   rect(cv, 0, 0, w, h, c);
@@ -857,9 +1030,11 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_hana("MP_HANA1", kHanaFront));
   out.push_back(make_hana("MP_HANA2", kHanaBack));
   out.push_back(make_bikkuri());
-  out.push_back(make_flat("OMAKE_BASE", kScreenW, kScreenH, kOmakeBase));
-  out.push_back(make_flat("OMAKE_HOVER", kScreenW, kScreenH, kOmakeHover));
-  out.push_back(make_flat("OMAKE_LOCK", kThumbW, kThumbH, kOmakeLock));
+  out.push_back(make_omake_page("OMAKE_BASE", false, false));
+  out.push_back(make_omake_page("OMAKE_HOVER", true, false));
+  out.push_back(make_omake_page("OMAKE_MUSIC", false, true));
+  out.push_back(make_omake_page("OMAKE_MUSIC_HOVER", true, true));
+  out.push_back(make_omake_lock());
   out.push_back(make_flat("TH_SORA", kThumbW, kThumbH, kThSora));
   out.push_back(make_flat("TH_MACHI", kThumbW, kThumbH, kThMachi));
   out.push_back(make_flat("TH_YORU", kThumbW, kThumbH, kThYoru));
@@ -884,20 +1059,28 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_marked("SYS_BL_END1", 50, 50, kBlExit, "戻る", 11));
   out.push_back(make_marked("SYS_BL_END2", 50, 50, kBlExitHover, "戻る", 11));
   out.push_back(make_solid("SYS_BL_LINE", 600, 2, Rgb{180, 180, 200}));
-  out.push_back(make_solid("CP01", kScreenW, kScreenH, kTreeBase0));
-  out.push_back(make_solid("CH1", kScreenW, kScreenH, kTreeBase1));
-  out.push_back(make_solid("EN1", kScreenW, kScreenH, kTreeBase2));
+  out.push_back(make_tree_base("CP01", kTreeBase0, "選択肢ツリー　章"));
+  out.push_back(make_tree_base("CH1", kTreeBase1, "選択肢ツリー　項目"));
+  out.push_back(make_tree_base("EN1", kTreeBase2, "選択肢ツリー　場面"));
   for (const char* set : {"CP01", "CH1", "EN1"}) {
-    out.push_back(make_solid((std::string(set) + "_ONM").c_str(), kTreeNodeW, kTreeNodeH, kTreeHover));
+    out.push_back(make_tree_hover(std::string(set) + "_ONM"));
     out.push_back(make_solid((std::string(set) + "_MASK").c_str(), kTreeNodeW, kTreeNodeH, kTreeMask));
   }
   out.push_back(make_marked("ST_EXIT", 80, 40, kTreeExit, "戻る", 12));
   out.push_back(make_marked("ST_EXIT_ONM", 80, 40, kTreeExitHover, "戻る", 12));
   for (int st = 0; st < 4; ++st) {
-    out.push_back(make_battle_button("BT_ATBT_" + std::to_string(st), 99, 99, st));
-    out.push_back(make_battle_button("BT_SPBT_" + std::to_string(st), 231, 179, st));
-    out.push_back(make_battle_button("BT_GBT_" + std::to_string(st), 245, 115, st));
+    out.push_back(make_battle_button("BT_ATBT_" + std::to_string(st), 99, 99, st, "こうげき", 13));
+    out.push_back(make_battle_button("BT_SPBT_" + std::to_string(st), 231, 179, st, "ひっさつ", 26));
+    out.push_back(make_battle_button("BT_GBT_" + std::to_string(st), 245, 115, st, "ガード", 22));
   }
+  out.push_back(make_battle_frame());
+  out.push_back(make_knight("TACHI_VORLAN", false));
+  out.push_back(make_knight("TACHI_VORLAN2", true));
+  out.push_back(make_slime());
+  // The bursts stand over the middle of each side: the knight's chest and the slime's body.
+  out.push_back(make_burst("DAM_L", 272 - 10, 580 - 118));
+  out.push_back(make_burst("DAM_R", 772 - 637, 640 - 118));
+  out.push_back(make_battle_digits());
   out.push_back(make_battle_mask("BT_MASK_L", true));
   out.push_back(make_battle_mask("BT_MASK_R", false));
   out.push_back(make_battle_bar("BT_HP_L", 357, 26, kBattleHpLeft));

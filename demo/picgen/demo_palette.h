@@ -10,9 +10,10 @@ struct Rgb {
   uint8_t r, g, b;
 };
 
-// The game area (the demo's "_CONFIG.VRO" asks for 800 x 600).
-constexpr int kScreenW = 800;
-constexpr int kScreenH = 600;
+// The game area (the demo's "_CONFIG.VRO" asks for 1024 x 768, the size the engine lays the
+// battle out for).
+constexpr int kScreenW = 1024;
+constexpr int kScreenH = 768;
 
 // BG_SORA (engine format, "vr_gra.vro"): a morning sky over green hills with a sun.
 constexpr Rgb kSkyTop{40, 80, 170};       // sky colour at y = 0
@@ -57,20 +58,21 @@ constexpr Rgb kSolidSlate{0x40, 0x60, 0x80};
 constexpr Rgb kOverlayBlue{0x00, 0x00, 0xF0};
 constexpr int kOverlayAlpha = 0x80;
 
-// Text window "sys_tw": 780 x 150 at (10, 440), dark blue with alpha, light border.
-constexpr int kWindowX = 10, kWindowY = 440, kWindowW = 780, kWindowH = 150;
+// Text window "sys_tw": 1004 x 170 at (10, 588), across the bottom, dark blue with alpha, light
+// border.
+constexpr int kWindowX = 10, kWindowY = 588, kWindowW = 1004, kWindowH = 170;
 constexpr Rgb kWindowFill{20, 30, 70};
 constexpr int kWindowAlpha = 210;
 constexpr Rgb kWindowBorder{170, 185, 255};
-// Text area inside the window (offset 30, 15; 720 x 120).
-constexpr int kTextX = kWindowX + 30, kTextY = kWindowY + 15, kTextW = 720, kTextH = 120;
+// Text area inside the window (offset 30, 15; 940 x 120).
+constexpr int kTextX = kWindowX + 30, kTextY = kWindowY + 15, kTextW = 940, kTextH = 120;
 // Name plate "sys_np": 200 x 36 at window + (20, -40).
 constexpr int kPlateW = 200, kPlateH = 36;
 constexpr int kPlateX = kWindowX + 20, kPlateY = kWindowY - 40;
 constexpr Rgb kPlateFill{110, 45, 120};
-// Click-wait strip "sys_clickw": 4 frames of 24 x 24, at window + (740, 116).
+// Click-wait strip "sys_clickw": 4 frames of 24 x 24, at window + (960, 116).
 constexpr int kClickFrames = 4, kClickSize = 24;
-constexpr int kClickX = 740, kClickY = 116;
+constexpr int kClickX = 960, kClickY = 116;
 constexpr Rgb kClickColour{255, 235, 140};
 // Frame source "win_parts" (48 x 48) and the choice frames "sys_sel", "sys_sel2" (500 x 40).
 constexpr Rgb kChoiceFill{30, 60, 110};
@@ -127,14 +129,18 @@ constexpr Rgb kShioWave{240, 248, 255};
 constexpr int kShioSandY = 180;  // in frame pixels
 
 // LOGO (PNG): an overlay picture with alpha, a banner with a star in the middle of the screen.
-constexpr int kLogoX0 = 220, kLogoY0 = 110, kLogoX1 = 580, kLogoY1 = 290;
+constexpr int kLogoX0 = 150, kLogoY0 = 110, kLogoX1 = 510, kLogoY1 = 290;
 constexpr Rgb kLogoBanner{255, 250, 240};
 constexpr int kLogoBannerAlpha = 190;
 constexpr Rgb kLogoStar{240, 170, 40};
-constexpr int kLogoStarX = 400, kLogoStarY = 200;
-// SYS_TW_YUU (engine format): the window picture of the named window style (CHG_TW), 780 x 150.
+constexpr int kLogoStarX = 330, kLogoStarY = 200;
+// SYS_TW_YUU (engine format): the window picture of the named window style (CHG_TW), 1004 x 170,
+// with a lighter gutter down its left side (window x 4..34) where the engine puts the click-wait
+// mark in that style.
 constexpr Rgb kYuuFill{80, 35, 25};
 constexpr int kYuuAlpha = 215;
+constexpr Rgb kYuuGutter{120, 60, 40};
+constexpr int kYuuGutterX0 = 4, kYuuGutterX1 = 34;
 constexpr Rgb kYuuBorder{255, 200, 120};
 
 // MAP_MACHI (engine format): a town map seen from above for the map choice, 800 x 600, with the
@@ -176,8 +182,10 @@ constexpr Rgb kPanelOk{70, 90, 160}, kPanelOkHover{130, 160, 240};
 // labelled "スキップ", "かくす", "オート"), in the text window's bottom strip at window offsets
 // (kQuickX + i * kQuickPitch, kQuickY), i = 0, 1, 2; "A" normal, "B" under the pointer, "C" on
 // (skip or auto running). The label leaves the button's colour at (kQuickProbe, kQuickProbe).
-// The buttons lie below the text area (window offsets 15..135), over the window's lower edge.
-constexpr int kQuickW = 60, kQuickH = 16, kQuickX = 542, kQuickY = 134, kQuickPitch = 64, kQuickProbe = 2;
+// The buttons lie in the window's bottom strip: below the glyphs of the fourth line (which end at
+// window offset 141) and above the window's 3-pixel border (167..170). The settings give them as
+// screen places (window + offset), the same in every window style.
+constexpr int kQuickW = 60, kQuickH = 16, kQuickX = 766, kQuickY = 146, kQuickPitch = 64, kQuickProbe = 2;
 constexpr Rgb kQuickNormal{150, 90, 30}, kQuickHover{230, 150, 40}, kQuickOn{40, 160, 60};
 // Configuration screen: "SYS_CFG1" the base (800 x 600, opaque), "SYS_CFG2" the selected look
 // (the same size, one colour), "SYS_CFG3" the slider knob (12 x 24). Rows: text speed 90..92 and
@@ -213,19 +221,32 @@ constexpr int kMinaLeft = 250, kMinaTop = 100;
 // Text colour of unread message text (TextColourDefaults[0]).
 constexpr Rgb kTextWhite{255, 255, 255};
 
-// The extras pages (s12_omake.s, "_view"): OMAKE_BASE and OMAKE_HOVER (800 x 600) are the page and
-// its hover sheet, OMAKE_LOCK the plate on a locked item, TH_* the 160 x 120 thumbnails, all flat.
-// Items sit at x 60, 320, 580, y 100; the EXIT button is 680..780 x 520..580.
+// The extras pages (s12_omake.s, "_view"): OMAKE_BASE and OMAKE_HOVER (1024 x 768) are the page and
+// its hover sheet. Both carry the heading "おまけ", the page buttons "画廊", "回想", "音楽" and the
+// exit button "戻る" (on the page in kOmakeButton, on the sheet lit in kOmakeButtonLit), so that
+// every button reads the same whether the pointer is on it or not. OMAKE_MUSIC and
+// OMAKE_MUSIC_HOVER are the same pages for the music room with a box per track: a note, "曲 n" and
+// the track's name. OMAKE_LOCK is the plate on a locked item: a padlock and "？？？" on kOmakeLock,
+// the plate's own colour at its corners. TH_* are the flat 160 x 120 thumbnails.
 constexpr Rgb kOmakeBase{30, 40, 60};
 constexpr Rgb kOmakeHover{90, 110, 150};
 constexpr Rgb kOmakeLock{120, 30, 30};
+constexpr Rgb kOmakeButton{60, 75, 115}, kOmakeButtonLit{150, 175, 230};
+constexpr Rgb kOmakeTrack{50, 65, 100};
 constexpr Rgb kThSora{100, 170, 240};
 constexpr Rgb kThMachi{200, 150, 60};
 constexpr Rgb kThYoru{60, 40, 120};
 constexpr Rgb kThKaiso{220, 120, 180};
 constexpr int kThumbW = 160, kThumbH = 120;
-constexpr int kOmakeItemX[3] = {60, 320, 580};
-constexpr int kOmakeItemY = 100;
+constexpr int kOmakeItemX[3] = {112, 432, 752};
+constexpr int kOmakeItemY = 160;
+// The buttons (x1, y1, x2, y2): the page buttons at the bottom left, the exit at the bottom right.
+constexpr int kOmakeButtonY1 = 680, kOmakeButtonY2 = 730;
+constexpr int kOmakePageX1[3] = {40, 180, 320};
+constexpr int kOmakeButtonW = 120;
+constexpr int kOmakeExitX1 = 864;
+// The music room's tracks (BGM 1..3) by the scenes that play them.
+inline constexpr const char* kTrackNames[3] = {"朝の空", "音のひびき", "夜のまち"};
 
 // RULE_MARU (PNG, "vr_pg"): a grey rule picture for the transitions, dark in the middle and light
 // toward the corners: level = distance from the centre x 255 / 500 (at most 255). A rule fade
@@ -258,15 +279,47 @@ constexpr Rgb kLatestMark{250, 220, 40};
 // each panel line, the exit button (BLOG_EXIT in _system.s) at (740, 540).
 constexpr Rgb kBlBar{80, 80, 100}, kBlThumb{220, 220, 240}, kBlArrow{150, 150, 180}, kBlArrowHover{250, 200, 80};
 constexpr Rgb kBlVoice{60, 160, 220}, kBlVoiceHover{250, 250, 120}, kBlExit{160, 60, 60}, kBlExitHover{240, 120, 120};
-// The choice tree: a base per level, the hovered and the hidden node (200 x 50), the exit.
+// The choice tree: a base per level (with its heading and a plate where seltree.s puts its nodes:
+// (100, 100) and (100, 200)), the hidden node (a plate of kTreeMask) and the hovered node: a frame
+// of kTreeHover, 4 pixels wide, open in the middle so that the node's label stays readable; the
+// exit ("戻る"). Nodes are 240 x 50.
 constexpr Rgb kTreeBase0{20, 50, 50}, kTreeBase1{40, 40, 70}, kTreeBase2{60, 30, 50};
 constexpr Rgb kTreeHover{80, 160, 160}, kTreeMask{10, 10, 10}, kTreeExit{160, 100, 40}, kTreeExitHover{240, 180, 80};
-constexpr int kTreeNodeW = 200, kTreeNodeH = 50;
+constexpr Rgb kTreePlate{0, 0, 0};
+constexpr int kTreePlateAlpha = 70;
+constexpr int kTreeNodeW = 240, kTreeNodeH = 50, kTreeFrame = 4;
+constexpr int kTreeNodeX = 100, kTreeNodeY[2] = {100, 200};
 // The battle (s17_tatakai.s): button states 0..3, the border, the HP bars and the charge gauge.
+// Each button carries its word ("こうげき" on the four attacks, "ひっさつ" on attack 5, "ガード"),
+// white, grey on a button that is not available.
 inline constexpr Rgb kBattleButton[4] = {{90, 90, 100}, {70, 130, 220}, {110, 180, 255}, {250, 220, 90}};
 inline constexpr Rgb kBattleBorder{30, 30, 40};
 inline constexpr Rgb kBattleHpLeft{60, 200, 90};
 inline constexpr Rgb kBattleHpRight{220, 70, 60};
 inline constexpr Rgb kBattleGauge{250, 200, 40};
+// BT_FRAME2, the frame over the two sides: dark plates behind the HP bars, the two names and the
+// two gauges (so that an empty part of a bar or gauge shows as empty), the numbers 1..4 beside
+// the attack buttons and the gauges' names "ため" and "てき" under them. The plates are drawn at
+// kBattlePlateAlpha.
+inline constexpr Rgb kBattlePlate{20, 24, 40};
+inline constexpr int kBattlePlateAlpha = 200;
+// The engine's places: the HP bars (357 x 26) at (38, 24) and (629, 24), the name images (234 x 60)
+// at (72, 61) and (700, 61), the charge gauge at x 400..432 and the enemy's wait bar at x 592..624,
+// both from y 215 to 626.
+// The two sides (TACHI_VORLAN, the player's knight "ヴォルラン" the engine names, and the
+// enemy TACHI_SURAIMU "はるスライム"), 300 x 500 with a transparent surround.
+inline constexpr Rgb kKnightArmour{175, 185, 205};
+inline constexpr Rgb kKnightCape{60, 70, 160};
+inline constexpr Rgb kKnightPlume{200, 40, 50};
+inline constexpr Rgb kSlime{245, 150, 185};
+// Where the knight's breastplate and the slime's body show on the battle screen (the sides stand
+// at CHR_OFS of mapctrl.s: the knight's picture at (122, 348), the slime's at (622, 348)).
+inline constexpr int kKnightProbeX = 122 + 150, kKnightProbeY = 348 + 400;
+inline constexpr int kSlimeProbeX = 622 + 150, kSlimeProbeY = 348 + 350;
+// DAM_L and DAM_R (400 x 650, drawn at (10, 118) and (637, 118) while a side is hit): a pale burst
+// over that side, around the knight's chest (272, 580) and the slime's middle (772, 640), at most
+// 140 pixels from it. BTL_NUM: the combo's digits, 30 x 45 cells 0..9, the point at x 300 (10 wide),
+// the sign "×" at x 314 (30 wide).
+inline constexpr Rgb kBattleBurst{255, 235, 235};
 
 }  // namespace demo

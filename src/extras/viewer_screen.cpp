@@ -152,6 +152,7 @@ void start_scene_replay(const ViewerItem& it) {
   CloseViewer();
   SysVar[S_PlayState] = 2;
   Viewer.return_block_depth = BlockDepth;
+  ReplayCallDepth = CallDepth;
   SysVar[S_TextWindowShown] = 0;
   RunScript(script, 1);
   if (!label.empty()) JumpToLabel(label);

@@ -459,7 +459,9 @@ int RunScriptInstruction(int context) {
         end_sub_script();
         return 0;
       }
-      if (CallDepth == 1 && SysVar[S_PlayState] == 2) {
+      // The replayed scene's own END: it runs one call level above the script that started the
+      // replay.
+      if (CallDepth == ReplayCallDepth + 1 && SysVar[S_PlayState] == 2) {
         ReturnToViewer();
         flow = STOP;
         break;

@@ -81,11 +81,9 @@ void ReturnToViewer() {
   ClearSprites(1);
   SkipActive = SkipRequest = 0;
   SysVar[S_ScriptSkipFlag] = 0;
-  const std::string script = v.return_script;
-  const int32_t offset = v.return_offset;
-  RunScript(script, 0);
-  BlockDepth = v.return_block_depth;
-  ScriptOffset[0] = offset;
+  // The viewer's script goes on at its own call level: a scene that opened the viewer from a CALL
+  // still returns to its caller afterwards.
+  ResumeScript(v.return_script, v.return_offset, v.return_block_depth, ReplayCallDepth);
   WaitState = 0;
   SysVar[S_TextWindowShown] = 0;
   OpenViewerPage(v.page);

@@ -286,17 +286,17 @@ void OpenSeltree(const std::string& argument) {
     st.return_script = ScriptNames[0];
     st.return_block_depth = BlockDepth;
     st.return_offset = ScriptOffset[0];
+    st.return_call_depth = CallDepth;
   } else if (arg == "CONTINUE") {
     // The scene chosen in the tree has ended: its window-menu item to end it goes (and with it
     // the parent the menu made for it), and the bar is what it was before the scene.
     delete_menu_item(MenuTexts().replay_end);
     // Without a remembered return point this is the plain open; a script that cannot be run
-    // again keeps the position it has.
-    if (st.has_return && RunScript(st.return_script, 0) == 0) {
-      BlockDepth = st.return_block_depth;
-      ScriptOffset[0] = st.return_offset;
+    // again keeps the position it has. The script goes on at its own call level, so that a scene
+    // that opened the tree from a CALL still returns to its caller.
+    if (st.has_return &&
+        ResumeScript(st.return_script, st.return_offset, st.return_block_depth, st.return_call_depth) == 0)
       resume = true;
-    }
   }
   std::vector<std::string> lines;
   if (ReadDefinitionFile("seltree", lines) != 0) return;
@@ -405,6 +405,7 @@ int HandleSeltreeClick(int buttons) {
   const size_t dot = name.find('.');
   const std::string script = name.substr(0, dot);
   const std::string label = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  ReplayCallDepth = CallDepth;
   if (RunScript(script, 1) != 0) return 1;
   CloseSeltree();
   ClearBacklog();

@@ -41,7 +41,7 @@ struct SelTreeStateRecord {
   // The return point of the first open and the tree position of the last scene chosen.
   int32_t has_return = 0;
   std::string return_script;
-  int32_t return_block_depth = 0, return_offset = 0;
+  int32_t return_block_depth = 0, return_offset = 0, return_call_depth = 0;
   int32_t saved_level = 0, saved_chapter = 0, saved_entry = 0, saved_page = 0;
   SelTreeStateRecord() {
     for (int i = 0; i < 27; ++i) fixed_images[i] = fixed_graphs[i] = -1;

@@ -1,5 +1,6 @@
 #include "script/script_context.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/debug_log.h"
@@ -26,6 +27,7 @@ std::string CallStackNames[kCallStackDepth];
 int32_t CallReturnOffsets[kCallStackDepth];
 int32_t CallBlockDepths[kCallStackDepth + 1];
 int32_t CallStackReserved[kCallStackDepth];
+int32_t ReplayCallDepth;
 int32_t ReadTextBase;
 
 namespace {
@@ -286,6 +288,15 @@ int RunScript(const std::string& target_in, int push) {
   return 0;
 }
 
+int ResumeScript(const std::string& name, int32_t offset, int32_t block_depth, int32_t call_depth) {
+  if (RunScript(name, 0) != 0) return 1;
+  ScriptOffset[0] = offset;
+  BlockDepth = block_depth;
+  CallDepth = std::clamp<int32_t>(call_depth, 0, kCallStackDepth);
+  SysVar[S_CallDepth] = CallDepth;
+  return 0;
+}
+
 int JumpToLabel(const std::string& label) {
   int i = FindScriptLabel(0, label);
   if (i < 0) {
@@ -338,6 +349,7 @@ void ResetScriptContexts() {
   }
   CurrentOffset = 0;
   CallDepth = 0;
+  ReplayCallDepth = 0;
   for (std::string& n : CallStackNames) n.clear();
   std::memset(CallReturnOffsets, 0, sizeof CallReturnOffsets);
   std::memset(CallBlockDepths, 0, sizeof CallBlockDepths);

@@ -35,6 +35,9 @@ extern int32_t CallReturnOffsets[kCallStackDepth];
 extern int32_t CallBlockDepths[kCallStackDepth + 1];
 // A reserved word per call level, kept with a saved game.
 extern int32_t CallStackReserved[kCallStackDepth];
+// The call level of the script that started a scene replay (from the extras viewer or the choice
+// tree): the replayed scene runs one level above it, and its END or RETURN there ends the replay.
+extern int32_t ReplayCallDepth;
 // Bit offset of the loaded context-0 script in ReadTextBits (negative: lines not tracked).
 extern int32_t ReadTextBase;
 
@@ -83,6 +86,11 @@ int LoadScriptAtLabel(const std::string& name, const std::string& label, int con
 // Starts the main script at "NAME" or "NAME:LABEL" as a jump (push 0) or a call (push 1).
 // 0 started, 1 missing (a failed call is undone; a jump still resets the call stack).
 int RunScript(const std::string& target, int push);
+// Goes back into the script that opened a screen (the extras viewer, the choice tree) at the
+// place it held then: the script is loaded into context 0 without a call and its program counter,
+// block depth and call level are put back (the levels below it are still on the call stack).
+// 0 resumed; 1 the script is missing and nothing is put back.
+int ResumeScript(const std::string& name, int32_t offset, int32_t block_depth, int32_t call_depth);
 // Moves the main script to a label. 0 found, 1 not found (position unchanged).
 int JumpToLabel(const std::string& label);
 // Moves the main script to the first record whose source line is at least line.

@@ -1,6 +1,7 @@
-// The demo's battle (s17_tatakai.s against ":SURAIMU" of mapctrl.s) through varo-headless: won by
-// two clicks on attack 2, lost by leaving the enemy alone; the result reaches the script (V100,
-// copied to V31 after MAP).
+// The demo's battle (s17_tatakai.s against ":SURAIMU" of mapctrl.s) through varo-headless: every
+// part of the engine's layout on the screen and readable (names, bars, gauges, buttons with their
+// words, the two sides); won by two clicks on attack 2, lost by leaving the enemy alone; the result
+// reaches the script (V100, copied to V31 after MAP).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,7 +30,71 @@ constexpr int kAttack2X = 500, kAttack2Y = 450, kAttack4Y = 250;
 // The player's HP bar (38, 24; 357 x 26 at full HP) and the charge gauge (x 400..432, bottom 626).
 constexpr int kHpY = 36;
 
+// Light (text-coloured) pixels in a rectangle.
+int light(const Shot& s, int x0, int y0, int x1, int y1) { return demotest::CountLightPixels(s, x0, y0, x1 - x0, y1 - y0, 200); }
+
 }  // namespace
+
+// The engine lays the battle out for a 1024 x 768 screen; the demo's screen holds all of it, and
+// the demo's pictures make every part readable.
+TEST(DemoBattle, EveryPartOfTheBattleIsOnTheScreenAndLabelled) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  BattleRun run;
+  // 200: the pointer onto attack 2, with the gauge full (the charge level is 4: the enemy's HP is
+  // above attack 5's power).
+  ASSERT_TRUE(run.play("200 move 500 450\n", 240, {205}));
+  SCOPED_TRACE("screenshots in " + run.game.dir);
+  const Shot s = run.shot(205);
+  ASSERT_TRUE(s.ok());
+  // The guard button reaches y 764 and the enemy's name image x 934.
+  ASSERT_GE(s.width, 1024) << "the battle's right side is cut off";
+  ASSERT_GE(s.height, 768) << "the battle's guard button is cut off";
+  auto near = [&](int x, int y, uint32_t c, int tol = 3) {
+    EXPECT_TRUE(demotest::Near(s.at(x, y), c, tol)) << "at (" << x << ", " << y << "): " << demotest::Hex(s.at(x, y))
+                                                    << ", expected " << demotest::Hex(c);
+  };
+  const uint32_t sky_plate = demotest::blend(demotest::pic("BG_SORA", 90, 64), rgb(demo::kBattlePlate), demo::kBattlePlateAlpha);
+
+  // The two names on their plates (name images of 234 x 60 at (72, 61) and (700, 61)): the
+  // player's "ヴォルラン", the enemy's "はるスライム", each centred, so text on both sides of the middle.
+  near(90, 64, sky_plate);
+  EXPECT_GE(light(s, 72, 61, 189, 121), 60) << "no player's name";
+  EXPECT_GE(light(s, 189, 61, 306, 121), 60) << "no player's name";
+  EXPECT_GE(light(s, 700, 61, 817, 121), 60) << "no enemy's name";
+  EXPECT_GE(light(s, 817, 61, 934, 121), 60) << "no enemy's name";
+  // The player is the knight the name tells of, the enemy the slime.
+  near(demo::kKnightProbeX, demo::kKnightProbeY, rgb(demo::kKnightArmour));
+  near(demo::kSlimeProbeX, demo::kSlimeProbeY, rgb(demo::kSlime));
+
+  // The bars: the player's HP (two thirds after the enemy's first hit), the enemy's whole bar to
+  // its right end (986), each over its dark plate.
+  near(38 + 230, 36, rgb(demo::kBattleHpLeft));
+  EXPECT_FALSE(demotest::Near(s.at(38 + 250, 36), rgb(demo::kBattleHpLeft), 30)) << "the empty part shows as full";
+  near(629 + 350, 36, rgb(demo::kBattleHpRight));
+  // The gauges to their bottom (626): the full charge and the enemy's wait, with their names
+  // under them on the plates.
+  near(416, 620, rgb(demo::kBattleGauge));
+  near(416, 216, rgb(demo::kBattleGauge));
+  near(608, 620, 0xE04030);  // ATK_COL of the enemy's attack
+  EXPECT_GE(light(s, 396, 628, 436, 650), 8) << "no name under the charge gauge";
+  EXPECT_GE(light(s, 588, 628, 628, 650), 8) << "no name under the enemy's wait bar";
+
+  // The buttons, whole and with their words: attack 2 hovered (state 2), attacks 1, 3 and 4
+  // available (1), attack 5 and the guard not (0); the numbers 1..4 beside the attack buttons.
+  const struct {
+    const char* what;
+    int x1, y1, x2, y2, state;
+  } buttons[] = {{"attack 1", 462, 527, 561, 626, 1}, {"attack 2", 462, 423, 561, 522, 2}, {"attack 3", 462, 318, 561, 417, 1},
+                 {"attack 4", 462, 214, 561, 313, 1}, {"attack 5", 395, 32, 626, 211, 0},  {"guard", 389, 649, 634, 764, 0}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.what);
+    const uint32_t fill = rgb(demo::kBattleButton[b.state]);
+    near(b.x1 + 12, b.y2 - 12, fill);
+    EXPECT_GE(demotest::LabelPixels(s, b.x1 + 6, b.y1 + 6, b.x2 - b.x1 - 12, b.y2 - b.y1 - 12, fill), 40) << "no word";
+  }
+  for (int k = 0; k < 4; ++k) EXPECT_GE(light(s, 438, buttons[k].y1 + 36, 460, buttons[k].y1 + 64), 5) << "no number " << k + 1;
+}
 
 TEST(DemoBattle, WonByClicksAndTheResultReachesTheScript) {
   std::string why;

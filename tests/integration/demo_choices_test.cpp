@@ -20,8 +20,9 @@ using demotest::blend;
 using demotest::Shot;
 
 
-// The two panels of s06 (SYS_SEL, 500 x 40) centred at y 280, 24 apart: y 216 and 280.
-constexpr int kPanelX = 150, kPanelW = 500, kPanelH = 40;
+// The two panels of s06 (SYS_SEL, 500 x 40) centred across the screen at y 280, 24 apart: y 216
+// and 280.
+constexpr int kPanelW = 500, kPanelH = 40, kPanelX = (demo::kScreenW - kPanelW) / 2;
 constexpr int kPanelY[2] = {216, 280};
 // A point of the panel's fill left of the text.
 uint32_t panel_at(const Shot& s, int i) { return s.at(kPanelX + 20, kPanelY[i] + 20); }

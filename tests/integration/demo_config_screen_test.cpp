@@ -51,8 +51,8 @@ struct FontPicker {
     for (size_t i = 0; i < FontNameList.size(); ++i)
       if (FontNameList[i] == utf8_to_sjis("IPA明朝")) mincho = static_cast<int>(i);
     n = static_cast<int>(FontNameList.size());
-    panel_x = (800 - (2 * 200 + 16)) / 2;
-    panel_y = (600 - (n * 20 + 32)) / 2;
+    panel_x = (demo::kScreenW - (2 * 200 + 16)) / 2;
+    panel_y = (demo::kScreenH - (n * 20 + 32)) / 2;
   }
   // False when the checks cannot run here: no IPA Mincho, or too many faces for the panel.
   bool usable() const { return mincho >= 0 && n <= 16; }
@@ -180,8 +180,8 @@ TEST(DemoConfigScreen, FontPickerRebuildsTheGlyphsInAnotherFace) {
       << demotest::Hex(rebuilding.at(panel_x + 400 - 12, bar_y));
   // The same page, drawn in the other face: the text area differs, the rest of the scene not.
   int differ = 0;
-  for (int y = 455; y < 520; ++y)
-    for (int x = 40; x < 760; ++x) differ += before.at(x, y) != after.at(x, y) ? 1 : 0;
+  for (int y = demo::kTextY; y < demo::kTextY + 65; ++y)
+    for (int x = demo::kTextX; x < demo::kTextX + 720; ++x) differ += before.at(x, y) != after.at(x, y) ? 1 : 0;
   EXPECT_GT(differ, 200) << "the glyphs did not change";
   EXPECT_EQ(before.at(400, 100), after.at(400, 100));
   std::string registry;
@@ -196,11 +196,11 @@ TEST(DemoConfigScreen, FontPickerRebuildsTheGlyphsInAnotherFace) {
   ASSERT_TRUE(restarted.ok());
   // The page is read now and shows in the read-text colour: compare where the glyphs are (pixels
   // well apart from the window's own colour), not their colours.
-  const uint32_t window = before.at(45, 580);
+  const uint32_t window = before.at(demo::kWindowX + 35, demo::kWindowY + 140);
   auto ink = [&](const Shot& s, int x, int y) { return !demotest::Near(s.at(x, y), window, 60); };
   int same_as_new = 0, same_as_old = 0;
-  for (int y = 455; y < 520; ++y)
-    for (int x = 40; x < 760; ++x) {
+  for (int y = demo::kTextY; y < demo::kTextY + 65; ++y)
+    for (int x = demo::kTextX; x < demo::kTextX + 720; ++x) {
       same_as_new += ink(restarted, x, y) != ink(after, x, y) ? 1 : 0;
       same_as_old += ink(restarted, x, y) != ink(before, x, y) ? 1 : 0;
     }

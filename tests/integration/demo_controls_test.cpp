@@ -61,8 +61,10 @@ TEST(DemoHeadless, EnterTurnsPagesAndCtrlSkips) {
   // for the player. The choice panels stand over the solid SF84 background.
   EXPECT_TRUE(demotest::Near(skipped.at(400, 100), rgb(demo::kSolidOrange), 2))
       << "skipping did not reach the choice scene: " << demotest::Hex(skipped.at(400, 100));
-  EXPECT_FALSE(demotest::Near(skipped.at(170, 236), rgb(demo::kSolidOrange), 40)) << "no choice panel";
-  EXPECT_GE(demotest::CountLightPixels(skipped, 150, 216, 500, 104, 200), 100) << "no choice texts on the panels";
+  // The panels: 500 x 40, centred across the screen, the first at y 216.
+  const int panel_x = (demo::kScreenW - 500) / 2;
+  EXPECT_FALSE(demotest::Near(skipped.at(panel_x + 20, 236), rgb(demo::kSolidOrange), 40)) << "no choice panel";
+  EXPECT_GE(demotest::CountLightPixels(skipped, panel_x, 216, 500, 104, 200), 100) << "no choice texts on the panels";
   std::string vars;
   ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
   EXPECT_NE(vars.find("V10 3\n"), std::string::npos) << "the skipped scenes' script did not run: " << vars;

@@ -1,5 +1,5 @@
 // varo on the demo in a real window of a private 1280 x 1024 Xvfb: the W key switches to pseudo
-// full screen (a borderless window covering the screen, the 800 x 600 picture scaled 1.6 times
+// full screen (a borderless window covering the screen, the 1024 x 768 picture scaled 1.25 times
 // with black bars above and below) and back to the framed window, at its old place. The picture
 // is read back from the X server after each switch.
 #include <gtest/gtest.h>
@@ -103,7 +103,7 @@ Capture wait_for(Display* d, Window& w, pid_t pid, int seconds, const std::funct
   return c;
 }
 
-// The sun of the first scene (BG_SORA: a disc of radius 60 at (600, 150) of the 800 x 600 game).
+// The sun of the first scene (BG_SORA: a disc of radius 60 at (600, 150) of the 1024 x 768 game).
 constexpr long kSunArea = 3 * demo::kSunR * demo::kSunR;  // pi r^2 is about 3.14 r^2
 
 long sun_pixels(const Capture& c) { return c.count(demo::kSun, 3, 0, 0, c.width, c.height); }
@@ -171,7 +171,8 @@ struct VaroInX {
   }
 };
 
-// The whole 1280 x 1024 screen with the game scaled 1.6 times: bars of 32 rows above and below.
+// The whole 1280 x 1024 screen with the game scaled 1.25 times: bars of about 32 rows above and
+// below.
 bool covers_the_screen(const Capture& c) {
   return c.x == 0 && c.y == 0 && c.width == 1280 && c.height == 1024 && sun_pixels(c) > 2 * kSunArea;
 }
@@ -181,12 +182,12 @@ void expect_scaled_picture(const Capture& full) {
   EXPECT_EQ(full.y, 0);
   ASSERT_EQ(full.width, 1280);
   ASSERT_EQ(full.height, 1024);
-  // The sun at 1.6 times its place and size: (600, 150) of the game is (960, 272) here.
-  const int sx = demo::kSunX * 16 / 10, sy = (20 + demo::kSunY) * 16 / 10;
+  // The sun at 1.25 times its place and size: (600, 150) of the game is (750, 218) here.
+  const int sx = demo::kSunX * 5 / 4, sy = (25 + demo::kSunY) * 5 / 4;
   EXPECT_EQ(full.count(demo::kSun, 3, sx - 8, sy - 8, sx + 8, sy + 8), 256) << "the sun is not at its scaled place";
   const long scaled_sun = sun_pixels(full);
-  EXPECT_GT(scaled_sun, kSunArea * 256 / 100 * 9 / 10);
-  EXPECT_LT(scaled_sun, kSunArea * 256 / 100 * 12 / 10);
+  EXPECT_GT(scaled_sun, kSunArea * 25 / 16 * 9 / 10);
+  EXPECT_LT(scaled_sun, kSunArea * 25 / 16 * 12 / 10);
   // Black bars above and below (rows 0..31 and 992..1023), the sky right below the top bar.
   EXPECT_EQ(full.count({0, 0, 0}, 0, 0, 0, 1280, 30), 1280 * 30) << "no black bar at the top";
   EXPECT_EQ(full.count({0, 0, 0}, 0, 0, 994, 1280, 1024), 1280 * 30) << "no black bar at the bottom";
@@ -207,10 +208,10 @@ TEST(DemoWindow, WKeySwitchesToPseudoFullScreenAndBackKeepingThePicture) {
   ASSERT_FALSE(HasFatalFailure());
   Capture win = wait_for(v.d, v.w, v.pid, 50, windowed);
   ASSERT_TRUE(win.ok()) << "the window cannot be read at 24 bits";
-  ASSERT_TRUE(windowed(win)) << "no first scene in an 800-wide window: " << win.width << " wide, " << sun_pixels(win)
+  ASSERT_TRUE(windowed(win)) << "no first scene in a 1024-wide window: " << win.width << " wide, " << sun_pixels(win)
                              << " sun pixels";
   // W: pseudo full screen. The 1280 x 1024 screen is 1.25 wide for the game's 1.33: the back buffer
-  // is 800 x 640 with the game 20 rows down, scaled by 1.6 to cover the screen.
+  // is 1024 x 819 with the game 25 rows down, scaled by 1.25 to cover the screen.
   v.press_w();
   Capture full = wait_for(v.d, v.w, v.pid, 20, covers_the_screen);
   ASSERT_TRUE(full.ok());

@@ -70,7 +70,7 @@ struct ShotCheck {
 };
 
 // Points on the right of the window (no text there) and on the plate (right of the name).
-constexpr int kWinProbeX = demo::kWindowX + 770, kWinProbeY = demo::kWindowY + 30;
+constexpr int kWinProbeX = demo::kWindowX + demo::kWindowW - 14, kWinProbeY = demo::kWindowY + 30;
 constexpr int kPlateProbeX = demo::kPlateX + 190, kPlateProbeY = demo::kPlateY + 18;
 
 std::vector<Probe> sora_probes(int tol) {
@@ -133,21 +133,26 @@ std::vector<ShotCheck> checks() {
                   {"window over the town", kWinProbeX, kWinProbeY, under_window(pic("BG_MACHI", kWinProbeX, kWinProbeY)), 3}},
                  100});
   {
-    // Zoomed 200 % around the sun: screen (sx, sy) shows picture ((sx - 400) / 2 + 600, (sy - 300) / 2 + 150).
-    auto zoomed = [](int sx, int sy) { return pic("BG_SORA", (sx - 400) / 2 + kSunX, (sy - 300) / 2 + kSunY); };
+    // Zoomed 200 % around the picture point (600, 200), just below the sun: screen (sx, sy) shows
+    // picture ((sx - 512) / 2 + 600, (sy - 384) / 2 + 200).
+    auto zoomed = [](int sx, int sy) { return pic("BG_SORA", (sx - 512) / 2 + kSunX, (sy - 384) / 2 + 200); };
     out.push_back({2240, "s05 page 1: BG_SORA zoomed to 200 % on the sun",
-                   {{"sun at the centre", 400, 300, rgb(kSun), 3},
-                    {"sun 100 px left and 50 up (sky when not zoomed)", 300, 250, rgb(kSun), 3},
-                    {"sky above the sun", 400, 20, zoomed(400, 20), 6}},
+                   {{"sun 100 px above the centre", 512, 284, rgb(kSun), 3},
+                    {"sun 100 px left and 50 up (sky when not zoomed)", 412, 234, rgb(kSun), 3},
+                    {"sky left of the sun", 300, 20, zoomed(300, 20), 6}},
                    60, 20});
   }
   out.push_back({2390, "s05 page 2: zoom ended, BG_SORA as before", sora_probes(2), 60, 20});
   {
-    // #HEYA zoomed to 150 % around the picture point (270, 220), in the window part's lower
-    // right pane: screen (sx, sy) shows picture ((sx - 400) / 1.5 + 270, (sy - 300) / 1.5 + 220).
+    // #HEYA zoomed to 150 % around the picture point (350, 260), which keeps the whole screen on
+    // the picture: screen (sx, sy) shows picture ((sx - 512) / 1.5 + 350, (sy - 384) / 1.5 + 260),
+    // so the window part (80, 70) lies at screen ((x - 350) * 1.5 + 512, (y - 260) * 1.5 + 384).
+    auto screen_x = [](int px) { return (px - 350) * 3 / 2 + 512; };
+    auto screen_y = [](int py) { return (py - 260) * 3 / 2 + 384; };
     out.push_back({2540, "s05 page 3: composite #HEYA zoomed to 150 %",
-                   {{"glass at the centre", 400, 300, rgb(kMadoGlass), 3},
-                    {"window bar at (295, 300) (wall when not zoomed)", 295, 300, rgb(kMadoFrame), 6},
+                   {{"glass of the window's lower left pane", screen_x(kMadoX + 60), screen_y(kMadoY + 130), rgb(kMadoGlass), 3},
+                    {"window's middle bar (a curtain when not zoomed)", screen_x(kMadoX + kMadoW / 2), screen_y(kMadoY + 40),
+                     rgb(kMadoFrame), 6},
                     {"wall right of the window", 780, 300, rgb(kWall), 3}},
                    60, 20});
   }
@@ -159,15 +164,18 @@ std::vector<ShotCheck> checks() {
                   {"window over the sky", kWinProbeX, kWinProbeY, under_window(pic("YOZORA_TATE", kWinProbeX, kWinProbeY)), 3}},
                  60, 20});
   {
-    // The 400 x 300 JPEG frames are stretched to 800 x 600; the sky and the sea between the
+    // The 400 x 300 JPEG frames are stretched over the game area; the sky and the sea between the
     // waves are the same in every frame. JPEG and the stretch allow a few levels.
     auto sky = [](int fy) {
       double t = static_cast<double>(fy) / (kUmiHorizon - 1);
       auto m = [t](int a, int b) { return static_cast<uint32_t>(a + (b - a) * t + 0.5); };
       return (m(kUmiSkyTop.r, kUmiSkyLow.r) << 16) | (m(kUmiSkyTop.g, kUmiSkyLow.g) << 8) | m(kUmiSkyTop.b, kUmiSkyLow.b);
     };
-    std::vector<Probe> sea = {{"sky of the sea animation", 400, 40, sky(20), 6},
-                              {"sea between the waves", 200, 342, rgb(kUmiSea), 8}};
+    // Frame row 20 (sky) and frame point (100, 171) between the first two rows of waves.
+    auto sx = [](int fx) { return fx * kScreenW / kUmiW; };
+    auto sy = [](int fy) { return fy * kScreenH / kUmiH; };
+    std::vector<Probe> sea = {{"sky of the sea animation", sx(200), sy(20), sky(20), 6},
+                              {"sea between the waves", sx(100), sy(171), rgb(kUmiSea), 8}};
     out.push_back({3290, "s07 page 2: JPEG-sequence background UMI (BG_ANIM)", sea, 60, 20});
     out.push_back({3440, "s07 page 3: still the sea, after SHAKE", sea, 30, 20});
   }
@@ -178,22 +186,25 @@ std::vector<ShotCheck> checks() {
     ShotCheck c{3740, "s07 page 5: full-screen text (TW_MODE 1) over the overlay S0008 in slot 1",
                 {{"overlay right above the background", 400, 300, dim, 3},
                  {"no window picture in the full-screen style", kWinProbeX, kWinProbeY, dim, 3}}};
-    c.text_area = {40, 30, 720, 200};
+    c.text_area = {24, 30, 960, 200};
     c.min_text_pixels = 150;
     out.push_back(c);
   }
   // s09: sprites, the face picture and a layer object (scene_frames_test.cpp checks them frame by
-  // frame); here page 3 with both characters and Mina's face in the window.
+  // frame); here page 3 with both characters and Mina's face in the window. Two standing sprites
+  // of a 1024-wide screen stand centred at x 312 and 712, their 500-pixel pictures from y 268
+  // down; the face picture's bottom is 27 pixels above the window's bottom edge, at x 24.
   {
     auto dress = [](int x) {
       int a = 0;
-      pic("CH_MINA_B1", x - 100, 285, &a);
+      pic("CH_MINA_B1", x - 162, 285, &a);
       return a == 255 ? rgb(kMinaDress) : 0xFFFFFFFFu;
     };
+    const int top = kScreenH - kCharH, face_y = kWindowY + kWindowH - 27 - kKaoSize;
     out.push_back({4190, "s09 page 3: two standing sprites and the face picture",
-                   {{"Mina's dress (sprite at x 250)", 250, 385, dress(250), 2},
-                    {"Haru's coat (sprite at x 550)", 550, 385, rgb(kHaruCoat), 2},
-                    {"face picture KAO_MINA", 24 + kKaoSkinX, 467 + kKaoSkinY, rgb(kSkin), 2}},
+                   {{"Mina's dress (sprite centred at x 312)", 312, top + 285, dress(312), 2},
+                    {"Haru's coat (sprite centred at x 712)", 712, top + 285, rgb(kHaruCoat), 2},
+                    {"face picture KAO_MINA", 24 + kKaoSkinX, face_y + kKaoSkinY, rgb(kSkin), 2}},
                    60, 20});
   }
   // s11: each page after a transition shows the new solid background in full (the transitions
@@ -237,9 +248,10 @@ std::vector<ShotCheck> checks() {
                  100});
   out.push_back({5090, "s10 page 2: SF84, the overlay removed",
                  {{"solid SF84", 400, 200, rgb(kSolidOrange), 1}, {"corner", 5, 5, rgb(kSolidOrange), 1}}, 60});
-  // Second lap: the first page again, now in the colour of read text (S31).
+  // Second lap, after "はじめから" on the menu of extras (the click at 8850): the first page again,
+  // now in the colour of read text (S31).
   {
-    ShotCheck c{8840, "s01 page 1 on the second lap: read text", sora_probes(2)};
+    ShotCheck c{8990, "s01 page 1 on the second lap: read text", sora_probes(2)};
     c.min_read_pixels = 100;
     out.push_back(c);
   }
@@ -273,7 +285,7 @@ TEST(DemoHeadless, FramesShowEveryScene) {
   const std::vector<ShotCheck> all = checks();
   const demotest::GameCopy game;
   const std::string& dir = game.dir;
-  std::vector<std::string> args = {"--frames", "8850", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
+  std::vector<std::string> args = {"--frames", "9000", "--input", demotest::DemoInputFile(), "--dump-vars", dir + "/vars.txt"};
   for (const auto& c : all) args.insert(args.end(), {"--shot", std::to_string(c.frame) + ":" + dir + "/shot-" + std::to_string(c.frame) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
   ASSERT_FALSE(r.killed);

@@ -128,13 +128,28 @@ TEST(DemoMenus, NameEntryRefusesSingleByteNamesAndKeepsAJapaneseOne) {
                             // Taken: a tap shorter than a frame, pressed and released between two polls.
                             "195 key Return down\n"
                             "195 key Return up\n";
-  Played run = play(game.dir, input, 330, {185, 192, 320});
+  Played run = play(game.dir, input, 330, {140, 185, 192, 320});
   ASSERT_FALSE(run.result.killed);
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   SCOPED_TRACE("screenshots in " + game.dir);
   const int panel_x = demo::kPanelX + 30, panel_y = demo::kPanelY + 150;
+  // Before the entry the page tells the rule the entry keeps (full-width characters only; a name
+  // with a half-width one is erased): two lines after the two about the menus.
+  Shot page = run.shot(140);
+  ASSERT_TRUE(page.ok());
+  for (int line = 0; line < 4; ++line)
+    EXPECT_GE(demotest::CountLightPixels(page, demo::kTextX, demo::kTextY + 12 + 30 * line, demo::kTextW, 24, 200), 100)
+        << "no line " << line + 1 << " on the page before the entry";
   Shot refused = run.shot(185);
   ASSERT_TRUE(refused.ok());
+  // The single button reads "OK": its word stands as tall as letters, not a bar of 4 rows.
+  {
+    const uint32_t ok = rgb(demo::kPanelOk);
+    int rows = 0;
+    for (int y = demo::kPanelButtonY + 4; y < demo::kPanelButtonY + demo::kPanelButtonH - 4; ++y)
+      rows += demotest::LabelPixels(refused, demo::kPanelNoX + 10, y, demo::kPanelButtonW - 20, 1, ok) > 0 ? 1 : 0;
+    EXPECT_GE(rows, 10) << "the entry's button carries no word";
+  }
   EXPECT_TRUE(demotest::Near(refused.at(panel_x, panel_y), rgb(demo::kPanelFill), 2)) << "the refused name closed the entry";
   // The entry starts again empty: no typed text where the entry draws it.
   const int entry_x = demo::kPanelX + 80, entry_y = demo::kPanelY + 3 * demo::kPanelH / 4 - 20;
@@ -167,10 +182,12 @@ TEST(DemoMenus, MissingScriptArchiveShowsTheMessageAndWaits) {
   EXPECT_NE(run.result.err.find("起動に必要なファイルがみつかりません。"), std::string::npos) << run.result.err;
   Shot s = run.shot(1);
   ASSERT_TRUE(s.ok()) << "the message screen presented nothing";
-  // A grey box in the middle holding white text; black around it.
-  EXPECT_TRUE(demotest::Near(s.at(400, 262), 0x808080, 2)) << demotest::Hex(s.at(400, 262));
-  EXPECT_TRUE(demotest::Near(s.at(400, 200), 0x000000, 2));
-  EXPECT_GE(demotest::CountLightPixels(s, 150, 280, 500, 30, 230), 100) << "no text in the box";
+  // A grey box in the middle holding white text (one line: from 45 above the middle to 65 below
+  // it, the line 15 above the middle); black around it.
+  const int cx = demo::kScreenW / 2, cy = demo::kScreenH / 2;
+  EXPECT_TRUE(demotest::Near(s.at(cx, cy - 38), 0x808080, 2)) << demotest::Hex(s.at(cx, cy - 38));
+  EXPECT_TRUE(demotest::Near(s.at(cx, cy - 100), 0x000000, 2));
+  EXPECT_GE(demotest::CountLightPixels(s, cx - 250, cy - 20, 500, 30, 230), 100) << "no text in the box";
 }
 
 TEST(DemoMenus, GameEndItemAsksThenEndsTheGame) {

@@ -125,7 +125,7 @@ TEST(DemoMovie, OpeningEndedByAClickTheTheoraMovieAndTheJpegAnimationAtTheirFram
   // The opening's sky at its second, and the hill.
   const Shot s = demotest::LoadShot(shot_path(8190));
   EXPECT_TRUE(demotest::Near(s.at(20, 20), rgb(demo::kOpeningSky[1]), 12)) << demotest::Hex(s.at(20, 20));
-  EXPECT_TRUE(demotest::Near(s.at(20, 590), rgb(demo::kOpeningHill), 12)) << demotest::Hex(s.at(20, 590));
+  EXPECT_TRUE(demotest::Near(s.at(20, demo::kScreenH - 10), rgb(demo::kOpeningHill), 12)) << demotest::Hex(s.at(20, demo::kScreenH - 10));
   // After the animation the scene's page shows over its background.
   const Shot page = demotest::LoadShot(shot_path(8390));
   EXPECT_TRUE(demotest::Near(page.at(400, 100), rgb(demo::kSolidSlate), 2)) << demotest::Hex(page.at(400, 100));

@@ -26,7 +26,7 @@ std::string frame_lines(const std::string& out, int* count) {
 TEST(DemoHeadless, TwoRunsGiveTheSameFrameHashes) {
   std::string why;
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
-  const std::vector<std::string> args = {"--frames", "8850", "--hash", "--input", demotest::DemoInputFile()};
+  const std::vector<std::string> args = {"--frames", "9000", "--hash", "--input", demotest::DemoInputFile()};
   std::string first;
   for (int run = 0; run < 2; ++run) {
     const demotest::GameCopy game;
@@ -37,7 +37,7 @@ TEST(DemoHeadless, TwoRunsGiveTheSameFrameHashes) {
     EXPECT_EQ(r.err.find("not found"), std::string::npos) << r.err;
     int n = 0;
     std::string lines = frame_lines(r.out, &n);
-    ASSERT_GE(n, 8850);
+    ASSERT_GE(n, 9000);
     if (run == 0) first = lines;
     else EXPECT_TRUE(lines == first) << "the second run composed different frames";
   }

@@ -77,12 +77,13 @@ TEST(DemoRecords, SaveScreenBacklogVoiceReplayAndTheChoiceTree) {
       "1750 wheel 1\n"                      // the backlog screen after the load
       "1800 click 765 575\n"
       "1950 click 400 300\n"                // SELTREE: the choice tree
+      "2020 move 150 120\n"                 // over the chapter
       "2050 click 150 120\n"                // the chapter
       "2100 click 150 120\n"                // its entry
       "2150 click 150 120\n"                // the seen scene: S17_KAISO replays
       "2300 click 400 300\n";               // SELTREE CONTINUE: back in the tree
   ASSERT_TRUE(testsupport::write_file(dir + "/input.txt", input));
-  const std::vector<int> frames = {310, 410, 660, 850, 910, 1000, 1160, 1260, 1460, 1520, 1700, 1760, 2000, 2060, 2110, 2290, 2400};
+  const std::vector<int> frames = {310, 410, 660, 850, 910, 1000, 1160, 1260, 1460, 1520, 1700, 1760, 2000, 2040, 2060, 2110, 2290, 2400};
   std::vector<std::string> args = {"--frames", "2450", "--input", dir + "/input.txt", "--settings", dir + "/registry.ini",
                                    "--dump-vars", dir + "/vars.txt", "--audio", dir + "/heard.wav"};
   for (int f : frames) args.insert(args.end(), {"--shot", std::to_string(f) + ":" + dir + "/shot-" + std::to_string(f) + ".png"});
@@ -95,8 +96,8 @@ TEST(DemoRecords, SaveScreenBacklogVoiceReplayAndTheChoiceTree) {
   const int plate_text = 60;  // light pixels of "ミナ" on the name plate
 
   // Wheel replay: page 1 with its speaker's plate, then page 2 without one.
-  EXPECT_GT(demotest::CountLightPixels(shot(310), 40, 402, 180, 32, 200), plate_text) << "no plate in the wheel replay";
-  EXPECT_LT(demotest::CountLightPixels(shot(410), 40, 402, 180, 32, 200), 5) << "the replay did not end";
+  EXPECT_GT(demotest::CountLightPixels(shot(310), demo::kPlateX + 10, demo::kPlateY + 2, 180, 32, 200), plate_text) << "no plate in the wheel replay";
+  EXPECT_LT(demotest::CountLightPixels(shot(410), demo::kPlateX + 10, demo::kPlateY + 2, 180, 32, 200), 5) << "the replay did not end";
 
   // The backlog screen: bar, the hovered voice button on page 1's header line, the texts.
   const Shot log = shot(660);
@@ -178,6 +179,15 @@ TEST(DemoRecords, SaveScreenBacklogVoiceReplayAndTheChoiceTree) {
   EXPECT_TRUE(near(tree, 400, 400, demo::kTreeBase0)) << demotest::Hex(tree.at(400, 400));
   EXPECT_TRUE(near(tree, 150, 225, demo::kTreeMask));
   EXPECT_GT(demotest::CountLightPixels(tree, 100, 110, 220, 40, 200), 50) << "the chapter's text";
+  // The hovered chapter: a frame around the node (240 x 50 at (100, 100)) with its label still
+  // readable inside it.
+  const Shot hovered = shot(2040);
+  EXPECT_TRUE(near(hovered, demo::kTreeNodeX + 1, demo::kTreeNodeY[0] + 25, demo::kTreeHover)) << "no hover frame";
+  EXPECT_TRUE(near(hovered, demo::kTreeNodeX + 120, demo::kTreeNodeY[0] + 1, demo::kTreeHover)) << "no hover frame";
+  EXPECT_GT(demotest::CountLightPixels(hovered, demo::kTreeNodeX + demo::kTreeFrame, demo::kTreeNodeY[0] + demo::kTreeFrame,
+                                       demo::kTreeNodeW - 2 * demo::kTreeFrame, demo::kTreeNodeH - 2 * demo::kTreeFrame, 200),
+            50)
+      << "the hovered chapter's label is hidden";
   const Shot level1 = shot(2060);
   EXPECT_TRUE(near(level1, 400, 400, demo::kTreeBase1));
   EXPECT_GT(demotest::CountLightPixels(level1, 404, 114, 100, 24, 200), 20) << "no [01/02] counter";

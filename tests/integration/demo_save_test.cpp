@@ -107,13 +107,15 @@ TEST(DemoHeadless, QuickSaveAndQuickLoadBringBackTheSavedMoment) {
   EXPECT_EQ(header.fixed[SsBgName], "BG_MACHI");
   EXPECT_EQ(header.fixed[SsOverlayName], "S00F8");
   EXPECT_EQ(vars->var_v[31], 1);
-  // The thumbnail samples the screen every 5 pixels (800 x 600 to 160 x 120).
+  // The thumbnail samples the screen (1024 x 768 to 160 x 120) with a step of 1024 / 160 kept to
+  // four fraction bits (6.375 pixels).
+  const int step_x = (demo::kScreenW << 4) / 160, step_y = (demo::kScreenH << 4) / 120;
   int same = 0;
   for (int y = 0; y < 120; y += 7)
     for (int x = 0; x < 160; x += 9) {
       const uint8_t* p = reinterpret_cast<const uint8_t*>(slot.data()) + kSlotHeaderSize + (y * 160 + x) * 4;
       const uint32_t rgb = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-      same += rgb == saved.at(x * 5, y * 5) ? 1 : 0;
+      same += rgb == saved.at((x * step_x) >> 4, (y * step_y) >> 4) ? 1 : 0;
     }
   EXPECT_EQ(same, 18 * 18) << "the thumbnail is not the screen of the save";
   ASSERT_TRUE(testsupport::read_file(dir + "/save/save00.sav", system));

@@ -36,14 +36,14 @@ TEST(DemoSound, MusicVoiceAndSilenceAfterTheFade) {
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
   const demotest::GameCopy game;
   const std::string wav = game.dir + "/heard.wav";
-  const std::vector<std::string> args = {"--frames", "8850", "--input", demotest::DemoInputFile(), "--audio", wav};
+  const std::vector<std::string> args = {"--frames", "9000", "--input", demotest::DemoInputFile(), "--audio", wav};
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, game.dir);
   ASSERT_FALSE(r.killed);
   ASSERT_EQ(r.status, 0) << r.err;
   Audio a;
   ASSERT_TRUE(demotest::LoadAudio(wav, a)) << "no 16-bit stereo WAV at " << wav;
-  // 8850 frames at 60 Hz, to the sample.
-  EXPECT_EQ(static_cast<int64_t>(a.left.size()), int64_t{8850} * a.rate / 60);
+  // 9000 frames at 60 Hz, to the sample.
+  EXPECT_EQ(static_cast<int64_t>(a.left.size()), int64_t{9000} * a.rate / 60);
 
   // The first scene: its music, C major (M01), from the first frame.
   const std::vector<int16_t> first = a.window(0.0, 2.5);
@@ -60,10 +60,14 @@ TEST(DemoSound, MusicVoiceAndSilenceAfterTheFade) {
   EXPECT_LT(tone_level(a.window(128.0, 130.03), demo_sounds::kVoiceHz, a.rate), 20);
 
   // Its second page (frame 7952, 132.517 s) rings the bell and fades music and waves out; the
-  // closing scene (frames 8401 to 8702, after the movie scene) is silent, until the second lap
-  // starts the first music again in frame 8703 (145.033 s).
+  // closing scene (frames 8401 to 8702, after the movie scene) is silent, and so is the menu of
+  // extras after it (but for the pointer's sound as its choices appear under it in frame 8705),
+  // until "はじめから" (the click of frame 8850; its sound in 8851) starts the second lap with the
+  // first music in frame 8852 (147.517 s).
   EXPECT_LT(tone_level(a.window(131.0, 132.51), demo_sounds::kBellHz, a.rate), 20);
   EXPECT_GT(tone_level(a.window(132.52, 132.7), demo_sounds::kBellHz, a.rate), 1000);
   EXPECT_EQ(peak(a.window(140.0, 145.03)), 0);
-  EXPECT_GT(tone_level(a.window(145.04, 145.3), demo_sounds::kM01Hz[0], a.rate), 300);
+  EXPECT_EQ(peak(a.window(145.3, 147.48)), 0);
+  EXPECT_LT(tone_level(a.window(147.3, 147.5), demo_sounds::kM01Hz[0], a.rate), 20);
+  EXPECT_GT(tone_level(a.window(147.52, 147.8), demo_sounds::kM01Hz[0], a.rate), 300);
 }

@@ -4,6 +4,7 @@
 // key switches to pseudo full screen (side bars on the fake 1920 x 1080 desktop) and back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,23 @@ struct FrameCheck {
 
 // Points above the text window: the middle of the screen, the left edge and the top right corner.
 constexpr int kMidX = 400, kMidY = 200, kLeftX = 20, kLeftY = 200, kCornerX = 780, kCornerY = 20;
-// The height of the screen's centre, where the iris opens.
-constexpr int kIrisY = 300;
+// The rule picture RULE_MARU and the iris are centred on the screen (512, 384); their probes keep
+// the offsets from the centre that a 800 x 600 screen had from its own: 100 above it, 380 left
+// and 100 above, 380 right and 280 above (rule levels 51, 200 and 240).
+constexpr int kCX = demo::kScreenW / 2, kCY = demo::kScreenH / 2;
+constexpr int kRuleMidX = kCX, kRuleMidY = kCY - 100, kRuleLeftX = kCX - 380, kRuleLeftY = kCY - 100;
+constexpr int kRuleCornerX = kCX + 380, kRuleCornerY = kCY - 280;
+// A point below the text window, in the last 24-pixel row of the screen.
+constexpr int kBottomY = demo::kScreenH - 6;
+
+// The built-in rule of effect 22: 40-pixel squares on diagonals, the square in column c and row
+// j at level k * 255 / N with k = c + j and N = (width + height) / 40.
+int diagonal_level(int x, int y) { return (x / 40 + y / 40) * 255 / ((demo::kScreenW + demo::kScreenH) / 40); }
+// The old picture's share (0..255) where the rule is at level rho and the border at p, with the
+// border range 64 of the rule fades.
+int rule_cover(int rho, int p) { return std::clamp(4 * rho - 5 * p + 255, 0, 255); }
+// old over new at that share, rounded as the compositor rounds.
+uint32_t cover(uint32_t old_colour, uint32_t new_colour, int share) { return demotest::blend(new_colour, old_colour, share); }
 
 // Clicks come every 150 frames from frame 150; each turns a page and the next background
 // command starts its transition: its first step shows two frames after the click.
@@ -38,6 +54,11 @@ std::vector<FrameCheck> checks() {
   auto all = [](uint32_t c) {
     return std::vector<Probe>{{kMidX, kMidY, c}, {kLeftX, kLeftY, c}, {kCornerX, kCornerY, c}};
   };
+  auto rule_all = [](uint32_t c) {
+    return std::vector<Probe>{{kRuleMidX, kRuleMidY, c}, {kRuleLeftX, kRuleLeftY, c}, {kRuleCornerX, kRuleCornerY, c}};
+  };
+  // Effect 22 lowers its progress by 8 a frame: the border p is 8 in frame 452, 32 in 455.
+  auto diagonal = [&](int x, int y, int p) { return Probe{x, y, cover(slate, orange, rule_cover(diagonal_level(x, y), p))}; };
   return {
       // BG SF84,2: an alpha fade of 16 frames (16 levels a frame).
       {151, "fade: before", all(slate)},
@@ -52,36 +73,44 @@ std::vector<FrameCheck> checks() {
       {313, "wipe: strip 0 twelve pixels narrower",
        {{kLeftX, kLeftY, slate}, {kLeftX - 1, kLeftY, orange}, {kMidX, kMidY, orange}, {kCornerX, kCornerY, orange}}},
       {329, "wipe: middle", {{kLeftX, kLeftY, slate}, {kMidX, kMidY, slate}, {kCornerX, kCornerY, orange}}},
-      {345, "wipe: last frame", all(slate)},
+      {345, "wipe: last probe covered", all(slate)},
+      {357, "wipe: the last strip's right part gone", {{demo::kScreenW - 1, kCornerY, slate}}},
       // BG SF84,22: the built-in rule of 40-pixel squares on diagonals from the top left.
-      {454, "built-in rule: before", all(slate)},
-      {455, "built-in rule: first frame", {{kLeftX, kLeftY, 0x4B627C}, {kCornerX, kCornerY, slate}}},
+      {454, "built-in rule: before", {diagonal(kLeftX, kLeftY, 24), {kMidX, kMidY, slate}, {kCornerX, kCornerY, slate}}},
+      {455, "built-in rule: first frame", {diagonal(kLeftX, kLeftY, 32), {kCornerX, kCornerY, slate}}},
       {462, "built-in rule: middle",
-       {{kLeftX, kLeftY, orange}, {kMidX, kMidY, 0x43617F}, {kCornerX, kCornerY, slate}}},
-      {472, "built-in rule: last frame", all(orange)},
+       {{kLeftX, kLeftY, orange}, diagonal(kMidX, kMidY, 88), {kCornerX, kCornerY, slate}}},
+      {472, "built-in rule: last probe uncovered", all(orange)},
       // MASK RULE_MARU, BG S468,6: the file's rule picture opens the new picture from the middle.
-      {606, "file rule: before", all(orange)},
-      {607, "file rule: first frame", {{kMidX, kMidY, 0xD77B49}, {kLeftX, kLeftY, orange}}},
-      {613, "file rule: middle", {{kMidX, kMidY, slate}, {kLeftX, kLeftY, orange}, {kCornerX, kCornerY, orange}}},
-      {632, "file rule: last frame", all(slate)},
+      {606, "file rule: before", rule_all(orange)},
+      {607, "file rule: first frame", {{kRuleMidX, kRuleMidY, 0xD77B49}, {kRuleLeftX, kRuleLeftY, orange}}},
+      {613, "file rule: middle",
+       {{kRuleMidX, kRuleMidY, slate}, {kRuleLeftX, kRuleLeftY, orange}, {kRuleCornerX, kRuleCornerY, orange}}},
+      {632, "file rule: last probe uncovered", rule_all(slate)},
+      {634, "file rule: ended", {{0, 0, slate}, {demo::kScreenW - 1, 0, slate}}},
       // BG SF84,0 then MFADE 1000,RULE_MARU: the same rule over a set time.
-      {760, "MFADE: before", all(slate)},
-      {761, "MFADE: first frame", {{kMidX, kMidY, 0x4B627C}, {kCornerX, kCornerY, slate}}},
-      {788, "MFADE: middle", {{kMidX, kMidY, orange}, {kLeftX, kLeftY, 0x43617F}, {kCornerX, kCornerY, slate}}},
-      {807, "MFADE: last frame", all(orange)},
-      // BG S468,17: an iris opening from the middle.
-      {901, "iris: before", {{kMidX, kIrisY, orange}, {kMidX, kMidY, orange}, {kLeftX, kLeftY, orange}}},
+      {760, "MFADE: before", rule_all(slate)},
+      {761, "MFADE: first frame", {{kRuleMidX, kRuleMidY, 0x4B627C}, {kRuleCornerX, kRuleCornerY, slate}}},
+      {788, "MFADE: middle",
+       {{kRuleMidX, kRuleMidY, orange}, {kRuleLeftX, kRuleLeftY, 0x43617F}, {kRuleCornerX, kRuleCornerY, slate}}},
+      {807, "MFADE: last probe uncovered", rule_all(orange)},
+      // BG S468,17: an iris opening from the middle (radius 20 a frame).
+      {901, "iris: before", {{kCX, kCY, orange}, {kRuleMidX, kRuleMidY, orange}, {kLeftX, kLeftY, orange}}},
       {902, "iris: first frame, 40 pixels wide",
-       {{kMidX, kIrisY, slate}, {380, kIrisY, slate}, {379, kIrisY, orange}, {420, kIrisY, orange},
-        {kMidX, kMidY, orange}, {kLeftX, kLeftY, orange}, {kCornerX, kCornerY, orange}}},
-      {907, "iris: reaching y 200", {{kMidX, kMidY, slate}, {kLeftX, kLeftY, orange}, {kCornerX, kCornerY, orange}}},
-      {921, "iris: middle", {{kMidX, kMidY, slate}, {kLeftX, kLeftY, slate}, {kCornerX, kCornerY, orange}}},
-      {925, "iris: last frame", all(slate)},
+       {{kCX, kCY, slate}, {kCX - 20, kCY, slate}, {kCX - 21, kCY, orange}, {kCX + 20, kCY, orange},
+        {kRuleMidX, kRuleMidY, orange}, {kLeftX, kLeftY, orange}, {kCornerX, kCornerY, orange}}},
+      {907, "iris: reaching 100 above the centre",
+       {{kRuleMidX, kRuleMidY, slate}, {kRuleLeftX, kRuleLeftY, orange}, {kRuleCornerX, kRuleCornerY, orange}}},
+      {921, "iris: middle",
+       {{kRuleMidX, kRuleMidY, slate}, {kRuleLeftX, kRuleLeftY, slate}, {kRuleCornerX, kRuleCornerY, orange}}},
+      {925, "iris: past the probes", rule_all(slate)},
+      {932, "iris: last frame", {{0, 0, slate}, {demo::kScreenW - 1, demo::kScreenH - 1, slate}}},
       // BG SF84,12: 24-pixel rows shrink toward their top edges, row i i frames later.
       {1051, "row wipe: before", all(slate)},
       {1052, "row wipe: first frame", {{kMidX, 22, slate}, {kMidX, 23, orange}, {kMidX, kMidY, slate}}},
-      {1064, "row wipe: middle", {{kCornerX, kCornerY, orange}, {kMidX, kMidY, slate}, {kMidX, 595, slate}}},
-      {1101, "row wipe: last frame", {{kMidX, kMidY, orange}, {kCornerX, kCornerY, orange}, {kMidX, 595, orange}}},
+      {1064, "row wipe: middle", {{kCornerX, kCornerY, orange}, {kMidX, kMidY, slate}, {kMidX, kBottomY, slate}}},
+      {1101, "row wipe: last probe", {{kMidX, kMidY, orange}, {kCornerX, kCornerY, orange}, {kMidX, kBottomY, orange}}},
+      {1108, "row wipe: last frame", {{kMidX, demo::kScreenH - 1, orange}}},
       // BG S468,1000: a fade of 1000 (17 a frame, 59 frames).
       {1201, "timed fade: before", all(orange)},
       {1202, "timed fade: first frame", all(0xED7F41)},
@@ -121,17 +150,18 @@ TEST(DemoHeadless, TransitionsAtTheirFirstMiddleAndLastFramesAndAModeSwitch) {
           << demotest::Hex(p.colour);
   }
 
-  // W: pseudo full screen on the 1920 x 1080 desktop. The back buffer is 1067 x 600 with the game
-  // area at x 133 and black bars beside it; a second W returns to the 800 x 600 window.
+  // W: pseudo full screen on the 1920 x 1080 desktop. The back buffer is 1365 x 768 with the game
+  // area at x 170 and black bars beside it; a second W returns to the 1024 x 768 window.
   const uint32_t slate = rgb(demo::kSolidSlate);
+  constexpr int kBarW = (1365 - demo::kScreenW) / 2;
   demotest::Shot pseudo = demotest::LoadShot(dir + "/pseudo.png");
   ASSERT_TRUE(pseudo.ok());
-  EXPECT_EQ(pseudo.width, 1067);
-  EXPECT_EQ(pseudo.height, 600);
-  EXPECT_EQ(pseudo.at(133 + kMidX, kMidY), slate);
-  EXPECT_EQ(pseudo.at(133, kCornerY), slate);
-  EXPECT_EQ(pseudo.at(132, kMidY), 0u) << "no bar at the left";
-  EXPECT_EQ(pseudo.at(933, kMidY), 0u) << "no bar at the right";
+  EXPECT_EQ(pseudo.width, 1365);
+  EXPECT_EQ(pseudo.height, demo::kScreenH);
+  EXPECT_EQ(pseudo.at(kBarW + kMidX, kMidY), slate);
+  EXPECT_EQ(pseudo.at(kBarW, kCornerY), slate);
+  EXPECT_EQ(pseudo.at(kBarW - 1, kMidY), 0u) << "no bar at the left";
+  EXPECT_EQ(pseudo.at(kBarW + demo::kScreenW, kMidY), 0u) << "no bar at the right";
   demotest::Shot window = demotest::LoadShot(dir + "/window.png");
   ASSERT_TRUE(window.ok());
   EXPECT_EQ(window.width, demo::kScreenW);

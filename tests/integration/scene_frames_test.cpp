@@ -48,11 +48,18 @@ struct FrameCheck {
   std::vector<Probe> probes;
 };
 
-// Sprites stand with their bottom on the screen's bottom: 500 pixels high, top at y 100.
-constexpr int kTop = 100;
-// A probe point of a body: on the dress or coat at body (150, 285), screen y 385 (above the
-// name plate, which covers y 400..435 at x 30..229).
-constexpr int kBodyX = 150, kBodyY = 285;
+// Sprites stand with their bottom on the screen's bottom: 500 pixels high, top at y 268.
+constexpr int kTop = demo::kScreenH - demo::kCharH;
+// A probe point of a body: on the dress or coat at body (150, 275), just below the collar, screen
+// y 543 (above the name plate, which covers y 548..584 at x 30..229).
+constexpr int kBodyX = 150, kBodyY = 275;
+// Where the 300-pixel-wide standing sprites stand on a 1024-wide screen: one centred at 512, two
+// at 312 and 712 (their left edges here).
+constexpr int kOneLeft = 512 - 150, kTwoLeft = 312 - 150, kTwoRight = 712 - 150;
+// A point of the room at a body's head height.
+constexpr int kHeadY = kTop + 200;
+// The face picture of the window: x 24, its bottom 27 pixels above the window's bottom edge.
+constexpr int kFaceTop = demo::kWindowY + demo::kWindowH - 27 - demo::kKaoSize;
 
 // A standing or free sprite whose picture's left edge is at left: the point of the body.
 Probe body(const std::string& what, const std::string& name, int left, int o) {
@@ -66,43 +73,45 @@ std::vector<FrameCheck> checks() {
   std::vector<FrameCheck> out;
   // The script is dropped at frame 5; a click at 150, 300, ... ends the page and the next page's
   // commands run two frames later (152, 302, ...).
-  out.push_back({140, "page 1: #MINA1EMI alone in the middle (x 400)",
-                 {body("Mina's dress", "CH_MINA_B1", 250, 255), room("room left of her", 240, 400),
-                  room("room right of her", 560, 400),
-                  {"smiling eyes of CH_MINA_EMI (skin at the eye's centre)", 250 + kFaceX + 35, kTop + kFaceY + 30, rgb(kSkin)}}});
+  out.push_back({140, "page 1: #MINA1EMI alone in the middle (x 512)",
+                 {body("Mina's dress", "CH_MINA_B1", kOneLeft, 255), room("room left of her", kOneLeft - 10, kTop + 300),
+                  room("room right of her", kOneLeft + 310, kTop + 300),
+                  {"smiling eyes of CH_MINA_EMI (skin at the eye's centre)", kOneLeft + kFaceX + 35, kTop + kFaceY + 30,
+                   rgb(kSkin)}}});
   // IN_SPR 1,160,100,0: ten steps on frames 152..161, from x offset +100 to 0.
   for (int i : {0, 4, 9}) {
-    const int a = (i + 1) * 255 / 10, left = 400 + 100 - 10 * i;
+    const int a = (i + 1) * 255 / 10, left = kTwoRight + 100 - 10 * i;
     out.push_back({152 + i, "IN_SPR step " + std::to_string(i) + ": Haru at opacity " + std::to_string(a),
-                   {body("Haru's coat", "CH_HARU_B1", left, a), body("Mina's dress (x 250)", "CH_MINA_B1", 100, 255)}});
+                   {body("Haru's coat", "CH_HARU_B1", left, a), body("Mina's dress (x 312)", "CH_MINA_B1", kTwoLeft, 255)}});
   }
-  out.push_back({290, "page 2: both standing (x 250 and 550)",
-                 {body("Mina", "CH_MINA_B1", 100, 255), body("Haru", "CH_HARU_B1", 400, 255)}});
+  out.push_back({290, "page 2: both standing (x 312 and 712)",
+                 {body("Mina", "CH_MINA_B1", kTwoLeft, 255), body("Haru", "CH_HARU_B1", kTwoRight, 255)}});
   out.push_back({440, "page 3: Mina changes to NAKI; Mina's face picture in the window",
-                 {{"sad eye of CH_MINA_NAKI", 100 + kFaceX + 35, kTop + kFaceY + 30, rgb(Rgb{50, 35, 40})},
-                  body("Haru still there", "CH_HARU_B1", 400, 255),
-                  {"face picture KAO_MINA at (24, 467)", 24 + kKaoSkinX, 467 + kKaoSkinY, rgb(kSkin)}}});
+                 {{"sad eye of CH_MINA_NAKI", kTwoLeft + kFaceX + 35, kTop + kFaceY + 30, rgb(Rgb{50, 35, 40})},
+                  body("Haru still there", "CH_HARU_B1", kTwoRight, 255),
+                  {"face picture KAO_MINA at (24, 635)", 24 + kKaoSkinX, kFaceTop + kKaoSkinY, rgb(kSkin)}}});
   // OUT_SPR 0,64,-100,0: four steps on 452..455 (x offset -25 a step, opacity 255, 191, 127, 63);
   // MOV_SPR 1,48,-150,0: three steps on 456..458 (x offset -50 a step).
   for (int i : {0, 2, 3}) {
     const int a = (4 - i) * 255 / 4;
-    out.push_back({452 + i, "OUT_SPR step " + std::to_string(i), {body("Mina fading out", "CH_MINA_B1", 100 - 25 * i, a)}});
+    out.push_back({452 + i, "OUT_SPR step " + std::to_string(i), {body("Mina fading out", "CH_MINA_B1", kTwoLeft - 25 * i, a)}});
   }
   for (int j : {1, 2}) {
     out.push_back({456 + j, "MOV_SPR step " + std::to_string(j),
-                   {body("Haru walking left", "CH_HARU_B1", 400 - 50 * j, 255),
-                    room("Mina gone", 100 + kBodyX - 60, 300)}});
+                   {body("Haru walking left", "CH_HARU_B1", kTwoRight - 50 * j, 255),
+                    room("Mina gone", kTwoLeft + kBodyX - 60, kHeadY)}});
   }
   out.push_back({590, "page 4: #HARU1OKO alone in the middle, Haru's face picture",
-                 {body("Haru", "CH_HARU_B1", 250, 255), room("no Mina", 250 - 60, 300),
-                  {"angry mouth of CH_HARU_OKO", 250 + kFaceX + 60, kTop + kFaceY + 58, rgb(Rgb{170, 60, 70})},
-                  {"face picture KAO_HARU", 24 + kKaoSkinX, 467 + kKaoSkinY, rgb(kSkin)}}});
-  // Page 5: the free sprite TACHI_MINA at 64, 128, 192, 255 on 602..605, moving left 20 a frame;
-  // OBJ_IN of the star from y -64 to 40 in four steps on 605..608 (opacity 63, 127, 191, 255).
+                 {body("Haru", "CH_HARU_B1", kOneLeft, 255), room("no Mina", kTwoLeft + kBodyX - 60, kHeadY),
+                  {"angry mouth of CH_HARU_OKO", kOneLeft + kFaceX + 60, kTop + kFaceY + 58, rgb(Rgb{170, 60, 70})},
+                  {"face picture KAO_HARU", 24 + kKaoSkinX, kFaceTop + kKaoSkinY, rgb(kSkin)}}});
+  // Page 5: the free sprite TACHI_MINA (centred at the x of CHAR, 250) at 64, 128, 192, 255 on
+  // 602..605, moving left 20 a frame; OBJ_IN of the star from y -64 to 40 in four steps on
+  // 605..608 (opacity 63, 127, 191, 255).
   for (int k = 0; k < 4; ++k) {
     const int a = k == 3 ? 255 : 64 * (k + 1);
     FrameCheck c{602 + k, "free sprite step " + std::to_string(k),
-                 {body("TACHI_MINA", "TACHI_MINA", 100 - 20 * k, a), room("no Haru yet", 450, 385)}};
+                 {body("TACHI_MINA", "TACHI_MINA", 100 - 20 * k, a), room("no Haru yet", 450, kTop + kBodyY)}};
     out.push_back(c);
   }
   for (int s : {1, 2, 3}) {
@@ -110,22 +119,23 @@ std::vector<FrameCheck> checks() {
     out.push_back({605 + s, "OBJ_IN step " + std::to_string(s),
                    {{"star", 368 + 32, y + 40, over_room(368 + 32, y + 40, "OBJ_HOSHI", 32, 40, a)}}});
   }
-  {
-    // CHAR 1 at (600, 80), 70 %: 210 x 350 around (600, 430), so picture (150, 60) at (600, 297).
-    out.push_back({740, "page 5: the zoomed free sprite and the star in place",
-                   {{"Haru's hair, zoomed", 600, 297, rgb(kHaruHair), 8},
-                    {"star at (368, 40)", 400, 80, rgb(kHoshi)},
-                    body("TACHI_MINA at x 190", "TACHI_MINA", 40, 255)}});
-  }
+  // CHAR 1 at (600, 80), 70 %: the picture would stand from y 348 (its centre at 598); zoomed it
+  // is 210 x 350 around (600, 598), so picture (150, 60) is at (600, 465).
+  const int zoomed_hair_y = kTop + 80 + 250 - 175 + 42;
+  out.push_back({740, "page 5: the zoomed free sprite and the star in place",
+                 {{"Haru's hair, zoomed", 600, zoomed_hair_y, rgb(kHaruHair), 8},
+                  {"star at (368, 40)", 400, 80, rgb(kHoshi)},
+                  body("TACHI_MINA at x 190", "TACHI_MINA", 40, 255)}});
   // OBJ_MOV 0,80,568,40: five steps on 752..756, 40 pixels a step.
   for (int i : {1, 3}) {
     out.push_back({752 + i, "OBJ_MOV step " + std::to_string(i),
                    {{"star", 368 + 40 * i + 32, 80, rgb(kHoshi)}, room("star left behind", 368 + 40 * i - 8, 80)}});
   }
   out.push_back({890, "page 6: Haru deleted (DEL_CHAR 1), the star at the right",
-                 {room("no Haru", 600, 297), {"star at (568, 40)", 600, 80, rgb(kHoshi)}, body("Mina stays", "TACHI_MINA", 40, 255)}});
+                 {room("no Haru", 600, zoomed_hair_y), {"star at (568, 40)", 600, 80, rgb(kHoshi)},
+                  body("Mina stays", "TACHI_MINA", 40, 255)}});
   out.push_back({1040, "page 7: the scene cleared",
-                 {room("no Mina", 190, 385), room("no star", 600, 80), room("no Haru", 550, 385)}});
+                 {room("no Mina", 190, kTop + kBodyY), room("no star", 600, 80), room("no Haru", 550, kTop + kBodyY)}});
   return out;
 }
 
