@@ -353,6 +353,13 @@ TEST(AuthoringGuide, EverySettingsNameHasItsTrueDefault) {
   std::string empty;
   ASSERT_TRUE(testsupport::read_file(dir + "/EMPTY.VRO", empty));
 
+  // One description for each row: the name and its default alone, written in one shell run.
+  struct Check {
+    const SettingsRow* row;
+    std::string line;
+  };
+  std::vector<Check> checks;
+  std::string commands;
   for (const SettingsName& n : names) {
     int shown = 0;
     for (const SettingsRow& row : rows) {
@@ -366,15 +373,21 @@ TEST(AuthoringGuide, EverySettingsNameHasItsTrueDefault) {
       EXPECT_EQ(values.size(), static_cast<size_t>(n.values)) << "the default gives another count of values";
       std::string line = n.name + " = ";
       for (size_t i = 0; i < values.size(); ++i) line += (i ? "," : "") + values[i];
+      const std::string base = "one" + std::to_string(checks.size());
       // The size names would switch the preset to "a size of its own" without the preset's line.
-      ASSERT_TRUE(testsupport::write_file(dir + "/one.txt", "ScreenPreset = 1\n" + line + "\n"));
-      Outcome one = run(dir, "varo-tool config one.txt -o ONE.VRO");
-      ASSERT_EQ(one.status, 0) << one.err;
-      std::string bytes;
-      ASSERT_TRUE(testsupport::read_file(dir + "/ONE.VRO", bytes));
-      EXPECT_TRUE(bytes == empty) << "the default the tool writes is not " << line;
+      ASSERT_TRUE(testsupport::write_file(dir + "/" + base + ".txt", "ScreenPreset = 1\n" + line + "\n"));
+      commands += "varo-tool config " + base + ".txt -o " + base + ".VRO\n";
+      checks.push_back({&row, line});
     }
     EXPECT_GT(shown, 0) << n.name << " has no row in a settings table of docs/";
+  }
+  Outcome all = run(dir, commands);
+  ASSERT_EQ(all.status, 0) << all.err;
+  for (size_t i = 0; i < checks.size(); ++i) {
+    std::string bytes;
+    ASSERT_TRUE(testsupport::read_file(dir + "/one" + std::to_string(i) + ".VRO", bytes));
+    EXPECT_TRUE(bytes == empty) << checks[i].row->where << ": the default the tool writes is not "
+                                << checks[i].line;
   }
   for (const SettingsRow& row : rows) {
     bool known = false;
