@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -175,6 +176,12 @@ TEST(AuthoringGuide, EverySettingsExampleIsWritten) {
     Outcome r = run(dir, "varo-tool config '" + e.file + "' -o _CONFIG.VRO");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+    // Authors write names: a raw @OFFSET:TYPE line in an example would teach the bytes instead.
+    std::istringstream lines(e.text);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t first = line.find_first_not_of(" \t");
+      EXPECT_FALSE(first != std::string::npos && line[first] == '@') << "a raw byte line: " << line;
+    }
     ++written;
   }
   EXPECT_GE(written, 2);
@@ -225,6 +232,167 @@ TEST(AuthoringGuide, EveryCommandKeywordHasAFormThatCompiles) {
     bool shown = false;
     for (const std::string& f : forms) shown = shown || FindCommandKeyword(sjis_upper(f.substr(1))) == k;
     EXPECT_TRUE(shown) << "no form of the command keyword \"" << kw.text << "\" in the command table";
+  }
+}
+
+namespace {
+
+// A name of `varo-tool config --help` and the number of values it takes.
+struct SettingsName {
+  std::string name;
+  int values = 1;
+};
+
+// Every name the real settings tool lists in its help, in the help's order.
+std::vector<SettingsName> settings_tool_names() {
+  const std::string dir = testsupport::make_temp_dir("guide-names");
+  Outcome r = run(dir, "varo-tool config --help");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<SettingsName> out;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    // "  NAME (N)   help" or "  NAME   help"
+    if (line.rfind("  ", 0) != 0 || line.size() < 3 || line[2] == ' ') continue;
+    size_t end = 2;
+    while (end < line.size() && std::isalnum(static_cast<unsigned char>(line[end]))) ++end;
+    SettingsName n;
+    n.name = line.substr(2, end - 2);
+    if (line.compare(end, 2, " (") == 0) n.values = std::atoi(line.c_str() + end + 2);
+    out.push_back(n);
+  }
+  return out;
+}
+
+// A row of a settings table ("| name | default | what |") of the guide.
+struct SettingsRow {
+  std::string where;
+  std::string name;
+  std::vector<std::string> values;  // the default, one value each
+};
+
+std::vector<std::string> code_spans(const std::string& cell, std::vector<std::string>* after = nullptr) {
+  std::vector<std::string> spans;
+  for (size_t a = cell.find('`'); a != std::string::npos; a = cell.find('`', a + 1)) {
+    const size_t b = cell.find('`', a + 1);
+    if (b == std::string::npos) break;
+    spans.push_back(cell.substr(a + 1, b - a - 1));
+    if (after) {
+      const size_t next = cell.find('`', b + 1);
+      after->push_back(cell.substr(b + 1, next == std::string::npos ? std::string::npos : next - b - 1));
+    }
+    a = b;
+  }
+  return spans;
+}
+
+// The default cell holds values as the description writes them, in code spans, each optionally
+// followed by " xN" (that value N times): "`0xFFFFFF`, `0xC0C0FF`, `0xFFFFFF` x6".
+std::vector<std::string> default_values(const std::string& cell) {
+  std::vector<std::string> after, out;
+  const std::vector<std::string> spans = code_spans(cell, &after);
+  for (size_t i = 0; i < spans.size(); ++i) {
+    int times = 1;
+    const size_t x = after[i].find(" x");
+    if (x != std::string::npos) times = std::atoi(after[i].c_str() + x + 2);
+    std::vector<std::string> items;
+    std::string item;
+    std::istringstream list(spans[i]);
+    while (std::getline(list, item, ',')) items.push_back(item);
+    if (spans[i].empty() || spans[i].back() == ',') items.push_back("");
+    for (int k = 0; k < times; ++k) out.insert(out.end(), items.begin(), items.end());
+  }
+  return out;
+}
+
+std::vector<SettingsRow> settings_rows() {
+  std::vector<SettingsRow> rows;
+  for (const std::string& doc : guide_files()) {
+    std::istringstream in(doc_text(doc));
+    bool in_table = false;
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++n;
+      if (line.rfind("| name | default |", 0) == 0) {
+        in_table = true;
+        continue;
+      }
+      if (!in_table) continue;
+      if (line.rfind("|", 0) != 0) {
+        in_table = false;
+        continue;
+      }
+      if (line.rfind("|---", 0) == 0) continue;
+      std::vector<std::string> cells;
+      std::string cell;
+      std::istringstream split(line.substr(1));
+      while (std::getline(split, cell, '|')) cells.push_back(cell);
+      SettingsRow r;
+      r.where = "docs/" + doc + ":" + std::to_string(n);
+      const std::vector<std::string> names = cells.empty() ? std::vector<std::string>() : code_spans(cells[0]);
+      if (names.size() == 1) r.name = names[0];
+      if (cells.size() > 1) r.values = default_values(cells[1]);
+      rows.push_back(r);
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
+// Every name the settings tool takes stands in a settings table of the guide with its default,
+// and each default the guide gives is the one the tool writes: a description of that name and
+// its default alone gives the same file as an empty description.
+TEST(AuthoringGuide, EverySettingsNameHasItsTrueDefault) {
+  const std::vector<SettingsName> names = settings_tool_names();
+  ASSERT_GT(names.size(), 150u);
+  const std::vector<SettingsRow> rows = settings_rows();
+  const std::string dir = testsupport::make_temp_dir("guide-defaults");
+  ASSERT_TRUE(testsupport::write_file(dir + "/empty.txt", ""));
+  Outcome r = run(dir, "varo-tool config empty.txt -o EMPTY.VRO");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string empty;
+  ASSERT_TRUE(testsupport::read_file(dir + "/EMPTY.VRO", empty));
+
+  // One description for each row: the name and its default alone, written in one shell run.
+  struct Check {
+    const SettingsRow* row;
+    std::string line;
+  };
+  std::vector<Check> checks;
+  std::string commands;
+  for (const SettingsName& n : names) {
+    int shown = 0;
+    for (const SettingsRow& row : rows) {
+      if (row.name != n.name) continue;
+      ++shown;
+      SCOPED_TRACE(row.where + ": " + n.name);
+      ASSERT_FALSE(row.values.empty()) << "no default";
+      // A single value stands for every value of the name.
+      std::vector<std::string> values = row.values;
+      if (values.size() == 1) values.assign(static_cast<size_t>(n.values), values[0]);
+      EXPECT_EQ(values.size(), static_cast<size_t>(n.values)) << "the default gives another count of values";
+      std::string line = n.name + " = ";
+      for (size_t i = 0; i < values.size(); ++i) line += (i ? "," : "") + values[i];
+      const std::string base = "one" + std::to_string(checks.size());
+      // The size names would switch the preset to "a size of its own" without the preset's line.
+      ASSERT_TRUE(testsupport::write_file(dir + "/" + base + ".txt", "ScreenPreset = 1\n" + line + "\n"));
+      commands += "varo-tool config " + base + ".txt -o " + base + ".VRO\n";
+      checks.push_back({&row, line});
+    }
+    EXPECT_GT(shown, 0) << n.name << " has no row in a settings table of docs/";
+  }
+  Outcome all = run(dir, commands);
+  ASSERT_EQ(all.status, 0) << all.err;
+  for (size_t i = 0; i < checks.size(); ++i) {
+    std::string bytes;
+    ASSERT_TRUE(testsupport::read_file(dir + "/one" + std::to_string(i) + ".VRO", bytes));
+    EXPECT_TRUE(bytes == empty) << checks[i].row->where << ": the default the tool writes is not "
+                                << checks[i].line;
+  }
+  for (const SettingsRow& row : rows) {
+    bool known = false;
+    for (const SettingsName& n : names) known = known || n.name == row.name;
+    EXPECT_TRUE(known) << row.where << ": \"" << row.name << "\" is no name of varo-tool config";
   }
 }
 
