@@ -69,8 +69,10 @@ void UpdateQuickButtonHover() {
     }
     const int s0 = S(S_SaveLockLevel), s1 = S(S_PlayState);
     if (hit == 1 && VarG[kSkipPolicy] == 0 && S(S_LineAlreadyRead) == 0) hit = 0;
-    if ((hit == 5 || hit == 7) && (s0 == 2 || s1 != 1)) hit = 0;
-    if ((hit == 6 || hit == 8) && (s0 > 0 || s1 != 1)) hit = 0;
+    // The save buttons go with saving (S0 0) and the load buttons with loading (S0 0 or 1), as
+    // their actions, the right-click menu and the menu bar have them.
+    if ((hit == 5 || hit == 7) && (s0 != 0 || s1 != 1)) hit = 0;
+    if ((hit == 6 || hit == 8) && (s0 > 1 || s1 != 1)) hit = 0;
     if (S(S_ForcedAutoWait) != 0) hit = 0;
   }
   if (hit != 0) {
