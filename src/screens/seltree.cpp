@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "core/arg_fields.h"
+#include "core/debug_log.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "screens/graphics_restore.h"
@@ -171,10 +173,22 @@ void CountSeltreeScenes() {
   }
 }
 
+namespace {
+
+// A picture of the tree; a missing one is reported only when the tree draws it (shown false:
+// loaded but never drawn, as the pressed pictures, or not drawn by this tree).
+int load_tree_picture(const std::string& name, bool shown) {
+  std::optional<QuietFileReports> quiet;
+  if (!shown) quiet.emplace();
+  return LoadImageByName(name);
+}
+
+}  // namespace
+
 void LoadSeltreeNodeParts(const std::string& name) {
   release_parts();
   static const char* suffix[4] = {"", "_ONM", "_CLICK", "_MASK"};
-  for (int i = 0; i < 4; ++i) st.part_images[i] = LoadImageByName(name + suffix[i]);
+  for (int i = 0; i < 4; ++i) st.part_images[i] = load_tree_picture(name + suffix[i], i != 2);
   st.hit_w = st.hit_h = 0;
   if (st.part_images[3] >= 0) get_soft_image_size(st.part_images[3], &st.hit_w, &st.hit_h);
 }
@@ -265,12 +279,21 @@ void MakeSeltreeGraphs() {
 
 void LoadSeltreeFixedPictures() {
   release_fixed();
+  // The page controls are drawn only for a chapter with page breaks, a page button only up to
+  // the most pages a chapter has.
+  int most_pages = 0;
+  for (int i = 0; i < static_cast<int>(st.nodes.size()); ++i) {
+    if (st.nodes[i].type != 1) continue;
+    int pages = 0;
+    page_start(i, 0, &pages);
+    most_pages = std::max(most_pages, pages);
+  }
   const char* fixed[7] = {"ST_EXIT", "ST_EXIT_ONM", "ST_EXIT_CLICK", "PG_L", "PG_L_ONM", "PG_R", "PG_R_ONM"};
-  for (int i = 0; i < 7; ++i) st.fixed_images[i] = LoadImageByName(fixed[i]);
+  for (int i = 0; i < 7; ++i) st.fixed_images[i] = load_tree_picture(fixed[i], i < 2 || (i > 2 && most_pages > 0));
   for (int b = 0; b < 10; ++b) {
     const std::string name = "PG_P" + std::to_string(b + 1);
-    st.fixed_images[7 + b] = LoadImageByName(name);
-    st.fixed_images[17 + b] = LoadImageByName(name + "_ONM");
+    st.fixed_images[7 + b] = load_tree_picture(name, b < most_pages);
+    st.fixed_images[17 + b] = load_tree_picture(name + "_ONM", b < most_pages);
   }
   st.arrow_w = st.arrow_h = st.button_w = st.button_h = 0;
   if (st.fixed_images[3] >= 0) get_soft_image_size(st.fixed_images[3], &st.arrow_w, &st.arrow_h);
@@ -322,7 +345,11 @@ void OpenSeltree(const std::string& argument) {
   ClearTextPage();
   st.hovered = 0;
   GameMode = 9;
-  PlayBGM(35);
+  {
+    // The tree's own music by its fixed number: a game may have none.
+    const QuietFileReports quiet;
+    PlayBGM(35);
+  }
   StartTransition(2);
 }
 

@@ -169,6 +169,12 @@ TEST(EngineHeadless, ReportsOnlyTheFilesAGameAskedFor) {
       // Closing the extras viewer silences the music by a number no music has.
       {"the extras viewer closed by a right click", "", "@VIEWER 0\n", false, {}, {"music", "BGM"},
        "30 rclick 100 100\n"},
+      // The tree's pressed pictures are never drawn, its page controls only for a chapter with
+      // page breaks, and its music has a fixed number.
+      {"a choice tree without page breaks", "", "@SELTREE\n", false,
+       {"picture CP01\n", "picture CP01_ONM\n", "picture CP01_MASK\n", "picture ST_EXIT\n",
+        "picture ST_EXIT_ONM\n"},
+       {"_CLICK", "PG_", "music"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -182,6 +188,13 @@ TEST(EngineHeadless, ReportsOnlyTheFilesAGameAskedFor) {
       ASSERT_TRUE(testsupport::write_file(game + "/vr_gra.vro", quick_button));
     }
     build_start_script(game, c.script);
+    if (std::strstr(c.script, "@SELTREE")) {
+      ASSERT_TRUE(testsupport::write_file(game + "/seltree.s", "#RULE_ETC\nEXIT:700,540,780,580\n●200,100,100,第一章,CH1\n"));
+      std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+      ASSERT_EQ(std::system(("cd '" + game + "' && '" + tool +
+                             "' build --utf8 -o vr_scr.vro _start.s seltree.s >/dev/null 2>&1").c_str()),
+                0);
+    }
     if (std::strstr(c.script, "@VIEWER")) {
       ASSERT_TRUE(testsupport::write_file(game + "/_view.s", "#RULE_VIEWER\n:VIEW_0\n{\n}\n:VIEW_1\n{\nTYPE:2\nSET:1\n}\n{\n1:a\n}\n"));
       std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";

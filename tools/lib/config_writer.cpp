@@ -81,8 +81,8 @@ const NamedSetting kNames[] = {
     PART("FaceModes", "FaceState", 0, 2, "x mode, y mode of the face picture"),
     PART("FaceBase", "FaceState", 2, 2, "base x, y of the face picture (-128..127)"),
     PART("FaceTextIndent", "FaceState", 4, 1, "nonzero: the text is indented by the face's width"),
-    FIELD("ChoiceLayout", "centre y (0: the window's centre), centre x (0: centred), gap (0: 20) of the choices"),
-    PART("ChoiceCentre", "ChoiceLayout", 0, 2, "centre y, x of the choices (0: the window's centre, centred)"),
+    FIELD("ChoiceLayout", "centre y (0: the window's centre), left x (0: centred), gap (0: 20) of the choices"),
+    PART("ChoiceCentre", "ChoiceLayout", 0, 2, "centre y, left x of the choices (0: the window's centre, centred)"),
     PART("ChoiceGap", "ChoiceLayout", 2, 1, "gap between choices (0: 20)"),
     FIELD("ChoiceTextOffset", "text offset of the choices"),
 
