@@ -223,30 +223,37 @@ Picture make_marked(const char* name, int w, int h, Rgb fill, const char* word, 
 // A sheet of the save/load screen: the fill, with the tabs and buttons as blocks of the button
 // colour (sheet 1) or all in the fill (sheets 2 and the highlight sheet are cut by rectangles).
 // Every sheet carries the same words in the same places, so that a lit or hovered block keeps
-// them: the page numbers on the tabs, the buttons' names, the mode's name at the bottom left.
+// them: the page numbers on the tabs, the buttons' names, the mode's name and what to do at the
+// top of the right column; sheet 1 also frames the place of the thumbnail under them.
 Picture make_save_sheet(const char* name, Rgb fill, Rgb button, bool load, bool light) {
   Canvas cv(kScreenW, kScreenH);
   rect(cv, 0, 0, kScreenW, kScreenH, fill);
-  if (button.r != fill.r || button.g != fill.g || button.b != fill.b) {
+  const bool sheet1 = button.r != fill.r || button.g != fill.g || button.b != fill.b;
+  if (sheet1) {
     for (int j = 0; j < 10; ++j) rect(cv, kTabX0 + j * kTabStep, kTabY0, kTabX0 + j * kTabStep + kTabW, kTabY0 + kTabH, button);
     for (int y : {kDeleteY, kCopyY, kMoveY, kToSaveY, kToLoadY, kCloseY})
       rect(cv, kSaveButtonX1, y, kSaveButtonX2, y + kSaveButtonH, button);
-    rect(cv, kSaveButtonX1, kPageY, 748, kPageY + kSaveButtonH, button);
-    rect(cv, 752, kPageY, kSaveButtonX2, kPageY + kSaveButtonH, button);
+    rect(cv, kSaveButtonX1, kPageY, kPageBackX2, kPageY + kSaveButtonH, button);
+    rect(cv, kPageForwardX1, kPageY, kSaveButtonX2, kPageY + kSaveButtonH, button);
+    // A frame around the thumbnail's place (the thumbnail covers its inside).
+    const int fx0 = kThumbX - 4, fy0 = kThumbY - 4, fx1 = kThumbX + 164, fy1 = kThumbY + 124;
+    paint(cv, fx0, fy0, fx1, fy1, button, 255,
+          [=](double x, double y) { return x < fx0 + 4 || y < fy0 + 4 || x >= fx1 - 4 || y >= fy1 - 4; });
   }
   const Rgb ink = light ? Rgb{20, 25, 45} : Rgb{255, 255, 255};
   for (int j = 0; j < 10; ++j)
     text_centred(cv, kTabX0 + j * kTabStep, kTabY0, kTabX0 + j * kTabStep + kTabW, kTabY0 + kTabH,
-                 std::to_string(j + 1), 12, ink);
+                 std::to_string(j + 1), 14, ink);
   const struct { int y; const char* word; } buttons[] = {
       {kDeleteY, "削除"}, {kCopyY, "コピー"}, {kMoveY, "移動"}, {kToSaveY, "セーブ"},
       {kToLoadY, "ロード"}, {kCloseY, "閉じる"},
   };
-  for (const auto& b : buttons) text_centred(cv, kSaveButtonX1, b.y, kSaveButtonX2, b.y + kSaveButtonH, b.word, 11, ink);
-  // The page row holds two buttons: back (710..748) and forward (752..790).
-  text_centred(cv, kSaveButtonX1, kPageY, 748, kPageY + kSaveButtonH, "前へ", 10, ink);
-  text_centred(cv, 752, kPageY, kSaveButtonX2, kPageY + kSaveButtonH, "次へ", 10, ink);
-  text(cv, kSlotX0 + 4, 548, load ? "ロード　どこから続けますか" : "セーブ　どこに記録しますか", 15, ink);
+  for (const auto& b : buttons) text_centred(cv, kSaveButtonX1, b.y, kSaveButtonX2, b.y + kSaveButtonH, b.word, 13, ink);
+  // The page row holds two buttons: back and forward.
+  text_centred(cv, kSaveButtonX1, kPageY, kPageBackX2, kPageY + kSaveButtonH, "前へ", 12, ink);
+  text_centred(cv, kPageForwardX1, kPageY, kSaveButtonX2, kPageY + kSaveButtonH, "次へ", 12, ink);
+  text(cv, kSaveTitleX, kSaveTitleY, load ? "ロード" : "セーブ", 20, ink);
+  text(cv, kSaveTitleX, kSaveTitleY + 38, load ? "どこから続けますか" : "どこに記録しますか", 12, ink);
   return finish(name, false, cv);
 }
 
@@ -433,6 +440,7 @@ Picture make_map_machi() {
   rect(cv, 0, 0, kScreenW, kScreenH, kMapGround);
   rect(cv, 0, 380, kScreenW, 420, kMapRoad);
   rect(cv, 380, 0, 420, kScreenH, kMapRoad);
+  rect(cv, 700, 0, 740, kScreenH, kMapRoad);
   rect(cv, 0, 150, kScreenW, 170, kMapRoad);
   disc(cv, kParkPinX + 60, kParkPinY - 60, 55, kMapPark);
   rect(cv, kStationPinX - 20, kStationPinY - 120, kStationPinX + 140, kStationPinY - 40, kMapStation);
@@ -630,48 +638,53 @@ void cfg_box_words(Canvas& cv) {
   const char* speeds[3] = {"ゆっくり", "ふつう", "速い"};
   for (int i = 0; i < 3; ++i) {
     const int x = kCfgChoiceX[i];
-    text_centred(cv, x, kCfgTextSpeedY, x + kCfgChoiceW, kCfgTextSpeedY + kCfgChoiceH, speeds[i], 10, white);
-    text_centred(cv, x, kCfgAutoSpeedY, x + kCfgChoiceW, kCfgAutoSpeedY + kCfgChoiceH, speeds[i], 10, white);
+    text_centred(cv, x, kCfgTextSpeedY, x + kCfgChoiceW, kCfgTextSpeedY + kCfgChoiceH, speeds[i], 12, white);
+    text_centred(cv, x, kCfgAutoSpeedY, x + kCfgChoiceW, kCfgAutoSpeedY + kCfgChoiceH, speeds[i], 12, white);
   }
-  text_centred(cv, kCfgFontX1, kCfgFontY1, kCfgFontX1 + kCfgFontW, kCfgFontY1 + kCfgFontH, "書体を選ぶ", 10, white);
-  text_centred(cv, kCfgOkX1, kCfgButtonY1, kCfgOkX1 + kCfgButtonW, kCfgButtonY1 + kCfgButtonH, "OK", 12, white);
+  text_centred(cv, kCfgFontX1, kCfgFontY1, kCfgFontX1 + kCfgFontW, kCfgFontY1 + kCfgFontH, "書体を選ぶ", 12, white);
+  text_centred(cv, kCfgOkX1, kCfgButtonY1, kCfgOkX1 + kCfgButtonW, kCfgButtonY1 + kCfgButtonH, "OK", 14, white);
   text_centred(cv, kCfgCancelX1, kCfgButtonY1, kCfgCancelX1 + kCfgButtonW, kCfgButtonY1 + kCfgButtonH, "キャンセル",
-               12, white);
+               14, white);
 }
 
 Picture make_cfg_base() {
   Canvas cv(kScreenW, kScreenH);
   rect(cv, 0, 0, kScreenW, kScreenH, kCfgBase);
-  // Light frames where the rows are: the speeds, the slider's track, OK and Cancel.
+  // Light lines under the rows: the speeds, the sliders' tracks, the font button, OK and Cancel.
   const Rgb frame{90, 110, 150};
+  auto underline = [&](int x1, int y2, int w) { rect(cv, x1, y2, x1 + w, y2 + 1, frame); };
   for (int i = 0; i < 3; ++i) {
-    rect(cv, kCfgChoiceX[i], kCfgTextSpeedY + kCfgChoiceH, kCfgChoiceX[i] + kCfgChoiceW, kCfgTextSpeedY + kCfgChoiceH + 1, frame);
-    rect(cv, kCfgChoiceX[i], kCfgAutoSpeedY + kCfgChoiceH, kCfgChoiceX[i] + kCfgChoiceW, kCfgAutoSpeedY + kCfgChoiceH + 1, frame);
+    underline(kCfgChoiceX[i], kCfgTextSpeedY + kCfgChoiceH, kCfgChoiceW);
+    underline(kCfgChoiceX[i], kCfgAutoSpeedY + kCfgChoiceH, kCfgChoiceW);
   }
-  rect(cv, kCfgBgmX1, (kCfgBgmY1 + kCfgBgmY2) / 2, kCfgBgmX2, (kCfgBgmY1 + kCfgBgmY2) / 2 + 2, frame);
-  rect(cv, kCfgFontX1, kCfgFontY1 + kCfgFontH, kCfgFontX1 + kCfgFontW, kCfgFontY1 + kCfgFontH + 1, frame);
-  rect(cv, kCfgOkX1, kCfgButtonY1 + kCfgButtonH, kCfgOkX1 + kCfgButtonW, kCfgButtonY1 + kCfgButtonH + 1, frame);
-  rect(cv, kCfgCancelX1, kCfgButtonY1 + kCfgButtonH, kCfgCancelX1 + kCfgButtonW, kCfgButtonY1 + kCfgButtonH + 1, frame);
-  // The title and what each row sets.
+  auto track = [&](int y1, int h) { rect(cv, kCfgBgmX1, y1 + h / 2 - 1, kCfgBgmX2, y1 + h / 2 + 1, frame); };
+  track(kCfgBgmY1, kCfgBgmY2 - kCfgBgmY1);
+  for (int i = 0; i < 2; ++i) track(kCfgVoiceY1[i], kCfgVoiceH);
+  underline(kCfgFontX1, kCfgFontY1 + kCfgFontH, kCfgFontW);
+  underline(kCfgOkX1, kCfgButtonY1 + kCfgButtonH, kCfgButtonW);
+  underline(kCfgCancelX1, kCfgButtonY1 + kCfgButtonH, kCfgButtonW);
+  // The title, the columns' headings (each with a line under it) and what each row sets.
   const Rgb title{250, 235, 180}, word{215, 220, 235}, note{150, 160, 185};
-  text(cv, 40, 40, "設定", 21, title);
-  text(cv, 40, 90, "クリックで選ぶと、すぐに変わります。右クリックかキャンセルで元に戻ります。", 11, note);
+  text(cv, kCfgTitleX, kCfgTitleY, "設定", 24, title);
+  text(cv, kCfgTitleX, kCfgTitleY + 52, "クリックで選ぶと、すぐに変わります。右クリックかキャンセルで元に戻ります。", 12, note);
+  text(cv, kCfgTextColumnX, kCfgHeadingY, "文字", 15, title);
+  text(cv, kCfgSoundColumnX, kCfgHeadingY, "音", 15, title);
+  rect(cv, kCfgTextColumnX, kCfgHeadingY + 28, kCfgChoiceX[2] + kCfgChoiceW, kCfgHeadingY + 29, frame);
+  rect(cv, kCfgSoundColumnX, kCfgHeadingY + 28, kCfgBgmX2, kCfgHeadingY + 29, frame);
   auto label_left = [&](int x_right, int y1, int h, const char* s) {
-    const int px = 12 * 4 / 3;
-    text(cv, x_right - 12 - text_width(s, 12), y1 + (h - px) / 2 - 1, s, 12, word);
+    const int px = 13 * 4 / 3;
+    text(cv, x_right - 20 - text_width(s, 13), y1 + (h - px) / 2 - 1, s, 13, word);
   };
   label_left(kCfgChoiceX[0], kCfgTextSpeedY, kCfgChoiceH, "文字の速さ");
   label_left(kCfgChoiceX[0], kCfgAutoSpeedY, kCfgChoiceH, "自動送り");
+  label_left(kCfgFontX1, kCfgFontY1, kCfgFontH, "文字の書体");
   label_left(kCfgBgmX1, kCfgBgmY1, kCfgBgmY2 - kCfgBgmY1, "音楽の音量");
   const char* voices[2] = {"ミナの声", "ハルの声"};
-  for (int i = 0; i < 2; ++i) {
-    const int y = kCfgVoiceY1[i];
-    rect(cv, kCfgVoiceX1, y + kCfgVoiceH / 2, kCfgVoiceX2, y + kCfgVoiceH / 2 + 2, frame);
-    label_left(kCfgVoiceX1, y, kCfgVoiceH, voices[i]);
-  }
-  label_left(kCfgFontX1, kCfgFontY1, kCfgFontH, "文字の書体");
-  text(cv, kCfgBgmX1 - 4, kCfgBgmY2 + 4, "小", 10, note);
-  text(cv, kCfgBgmX2 - 10, kCfgBgmY2 + 4, "大", 10, note);
+  for (int i = 0; i < 2; ++i) label_left(kCfgVoiceX1, kCfgVoiceY1[i], kCfgVoiceH, voices[i]);
+  // Which end of the sliders is soft and which loud, under the last one.
+  const int under = kCfgVoiceY1[1] + kCfgVoiceH + 6;
+  text(cv, kCfgBgmX1 - 4, under, "小", 11, note);
+  text(cv, kCfgBgmX2 - 12, under, "大", 11, note);
   cfg_box_words(cv);
   return finish("SYS_CFG1", false, cv);
 }
@@ -909,7 +922,7 @@ Picture make_omake_lock() {
 Picture make_tree_base(const char* name, Rgb fill, const char* heading) {
   Canvas cv(kScreenW, kScreenH);
   rect(cv, 0, 0, kScreenW, kScreenH, fill);
-  text(cv, 40, 30, heading, 18, Rgb{255, 255, 255});
+  text(cv, kTreeHeadingX, kTreeHeadingY, heading, 18, Rgb{255, 255, 255});
   for (int y0 : kTreeNodeY)
     paint(cv, kTreeNodeX, y0, kTreeNodeX + kTreeNodeW, y0 + kTreeNodeH, kTreePlate, kTreePlateAlpha,
           [=](double x, double y) { return in_rounded(x, y, kTreeNodeX, y0, kTreeNodeX + kTreeNodeW, y0 + kTreeNodeH, 6); });
@@ -1047,18 +1060,18 @@ std::vector<Picture> MakeDemoPictures() {
   out.push_back(make_save_sheet("SYS_LD_ON", kLoadHover, kLoadHover, true, true));
   out.push_back(make_slot_frame("SYS_SV3", kSlotFrame));
   out.push_back(make_slot_frame("SYS_SV4", kSlotFrameHover));
-  out.push_back(make_solid("SYS_SV_LATEST", 24, 24, kLatestMark));
-  out.push_back(make_solid("SYS_BL_BAR", 40, 500, kBlBar));
-  out.push_back(make_solid("SYS_BL_CUR", 40, 30, kBlThumb));
-  out.push_back(make_marked("SYS_BL_UP1", 40, 30, kBlArrow, "▲", 12));
-  out.push_back(make_marked("SYS_BL_UP2", 40, 30, kBlArrowHover, "▲", 12));
-  out.push_back(make_marked("SYS_BL_DOWN1", 40, 30, kBlArrow, "▼", 12));
-  out.push_back(make_marked("SYS_BL_DOWN2", 40, 30, kBlArrowHover, "▼", 12));
-  out.push_back(make_marked("SYS_BL_VR1", 32, 32, kBlVoice, "♪", 14));
-  out.push_back(make_marked("SYS_BL_VR2", 32, 32, kBlVoiceHover, "♪", 14));
-  out.push_back(make_marked("SYS_BL_END1", 50, 50, kBlExit, "戻る", 11));
-  out.push_back(make_marked("SYS_BL_END2", 50, 50, kBlExitHover, "戻る", 11));
-  out.push_back(make_solid("SYS_BL_LINE", 600, 2, Rgb{180, 180, 200}));
+  out.push_back(make_solid("SYS_SV_LATEST", kLatestMarkSize, kLatestMarkSize, kLatestMark));
+  out.push_back(make_solid("SYS_BL_BAR", kBlBarW, kBlBarH, kBlBar));
+  out.push_back(make_solid("SYS_BL_CUR", kBlBarW, kBlArrowH, kBlThumb));
+  out.push_back(make_marked("SYS_BL_UP1", kBlBarW, kBlArrowH, kBlArrow, "▲", 12));
+  out.push_back(make_marked("SYS_BL_UP2", kBlBarW, kBlArrowH, kBlArrowHover, "▲", 12));
+  out.push_back(make_marked("SYS_BL_DOWN1", kBlBarW, kBlArrowH, kBlArrow, "▼", 12));
+  out.push_back(make_marked("SYS_BL_DOWN2", kBlBarW, kBlArrowH, kBlArrowHover, "▼", 12));
+  out.push_back(make_marked("SYS_BL_VR1", kBlVoiceSize, kBlVoiceSize, kBlVoice, "♪", 14));
+  out.push_back(make_marked("SYS_BL_VR2", kBlVoiceSize, kBlVoiceSize, kBlVoiceHover, "♪", 14));
+  out.push_back(make_marked("SYS_BL_END1", kBlExitSize, kBlExitSize, kBlExit, "戻る", 11));
+  out.push_back(make_marked("SYS_BL_END2", kBlExitSize, kBlExitSize, kBlExitHover, "戻る", 11));
+  out.push_back(make_solid("SYS_BL_LINE", kBlPanelW, 2, Rgb{180, 180, 200}));
   out.push_back(make_tree_base("CP01", kTreeBase0, "選択肢ツリー　章"));
   out.push_back(make_tree_base("CH1", kTreeBase1, "選択肢ツリー　項目"));
   out.push_back(make_tree_base("EN1", kTreeBase2, "選択肢ツリー　場面"));
@@ -1066,8 +1079,8 @@ std::vector<Picture> MakeDemoPictures() {
     out.push_back(make_tree_hover(std::string(set) + "_ONM"));
     out.push_back(make_solid((std::string(set) + "_MASK").c_str(), kTreeNodeW, kTreeNodeH, kTreeMask));
   }
-  out.push_back(make_marked("ST_EXIT", 80, 40, kTreeExit, "戻る", 12));
-  out.push_back(make_marked("ST_EXIT_ONM", 80, 40, kTreeExitHover, "戻る", 12));
+  out.push_back(make_marked("ST_EXIT", kTreeExitW, kTreeExitH, kTreeExit, "戻る", 12));
+  out.push_back(make_marked("ST_EXIT_ONM", kTreeExitW, kTreeExitH, kTreeExitHover, "戻る", 12));
   for (int st = 0; st < 4; ++st) {
     out.push_back(make_battle_button("BT_ATBT_" + std::to_string(st), 99, 99, st, "こうげき", 13));
     out.push_back(make_battle_button("BT_SPBT_" + std::to_string(st), 231, 179, st, "ひっさつ", 26));

@@ -96,8 +96,8 @@ constexpr int kKaoSkinX = 48, kKaoSkinY = 62;
 constexpr int kHoshiSize = 64;
 constexpr Rgb kHoshi{255, 215, 60};
 
-// YOZORA_TATE (engine format): an 800 x 1200 night sky for the picture scroll. After the scroll
-// the background shows its top 800 x 600.
+// YOZORA_TATE (engine format): a 1024 x 1200 night sky for the picture scroll. After the scroll
+// the background shows its top 1024 x 768.
 constexpr int kTateH = 1200;
 constexpr Rgb kTateTop{5, 5, 25};
 constexpr Rgb kTateBottom{120, 70, 110};
@@ -143,8 +143,8 @@ constexpr Rgb kYuuGutter{120, 60, 40};
 constexpr int kYuuGutterX0 = 4, kYuuGutterX1 = 34;
 constexpr Rgb kYuuBorder{255, 200, 120};
 
-// MAP_MACHI (engine format): a town map seen from above for the map choice, 800 x 600, with the
-// places the map's pins stand on. MAP_PIN_KOEN, MAP_PIN_EKI, MAP_PIN_TOSHO and each with 2, 3, 4
+// MAP_MACHI (engine format): a town map seen from above for the map choice, 1024 x 768, with the
+// places the map's pins stand on, spread across it. MAP_PIN_KOEN, MAP_PIN_EKI, MAP_PIN_TOSHO and each with 2, 3, 4
 // (engine format, 120 x 50): the pin of the park, the station and the library with the place's
 // name right of its dot, as normal, hovered, decided and greyed (a place that cannot be chosen).
 // The fill shows left of the dot, at (kPinProbeX, kPinH / 2).
@@ -159,14 +159,14 @@ constexpr Rgb kPinFill{250, 250, 245};
 constexpr Rgb kPinHover{255, 220, 90};
 constexpr Rgb kPinDecided{250, 140, 60};
 constexpr Rgb kPinGrey{150, 150, 150};
-// Pins of the park, the station (under the centre of the screen, where the demo's scripted
-// clicks land) and the library.
+// Pins of the park on the left, the station (under (400, 300), where the demo's scripted clicks
+// land) and the library on the right.
 constexpr int kParkPinX = 110, kParkPinY = 200;
 constexpr int kStationPinX = 340, kStationPinY = 275;
-constexpr int kLibraryPinX = 570, kLibraryPinY = 200;
-// Confirmation panel "sys_panel" (400 x 200, opaque, centred: at (200, 200)) and its buttons
-// (100 x 36): "sys_panel_y1/y2" yes, "sys_panel_n1/n2" no, "sys_panel_o1/o2" the single button;
-// 1 normal, 2 under the pointer. Yes at (250, 348), no and the single button at (450, 348).
+constexpr int kLibraryPinX = 800, kLibraryPinY = 200;
+// Confirmation panel "sys_panel" (400 x 200, opaque, centred by the engine: at (312, 284)) and its
+// buttons (100 x 36): "sys_panel_y1/y2" yes, "sys_panel_n1/n2" no, "sys_panel_o1/o2" the single
+// button; 1 normal, 2 under the pointer. Yes at (362, 432), no and the single button at (562, 432).
 constexpr int kPanelW = 400, kPanelH = 200;
 constexpr int kPanelX = (kScreenW - kPanelW) / 2, kPanelY = (kScreenH - kPanelH) / 2;
 constexpr Rgb kPanelFill{40, 50, 90};
@@ -187,22 +187,26 @@ constexpr Rgb kPanelOk{70, 90, 160}, kPanelOkHover{130, 160, 240};
 // screen places (window + offset), the same in every window style.
 constexpr int kQuickW = 60, kQuickH = 16, kQuickX = 766, kQuickY = 146, kQuickPitch = 64, kQuickProbe = 2;
 constexpr Rgb kQuickNormal{150, 90, 30}, kQuickHover{230, 150, 40}, kQuickOn{40, 160, 60};
-// Configuration screen: "SYS_CFG1" the base (800 x 600, opaque), "SYS_CFG2" the selected look
-// (the same size, one colour), "SYS_CFG3" the slider knob (12 x 24). Rows: text speed 90..92 and
-// auto speed 95..97 (from "_system", 60 x 24 at x kCfgChoiceX[i], y 200 and 260), the BGM volume
-// slider 24, the font picker's row 30, OK 64 and Cancel 65 (settings). Both pictures carry the
-// labels: the screen's title and what each row sets on the base, the choices' and buttons' own
-// words in their boxes (on both). A box's colour shows at (x1 + kCfgProbe, y1 + kCfgProbe).
+// Configuration screen: "SYS_CFG1" the base (1024 x 768, opaque), "SYS_CFG2" the selected look
+// (the same size, one colour), "SYS_CFG3" the slider knob (12 x 24). Two columns under the title:
+// the text on the left (text speed 90..92 and auto speed 95..97 from "_system", 80 x 32 at x
+// kCfgChoiceX[i], y 220 and 300; the font picker's row 30 below them), the sound on the right (the
+// BGM volume slider 24 of the settings and the two voice sliders of "_system", 260 x 24 at x 696);
+// OK 64 and Cancel 65 at the bottom right. Both pictures carry the labels: the screen's title, the
+// columns' headings and what each row sets on the base, the choices' and buttons' own words in
+// their boxes (on both). A box's colour shows at (x1 + kCfgProbe, y1 + kCfgProbe).
 constexpr Rgb kCfgBase{30, 40, 60}, kCfgSelected{200, 60, 90}, kCfgKnob{240, 240, 120};
-constexpr int kCfgChoiceX[3] = {100, 170, 240}, kCfgChoiceW = 60, kCfgChoiceH = 24;
-constexpr int kCfgTextSpeedY = 200, kCfgAutoSpeedY = 260, kCfgProbe = 2;
+constexpr int kCfgChoiceX[3] = {256, 348, 440}, kCfgChoiceW = 80, kCfgChoiceH = 32;
+constexpr int kCfgTextSpeedY = 220, kCfgAutoSpeedY = 300, kCfgProbe = 2;
 // The voice volume sliders of Mina and Haru (rows 100, 101: "FLT00", "FLT01" and "FILTER_VOLUME"
-// of "_system"): 200 x 12 at (180, 326) and (180, 356).
-constexpr int kCfgVoiceX1 = 180, kCfgVoiceX2 = 380, kCfgVoiceY1[2] = {326, 356}, kCfgVoiceH = 12;
+// of "_system"): 260 x 24 at (696, 304) and (696, 384).
+constexpr int kCfgVoiceX1 = 696, kCfgVoiceX2 = 956, kCfgVoiceY1[2] = {304, 384}, kCfgVoiceH = 24;
 constexpr int kCfgKnobW = 12, kCfgKnobH = 24;
-constexpr int kCfgBgmX1 = 100, kCfgBgmY1 = 420, kCfgBgmX2 = 400, kCfgBgmY2 = 444;
-constexpr int kCfgFontX1 = 560, kCfgFontY1 = 200, kCfgFontW = 100, kCfgFontH = 24;  // row 30
-constexpr int kCfgOkX1 = 560, kCfgCancelX1 = 680, kCfgButtonY1 = 500, kCfgButtonW = 100, kCfgButtonH = 30;
+constexpr int kCfgBgmX1 = 696, kCfgBgmY1 = 224, kCfgBgmX2 = 956, kCfgBgmY2 = 248;
+constexpr int kCfgFontX1 = 256, kCfgFontY1 = 380, kCfgFontW = 180, kCfgFontH = 32;  // row 30
+constexpr int kCfgOkX1 = 664, kCfgCancelX1 = 824, kCfgButtonY1 = 664, kCfgButtonW = 140, kCfgButtonH = 40;
+// The title and the columns' headings.
+constexpr int kCfgTitleX = 64, kCfgTitleY = 48, kCfgTextColumnX = 64, kCfgSoundColumnX = 576, kCfgHeadingY = 160;
 // The title script "stitle" shows the solid colour "S624".
 constexpr Rgb kTitleColour{0x60, 0x20, 0x40};
 // Effect objects (engine format, used by "_object"): MP_ASE a sweat drop (16 x 24, an opaque
@@ -257,38 +261,61 @@ inline int RuleMaruLevel(int x, int y) {
   return level > 255 ? 255 : level;
 }
 
-// The save/load screen (layout in game-config.txt): sheets of the whole screen per mode, slot
-// frames of 280 x 80 at (20 + 300 c, 60 + 96 r), page tabs of 54 x 30 at (20 + 58 j, 16), the
-// buttons in a column at x 710..790, the thumbnail at (620, 60), the latest-save mark.
-constexpr int kSlotW = 280, kSlotH = 80, kSlotX0 = 20, kSlotY0 = 60, kSlotPitchX = 300, kSlotPitchY = 96;
-constexpr int kTabW = 54, kTabH = 30, kTabX0 = 20, kTabY0 = 16, kTabStep = 58;
-constexpr int kSaveButtonX1 = 710, kSaveButtonX2 = 790;
-// Button rows (y1, y2): delete, copy, move, to save, to load, page back / forward, close.
-constexpr int kDeleteY = 200, kCopyY = 240, kMoveY = 280, kToSaveY = 320, kToLoadY = 360, kPageY = 400, kCloseY = 540;
-constexpr int kSaveButtonH = 30;
-constexpr int kThumbX = 620, kThumbY = 60;
+// The save/load screen (layout in game-config.txt): sheets of the whole screen per mode. Ten page
+// tabs of 60 x 36 along the top at (40 + 64 j, 48); under them the slot frames of 308 x 108 in two
+// columns of five at (40 + 328 c, 104 + 124 r), from x 40 to 676 and y 104 to 708. The column on
+// the right (x 740..960) holds the mode's name and what to do at the top, the thumbnail of the
+// slot under the pointer in a frame, and the buttons: delete, copy, move, to save, to load, the
+// page back and forward side by side, and close at the bottom, level with the last slot row.
+constexpr int kSlotW = 308, kSlotH = 108, kSlotX0 = 40, kSlotY0 = 104, kSlotPitchX = 328, kSlotPitchY = 124;
+constexpr int kTabW = 60, kTabH = 36, kTabX0 = 40, kTabY0 = 48, kTabStep = 64;
+constexpr int kSaveButtonX1 = 740, kSaveButtonX2 = 960;
+// Button rows (y1): delete, copy, move, to save, to load, page back / forward, close.
+constexpr int kDeleteY = 272, kCopyY = 320, kMoveY = 368, kToSaveY = 432, kToLoadY = 480, kPageY = 556, kCloseY = 672;
+constexpr int kSaveButtonH = 36;
+// The page row's two buttons: back from kSaveButtonX1 to kPageBackX2, forward from kPageForwardX1
+// to kSaveButtonX2.
+constexpr int kPageBackX2 = 846, kPageForwardX1 = 854;
+// The thumbnail (160 x 120, the size the saves keep) and the mode's name above it.
+constexpr int kThumbX = 770, kThumbY = 120;
+constexpr int kSaveTitleX = 740, kSaveTitleY = 44;
+// Inside a slot panel: the date and time on the left, the comment beside them, the latest-save
+// mark at the top right.
+constexpr int kSlotTextX = 16, kSlotDateY = 30, kSlotTimeY = 56, kSlotCommentX = 150;
+constexpr int kLatestMarkX = 272, kLatestMarkY = 12, kLatestMarkSize = 24;
 constexpr Rgb kSaveSheet{30, 40, 70}, kSaveSheet2{200, 120, 40}, kSaveHover{90, 200, 230};
 constexpr Rgb kLoadSheet{30, 60, 40}, kLoadSheet2{200, 60, 120}, kLoadHover{120, 230, 120};
 constexpr Rgb kSaveButton{70, 90, 140}, kLoadButton{70, 130, 90};
 // Every sheet carries the words of the tabs (page numbers) and buttons, centred in their blocks,
-// and its mode's name at the bottom left: a block's colour shows at (x1 + kSaveProbe, y1 + 10).
+// and its mode's name: a block's colour shows at (x1 + kSaveProbe, y1 + 10).
 constexpr int kSaveProbe = 3;
 constexpr Rgb kSlotFrame{60, 70, 110}, kSlotFrameHover{110, 130, 200};
 constexpr Rgb kLatestMark{250, 220, 40};
-// The backlog screen: the bar at (740, 40) with its thumb and arrows, voice buttons at x 4 of
-// each panel line, the exit button (BLOG_EXIT in _system.s) at (740, 540).
+// The backlog screen (layout in game-config.txt, the exit in _system.s): the text panel of
+// 840 x 660 at (80, 48), sixteen lines 40 pixels apart, the voice buttons (32 x 32) left of it at
+// x 36; the bar (40 x 600) at (944, 48) with its arrows at its top and bottom and the thumb's
+// track between them; the exit button (50 x 50, BLOG_EXIT) under the bar.
+constexpr int kBlPanelX = 80, kBlPanelY = 48, kBlPanelW = 840, kBlPanelH = 660, kBlPitch = 40, kBlVoiceX = 36;
+constexpr int kBlVoiceSize = 32;
+constexpr int kBlBarX = 944, kBlBarY = 48, kBlBarW = 40, kBlBarH = 600, kBlArrowH = 30;
+constexpr int kBlExitX = 939, kBlExitY = 672, kBlExitSize = 50;
 constexpr Rgb kBlBar{80, 80, 100}, kBlThumb{220, 220, 240}, kBlArrow{150, 150, 180}, kBlArrowHover{250, 200, 80};
 constexpr Rgb kBlVoice{60, 160, 220}, kBlVoiceHover{250, 250, 120}, kBlExit{160, 60, 60}, kBlExitHover{240, 120, 120};
-// The choice tree: a base per level (with its heading and a plate where seltree.s puts its nodes:
-// (100, 100) and (100, 200)), the hidden node (a plate of kTreeMask) and the hovered node: a frame
-// of kTreeHover, 4 pixels wide, open in the middle so that the node's label stays readable; the
-// exit ("戻る"). Nodes are 240 x 50.
+// The choice tree: a base per level (with its heading and a plate where seltree.s puts its nodes,
+// centred across the screen: (312, 160) and (312, 256)), the hidden node (a plate of kTreeMask)
+// and the hovered node: a frame of kTreeHover, 4 pixels wide, open in the middle so that the
+// node's label stays readable; the exit ("戻る", 80 x 40) at the bottom right. Nodes are 400 x 56;
+// on the entries' level the engine writes a node's counter of seen scenes 304 pixels right of
+// the node's left edge, inside it.
 constexpr Rgb kTreeBase0{20, 50, 50}, kTreeBase1{40, 40, 70}, kTreeBase2{60, 30, 50};
 constexpr Rgb kTreeHover{80, 160, 160}, kTreeMask{10, 10, 10}, kTreeExit{160, 100, 40}, kTreeExitHover{240, 180, 80};
 constexpr Rgb kTreePlate{0, 0, 0};
 constexpr int kTreePlateAlpha = 70;
-constexpr int kTreeNodeW = 240, kTreeNodeH = 50, kTreeFrame = 4;
-constexpr int kTreeNodeX = 100, kTreeNodeY[2] = {100, 200};
+constexpr int kTreeNodeW = 400, kTreeNodeH = 56, kTreeFrame = 4;
+constexpr int kTreeNodeX = 312, kTreeNodeY[2] = {160, 256};
+constexpr int kTreeCounterX = 304, kTreeCounterY = 14;
+constexpr int kTreeExitX = 880, kTreeExitY = 680, kTreeExitW = 80, kTreeExitH = 40;
+constexpr int kTreeHeadingX = 64, kTreeHeadingY = 48;
 // The battle (s17_tatakai.s): button states 0..3, the border, the HP bars and the charge gauge.
 // Each button carries its word ("こうげき" on the four attacks, "ひっさつ" on attack 5, "ガード"),
 // white, grey on a button that is not available.

@@ -39,6 +39,13 @@ bool has(const std::string& vars, const std::string& line) { return vars.find(li
 uint32_t speed_box(const Shot& s, int i) {
   return s.at(demo::kCfgChoiceX[i] + demo::kCfgProbe, demo::kCfgTextSpeedY + demo::kCfgProbe);
 }
+// The middle of text-speed choice i, as "X Y".
+std::string speed_choice(int i) {
+  return std::to_string(demo::kCfgChoiceX[i] + demo::kCfgChoiceW / 2) + " " +
+         std::to_string(demo::kCfgTextSpeedY + demo::kCfgChoiceH / 2);
+}
+// A point of the screen's plain base, away from its rows and words.
+constexpr int kPlainX = 512, kPlainY = 540;
 
 // The font picker of the settings screen over the demo's page: where its panel stands for the
 // installed faces, and where IPA Mincho is in its list (-1 when it is not installed).
@@ -77,11 +84,11 @@ TEST(DemoConfigScreen, TextSpeedKeptByOkVolumeRestoredByCancel) {
   const std::string input =
       "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_qb.s\n" +
       "40 menu 設定\n"
-      "60 click 270 212\n" +  // text speed row 92 (the fastest of the three)
+      "60 click " + speed_choice(2) + "\n" +  // text speed row 92 (the fastest of the three)
       "80 click " + std::to_string(demo::kCfgOkX1 + 50) + " " + std::to_string(demo::kCfgButtonY1 + 15) + "\n" +
       "100 menu 設定\n"
       "120 click " + std::to_string(slider_mid) + " " + std::to_string(slider_y) + "\n" +
-      "125 move 700 100\n"
+      "125 move " + std::to_string(kPlainX) + " " + std::to_string(kPlainY) + "\n" +
       "140 rclick 300 300\n";
   // The run up to the moment before the cancel (in a folder of its own: the engine writes the
   // settings into the system file as it ends), then the whole run.
@@ -96,8 +103,8 @@ TEST(DemoConfigScreen, TextSpeedKeptByOkVolumeRestoredByCancel) {
   const Shot scene = shot(30), open = shot(50), chosen = shot(70), moved = shot(130), closed = shot(190);
   ASSERT_TRUE(scene.ok() && open.ok() && chosen.ok() && moved.ok() && closed.ok());
   const uint32_t base = rgb(demo::kCfgBase), selected = rgb(demo::kCfgSelected), knob = rgb(demo::kCfgKnob);
-  EXPECT_FALSE(demotest::Near(scene.at(700, 100), base, 4)) << "the screen is open before the menu";
-  EXPECT_TRUE(demotest::Near(open.at(700, 100), base, 2)) << "the menu did not open the screen";
+  EXPECT_FALSE(demotest::Near(scene.at(kPlainX, kPlainY), base, 4)) << "the screen is open before the menu";
+  EXPECT_TRUE(demotest::Near(open.at(kPlainX, kPlainY), base, 2)) << "the menu did not open the screen";
   EXPECT_FALSE(demotest::Near(speed_box(open, 2), selected, 4)) << "the fastest speed is already chosen";
   // The screen says what each row sets (left of it) and each box carries its own word.
   struct Row { int y, h, x_right; const char* what; } rows[] = {
@@ -132,7 +139,7 @@ TEST(DemoConfigScreen, TextSpeedKeptByOkVolumeRestoredByCancel) {
   const int knob_x = demo::kCfgBgmX1 + v * span / 256;
   EXPECT_TRUE(demotest::Near(moved.at(knob_x + demo::kCfgKnobW / 2, slider_y), knob, 2))
       << demotest::Hex(moved.at(knob_x + demo::kCfgKnobW / 2, slider_y));
-  EXPECT_FALSE(demotest::Near(closed.at(700, 100), base, 4)) << "the right click did not close the screen";
+  EXPECT_FALSE(demotest::Near(closed.at(kPlainX, kPlainY), base, 4)) << "the right click did not close the screen";
 
   std::string vars_before, vars;
   ASSERT_TRUE(testsupport::read_file(game_before.dir + "/vars-before.txt", vars_before));
@@ -245,20 +252,20 @@ TEST(DemoConfigScreen, TextSpeedChoicesSetTheTypingSpeed) {
   std::string why;
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
   struct Case {
-    int click_x;  // the choice clicked, or 0 for none (OK keeps the default)
+    int choice;  // the choice clicked, or -1 for none (OK keeps the default)
     int g58;
     double min_rate, max_rate;  // characters a frame
   } cases[] = {
-      {130, 0, 0.4, 0.9},   // slow: speed 100, a character every 1.6 frames
-      {0, 1, 1.2, 2.8},     // normal: speed 180, about two a frame
-      {270, 2, 3.5, 40.0},  // fast: speed 240, the line within a few frames
+      {0, 0, 0.4, 0.9},    // slow: speed 100, a character every 1.6 frames
+      {-1, 1, 1.2, 2.8},   // normal: speed 180, about two a frame
+      {2, 2, 3.5, 40.0},   // fast: speed 240, the line within a few frames
   };
   constexpr int kPageChars = 20, kFirst = 100, kLast = 150;
   for (const Case& c : cases) {
-    SCOPED_TRACE("choice at x " + std::to_string(c.click_x));
+    SCOPED_TRACE("choice " + std::to_string(c.choice));
     const demotest::GameCopy game;
     std::string input = "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_qb.s\n" + "40 menu 設定\n";
-    if (c.click_x) input += "60 click " + std::to_string(c.click_x) + " 212\n";
+    if (c.choice >= 0) input += "60 click " + speed_choice(c.choice) + "\n";
     input += "80 click " + std::to_string(demo::kCfgOkX1 + 50) + " " + std::to_string(demo::kCfgButtonY1 + 15) + "\n" +
              std::to_string(kFirst) + " click 400 300\n";  // the second page starts
     std::vector<int> shots = {50};
@@ -274,7 +281,7 @@ TEST(DemoConfigScreen, TextSpeedChoicesSetTheTypingSpeed) {
       EXPECT_EQ(vars.find("\nG58 "), std::string::npos) << vars;
     }
     auto shot = [&](int f) { return demotest::LoadShot(game.dir + "/shot-" + std::to_string(f) + ".png"); };
-    if (c.click_x == 0) {
+    if (c.choice < 0) {
       const Shot open = shot(50);
       ASSERT_TRUE(open.ok());
       EXPECT_TRUE(demotest::Near(speed_box(open, 1), rgb(demo::kCfgSelected), 2))

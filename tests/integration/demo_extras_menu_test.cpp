@@ -30,6 +30,8 @@ std::string choice(int i, int n) { return at(demo::kScreenW / 2, 280 + 64 * i - 
 // セーブしてつづきから.
 std::string menu_item(int i) { return choice(i, 6); }
 std::string item(int i) { return at(demo::kOmakeItemX[i] + 80, demo::kOmakeItemY + 60); }
+// The first node of a choice tree page.
+const std::string kNode = at(demo::kTreeNodeX + 50, demo::kTreeNodeY[0] + 20);
 const std::string kPage = at(512, 400);  // a click that turns a page (on no choice, no button)
 
 // The run, with what each input does.
@@ -59,7 +61,7 @@ const std::string kInput =
     // きろくと選択肢ツリー (s17_kiroku.s): three pages, then the tree
     "3910 click " + menu_item(3) + "\n" +
     "4060 click " + kPage + "\n4210 click " + kPage + "\n4360 click " + kPage + "\n" +
-    "4460 click 150 120\n4510 click 150 120\n4560 click 150 120\n"  // chapter, entry, scene: a replay
+    "4460 click " + kNode + "\n4510 click " + kNode + "\n4560 click " + kNode + "\n" +  // chapter, entry, scene: a replay
     "4710 click " + kPage + "\n" +  // the replayed scene's end: SELTREE CONTINUE, back in the tree
     "4760 rclick " + kPage + "\n4810 rclick " + kPage + "\n4860 rclick " + kPage + "\n" +  // up and out
     "5010 click " + kPage + "\n" +  // the scene's last page: back to the menu

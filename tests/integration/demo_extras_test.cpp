@@ -7,6 +7,8 @@
 // fade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -198,6 +200,29 @@ TEST(DemoHeadless, ExtrasPagesReplayAndStaffRollAtExactFrames) {
   // The last line ("ありがとうございました") has risen into view and shows in full white before the
   // roll is stopped and fades.
   EXPECT_GE(demotest::CountLightPixels(shot[2264], 362, 380, 300, 100, 245), 200) << "the last line is not in view";
+  // Its glyphs are whole: under the line's lowest white strokes their dark edge fades out row by
+  // row into the background (BG_SORA, drawn opaque), instead of ending in a cut along the bottom
+  // of the line's picture. Rows of the line: where the frame differs from the background.
+  {
+    std::vector<int> differ(768, 0);
+    for (int y = 300; y < 600; ++y)
+      for (int x = 362; x < 662; ++x) {
+        const uint32_t a = shot[2264].at(x, y), b = demotest::pic("BG_SORA", x, y);
+        int d = 0;
+        for (int sh : {16, 8, 0}) d += std::abs(static_cast<int>((a >> sh) & 0xFF) - static_cast<int>((b >> sh) & 0xFF));
+        differ[y] += d > 6;
+      }
+    int lowest = 0, most = 0;
+    for (int y = 300; y < 600; ++y)
+      if (differ[y] > 0) lowest = y, most = std::max(most, differ[y]);
+    EXPECT_GT(most, 100) << "no line";
+    if (most > 100) {
+      std::string rows;
+      for (int y = lowest - 12; y <= lowest; ++y) rows += " " + std::to_string(differ[y]);
+      EXPECT_LE(differ[lowest] * 4, most) << "the last line ends in a cut (pixels of its lowest rows:" << rows << ")";
+      EXPECT_LE(differ[lowest - 1] * 2, most) << "the last line ends in a cut (pixels of its lowest rows:" << rows << ")";
+    }
+  }
   // ROLLMODE 0: the fade starts at frame 2265 (255 / 256 of 2264) and is black 255 frames later;
   // the next frame the roll has ended and the script shows its next page.
   EXPECT_NE(shot[2265].at(50, 50), shot[2264].at(50, 50));

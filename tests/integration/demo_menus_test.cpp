@@ -219,29 +219,35 @@ TEST(DemoMenus, AfterAReplayTheBarHasNoStrayQuitItem) {
     const char* what;
     std::string input;  // ends back where the replay was started, by frame `back`
     int back;
+    int replay;            // a frame of the replayed scene
+    demo::Rgb replay_bg;  // its background
   };
+  auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+  const std::string exit_button = at(demo::kOmakeExitX1 + demo::kOmakeButtonW / 2, (demo::kOmakeButtonY1 + demo::kOmakeButtonY2) / 2);
+  const std::string scene_item = at(demo::kOmakeItemX[0] + demo::kThumbW / 2, demo::kOmakeItemY + demo::kThumbH / 2);
+  const std::string node = at(demo::kTreeNodeX + 50, demo::kTreeNodeY[0] + 20);
   const Flow flows[] = {
       {"the extras page's scene replay",
        "5 drop " + scripts + "s12_omake.s\n"
-       "150 click 400 300\n"   // VIEWER 1
-       "300 click 730 550\n"   // its EXIT button
+       "150 click 400 300\n" +  // VIEWER 1
+       "300 click " + exit_button + "\n" +  // its EXIT button
        "450 click 400 300\n"   // VIEWER 1 again
        "600 rclick 400 300\n"  // closed
-       "750 click 400 300\n"   // VIEWER 2: the scene replay page
-       "840 move 140 160\n"
-       "850 click 140 160\n"   // replays S12_KAISO
+       "750 click 400 300\n" +  // VIEWER 2: the scene replay page
+       "840 move " + scene_item + "\n" +
+       "850 click " + scene_item + "\n" +  // replays S12_KAISO
        "1000 click 400 300\n", // its last page: back on the page
-       1100},
+       1100, 950, demo::kSolidOrange},
       {"the choice tree's scene",
        "5 drop " + scripts + "s17_kiroku.s\n"
        "150 click 400 300\n"
        "300 click 400 300\n"
-       "450 click 400 300\n"   // SELTREE
-       "550 click 150 120\n"   // the chapter
-       "600 click 150 120\n"   // its entry
-       "650 click 150 120\n"   // the seen scene: S17_KAISO replays
+       "450 click 400 300\n" +  // SELTREE
+       "550 click " + node + "\n" +  // the chapter
+       "600 click " + node + "\n" +  // its entry
+       "650 click " + node + "\n" +  // the seen scene: S17_KAISO replays
        "800 click 400 300\n",  // SELTREE CONTINUE: back in the tree
-       900},
+       900, 750, demo::kSolidSlate},
   };
   const int panel_x = demo::kPanelX + 30, panel_y = demo::kPanelY + 120;
   for (const Flow& f : flows) {
@@ -250,12 +256,14 @@ TEST(DemoMenus, AfterAReplayTheBarHasNoStrayQuitItem) {
     const int b = f.back;
     const std::string input = f.input + std::to_string(b) + " menu 終了\n" + std::to_string(b + 100) +
                               " menu ゲーム終了\n";
-    Played run = play(game.dir, input, b + 200, {b - 10, b + 50, b + 150});
+    Played run = play(game.dir, input, b + 200, {f.replay, b - 10, b + 50, b + 150});
     ASSERT_FALSE(run.result.killed);
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     SCOPED_TRACE("screenshots in " + game.dir);
-    const Shot before = run.shot(b - 10), stray = run.shot(b + 50), own = run.shot(b + 150);
-    ASSERT_TRUE(before.ok() && stray.ok() && own.ok());
+    const Shot replayed = run.shot(f.replay), before = run.shot(b - 10), stray = run.shot(b + 50), own = run.shot(b + 150);
+    ASSERT_TRUE(replayed.ok() && before.ok() && stray.ok() && own.ok());
+    EXPECT_TRUE(demotest::Near(replayed.at(512, 100), rgb(f.replay_bg), 2))
+        << "the scene did not replay: " << demotest::Hex(replayed.at(512, 100));
     EXPECT_FALSE(demotest::Near(before.at(panel_x, panel_y), rgb(demo::kPanelFill), 8));
     EXPECT_FALSE(demotest::Near(stray.at(panel_x, panel_y), rgb(demo::kPanelFill), 8))
         << "\"終了\" stayed on the bar after the replay and opened the quit panel";

@@ -126,6 +126,8 @@ std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y
 std::string yes_button() {
   return at(demo::kPanelYesX + demo::kPanelButtonW / 2, demo::kPanelButtonY + demo::kPanelButtonH / 2);
 }
+// Slot 1 of the save screen's page, near its top-left corner.
+std::string first_slot() { return at(demo::kSlotX0 + 10, demo::kSlotY0 + 10); }
 
 // The one-button panel with a text: its fill, text drawn over it, and the single button in the
 // middle (kind 10's place).
@@ -276,16 +278,16 @@ TEST_F(SaveFailure, AnAutoSaveIsToldOnceASessionAndEveryQuickSaveThePlayerAsksFo
 
 TEST_F(SaveFailure, ASaveOnTheSaveScreenThatCannotBeWrittenIsToldAndTheSlotKeepsItsPictureAndText) {
   // A save in slot 1 (page 1 of the save screen, opened from the menu bar).
-  run("5 drop " + kSaveScene + "\n100 menu セーブ\n150 click 30 70\n200 rclick 10 10\n", 260);
+  run("5 drop " + kSaveScene + "\n100 menu セーブ\n150 click " + first_slot() + "\n200 rclick 10 10\n", 260);
   const std::map<std::string, std::string> before = slot_files(dir());
   ASSERT_EQ(before.count("save01.sav"), 1u);
 
   // The second page; the save screen with the pointer over slot 1 (its thumbnail on the screen);
   // slot 1 overwritten after the question; the failure's panel closed; the pointer back.
   const demotest::RunResult r = run("5 drop " + kSaveScene +
-                                        "\n450 click 400 300\n500 menu セーブ\n550 move 30 70\n570 click 30 70\n600 move " +
+                                        "\n450 click 400 300\n500 menu セーブ\n550 move " + first_slot() + "\n570 click " + first_slot() + "\n600 move " +
                                         yes_button() + "\n610 click " + yes_button() +
-                                        "\n670 rclick 10 10\n690 move 30 70\n",
+                                        "\n670 rclick 10 10\n690 move " + first_slot() + "\n",
                                     720, [&] {
                                       std::vector<std::string> a;
                                       for (int f : {560, 650, 700})
