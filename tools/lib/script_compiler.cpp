@@ -1,6 +1,5 @@
 #include "script_compiler.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstring>
 
