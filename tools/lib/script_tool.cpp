@@ -227,16 +227,19 @@ bool build_changed(ScriptCompiler& compiler, const std::string& src, bool utf8, 
     status = 1;
     return false;  // an older compiled file would pack stale code
   }
+  // A compiled file that was up to date (its stamp matched, nothing compiled) is in file already.
   ParsedCompiledImage parsed;
-  if (read_os_file(out, file) != 0 ||
+  if ((written == 0 && read_os_file(out, file) != 0) ||
       !ParseCompiledImage(reinterpret_cast<const uint8_t*>(file.data()), file.size(), parsed)) {
     std::fprintf(stderr, "%s: not a compiled script\n", out.c_str());
     status = 1;
     return false;
   }
   // A stamp that cannot be written only means that the next build compiles the file again.
-  const std::string text = stamp_text(inputs, file);
-  if (written == 0) write_os_file_atomic(stamp, text.data(), text.size());
+  if (written == 0) {
+    const std::string text = stamp_text(inputs, file);
+    write_os_file_atomic(stamp, text.data(), text.size());
+  }
   image = CompiledScriptBytes(file);
   return true;
 }
