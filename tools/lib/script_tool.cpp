@@ -87,17 +87,19 @@ bool find_utf8_problem(const std::string& text, FileNote& note) {
       line_start = pos + 1;
     }
     const size_t n = utf8_sequence(text, pos);
-    char buf[96];
+    char code[16];
     if (n == 0) {
-      std::snprintf(buf, sizeof buf, "byte %zu of the line (0x%02X) is not UTF-8: is the source Shift-JIS? (then build without --utf8)",
-                    pos - line_start + 1, static_cast<unsigned char>(text[pos]));
-      note = {line, buf, false};
+      std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(text[pos]));
+      note = {line,
+              "byte " + std::to_string(pos - line_start + 1) + " of the line (" + code +
+                  ") is not UTF-8: is the source Shift-JIS? (then build without --utf8)",
+              false};
       return true;
     }
     std::string sjis;
     if (n > 1 && !utf8_to_sjis_strict(text.substr(pos, n), sjis)) {
-      std::snprintf(buf, sizeof buf, " (U+%04X) has no Shift-JIS form", code_point(text, pos, n));
-      note = {line, "the character " + text.substr(pos, n) + buf, false};
+      std::snprintf(code, sizeof code, "U+%04X", code_point(text, pos, n));
+      note = {line, "the character " + text.substr(pos, n) + " (" + code + ") has no Shift-JIS form", false};
       return true;
     }
     pos += n;
