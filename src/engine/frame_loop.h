@@ -40,6 +40,6 @@ enum BootStatus { BootOk = 0, BootQuit = 1, BootKitFailed = 2 };
 // The whole program: returns the process exit status: 0, or 1 when the folder holds no
 // "_CONFIG.VRO" or boot found no script archive or start script (each said on standard error).
 int EngineMain();
-// The exit steps after the loop: logs, leaving exclusive full screen, the system save file,
-// kit end. Each step runs even when an earlier one failed.
+// The exit steps after the loop: leaving exclusive full screen, the system save file, the
+// message of a save that failed, logs, kit end. Each step runs even when an earlier one failed.
 void RunExitSequence();

@@ -238,17 +238,22 @@ void sync_folder(const std::string& dir) {
   }
 }
 
-// Opens a temporary file next to target; returns the FILE* and its name.
-FILE* open_temp_for(const std::string& target, std::string& temp_name) {
-  std::string dir = parent_of(target);
+// Makes a new empty file of its own next to target, named "." + target's name (its first 200
+// bytes) + ".tmp-" + six letters or digits: the form remove_leftover_temp_files knows. Its
+// descriptor and name, or -1 (the error kept).
+int make_temp_beside(const std::string& target, std::string& temp_name) {
   std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
   if (base.size() > 200) base.resize(200);
-  std::string templ = join_os(dir, "." + base + ".tmp-XXXXXX");
-  int fd = mkostemp(templ.data(), O_CLOEXEC);
-  if (fd < 0) {
-    failed_with(errno);
-    return nullptr;
-  }
+  temp_name = join_os(parent_of(target), "." + base + ".tmp-XXXXXX");
+  const int fd = mkostemp(temp_name.data(), O_CLOEXEC);
+  return fd < 0 ? failed_with(errno) : fd;
+}
+
+// Opens a temporary file next to target; returns the FILE* and its name.
+FILE* open_temp_for(const std::string& target, std::string& temp_name) {
+  std::string templ;
+  int fd = make_temp_beside(target, templ);
+  if (fd < 0) return nullptr;
   struct stat st{};
   mode_t mode = (0666 & ~process_umask());
   if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
@@ -482,12 +487,10 @@ int move_file_aside(std::string_view path, std::string& aside_name, int path_fla
   if (!resolve_path(path, os, path_flags)) return failed_with(EINVAL);
   if (lstat(os.c_str(), &st) != 0) return failed_with(errno);
   if (!S_ISREG(st.st_mode)) return failed_with(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  const size_t slash = os.rfind('/');
-  const std::string base = os.substr(slash == std::string::npos ? 0 : slash + 1);
-  // mkostemp makes the name ours; the rename then replaces the empty file it made.
-  std::string aside = join_os(parent_of(os), "." + base + ".tmp-XXXXXX");
-  const int fd = mkostemp(aside.data(), O_CLOEXEC);
-  if (fd < 0) return failed_with(errno);
+  // The name is made ours first; the rename then replaces the empty file made with it.
+  std::string aside;
+  const int fd = make_temp_beside(os, aside);
+  if (fd < 0) return -1;
   close(fd);
   if (rename(os.c_str(), aside.c_str()) != 0) {
     const int err = errno;
@@ -635,7 +638,7 @@ int write_file_atomic(std::string_view path, std::string_view bytes, int path_fl
 int remove_leftover_temp_files(std::string_view folder, bool (*is_target)(std::string_view name), int path_flags) {
   std::string os;
   if (!is_target || !resolve_path(folder, os, path_flags)) return 0;
-  // The names open_temp_for makes: "." + target + ".tmp-" + the six characters of mkostemp.
+  // The names make_temp_beside makes: "." + target + ".tmp-" + the six characters of mkostemp.
   static constexpr char kInfix[] = ".tmp-";
   constexpr size_t kInfixLen = sizeof kInfix - 1, kRandomLen = 6;
   std::vector<std::string> leftovers;

@@ -1,6 +1,5 @@
 #include "script_compiler.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -822,14 +821,15 @@ void FileCompiler::compile_choice_header(const std::string& line, const std::str
 
 void FileCompiler::compile_command(const std::string& line) {
   const size_t keep = web_address_slashes(line);
-  std::string body = remove_chars(cut_comment(line.substr(1), 0, keep == std::string::npos ? keep : keep - 1), false);
+  const std::string text = cut_comment(line.substr(1), 0, keep == std::string::npos ? keep : keep - 1);
+  std::string body = remove_chars(text, false);
   std::string upper_body = upper(body);
   int k = FindCommandKeyword(upper_body);
   if (CommandKeywordTable[k].opcode == OP_UNKNOWN_COMMAND || CommandKeywordTable[k].opcode == OP_CJMP) {
     std::string word = trim_front(upper_body);
     size_t end = 0;
     while (end < word.size() && !is_blank(word[end]) && word[end] != ',' && word[end] != ':') ++end;
-    const std::string note = missing_blank_note(upper(cut_comment(line.substr(1), 0, keep == std::string::npos ? keep : keep - 1)));
+    const std::string note = missing_blank_note(upper(text));
     if (CommandKeywordTable[k].opcode == OP_CJMP)
       error(std::string(kMsgSyntax) + line + " (CJMP starts a choice block on a line of its own)");
     else if (!note.empty())

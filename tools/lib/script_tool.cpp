@@ -87,17 +87,19 @@ bool find_utf8_problem(const std::string& text, FileNote& note) {
       line_start = pos + 1;
     }
     const size_t n = utf8_sequence(text, pos);
-    char buf[96];
+    char code[16];
     if (n == 0) {
-      std::snprintf(buf, sizeof buf, "byte %zu of the line (0x%02X) is not UTF-8: is the source Shift-JIS? (then build without --utf8)",
-                    pos - line_start + 1, static_cast<unsigned char>(text[pos]));
-      note = {line, buf, false};
+      std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(text[pos]));
+      note = {line,
+              "byte " + std::to_string(pos - line_start + 1) + " of the line (" + code +
+                  ") is not UTF-8: is the source Shift-JIS? (then build without --utf8)",
+              false};
       return true;
     }
     std::string sjis;
     if (n > 1 && !utf8_to_sjis_strict(text.substr(pos, n), sjis)) {
-      std::snprintf(buf, sizeof buf, " (U+%04X) has no Shift-JIS form", code_point(text, pos, n));
-      note = {line, "the character " + text.substr(pos, n) + buf, false};
+      std::snprintf(code, sizeof code, "U+%04X", code_point(text, pos, n));
+      note = {line, "the character " + text.substr(pos, n) + " (" + code + ") has no Shift-JIS form", false};
       return true;
     }
     pos += n;
@@ -227,16 +229,19 @@ bool build_changed(ScriptCompiler& compiler, const std::string& src, bool utf8, 
     status = 1;
     return false;  // an older compiled file would pack stale code
   }
+  // A compiled file that was up to date (its stamp matched, nothing compiled) is in file already.
   ParsedCompiledImage parsed;
-  if (read_os_file(out, file) != 0 ||
+  if ((written == 0 && read_os_file(out, file) != 0) ||
       !ParseCompiledImage(reinterpret_cast<const uint8_t*>(file.data()), file.size(), parsed)) {
     std::fprintf(stderr, "%s: not a compiled script\n", out.c_str());
     status = 1;
     return false;
   }
   // A stamp that cannot be written only means that the next build compiles the file again.
-  const std::string text = stamp_text(inputs, file);
-  if (written == 0) write_os_file_atomic(stamp, text.data(), text.size());
+  if (written == 0) {
+    const std::string text = stamp_text(inputs, file);
+    write_os_file_atomic(stamp, text.data(), text.size());
+  }
   image = CompiledScriptBytes(file);
   return true;
 }
