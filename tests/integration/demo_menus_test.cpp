@@ -134,10 +134,11 @@ TEST(DemoMenus, NameEntryRefusesSingleByteNamesAndKeepsAJapaneseOne) {
   SCOPED_TRACE("screenshots in " + game.dir);
   const int panel_x = demo::kPanelX + 30, panel_y = demo::kPanelY + 150;
   // Before the entry the page tells the rule the entry keeps (full-width characters only; a name
-  // with a half-width one is erased): two lines after the two about the menus.
+  // with a half-width one is erased): a line after the two about the menus. The page keeps to
+  // three lines: one that filled the window's four would be drawn with a squeezed line pitch.
   Shot page = run.shot(140);
   ASSERT_TRUE(page.ok());
-  for (int line = 0; line < 4; ++line)
+  for (int line = 0; line < 3; ++line)
     EXPECT_GE(demotest::CountLightPixels(page, demo::kTextX, demo::kTextY + 12 + 30 * line, demo::kTextW, 24, 200), 100)
         << "no line " << line + 1 << " on the page before the entry";
   Shot refused = run.shot(185);
