@@ -170,6 +170,17 @@ class HostSdl : public ::testing::Test {
     SDL_GetWindowPosition(w, x, y);
   }
 
+  // Reads single pixels of the window as the X server shows them, from where the window stands
+  // now (all ones when the pixel cannot be read).
+  auto window_pixel_reader() {
+    int ox = 0, oy = 0;
+    window_origin(&ox, &oy);
+    return [this, ox, oy](int x, int y) {
+      std::vector<uint32_t> p = xlib_.grab(ox + x, oy + y, 1, 1);
+      return p.empty() ? 0xFFFFFFFFu : p[0];
+    };
+  }
+
   testsupport::PrivateXServer x_;
   Xlib xlib_;
 };
@@ -253,12 +264,7 @@ TEST_F(HostSdl, PresentsAChangedPictureAtOnceAndAStillOneNotAgain) {
   ASSERT_EQ(kit_init(), 0);
   fill_rect(0, 0, 320, 240, 0xFF0000);
   settle(60);  // the window is mapped, exposed and focused meanwhile
-  int ox = 0, oy = 0;
-  window_origin(&ox, &oy);
-  auto pixel = [&](int x, int y) {
-    std::vector<uint32_t> p = xlib_.grab(ox + x, oy + y, 1, 1);
-    return p.empty() ? 0xFFFFFFFFu : p[0];
-  };
+  auto pixel = window_pixel_reader();
   ASSERT_TRUE(near_colour(pixel(160, 120), 0xFF0000)) << std::hex << pixel(160, 120);
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -307,12 +313,7 @@ TEST_F(HostSdl, MinimisedWindowDrawsAndShowsNothingAtTheSamePace) {
   set_blend_mode(1, 255);
   ASSERT_EQ(draw_box(0, 0, 320, 240, 0xFF0000, 1), 0);
   settle(30);
-  int ox = 0, oy = 0;
-  window_origin(&ox, &oy);
-  auto pixel = [&](int x, int y) {
-    std::vector<uint32_t> p = xlib_.grab(ox + x, oy + y, 1, 1);
-    return p.empty() ? 0xFFFFFFFFu : p[0];
-  };
+  auto pixel = window_pixel_reader();
   ASSERT_TRUE(near_colour(pixel(160, 120), 0xFF0000)) << std::hex << pixel(160, 120);
   auto back = [] {
     BackBufferView v = get_back_buffer();
