@@ -139,7 +139,12 @@ void poll_window_size() {
     set_window_extend_rate(WindowScale, -1.0);
     return;
   }
-  if (r != 1.0 && StandardSizeItemShown == 0) {
+  // "標準サイズ" stands in the bar while the window is scaled, and goes when the player has
+  // brought it back to the game's size.
+  if (r == 1.0) {
+    delete_menu_item(MenuTexts().standard_size);
+    StandardSizeItemShown = 0;
+  } else if (StandardSizeItemShown == 0) {
     add_menu_item(MenuTexts().standard_size);
     StandardSizeItemShown = 1;
   }

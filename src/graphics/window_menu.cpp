@@ -23,11 +23,16 @@ const WindowMenuTexts& MenuTexts() {
 void BuildWindowMenu(int add) {
   const WindowMenuTexts& m = MenuTexts();
   clear_menu();
+  // The flag says whether "標準サイズ" stands in the bar, so that the next resize offers it again.
+  StandardSizeItemShown = 0;
   if (ScreenMode != 0) return;
   if (add == 1) {
     for (const std::string* t : {&m.game_end, &m.to_title, &m.save, &m.load, &m.settings, &m.maximise})
       add_menu_item(*t);
-    if (WindowScale != 1.0) add_menu_item(m.standard_size);
+    if (WindowScale != 1.0) {
+      add_menu_item(m.standard_size);
+      StandardSizeItemShown = 1;
+    }
     if (SysVar[S_PlayState] == 2) add_menu_item(m.replay_end, m.quit);
   }
   auto grey = [](const std::string& t) { set_menu_item_enabled(t, 0); };

@@ -651,8 +651,11 @@ int load_slot(int slot) {
   TextCursor.column = SysVar[S_TextCursorColumn];
   TextCursor.line = SysVar[S_TextCursorLine];
 
-  // 25.-27.
+  // 25.-27. A slot is only ever written after the script set its save rules, and the saved S0
+  // is back: the menu bar and the quick save follow it at once, also when the game was loaded
+  // from a title that never set rules of its own.
   JustLoaded = 1;
+  ScriptMenuReady = 1;
   UpdateMenuItemStates(0);
   StartTransition(15);
   SetMaskImage(f[SsMaskName]);
