@@ -491,8 +491,8 @@ Picture make_battle_frame() {
   };
   plate(34, 20, 399, 54);    // the player's HP bar
   plate(625, 20, 990, 54);   // the enemy's
-  plate(82, 60, 296, 100);   // the names
-  plate(710, 60, 924, 100);
+  for (int side = 0; side < 2; ++side)  // the names
+    plate(kBattleNamePlateX0[side], kBattleNamePlateY0, kBattleNamePlateX1[side], kBattleNamePlateY1);
   plate(396, 211, 436, 650);  // the charge gauge and its name
   plate(588, 211, 628, 650);  // the enemy's wait bar and its name
   const Rgb white{255, 255, 255};

@@ -330,6 +330,12 @@ inline constexpr Rgb kBattleGauge{250, 200, 40};
 // kBattlePlateAlpha.
 inline constexpr Rgb kBattlePlate{20, 24, 40};
 inline constexpr int kBattlePlateAlpha = 200;
+// The plates behind the two names. The engine draws each name centred into its 234 x 60 picture
+// 8 rows down, so the glyphs of the 24-pixel text stand at about y 77..105: each plate is
+// centred on its name picture's middle (x 189 and 817) and on the glyphs' rows, 9 rows clear of
+// them above and below.
+inline constexpr int kBattleNamePlateY0 = 68, kBattleNamePlateY1 = 114;
+inline constexpr int kBattleNamePlateX0[2] = {82, 710}, kBattleNamePlateX1[2] = {296, 924};
 // The engine's places: the HP bars (357 x 26) at (38, 24) and (629, 24), the name images (234 x 60)
 // at (72, 61) and (700, 61), the charge gauge at x 400..432 and the enemy's wait bar at x 592..624,
 // both from y 215 to 626.

@@ -4,6 +4,7 @@
 // reaches the script (V100, copied to V31 after MAP).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,15 +55,46 @@ TEST(DemoBattle, EveryPartOfTheBattleIsOnTheScreenAndLabelled) {
     EXPECT_TRUE(demotest::Near(s.at(x, y), c, tol)) << "at (" << x << ", " << y << "): " << demotest::Hex(s.at(x, y))
                                                     << ", expected " << demotest::Hex(c);
   };
-  const uint32_t sky_plate = demotest::blend(demotest::pic("BG_SORA", 90, 64), rgb(demo::kBattlePlate), demo::kBattlePlateAlpha);
-
   // The two names on their plates (name images of 234 x 60 at (72, 61) and (700, 61)): the
   // player's "ヴォルラン", the enemy's "はるスライム", each centred, so text on both sides of the middle.
-  near(90, 64, sky_plate);
   EXPECT_GE(light(s, 72, 61, 189, 121), 60) << "no player's name";
   EXPECT_GE(light(s, 189, 61, 306, 121), 60) << "no player's name";
   EXPECT_GE(light(s, 700, 61, 817, 121), 60) << "no enemy's name";
   EXPECT_GE(light(s, 817, 61, 934, 121), 60) << "no enemy's name";
+  // Each name stands on its plate in BT_FRAME2: every pixel of the name picture's area that is not
+  // the background under the frame (the glyphs and their dark edges) lies on the plate, and the
+  // glyphs stand in the plate's middle rows, the plate showing above and below them.
+  for (int side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side == 0 ? "the player's name" : "the enemy's name");
+    const int nx = side == 0 ? 72 : 700, ny = 61, mid = nx + 117;
+    auto frame_alpha = [](int x, int y) {
+      int a = 0;
+      demotest::pic("BT_FRAME2", x, y, &a);
+      return a;
+    };
+    int name = 0, off_plate = 0, top = 768, bottom = -1;
+    for (int y = ny; y < ny + 60; ++y)
+      for (int x = nx; x < nx + 234; ++x) {
+        int a = 0;
+        const uint32_t frame = demotest::pic("BT_FRAME2", x, y, &a);
+        if (demotest::Near(s.at(x, y), demotest::blend(demotest::pic("BG_SORA", x, y), frame, a), 4)) continue;
+        ++name;
+        top = std::min(top, y), bottom = std::max(bottom, y);
+        if (a < demo::kBattlePlateAlpha || !demotest::Near(frame, rgb(demo::kBattlePlate), 2)) ++off_plate;
+      }
+    ASSERT_GE(name, 300) << "no name";
+    // The plate's rows at the name picture's middle column, from the name's middle row up and down.
+    const int centre = (top + bottom) / 2;
+    int plate_top = centre, plate_bottom = centre;
+    while (frame_alpha(mid, plate_top - 1) > 0) --plate_top;
+    while (frame_alpha(mid, plate_bottom + 1) > 0) ++plate_bottom;
+    ASSERT_GT(frame_alpha(mid, centre), 0) << "no plate behind the name's middle row " << centre;
+    EXPECT_EQ(off_plate, 0) << "the name (rows " << top << ".." << bottom << ") runs past its plate (rows " << plate_top
+                            << ".." << plate_bottom << ")";
+    EXPECT_NEAR((top + bottom) / 2.0, (plate_top + plate_bottom) / 2.0, 4.0) << "the name is not in the plate's middle";
+    EXPECT_GE(top - plate_top, 3) << "no plate above the name";
+    EXPECT_GE(plate_bottom - bottom, 3) << "no plate below the name";
+  }
   // The player is the knight the name tells of, the enemy the slime.
   near(demo::kKnightProbeX, demo::kKnightProbeY, rgb(demo::kKnightArmour));
   near(demo::kSlimeProbeX, demo::kSlimeProbeY, rgb(demo::kSlime));

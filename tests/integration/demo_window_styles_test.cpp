@@ -1,8 +1,8 @@
 // The text window's three styles in the demo's first lap (demo/headless-input.txt) through
 // varo-headless: the quick buttons and the click-wait mark stand where the engine puts them in
 // each style, and the demo's settings and pictures keep them clear of the text and of the
-// window's border: the normal window (a page of s01), the full-screen text of s07 (TW_MODE 1) and
-// the named window picture of s08 (CHG_TW).
+// window's border: the normal window (a page of s01), the full-screen text of s07 (TW_MODE 1, a
+// page whose second message wraps) and the named window picture of s08 (CHG_TW).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,21 +79,56 @@ TEST(DemoWindowStyles, QuickButtonsAndTheClickWaitMarkClearOfTextAndBorder) {
   }
   {
     // Full-screen text: the style's window is the whole screen from (0, 0) with the text from
-    // (24, 30), 30 rows a line; the page holds three lines.
+    // (24, 20), 30 rows a line. The page holds two messages on three rows: the second message
+    // wraps, its last two characters on the third row.
     SCOPED_TRACE("the full-screen text (s07, page 5)");
     const Shot s = shot(3740);
     ASSERT_TRUE(s.ok());
-    EXPECT_EQ(count(s, rgb(demo::kQuickNormal), 8, 0, 30, demo::kScreenW, 660), 0) << "quick buttons over the full-screen text";
+    EXPECT_EQ(count(s, rgb(demo::kQuickNormal), 8, 0, 20, demo::kScreenW, 660), 0) << "quick buttons over the full-screen text";
     for (int i = 0; i < 3; ++i)
       EXPECT_TRUE(demotest::Near(s.at(button_x(i) + demo::kQuickProbe, kButtonY + demo::kQuickProbe), rgb(demo::kQuickNormal), 3))
           << "quick button " << i << " is not below the text";
-    // The engine puts the mark at the window's left edge, one line pitch below the top of the
-    // page's last line measured from the window's top: with the text 30 rows down, level with the
-    // last line (the third: rows 102..125), in the margin in front of it.
-    EXPECT_GE(mark(s, 0, 102, 24, 126), 20) << "no mark in front of the last line";
+    // The text's rows: runs of rows with text-coloured pixels, apart by a row without.
+    struct Run {
+      int top, bottom;
+    };
+    std::vector<Run> rows;
+    for (int y = 0; y < 300; ++y) {
+      if (demotest::CountLightPixels(s, 24, y, 976, 1, 200) == 0) continue;
+      if (!rows.empty() && rows.back().bottom == y - 1)
+        rows.back().bottom = y;
+      else
+        rows.push_back({y, y});
+    }
+    ASSERT_EQ(rows.size(), 3u) << "not three rows of text";
+    // The wrap: the second message fills the second row to the text area's right end and leaves
+    // two characters (up to x 24 + 4 x 24) for the third.
+    EXPECT_GT(demotest::CountLightPixels(s, 900, rows[1].top, 84, rows[1].bottom - rows[1].top + 1, 200), 20)
+        << "the second row does not run to the right end";
+    EXPECT_EQ(demotest::CountLightPixels(s, 24 + 4 * 24, rows[2].top, 860, rows[2].bottom - rows[2].top + 1, 200), 0)
+        << "the third row holds more than the wrapped end";
+    // The last row's glyph rows, as a whole row of text stands there: the first row's, two line
+    // pitches down (the third row's own two characters stand lower than a whole row's ink).
+    const int pitch = rows[1].top - rows[0].top;
+    const int last_top = rows[0].top + 2 * pitch, last_bottom = rows[0].bottom + 2 * pitch;
+    // The engine puts the mark at the window's left edge, its top one line pitch below the top
+    // of the last line's cell measured from the window's top: level with the last line, in the
+    // margin in front of it, not between the second and the third row.
+    int mark_top = -1, mark_bottom = -1;
+    for (int y = 0; y < demo::kScreenH; ++y)
+      if (mark(s, 0, y, 24, y + 1) > 0) {
+        if (mark_top < 0) mark_top = y;
+        mark_bottom = y;
+      }
+    ASSERT_GE(mark_top, 0) << "no mark in the margin";
+    EXPECT_GE(mark_top, last_top) << "the mark reaches above the last line (rows " << last_top << ".." << last_bottom << ")";
+    EXPECT_LE(mark_bottom, last_bottom) << "the mark reaches below the last line (rows " << last_top << ".." << last_bottom
+                                        << ")";
+    // The mark's triangle bobs 6 rows; its middle stays within 4 rows of the line's.
+    EXPECT_NEAR((mark_top + mark_bottom) / 2.0, (last_top + last_bottom) / 2.0, 4.0)
+        << "the mark (rows " << mark_top << ".." << mark_bottom << ") is not level with the last line";
     EXPECT_EQ(mark(s, 24, 0, demo::kScreenW, demo::kScreenH), 0) << "a mark elsewhere";
-    EXPECT_EQ(demotest::CountLightPixels(s, 0, 30, 24, 600, 200), 0) << "text in the mark's margin";
-    EXPECT_GE(demotest::CountLightPixels(s, 24, 102, 400, 24, 200), 100) << "no third line";
+    EXPECT_EQ(demotest::CountLightPixels(s, 0, 20, 24, 600, 200), 0) << "text in the mark's margin";
   }
   {
     // The named window of CHG_TW: its picture carries a gutter down its left side (window x

@@ -407,6 +407,9 @@ TEST(AuthoringGuide, NamesEverySettingsKey) {
 
 namespace {
 
+// The name plate the guide asks for: SYS_NP of 200 x 36.
+constexpr int kSmallGamePlateW = 200, kSmallGamePlateH = 36;
+
 // The pictures and sounds the small game asks its author to bring, drawn and synthesised here.
 void bring_small_game_media(const std::string& dir) {
   auto picture = [&](const std::string& name, int w, int h, auto colour) {
@@ -428,7 +431,7 @@ void bring_small_game_media(const std::string& dir) {
     p[0] = 180, p[1] = 150, p[2] = 255, p[3] = in ? 255 : 0;
   });
   picture("SYS_TW", 780, 150, flat(80, 20, 10, 200));
-  picture("SYS_NP", 200, 36, flat(20, 20, 120, 220));
+  picture("SYS_NP", kSmallGamePlateW, kSmallGamePlateH, flat(20, 20, 120, 220));
   auto sound = [&](const std::string& path, double hz, double seconds) {
     std::string ogg;
     ASSERT_TRUE(vtool::encode_ogg_vorbis(vtool::make_sine(22050, 1, seconds, hz, 8000), ogg));
@@ -440,10 +443,22 @@ void bring_small_game_media(const std::string& dir) {
   sound("ogm/BGM01.OGG", 440, 3.0);
 }
 
-// Builds the small game in dir from the guide's own files and commands; first_text_to_blanks
-// replaces the first text line of its first script by as many full-width blanks (the same
-// page without its glyphs). Returns the output of the last command (the headless run).
-Outcome make_small_game(const std::string& dir, bool first_text_to_blanks) {
+// What a variant of the small game shows in full-width blanks instead: nothing, the first text
+// line of its first script, or the player names of its settings file (the speaker's name).
+enum class Blank { kNothing, kFirstText, kNames };
+
+// The same count of full-width blanks as text has characters (text is UTF-8).
+std::string blanks_for(const std::string& text) {
+  std::string blanks;
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) blanks += "　";
+  return blanks;
+}
+
+// Builds the small game in dir from the guide's own files and commands, with what blank names
+// shown as blanks (the same page without those glyphs). Returns the output of the last command
+// (the headless run).
+Outcome make_small_game(const std::string& dir, Blank blank = Blank::kNothing) {
   bring_small_game_media(dir);
   std::string commands;
   for (const Example& e : examples()) {
@@ -453,22 +468,31 @@ Outcome make_small_game(const std::string& dir, bool first_text_to_blanks) {
       continue;
     }
     std::string text = e.text;
-    if (first_text_to_blanks && e.kind == "script") {
+    if ((blank == Blank::kFirstText && e.kind == "script") || (blank == Blank::kNames && e.kind == "config")) {
       std::istringstream in(e.text);
       std::string out, line;
       bool done = false;
       while (std::getline(in, line)) {
         const std::string special = "@*!<>:{}=\\#/;";
-        if (!done && !line.empty() && special.find(line[0]) == std::string::npos) {
-          std::string blanks;
-          for (size_t i = 0; i < line.size(); ++i)
-            if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) blanks += "　";
-          line = blanks;
+        if (!done && blank == Blank::kFirstText && !line.empty() && special.find(line[0]) == std::string::npos) {
+          line = blanks_for(line);
+          done = true;
+        }
+        if (!done && blank == Blank::kNames && line.rfind("DefaultNames", 0) == 0) {
+          // Each name of the list becomes as many blanks.
+          const size_t eq = line.find('=');
+          std::string names = line.substr(eq + 1), blanked;
+          std::istringstream list(names);
+          for (std::string name; std::getline(list, name, ',');) {
+            const size_t a = name.find_first_not_of(' '), b = name.find_last_not_of(' ');
+            blanked += std::string(blanked.empty() ? " " : ", ") + (a == std::string::npos ? "" : blanks_for(name.substr(a, b - a + 1)));
+          }
+          line = line.substr(0, eq + 1) + blanked;
           done = true;
         }
         out += line + "\n";
       }
-      EXPECT_TRUE(done) << e.where() << ": no text line";
+      EXPECT_TRUE(done) << e.where() << (blank == Blank::kFirstText ? ": no text line" : ": no DefaultNames line");
       text = out;
     }
     EXPECT_TRUE(testsupport::write_file(dir + "/" + e.file, text)) << e.where();
@@ -508,9 +532,9 @@ TEST(AuthoringGuide, SmallGameIsBuiltFromItsOwnCommandsAndShowsItsFirstText) {
   ASSERT_NE(shot, "") << "the small game's commands write no --shot";
   const std::string a = testsupport::make_temp_dir("guide-game");
   const std::string b = testsupport::make_temp_dir("guide-blank");
-  Outcome ra = make_small_game(a, false);
+  Outcome ra = make_small_game(a);
   ASSERT_EQ(ra.status, 0) << ra.err;
-  Outcome rb = make_small_game(b, true);
+  Outcome rb = make_small_game(b, Blank::kFirstText);
   ASSERT_EQ(rb.status, 0) << rb.err;
   // Nothing the game itself names is missing.
   for (const char* name : {"BG01", "SYS_TW", "SYS_NP", "KANE", "BGM01", "_START"})
@@ -536,19 +560,77 @@ TEST(AuthoringGuide, SmallGameIsBuiltFromItsOwnCommandsAndShowsItsFirstText) {
   EXPECT_EQ(outside, 0);
 }
 
-// Each input example drives the small game in varo-headless without a complaint.
+// The small game's speaker name stands on its name plate: the first page differs from the same
+// game whose player names are blanks only inside the plate picture SYS_NP, which the settings
+// file places from the window's corner.
+TEST(AuthoringGuide, SmallGameNameStandsOnItsPlate) {
+  const std::string shot = first_shot_name();
+  ASSERT_NE(shot, "") << "the small game's commands write no --shot";
+  const std::string a = testsupport::make_temp_dir("guide-game");
+  const std::string c = testsupport::make_temp_dir("guide-noname");
+  Outcome ra = make_small_game(a);
+  ASSERT_EQ(ra.status, 0) << ra.err;
+  Outcome rc = make_small_game(c, Blank::kNames);
+  ASSERT_EQ(rc.status, 0) << rc.err;
+  const DecodedImage page = read_png(a + "/game/" + shot), blank = read_png(c + "/game/" + shot);
+  ASSERT_EQ(page.width, blank.width);
+  ASSERT_EQ(page.height, blank.height);
+  std::string config;
+  ASSERT_TRUE(testsupport::read_file(a + "/game/_CONFIG.VRO", config));
+  DecodeConfigFile(reinterpret_cast<const uint8_t*>(config.data()), config.size());
+  const int px = EngineConfig.TextWindowLayout[6] + EngineConfig.NamePlateOffset[0];
+  const int py = EngineConfig.TextWindowLayout[7] + EngineConfig.NamePlateOffset[1];
+  int name = 0, outside = 0, top = page.height, bottom = -1;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) {
+      const size_t at = (static_cast<size_t>(y) * page.width + x) * 4;
+      if (std::memcmp(&page.bgra[at], &blank.bgra[at], 4) == 0) continue;
+      ++name;
+      top = std::min(top, y), bottom = std::max(bottom, y);
+      if (x < px || x >= px + kSmallGamePlateW || y < py || y >= py + kSmallGamePlateH) ++outside;
+    }
+  EXPECT_GT(name, 100) << "the first page shows no speaker's name";
+  EXPECT_EQ(outside, 0) << "the name (rows " << top << ".." << bottom << ") runs past its plate (rows " << py << ".."
+                        << py + kSmallGamePlateH - 1 << ")";
+}
+
+// Each input example drives the small game in varo-headless without a complaint, and does what
+// its first comment line says: the variables and files its run leaves (the table below holds
+// one row for each input example of the guide).
 TEST(AuthoringGuide, EveryInputExampleDrivesTheSmallGame) {
+  const struct {
+    const char* file;
+    std::vector<std::string> vars;   // "NAME VALUE" lines of --dump-vars
+    std::vector<std::string> files;  // files in the game folder afterwards
+  } expected[] = {
+      // The first page turned, the first choice (空を見る: V2 = 1) taken, then a quick save into
+      // the first slot of the quick-save page.
+      {"clicks.txt", {"V2 1"}, {"save/save91.sav"}},
+  };
   const std::string dir = testsupport::make_temp_dir("guide-input");
-  Outcome built = make_small_game(dir, false);
+  Outcome built = make_small_game(dir);
   ASSERT_EQ(built.status, 0) << built.err;
   int driven = 0;
   for (const Example& e : examples()) {
     if (e.kind != "input") continue;
     SCOPED_TRACE(e.where());
-    ASSERT_TRUE(write_example(dir + "/game", e));
-    Outcome r = run(dir + "/game", "varo-headless --frames 1200 --input '" + e.file + "'");
+    const std::string game = dir + "/game";
+    fs::remove_all(game + "/save");
+    ASSERT_TRUE(write_example(game, e));
+    Outcome r = run(game, "varo-headless --frames 1200 --input '" + e.file + "' --dump-vars vars.txt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find(e.file + ":"), std::string::npos) << r.err;
+    std::string vars;
+    ASSERT_TRUE(testsupport::read_file(game + "/vars.txt", vars));
+    bool known = false;
+    for (const auto& x : expected) {
+      if (e.file != x.file) continue;
+      known = true;
+      for (const std::string& v : x.vars)
+        EXPECT_NE(("\n" + vars).find("\n" + v + "\n"), std::string::npos) << "no \"" << v << "\" after the run:\n" << vars;
+      for (const std::string& f : x.files) EXPECT_TRUE(fs::exists(game + "/" + f)) << f << " was not written";
+    }
+    EXPECT_TRUE(known) << e.file << " has no row of what its run leaves in this test";
     ++driven;
   }
   EXPECT_GE(driven, 1);
