@@ -1,11 +1,14 @@
 #include "interpreter/script_interp.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "core/loop_hooks.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
+#include "core/save_format.h"
 
 #include "extras/extras.h"
 #include "graphics/picture_cache.h"
@@ -134,6 +137,21 @@ class RunningPlace {
   std::string name_;
   int32_t line_;
 };
+
+// The script places (script name, source line) whose slot number was already reported.
+std::set<std::pair<std::string, int32_t>> SlotErrorPlaces;
+
+// A slot, channel or name field that a command names: false when it lies outside lo..hi, which
+// the engine holds. The command then does what its own unit does with such a number (mostly
+// nothing), and the script goes on. The place is reported once per session, however often it
+// runs (a loop, a command the script passes each frame): "KEYWORD: what N out of range (lo..hi)".
+bool slot_in_range(int value, int lo, int hi, const char* keyword, const char* what) {
+  if (value >= lo && value <= hi) return true;
+  if (SlotErrorPlaces.emplace(RunningScriptName, RunningScriptLine).second)
+    ReportScriptError(1, std::string(keyword) + ": " + what + " " + std::to_string(value) + " out of range (" +
+                             std::to_string(lo) + ".." + std::to_string(hi) + ")");
+  return false;
+}
 
 // Broken code or nesting: the script stops (a sub-script ends instead).
 int stop_broken(int c, const char* message) {
@@ -386,7 +404,7 @@ int RunScriptInstruction(int context) {
     case OP_SELOOP: {
       std::string name = r.str();
       int ch = r.u8();
-      if (r.bad) break;
+      if (r.bad || !slot_in_range(ch, 0, kLoopSeChannels - 1, "SELOOP", "loop channel")) break;
       if (name == "0") name.clear();
       PlayLoopSE(name, ch);
       break;
@@ -394,6 +412,8 @@ int RunScriptInstruction(int context) {
     case OP_SEOFF: {
       int ch = r.u8();
       if (r.bad) break;
+      // Another channel stops nothing (the loop sound unit forgets the loop's name all the same).
+      if (ch != 255) slot_in_range(ch, 0, kLoopSeChannels - 1, "SEOFF", "loop channel");
       StopLoopSE(ch);
       if (ch == 255) StopSEWithFade();
       break;
@@ -728,7 +748,7 @@ int RunScriptInstruction(int context) {
       if (r.bad) break;
       if (n == 0)
         OpenSaveLoadScreen(0, 0);
-      else
+      else if (slot_in_range(n, kSlotMin, kSlotMax, "LOAD", "save slot"))
         LoadGame(n);
       flow = STOP;
       break;
@@ -738,9 +758,13 @@ int RunScriptInstruction(int context) {
       int16_t idx = r.str_index(text);
       int field = r.u8();
       if (r.bad) break;
+      flow = STOP;
+      // The name entry edits player names 1..4 only.
+      if (!slot_in_range(field, 0, static_cast<int>(std::size(EngineConfig.EngineConfigNames)) - 1, "SETNAME",
+                         "name field"))
+        break;
       NameEntryField = field;
       OpenConfirmPanel(idx < 0 ? GetPanelMessage("CHANGE_NAME") : text, 1);
-      flow = STOP;
       break;
     }
     case OP_CONFIG:
@@ -799,21 +823,24 @@ int RunScriptInstruction(int context) {
       int x = r.i16(), y = r.i16();
       r.u8();  // a last byte the object does not use
       if (r.bad) break;
-      SetObject(slot, sjis_upper(name), x, y);
+      if (slot_in_range(slot, 0, kLayerObjects - 1, "OBJ_SET", "layer object")) SetObject(slot, sjis_upper(name), x, y);
       run_on();
       break;
     }
     case OP_OBJ_DEL: {
       int slot = r.u8();
       if (r.bad) break;
-      DeleteObject(slot);
+      if (slot == 255 || slot_in_range(slot, 0, kLayerObjects - 1, "OBJ_DEL", "layer object")) DeleteObject(slot);
       run_on();
       break;
     }
     case OP_OBJ_ANIM: {
       int kind = r.u8(), slot = r.u8();
       int frames = r.i16(), a = r.i16(), b = r.i16(), cc = r.i16();
-      if (!r.bad) AnimateObject(kind, slot, frames, a, b, cc);
+      if (r.bad || kind > 2) break;  // no such animation: nothing
+      static const char* const kKeywords[] = {"OBJ_IN", "OBJ_OUT", "OBJ_MOV"};
+      if (slot_in_range(slot, 0, kLayerObjects - 1, kKeywords[kind], "layer object"))
+        AnimateObject(kind, slot, frames, a, b, cc);
       break;
     }
     case OP_OBJECT_RECORD: {
@@ -875,10 +902,7 @@ int RunScriptInstruction(int context) {
       for (int k = 0; k < n; ++k) vars.push_back(r.u16());
       if (r.bad || n == 0) break;
       int o = GetOperandValue(vars[0]);
-      if (o < 0 || o >= kLayerObjectCount) {
-        ReportScriptError(1, kBrokenCode);
-        break;
-      }
+      if (!slot_in_range(o, 0, kLayerObjectCount - 1, "OBJ", "layer object")) break;
       for (int k = 1; k < n && k < kLayerObjectCells; ++k)
         SysVar[S_LayerObject + kLayerObjectCells * o + k] = GetOperandValue(vars[static_cast<size_t>(k)]);
       break;
@@ -922,7 +946,10 @@ int RunScriptInstruction(int context) {
       int slot = r.u8();
       int frames = r.i16(), x = r.i16(), y = r.i16();
       if (r.bad) break;
-      AnimateSprite(op - OP_IN_SPR, slot, frames, x, y);
+      // The fades and slides move the standing sprites.
+      static const char* const kKeywords[] = {"IN_SPR", "OUT_SPR", "MOV_SPR"};
+      if (slot_in_range(slot, 0, kStandingSpriteSlots - 1, kKeywords[op - OP_IN_SPR], "standing sprite"))
+        AnimateSprite(op - OP_IN_SPR, slot, frames, x, y);
       flow = STOP;
       break;
     }
@@ -935,7 +962,7 @@ int RunScriptInstruction(int context) {
       int x = r.i16(), y = r.i16();
       r.i16();
       if (r.bad) break;
-      SetSpritePosition(slot, x, y);
+      if (slot_in_range(slot, 0, kSpriteSlots - 1, "POS_SPR", "sprite slot")) SetSpritePosition(slot, x, y);
       run_on();
       break;
     }
@@ -952,14 +979,14 @@ int RunScriptInstruction(int context) {
       std::string name = r.str();
       int x = r.i16(), y = r.i16();
       if (r.bad) break;
-      SetFreeSprite(slot, name, x, y);
+      if (slot_in_range(slot, 0, kSpriteSlots - 1, "CHAR", "sprite slot")) SetFreeSprite(slot, name, x, y);
       run_on();
       break;
     }
     case OP_DEL_CHAR: {
       int slot = r.u8();
       if (r.bad) break;
-      DeleteFreeSprite(slot);
+      if (slot == 255 || slot_in_range(slot, 0, kSpriteSlots - 1, "DEL_CHAR", "sprite slot")) DeleteFreeSprite(slot);
       run_on();
       break;
     }
@@ -997,13 +1024,11 @@ int RunScriptInstruction(int context) {
       int value = op == OP_TRANS_SPR ? r.u8() : r.i16();
       if (op == OP_ZOOM_SPR) r.i16();
       if (r.bad) break;
-      if (slot < kSpriteSlots) {
+      if (slot_in_range(slot, 0, kSpriteSlots - 1, op == OP_TRANS_SPR ? "TRANS_SPR" : "ZOOM_SPR", "sprite slot")) {
         if (op == OP_TRANS_SPR)
           SpriteAlpha[slot] = value;
         else
           SpriteZoom[slot] = value;
-      } else {
-        ReportScriptError(1, kBrokenCode);
       }
       run_on();
       break;
@@ -1021,7 +1046,7 @@ int RunScriptInstruction(int context) {
     case OP_LPSEFO: {
       int ms = r.i16();
       int ch = r.u8();
-      if (!r.bad) FadeOutLoopSE(ch, ms);
+      if (!r.bad && slot_in_range(ch, 0, kLoopSeChannels - 1, "LPSEFO", "loop channel")) FadeOutLoopSE(ch, ms);
       break;
     }
     case OP_BGZOOM: {
@@ -1035,7 +1060,7 @@ int RunScriptInstruction(int context) {
       std::string name = r.str();
       int ms = r.i16();
       int ch = r.u8();
-      if (!r.bad) FadeInLoopSE(name, ch, ms);
+      if (!r.bad && slot_in_range(ch, 0, kLoopSeChannels - 1, "LPSEFI", "loop channel")) FadeInLoopSE(name, ch, ms);
       break;
     }
     case OP_LPSEXF: {
@@ -1151,7 +1176,7 @@ int RunScriptInstruction(int context) {
     case OP_MANPU: {
       std::string name = r.str();
       int slot = r.u8();
-      if (!r.bad) StartManpu(name, slot, 0);
+      if (!r.bad && slot_in_range(slot, 0, kManpuSlots - 1, "MANPU", "effect-object slot")) StartManpu(name, slot, 0);
       break;
     }
     case OP_FLAGSET: {
@@ -1262,7 +1287,13 @@ int RunScriptInstruction(int context) {
       } else if (type == 2 || type == 4) {
         a = r.i16();
       }
-      if (!r.bad) QueueSyncCommand(time, type, name, a, b);
+      if (r.bad) break;
+      // The slot of a timed sprite change is a standing sprite's, that of an effect object one of
+      // the effect-object slots; the command is queued all the same (the sprite change still
+      // shows the standing sprites).
+      if (type == 1) slot_in_range(a, 0, kStandingSpriteSlots - 1, "SYNC", "standing sprite");
+      if (type == 4) slot_in_range(a, 0, kManpuSlots - 1, "SYNC", "effect-object slot");
+      QueueSyncCommand(time, type, name, a, b);
       break;
     }
     default:
@@ -1305,4 +1336,5 @@ void ResetInterpreterState() {
   LastScriptError.clear();
   RunningScriptName.clear();
   RunningScriptLine = -1;
+  SlotErrorPlaces.clear();
 }

@@ -25,6 +25,7 @@
 #include "config_writer.h"
 #include "sound_writer.h"
 #include "engine_archive_writer.h"
+#include "script_compiler.h"
 #include "vro_image_encoder.h"
 #include "support/private_x.h"
 #include "support/test_support.h"
@@ -130,6 +131,65 @@ TEST(EngineHeadless, PrintsEveryErrorAndEveryFileNotFoundOnStandardError) {
                            "varo-headless: error: _start.s:5: スクリプトNOSCRIPTがない\n"})
     EXPECT_NE(r.err.find(line), std::string::npos) << line << " in\n" << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// A slot, channel or name field outside what the engine holds, from a variable or in compiled code
+// that the compiler of today refuses (it still writes the file it reports), is named with its
+// script place, once however often the place runs, and the command does nothing: it is no broken
+// code, and the script goes on.
+TEST(EngineHeadless, ASlotOutOfRangeIsNamedOnceWithItsPlace) {
+  const std::string source =
+      "!V5=255\n!V6=10\n!V7=20\n:TOP\n"
+      "@TRANS_SPR 255,1\n@ZOOM_SPR 255,120\n@CHAR 255,X,0,0\n@POS_SPR 255,0,0\n@DEL_CHAR 40\n"  // lines 5..9
+      "@IN_SPR 5,0,0,0\n@OUT_SPR 6,0,0,0\n@MOV_SPR 7,0,0,0\n"                                   // 10..12
+      "@OBJ_SET 255,X,0,0,0\n@OBJ_DEL 32\n@OBJ_IN 40,0,0,0\n@OBJ 9999,1,2\n@OBJ V5,V6,V7\n"    // 13..17
+      "@MANPU X,255\n@SETNAME X,255\n@LOAD 201\n"                                                // 18..20
+      "@SELOOP X,255\n@SEOFF 9\n@LPSEFI X,0,8\n@LPSEFO 0,8\n"                                   // 21..24
+      "@SYNC 500,T,X,5,1\n@SYNC 500,M,X,7\n"                                                      // 25..26
+      "!V1=V1+1\n@IF V1<3 @GO TOP\n=\n";
+  const char* const expected[] = {
+      "_start.s:5: TRANS_SPR: sprite slot 255 out of range (0..39)",
+      "_start.s:6: ZOOM_SPR: sprite slot 255 out of range (0..39)",
+      "_start.s:7: CHAR: sprite slot 255 out of range (0..39)",
+      "_start.s:8: POS_SPR: sprite slot 255 out of range (0..39)",
+      "_start.s:9: DEL_CHAR: sprite slot 40 out of range (0..39)",
+      "_start.s:10: IN_SPR: standing sprite 5 out of range (0..4)",
+      "_start.s:11: OUT_SPR: standing sprite 6 out of range (0..4)",
+      "_start.s:12: MOV_SPR: standing sprite 7 out of range (0..4)",
+      "_start.s:13: OBJ_SET: layer object 255 out of range (0..31)",
+      "_start.s:14: OBJ_DEL: layer object 32 out of range (0..31)",
+      "_start.s:15: OBJ_IN: layer object 40 out of range (0..31)",
+      "_start.s:16: OBJ: layer object 9999 out of range (0..31)",
+      "_start.s:17: OBJ: layer object 255 out of range (0..31)",
+      "_start.s:18: MANPU: effect-object slot 255 out of range (0..4)",
+      "_start.s:19: SETNAME: name field 255 out of range (0..3)",
+      "_start.s:20: LOAD: save slot 201 out of range (1..200)",
+      "_start.s:21: SELOOP: loop channel 255 out of range (0..7)",
+      "_start.s:22: SEOFF: loop channel 9 out of range (0..7)",
+      "_start.s:23: LPSEFI: loop channel 8 out of range (0..7)",
+      "_start.s:24: LPSEFO: loop channel 8 out of range (0..7)",
+      "_start.s:25: SYNC: standing sprite 5 out of range (0..4)",
+      "_start.s:26: SYNC: effect-object slot 7 out of range (0..4)",
+  };
+  std::string game = make_game();
+  vtool::ScriptCompiler compiler;
+  const vtool::CompileOutput compiled = compiler.CompileScriptSource(source);
+  ASSERT_FALSE(compiled.failed());
+  std::string bytes, error;
+  ASSERT_TRUE(vtool::BuildEngineArchive({{"_START", compiled.image, 0}}, vtool::ArchiveLayout(), bytes, error)) << error;
+  ASSERT_TRUE(testsupport::write_file(game + "/vr_scr.vro", bytes));
+  RunResult r = run_in(game, "--frames 90 --dump-vars vars.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* line : expected) {
+    const std::string message = std::string("varo-headless: error: ") + line + "\n";
+    const size_t at = r.err.find(message);
+    EXPECT_NE(at, std::string::npos) << message << " in\n" << r.err;
+    if (at != std::string::npos) EXPECT_EQ(r.err.find(message, at + 1), std::string::npos) << "twice: " << message;
+  }
+  EXPECT_EQ(r.err.find("broken compiled code"), std::string::npos) << r.err;
+  std::string vars;
+  ASSERT_TRUE(testsupport::read_file(game + "/vars.txt", vars));
+  EXPECT_NE(vars.find("V1 3\n"), std::string::npos) << vars;  // three passes, each to the end
 }
 
 // Only files that a script, a definition file or the settings file asked for, or that a screen

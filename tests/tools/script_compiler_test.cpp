@@ -316,14 +316,14 @@ TEST(ScriptCompiler, NumbersOutsideTheirOperandAreReported) {
       {"@SLEEP $FFFF", ""},
       {"@SLEEP $10000", "operand 1 of SLEEP is $10000, outside -32768..65535 (@SLEEP ms)"},
       {"@MUSIC 99999999999", "operand 1 of MUSIC is 99999999999, outside -32768..32767 (@MUSIC number (below 0: fade out))"},
-      {"@LOAD 256", "operand 1 of LOAD is 256, outside 0..255 (@LOAD slot)"},
-      {"@LOAD -1", "operand 1 of LOAD is -1, outside 0..255 (@LOAD slot)"},
-      {"@LOAD 255", ""},
+      {"@LOAD 256", "operand 1 of LOAD is 256, outside 0..200 (@LOAD slot)"},
+      {"@LOAD -1", "operand 1 of LOAD is -1, outside 0..200 (@LOAD slot)"},
+      {"@LOAD 200", ""},
       {"@TRANS_SPR 1,300", "operand 2 of TRANS_SPR is 300, outside 0..255 (@TRANS_SPR slot,alpha)"},
-      {"@SEOFF 256", "operand 1 of SEOFF is 256, outside 0..255 (@SEOFF [channel])"},
+      {"@SEOFF 256", "operand 1 of SEOFF is 256, outside 0..7 (@SEOFF [channel])"},
       {"@OBJ_DEL -1", ""},
       {"@DEL_CHAR -7", ""},
-      {"@OBJ_DEL 256", "operand 1 of OBJ_DEL is 256, above 255 (@OBJ_DEL slot)"},
+      {"@OBJ_DEL 256", "operand 1 of OBJ_DEL is 256, outside 0..31 (@OBJ_DEL slot)"},
       {"@SHAKE 1,40000,1", "operand 2 of SHAKE is 40000, outside -32768..32767 (@SHAKE mode,amplitude,duration)"},
       {"@IF V1=1 @SLEEP 40000", "operand 1 of SLEEP is 40000, outside -32768..32767 (@SLEEP ms)"},
       {"@FLAGSET V,1,2,-1", ""},
@@ -351,6 +351,85 @@ TEST(ScriptCompiler, NumbersOutsideTheirOperandAreReported) {
     EXPECT_FALSE(out.failed());
     if (!*row.message) {
       EXPECT_TRUE(out.errors.empty());
+      continue;
+    }
+    ASSERT_EQ(out.errors.size(), 1u);
+    EXPECT_EQ(out.errors[0].line, 1);
+    EXPECT_EQ(out.errors[0].message, row.message);
+  }
+}
+
+// A negative transition (which the byte would hold as 0, an instant change) and a slot, channel or
+// name field outside what the engine holds (which it would skip at run time) are reported like a
+// number that does not fit its operand; a slot that names every slot is none of them.
+TEST(ScriptCompiler, NegativeTransitionsAndSlotsTheEngineDoesNotHoldAreReported) {
+  const struct {
+    const char* source;
+    const char* message;  // empty: none
+  } rows[] = {
+      {"@BG BG01,-1", "operand 2 of BG is -1, below 0 (@BG picture[,transition])"},
+      {"@BGKEEP BG01,-3", "operand 2 of BGKEEP is -3, below 0 (@BGKEEP picture[,transition])"},
+      {"@BG BG01,0", ""},
+      {"@CLRS -1", "operand 1 of CLRS is -1, below 0 (@CLRS [transition])"},
+      {"@CLRB -$2", "operand 1 of CLRB is -$2, below 0 (@CLRB [transition])"},
+      {"@UPDATE -5", "operand 1 of UPDATE is -5, below 0 (@UPDATE [transition])"},
+      {"@UPDATE 30000", ""},
+      {"@OVR X,-200", "operand 2 of OVR is -200, below 0 (@OVR picture[,transition])"},
+      {"@OVR OFF", ""},
+      {"@BG_ANIM U,-1", "operand 2 of BG_ANIM is -1, below 0 (@BG_ANIM [!]name[,transition])"},
+      {"@BG_ANIM !U,1", ""},
+      {"@SPR A,0,-1", "operand 3 of SPR is -1, below 0 (@SPR name[,name...][,transition])"},
+      {"@SPR A,-,B,2", ""},  // "-" keeps a slot
+      {"@FACE X,-1", "operand 2 of FACE is -1, below 0 (@FACE picture[,transition])"},
+      {"@FACE X,0", ""},
+      {"@SYNC 500,T,A,0,-1", "operand 5 of SYNC is -1, outside 0..32767 (@SYNC ms,T|B|S|M|F|W[,...])"},
+      {"@SYNC 500,B,A,-1", "operand 4 of SYNC is -1, outside 0..32767 (@SYNC ms,T|B|S|M|F|W[,...])"},
+      {"@TRANS_SPR 255,1", "operand 1 of TRANS_SPR is 255, outside 0..39 (@TRANS_SPR slot,alpha)"},
+      {"@TRANS_SPR 39,1", ""},
+      {"@ZOOM_SPR 40,120", "operand 1 of ZOOM_SPR is 40, outside 0..39 (@ZOOM_SPR slot,zoom)"},
+      {"@CHAR 255,X,0,0", "operand 1 of CHAR is 255, outside 0..39 (@CHAR slot,picture,x,y)"},
+      {"@POS_SPR 40,0,0", "operand 1 of POS_SPR is 40, outside 0..39 (@POS_SPR slot,x,y,width)"},
+      {"@POS_SPR 39,0,0", ""},
+      {"@DEL_CHAR 40", "operand 1 of DEL_CHAR is 40, outside 0..39 (@DEL_CHAR slot)"},
+      {"@DEL_CHAR 255", ""},
+      {"@DEL_CHAR -1", ""},
+      {"@IN_SPR 5,480,0,0", "operand 1 of IN_SPR is 5, outside 0..4 (@IN_SPR slot,frames,x,y)"},
+      {"@OUT_SPR 5,480,0,0", "operand 1 of OUT_SPR is 5, outside 0..4 (@OUT_SPR slot,frames,x,y)"},
+      {"@MOV_SPR 39,480,0,0", "operand 1 of MOV_SPR is 39, outside 0..4 (@MOV_SPR slot,frames,x,y)"},
+      {"@MOV_SPR 4,480,0,0", ""},
+      {"@OBJ_SET 255,X,0,0,0", "operand 1 of OBJ_SET is 255, outside 0..31 (@OBJ_SET slot,picture,x,y,flag)"},
+      {"@OBJ_SET 31,X,0,0,0", ""},
+      {"@OBJ_DEL 32", "operand 1 of OBJ_DEL is 32, outside 0..31 (@OBJ_DEL slot)"},
+      {"@OBJ_DEL 255", ""},
+      {"@OBJ_IN 32,0,0,0", "operand 1 of OBJ_IN is 32, outside 0..31 (@OBJ_IN slot,frames,x,y[,value])"},
+      {"@OBJ_MOV 255,0,0,0", "operand 1 of OBJ_MOV is 255, outside 0..31 (@OBJ_MOV slot,frames,x,y[,value])"},
+      {"@OBJ 255,1,2", "operand 1 of OBJ is 255, outside 0..31 (@OBJ object,variable,variable[,variable...])"},
+      {"@OBJ 9999,1,2", "operand 1 of OBJ is 9999, outside 0..31 (@OBJ object,variable,variable[,variable...])"},
+      {"@OBJ 31,1,2", ""},
+      {"@OBJ V5,V6,V7", ""},  // a variable's value is checked when the command runs
+      {"@MANPU X,255", "operand 2 of MANPU is 255, outside 0..4 (@MANPU name,slot)"},
+      {"@OBJECT X,5", "operand 2 of OBJECT is 5, outside 0..4 (@OBJECT name,slot)"},
+      {"@MANPU ,4", ""},
+      {"@SETNAME X,255", "operand 2 of SETNAME is 255, outside 0..3 (@SETNAME text,field)"},
+      {"@SETNAME X,3", ""},
+      {"@LOAD 201", "operand 1 of LOAD is 201, outside 0..200 (@LOAD slot)"},
+      {"@SELOOP X,255", "operand 2 of SELOOP is 255, outside 0..7 (@SELOOP sound,channel)"},
+      {"@SELOOP X,7", ""},
+      {"@SEOFF 8", "operand 1 of SEOFF is 8, outside 0..7 (@SEOFF [channel])"},
+      {"@SEOFF 255", ""},
+      {"@LPSEFO 0,8", "operand 2 of LPSEFO is 8, outside 0..7 (@LPSEFO ms,channel)"},
+      {"@LPSEFI X,0,8", "operand 3 of LPSEFI is 8, outside 0..7 (@LPSEFI sound,ms,channel)"},
+      {"@SYNC 500,T,A,5,0", "operand 4 of SYNC is 5, outside 0..4 (@SYNC ms,T|B|S|M|F|W[,...])"},
+      {"@SYNC 500,M,A,5", "operand 4 of SYNC is 5, outside 0..4 (@SYNC ms,T|B|S|M|F|W[,...])"},
+      {"@SYNC 500,M,A,4", ""},
+      {"@IF V1=1 @CHAR 40,X,0,0", "operand 1 of CHAR is 40, outside 0..39 (@CHAR slot,picture,x,y)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    auto out = compile(std::string("; line 0\n") + row.source + "\n");
+    EXPECT_FALSE(out.failed());
+    if (!*row.message) {
+      EXPECT_TRUE(out.errors.empty()) << out.errors[0].message;
       continue;
     }
     ASSERT_EQ(out.errors.size(), 1u);
@@ -711,6 +790,13 @@ TEST(ScriptCompileTool, Utf8SourcesOutputFolderAndErrorLines) {
 // without it, UTF-8 text is a warning (the file still compiles).
 TEST(ScriptCompileTool, SourcesInTheOtherEncodingAreNamedWithTheirLine) {
   const std::string sjis_text = "ok\n" + utf8_to_sjis("あいう") + "\n";
+  // An ASCII text as UTF-16, little- or big-endian, with or without its byte-order mark.
+  const auto utf16 = [](const std::string& ascii, bool little, bool bom) {
+    std::string out = bom ? (little ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (char c : ascii) out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+  };
+  const std::string kReads = "the compiler reads Shift-JIS, or UTF-8 with --utf8: save it as one of them\n";
   const struct {
     const char* args;
     std::string source, defs;
@@ -738,6 +824,25 @@ TEST(ScriptCompileTool, SourcesInTheOtherEncodingAreNamedWithTheirLine) {
        "d.S:2: warning: the file is UTF-8 text but is read as Shift-JIS: build it with --utf8\n"},
       {"compile s.S", sjis_text, "", 0, ""},
       {"compile s.S", "plain ascii\n", "", 0, ""},
+      // UTF-16 text is refused in both modes, with a byte-order mark or without one.
+      {"compile s.S", utf16("@BG BG01\n", true, true), "", 1,
+       "s.S: the file is UTF-16 text (little-endian, byte-order mark FF FE); " + kReads},
+      {"compile --utf8 s.S", utf16("@BG BG01\n", true, true), "", 1,
+       "s.S: the file is UTF-16 text (little-endian, byte-order mark FF FE); " + kReads},
+      {"compile --utf8 s.S", utf16("@BG BG01\n", false, true), "", 1,
+       "s.S: the file is UTF-16 text (big-endian, byte-order mark FE FF); " + kReads},
+      {"compile s.S", utf16("@BG BG01\n", true, false), "", 1,
+       "s.S:1: byte 2 of the line is a NUL byte (0x00): is the file UTF-16 text? " + kReads},
+      {"compile --utf8 s.S", utf16("@BG BG01\n", false, false), "", 1,
+       "s.S:1: byte 1 of the line is a NUL byte (0x00): is the file UTF-16 text? " + kReads},
+      {"compile s.S", std::string("one\ntwo\nab\0c\n", 13), "", 1,
+       "s.S:3: byte 3 of the line is a NUL byte (0x00): is the file UTF-16 text? " + kReads},
+      {"build -o a.vro s.S", utf16("x\n", true, true), "", 1,
+       "s.S: the file is UTF-16 text (little-endian, byte-order mark FF FE); " + kReads + "a.vro: not written\n"},
+      {"build --utf8 --changed -o a.vro s.S", utf16("x\n", true, false), "", 1,
+       "s.S:1: byte 2 of the line is a NUL byte (0x00): is the file UTF-16 text? " + kReads + "a.vro: not written\n"},
+      {"build --defs d.S -o a.vro s.S", "x\n", utf16("defs\n#A\tB\n", true, true), 1,
+       "d.S: the file is UTF-16 text (little-endian, byte-order mark FF FE); " + kReads},
   };
   std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
   for (const auto& row : rows) {
@@ -769,6 +874,25 @@ TEST(ScriptCompileTool, ReportsFileAndLineOfTextItCannotCompileAndFails) {
             "s01.S:5: Syntax: @FOO 1,2 (unknown command FOO)\n");
   std::string image;
   EXPECT_TRUE(testsupport::read_file(dir + "/s01.CMP", image));  // written as the compiler makes it
+}
+
+// A game whose script names a negative transition or a slot the engine does not hold gets no
+// archive: the tool names each line and fails.
+TEST(ScriptCompileTool, BuildRefusesNegativeTransitionsAndSlotsTheEngineDoesNotHold) {
+  std::string dir = scriptfix::temp_dir("sct");
+  ASSERT_TRUE(testsupport::write_file(dir + "/s.S", "@BG BG01,1\n@BG BG01,-1\n@TRANS_SPR 255,1\n@OBJ 9999,1,2\n"));
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  int rc = std::system(("cd '" + dir + "' && '" + tool + "' build -o vr_scr.vro s.S 2>err.txt").c_str());
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  std::string err;
+  ASSERT_TRUE(testsupport::read_file(dir + "/err.txt", err));
+  EXPECT_EQ(err,
+            "s.S:2: operand 2 of BG is -1, below 0 (@BG picture[,transition])\n"
+            "s.S:3: operand 1 of TRANS_SPR is 255, outside 0..39 (@TRANS_SPR slot,alpha)\n"
+            "s.S:4: operand 1 of OBJ is 9999, outside 0..31 (@OBJ object,variable,variable[,variable...])\n"
+            "vr_scr.vro: not written\n");
+  struct stat st;
+  EXPECT_NE(stat((dir + "/vr_scr.vro").c_str(), &st), 0);
 }
 
 TEST(ScriptCompileTool, BuildWritesTheScriptArchiveWithTagsFromTheBase) {

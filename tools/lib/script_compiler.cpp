@@ -2,8 +2,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "core/arg_fields.h"
+#include "core/engine_config.h"
+#include "core/save_format.h"
+#include "graphics/effect_objects.h"
+#include "graphics/scene_objects.h"
+#include "graphics/sprites.h"
+#include "sound/sound.h"
 #include "script/script_expr.h"
 #include "script/script_format.h"
 #include "platform/sjis.h"
@@ -158,19 +165,20 @@ bool is_data_marker(const std::string& line) {
   return false;
 }
 
-// The transition operand: the number, default 1; above 128 stored as n / 100 + 127, at most 255.
-uint8_t encode_transition(const std::string& field) {
-  if (field.empty()) return 1;
-  int32_t n = ParseInt(field);
-  if (n < 0) return 0;
-  if (n > 128) {
-    int32_t v = n / 100 + 127;
-    return static_cast<uint8_t>(v > 255 ? 255 : v);
-  }
-  return static_cast<uint8_t>(n);
+bool begins_with_digit(const std::string& s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
+// A number field of SPR and FACE, where the other fields are names: a digit, or "-" and a digit.
+bool is_number_field(const std::string& s) {
+  return begins_with_digit(s) || (s.size() > 1 && s[0] == '-' && begins_with_digit(s.substr(1)));
 }
 
-bool begins_with_digit(const std::string& s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
+// What the engine holds: sprite slots (the five standing ones first), layer objects, effect-object
+// slots, player names, save slots and loop-effect channels. A slot command names one of them.
+constexpr int kLastSpriteSlot = kSpriteSlots - 1;
+constexpr int kLastStandingSlot = kStandingSpriteSlots - 1;
+constexpr int kLastLayerObject = kLayerObjects - 1;
+constexpr int kLastManpuSlot = kManpuSlots - 1;
+constexpr int kLastNameField = static_cast<int>(std::extent_v<decltype(EngineConfigRecord::EngineConfigNames)>) - 1;
+constexpr int kLastLoopChannel = kLoopSeChannels - 1;
 
 // The operands of each command, as the messages name them.
 struct CommandUsage {
@@ -337,6 +345,13 @@ class FileCompiler {
   // it; a value outside lo..hi (a hexadecimal one outside lo..hex_hi: the bits of a signed
   // field) is reported, since its bytes would hold another number.
   int32_t number(const std::string& field, int n, int64_t lo, int64_t hi, int64_t hex_hi);
+  // The transition operand of field n: the number, 1 when the field is empty; above 128 stored
+  // as n / 100 + 127, at most 255. A negative number is reported: the engine has no such
+  // transition, and the byte would hold 0, an instant change.
+  uint8_t transition(const std::string& field, int n);
+  // Reports operand n (0-based) of the command being compiled, written as field, as "is FIELD"
+  // followed by what (", outside 0..39"), with the command's operands.
+  void operand_error(int n, const std::string& field, const std::string& what);
 
   // ---- lines ----
   void compile_data_line(const std::string& raw);
@@ -446,18 +461,33 @@ int FileCompiler::parse_variable_ref(const std::string& text_in) {
   return base + n;
 }
 
+void FileCompiler::operand_error(int n, const std::string& field, const std::string& what) {
+  std::string name = keyword_;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  error("operand " + std::to_string(n + 1) + " of " + name + " is " + trim_both(field) + what + " (" +
+        usage_of(keyword_) + ")");
+}
+
 int32_t FileCompiler::number(const std::string& field, int n, int64_t lo, int64_t hi, int64_t hex_hi) {
   bool hex = false;
   const int64_t v = field_value(field, hex);
   if (v < lo || v > (hex ? hex_hi : hi)) {
-    std::string name = keyword_;
-    while (!name.empty() && name.back() == ' ') name.pop_back();
     const std::string top = std::to_string(hex ? hex_hi : hi);
-    error("operand " + std::to_string(n + 1) + " of " + name + " is " + trim_both(field) +
-          (lo <= kAnyNegative ? ", above " + top : ", outside " + std::to_string(lo) + ".." + top) + " (" +
-          usage_of(keyword_) + ")");
+    operand_error(n, field, lo <= kAnyNegative ? ", above " + top : ", outside " + std::to_string(lo) + ".." + top);
   }
   return ParseInt(field);
+}
+
+uint8_t FileCompiler::transition(const std::string& field, int n) {
+  if (field.empty()) return 1;
+  bool hex = false;
+  const int64_t v = field_value(field, hex);
+  if (v < 0) {
+    operand_error(n, field, ", below 0");
+    return 0;
+  }
+  if (v > 128) return static_cast<uint8_t>(v / 100 + 127 > 255 ? 255 : v / 100 + 127);
+  return static_cast<uint8_t>(v);
 }
 
 CompileOutput FileCompiler::run(const std::string& source) {
@@ -856,6 +886,16 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
   auto s16 = [&](int n) { return number(f(n), n, -32768, 32767, 0xFFFF); };
   auto u16 = [&](int n) { return number(f(n), n, 0, 0xFFFF, 0xFFFF); };
   auto whole = [&]() { return args; };
+  auto tr = [&](int n) { return transition(f(n), n); };
+  // A slot, channel or name field: 0..hi. all (255), and with negative_all any negative number,
+  // names every slot where the command has that meaning.
+  auto slot = [&](int n, int64_t hi, bool all = false, bool negative_all = false) -> uint8_t {
+    const std::string fld = f(n);
+    bool hex = false;
+    const int64_t v = field_value(fld, hex);
+    if ((negative_all && v < 0) || (all && v == 255)) return 255;
+    return static_cast<uint8_t>(number(fld, n, 0, hi, hi));
+  };
 
   const size_t start = begin_record(kw.opcode);
   switch (kw.opcode) {
@@ -867,7 +907,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
         set_opcode(OP_NOP);
         break;
       }
-      put8(encode_transition(f(1)));
+      put8(tr(1));
       emit_string(f(0), false);
       break;
     case OP_SPR: {
@@ -876,8 +916,8 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       for (int i = 0; i < 6; ++i) {
         std::string fld = GetParamOrEol(args, i);
         if (fld == "_EOL_") break;
-        if (begins_with_digit(fld))
-          transition = encode_transition(fld);
+        if (is_number_field(fld))
+          transition = this->transition(fld, i);
         else
           names.push_back(fld);
       }
@@ -892,7 +932,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
     }
     case OP_CLRS:
     case OP_UPDATE:
-      put8(encode_transition(f(0)));
+      put8(tr(0));
       break;
     case OP_CV:
     case OP_TITLE:
@@ -918,10 +958,10 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       break;
     case OP_SELOOP:
       emit_string(f(0), false);
-      put8(u8(1));
+      put8(slot(1, kLastLoopChannel));
       break;
     case OP_SEOFF:
-      put8(f(0).empty() ? 255 : u8(0));
+      put8(f(0).empty() ? 255 : slot(0, kLastLoopChannel, true));
       break;
     case OP_MUSIC:
     case OP_WIN_OPEN:
@@ -992,9 +1032,11 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       for (uint8_t s : steps) put8(s);
       break;
     }
+    case OP_LOAD:
+      put8(slot(0, kSlotMax));
+      break;
     case OP_SAVECTRL:
     case OP_DBG_MODE:
-    case OP_LOAD:
     case OP_VIEWER:
     case OP_SPECIAL:
     case OP_TW_MODE:
@@ -1008,7 +1050,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       break;
     case OP_SETNAME:
       emit_string(f(0), false);
-      put8(u8(1));
+      put8(slot(1, kLastNameField));
       break;
     case OP_WATCH:
       if (args == "ON") {
@@ -1021,22 +1063,20 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       }
       break;
     case OP_OBJ_SET:
-      put8(u8(0));
+      put8(slot(0, kLastLayerObject));
       emit_string(f(1), false);
       put16(s16(2));
       put16(s16(3));
       put8(u8(4));
       break;
     case OP_OBJ_DEL:
-    case OP_DEL_CHAR: {
+    case OP_DEL_CHAR:
       // A negative slot means every slot (255).
-      int32_t v = number(f(0), 0, kAnyNegative, 255, 255);
-      put8(v < 0 ? 255 : static_cast<uint8_t>(v));
+      put8(slot(0, kw.opcode == OP_OBJ_DEL ? kLastLayerObject : kLastSpriteSlot, true, true));
       break;
-    }
     case OP_OBJ_ANIM:
       put8(kw.sub_code);
-      put8(u8(0));
+      put8(slot(0, kLastLayerObject));
       for (int i = 1; i <= 4; ++i) put16(s16(i));
       break;
     case OP_WEB:
@@ -1044,6 +1084,8 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       break;
     case OP_FACE: {
       std::string f1 = f(1);
+      // A negative transition is reported; its byte stays the default.
+      if (is_number_field(f1) && !begins_with_digit(f1)) operand_error(1, f1, ", below 0");
       put8(begins_with_digit(f1) ? u8(1) : 1);
       emit_string(f(0), false);
       break;
@@ -1054,6 +1096,9 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
         std::string fld = GetParamOrEol(args, i);
         if (i >= 3 && (fld == "_EOL_" || fld.empty())) break;
         vars.push_back(parse_variable_ref(fld == "_EOL_" ? std::string() : fld));
+        // The object written as a number is one the engine holds.
+        if (i == 0 && vars.back() >= kVarQBase && vars.back() - kVarQBase > kLastLayerObject)
+          operand_error(0, fld, ", outside 0.." + std::to_string(kLastLayerObject));
       }
       put8(static_cast<uint8_t>(vars.size()));
       for (int v : vars) put16(v);
@@ -1077,7 +1122,8 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
     case OP_OUT_SPR:
     case OP_MOV_SPR:
     case OP_POS_SPR:
-      put8(u8(0));
+      // The fades and slides move a standing sprite; POS_SPR places any sprite slot.
+      put8(slot(0, kw.opcode == OP_POS_SPR ? kLastSpriteSlot : kLastStandingSlot));
       put16(s16(1));
       put16(s16(2));
       put16(s16(3));
@@ -1087,7 +1133,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       emit_string(f(1), false);
       break;
     case OP_CHAR:
-      put8(u8(0));
+      put8(slot(0, kLastSpriteSlot));
       emit_string(f(1), false);
       put16(s16(2));
       put16(s16(3));
@@ -1097,17 +1143,17 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       for (int i = 1; i <= 10; ++i) put16(s16(i));
       break;
     case OP_TRANS_SPR:
-      put8(u8(0));
+      put8(slot(0, kLastSpriteSlot));
       put8(u8(1));
       break;
     case OP_ZOOM_SPR:
-      put8(u8(0));
+      put8(slot(0, kLastSpriteSlot));
       put16(s16(1));
       put16(s16(2));
       break;
     case OP_LPSEFO:
       put16(s16(0));
-      put8(u8(1));
+      put8(slot(1, kLastLoopChannel));
       break;
     case OP_BGZOOM:
       for (int i = 0; i < 4; ++i) put16(s16(i));
@@ -1115,7 +1161,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
     case OP_LPSEFI:
       emit_string(f(0), false);
       put16(s16(1));
-      put8(u8(2));
+      put8(slot(2, kLastLoopChannel));
       break;
     case OP_LPSEXF:
       emit_string(f(0), false);
@@ -1155,13 +1201,13 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       bool once = starts_with(args, "!");
       if (starts_with(name, "!")) name = name.substr(1);
       emit_string(name, false);
-      put8(encode_transition(f(1)));
+      put8(tr(1));
       put8(once ? 0 : 1);
       break;
     }
     case OP_MANPU:
       emit_string(f(0), false);
-      put8(u8(1));
+      put8(slot(1, kLastManpuSlot));
       break;
     case OP_FLAGSET:
     case OP_FLAGSET2: {
@@ -1211,11 +1257,16 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       }
       put8(type);
       if (type >= 1 && type <= 5) emit_string(f(2), false);
+      // The slot of T is a standing sprite's, that of M an effect object's; a transition is 0
+      // or more.
+      auto sync_transition = [&](int n) { return number(f(n), n, 0, 32767, 0x7FFF); };
       if (type == 1) {
-        put16(s16(3));
-        put16(s16(4));
-      } else if (type == 2 || type == 4) {
-        put16(s16(3));
+        put16(number(f(3), 3, 0, kLastStandingSlot, kLastStandingSlot));
+        put16(sync_transition(4));
+      } else if (type == 2) {
+        put16(sync_transition(3));
+      } else if (type == 4) {
+        put16(number(f(3), 3, 0, kLastManpuSlot, kLastManpuSlot));
       }
       break;
     }

@@ -107,6 +107,36 @@ bool find_utf8_problem(const std::string& text, FileNote& note) {
   return false;
 }
 
+// A source saved as UTF-16: a byte-order mark FF FE or FE FF, or a NUL byte (which neither a
+// Shift-JIS nor a UTF-8 script holds, and which every ASCII character of UTF-16 text brings).
+// Read as Shift-JIS or UTF-8 its NULs and character halves would compile into text the engine
+// cannot show. False when the text has none of these.
+bool find_utf16(const std::string& text, FileNote& note) {
+  const std::string readable = "the compiler reads Shift-JIS, or UTF-8 with --utf8: save it as one of them";
+  if (text.size() >= 2 && (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0)) {
+    const bool little = text[0] == '\xFF';
+    note = {-1,
+            std::string("the file is UTF-16 text (") + (little ? "little" : "big") + "-endian, byte-order mark " +
+                (little ? "FF FE" : "FE FF") + "); " + readable,
+            false};
+    return true;
+  }
+  const size_t nul = text.find('\0');
+  if (nul == std::string::npos) return false;
+  int line = 0;
+  size_t line_start = 0;
+  for (size_t pos = 0; pos < nul; ++pos)
+    if (text[pos] == '\n') {
+      ++line;
+      line_start = pos + 1;
+    }
+  note = {line,
+          "byte " + std::to_string(nul - line_start + 1) +
+              " of the line is a NUL byte (0x00): is the file UTF-16 text? " + readable,
+          false};
+  return true;
+}
+
 // The first line of a text that is all UTF-8 and holds a multi-byte character, or -1.
 int utf8_multibyte_line(const std::string& text) {
   int line = 0, first = -1;
@@ -252,6 +282,11 @@ bool ReadScriptSourceFile(const std::string& path, bool utf8, std::string& out, 
   std::string raw;
   if (read_os_file(path, raw) != 0) {
     if (notes) notes->push_back({-1, "cannot read the file", false});
+    return false;
+  }
+  FileNote utf16;
+  if (find_utf16(raw, utf16)) {
+    if (notes) notes->push_back(utf16);
     return false;
   }
   if (!utf8) {

@@ -24,9 +24,11 @@ int CompileScriptFile(ScriptCompiler& compiler, const std::string& source_path, 
                       int mode, bool utf8, std::vector<CompileError>* errors, std::vector<FileNote>* notes = nullptr);
 
 // Reads a source file as Shift-JIS (converting from UTF-8 when utf8 is set); false when it
-// cannot be read or converted. notes gets why (with the line and byte of the first sequence
-// that is not UTF-8, or the character that has no Shift-JIS form) and, for a file read as
-// Shift-JIS that is UTF-8 text, a warning naming its first line with a multi-byte character.
+// cannot be read or converted, or is UTF-16 text (a byte-order mark FF FE or FE FF, or a NUL
+// byte anywhere) in either mode. notes gets why (the encoding, or the line and byte of the first
+// NUL or of the first sequence that is not UTF-8, or the character that has no Shift-JIS form)
+// and, for a file read as Shift-JIS that is UTF-8 text, a warning naming its first line with a
+// multi-byte character.
 bool ReadScriptSourceFile(const std::string& path, bool utf8, std::string& out, std::vector<FileNote>* notes = nullptr);
 
 // varo-tool compile [--utf8] [--defs _DEF.S] [--config _CONFIG.VRO] [-o DIR] SOURCE.S...
