@@ -172,6 +172,7 @@ TEST(ScriptCompiler, KeywordOperandLayouts) {
       {"@TITLE X", "2c 00 00", {"X"}},
       {"@SYNC 100,T,face,2,3", "74 64 00 01 00 00 02 00 03 00", {"FACE"}},
       {"@SYNC 100,B,bg,5", "74 64 00 02 00 00 05 00", {"BG"}},
+      {"@SYNC 100,B,bg,-1", "74 64 00 02 00 00 FF FF", {"BG"}},
       {"@SYNC 100,S,se", "74 64 00 03 00 00", {"SE"}},
       {"@SYNC 100,M,m,4", "74 64 00 04 00 00 04 00", {"M"}},
       {"@SYNC 100,F,f", "74 64 00 05 00 00", {"F"}},
@@ -382,8 +383,8 @@ TEST(ScriptCompiler, NegativeTransitionsAndSlotsTheEngineDoesNotHoldAreReported)
       {"@SPR A,-,B,2", ""},  // "-" keeps a slot
       {"@FACE X,-1", "operand 2 of FACE is -1, below 0 (@FACE picture[,transition])"},
       {"@FACE X,0", ""},
-      {"@SYNC 500,T,A,0,-1", "operand 5 of SYNC is -1, outside 0..32767 (@SYNC ms,T|B|S|M|F|W[,...])"},
-      {"@SYNC 500,B,A,-1", "operand 4 of SYNC is -1, outside 0..32767 (@SYNC ms,T|B|S|M|F|W[,...])"},
+      {"@SYNC 500,T,A,0,-1", ""},  // the voice-timed changes keep "no transition"
+      {"@SYNC 500,B,A,-1", ""},
       {"@TRANS_SPR 255,1", "operand 1 of TRANS_SPR is 255, outside 0..39 (@TRANS_SPR slot,alpha)"},
       {"@TRANS_SPR 39,1", ""},
       {"@ZOOM_SPR 40,120", "operand 1 of ZOOM_SPR is 40, outside 0..39 (@ZOOM_SPR slot,zoom)"},

@@ -1257,14 +1257,14 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       }
       put8(type);
       if (type >= 1 && type <= 5) emit_string(f(2), false);
-      // The slot of T is a standing sprite's, that of M an effect object's; a transition is 0
-      // or more.
-      auto sync_transition = [&](int n) { return number(f(n), n, 0, 32767, 0x7FFF); };
+      // The slot of T is a standing sprite's, that of M an effect object's. The transitions
+      // are whole 16-bit numbers: a negative one shows the change without a transition (T turns
+      // 0 into 1, so that is its only instant form).
       if (type == 1) {
         put16(number(f(3), 3, 0, kLastStandingSlot, kLastStandingSlot));
-        put16(sync_transition(4));
+        put16(s16(4));
       } else if (type == 2) {
-        put16(sync_transition(3));
+        put16(s16(3));
       } else if (type == 4) {
         put16(number(f(3), 3, 0, kLastManpuSlot, kLastManpuSlot));
       }
