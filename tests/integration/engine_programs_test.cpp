@@ -280,7 +280,7 @@ TEST(EngineHeadless, ACachedSoundFoundAsAnEffectIsNotReportedMissing) {
 TEST(EngineHeadless, BadOptionsEndWithStatusTwo) {
   std::string game = make_game();
   for (const char* args : {"--frames", "--frames 0", "--bogus", "--display 12", "--date 2026-13-01",
-                           "--shot 5", "--refresh x"}) {
+                           "--shot 5", "--frames 5 --shot 0:zero.png", "--refresh x"}) {
     SCOPED_TRACE(args);
     RunResult r = run_in(game, args);
     EXPECT_EQ(r.status, 2);
@@ -402,6 +402,40 @@ TEST(EngineHeadless, DumpsVariablesAndWritesShots) {
   std::string png;
   ASSERT_TRUE(testsupport::read_file(game + "/three.png", png));
   EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+// A shot that cannot be written, or whose frame never comes (past --frames, or after the window
+// closed), fails the run and names the shot; the shots that were taken are written.
+TEST(EngineHeadless, AShotNotWrittenOrNotTakenFailsTheRun) {
+  const struct {
+    const char* what;
+    const char* args;
+    const char* input;  // scripted input, if any
+    const char* said;
+  } cases[] = {
+      {"a folder that does not exist", "--frames 5 --shot 3:/no/such/folder/x.png", "",
+       "varo-headless: cannot write /no/such/folder/x.png\n"},
+      {"a frame past --frames", "--frames 5 --shot 3:three.png --shot 9:nine.png", "",
+       "varo-headless: shot 9:nine.png not taken: the run ended after 5 frames\n"},
+      {"a frame after the window closed", "--frames 50 --input input.txt --shot 3:three.png --shot 20:twenty.png",
+       "10 close\n", "varo-headless: shot 20:twenty.png not taken: the run ended after 10 frames\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string game = make_game();
+    build_start_script(game, "@BG S468\n@SLEEP 5000\n");
+    if (*c.input) {
+      ASSERT_TRUE(testsupport::write_file(game + "/input.txt", c.input));
+    }
+    RunResult r = run_in(game, c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_EQ(count_lines(r.err), 1) << "only the shot is named:\n" << r.err;
+    if (std::strstr(c.args, "three.png")) {
+      std::string png;
+      EXPECT_TRUE(testsupport::read_file(game + "/three.png", png)) << "the shot that came is written";
+    }
+  }
 }
 
 TEST(EngineHeadless, SettingsGoToTheGivenFile) {
