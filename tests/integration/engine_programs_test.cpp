@@ -123,13 +123,68 @@ TEST(EngineHeadless, PrintsEveryErrorAndEveryFileNotFoundOnStandardError) {
   RunResult r = run_in(game, "--frames 30");
   EXPECT_EQ(r.status, 0) << r.err;
   // A script error names the script and the source line of the command that ran into it.
-  for (const char* line : {"varo-headless: not found: picture NOPIC\n",
-                           "varo-headless: not found: sound effect vr_se\\PON.ogg\n",
-                           "varo-headless: not found: voice vr_cv\\KOE01.ogg\n",
+  for (const char* line : {"varo-headless: _start.s:1: not found: picture NOPIC\n",
+                           "varo-headless: _start.s:2: not found: sound effect vr_se\\PON.ogg\n",
+                           "varo-headless: _start.s:3: not found: voice vr_cv\\KOE01.ogg\n",
                            "varo-headless: error: _start.s:4: ラベル:NOWHERE\n",
                            "varo-headless: error: _start.s:5: スクリプトNOSCRIPTがない\n"})
     EXPECT_NE(r.err.find(line), std::string::npos) << line << " in\n" << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// Builds sources (name, UTF-8 text) in the game folder into its vr_scr.vro with the real varo-tool.
+void build_scripts(const std::string& game, const std::vector<std::pair<std::string, std::string>>& sources) {
+  std::string names;
+  for (const auto& [name, text] : sources) {
+    ASSERT_TRUE(testsupport::write_file(game + "/" + name, text));
+    names += " " + name;
+  }
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  std::string cmd = "cd '" + game + "' && '" + tool + "' build --utf8 -o vr_scr.vro" + names + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// The lines of a text that contain a piece.
+std::vector<std::string> lines_with(const std::string& text, const std::string& piece) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (line.find(piece) != std::string::npos) out.push_back(line);
+    at = end + 1;
+  }
+  return out;
+}
+
+// A file that a command asked for and the game lacks is said once, after the script and line of
+// that command; the jumps and calls after it (a jump builds the scene again from its names) say
+// nothing more, while another command asking for the same file is said again with its own place.
+TEST(EngineHeadless, AMissingFileIsSaidOnceWithThePlaceOfTheCommandThatAskedForIt) {
+  std::string game = make_game();
+  build_scripts(game, {{"_start.s",
+                        "@BG BG99\n@OVR OV99\n@FACE FC99\n@SPR CH99\n@OBJ_SET 1,OB99,0,0\n@SE PON\n@CV KOE01\n"
+                        "@MUSIC 3\n@CALL SUB\n@SLEEP 50\n@JMP NEXT\n"},
+                       {"sub.s", "@SLEEP 50\n@RETURN\n"},
+                       {"next.s", "@SLEEP 50\n@OVR OV99\n@CALL SUB\n@JMP NEXT2\n"},
+                       {"next2.s", "@SLEEP 50\n@MEMCLR\n@SLEEP 50\n@CHAIN NEXT3\n"},
+                       {"next3.s", "@SLEEP 500\n"}});
+  RunResult r = run_in(game, "--frames 120");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> said = lines_with(r.err, "not found");
+  const std::vector<std::string> expected = {
+      "varo-headless: _start.s:1: not found: picture BG99",
+      "varo-headless: _start.s:2: not found: picture OV99",
+      "varo-headless: _start.s:3: not found: picture FC99",
+      "varo-headless: _start.s:4: not found: picture CH99",
+      "varo-headless: _start.s:5: not found: picture OB99",
+      "varo-headless: _start.s:6: not found: sound effect vr_se\\PON.ogg",
+      "varo-headless: _start.s:7: not found: voice vr_cv\\KOE01.ogg",
+      "varo-headless: _start.s:8: not found: music vr_ogm\\BGM03.OGG",
+      "varo-headless: next.s:2: not found: picture OV99",
+  };
+  EXPECT_EQ(said, expected) << r.err;
+  EXPECT_NE(r.err.find("next3.s:2: "), std::string::npos) << "the run reached its last script:\n" << r.err;
 }
 
 // Only files that a script, a definition file or the settings file asked for, or that a screen
@@ -210,7 +265,7 @@ TEST(EngineHeadless, ReportsOnlyTheFilesAGameAskedFor) {
     RunResult r = run_in(game, args);
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char* line : c.reported)
-      EXPECT_NE(r.err.find(std::string("varo-headless: not found: ") + line), std::string::npos)
+      EXPECT_NE(r.err.find(std::string("not found: ") + line), std::string::npos)
           << line << " in\n" << r.err;
     for (const char* text : c.not_reported) EXPECT_EQ(r.err.find(text), std::string::npos) << text << " in\n" << r.err;
   }
