@@ -187,6 +187,99 @@ TEST(EngineHeadless, AMissingFileIsSaidOnceWithThePlaceOfTheCommandThatAskedForI
   EXPECT_NE(r.err.find("next3.s:2: "), std::string::npos) << "the run reached its last script:\n" << r.err;
 }
 
+// A map choice, the extras viewer or the choice tree opened by a command without its definition
+// file, or without the page asked for, says what is missing, which file should hold it and the
+// place of the command; the script goes on after it.
+TEST(EngineHeadless, AScreenWithoutItsDefinitionSaysWhatIsMissingAndWhere) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> sources;
+    const char* said;
+  } cases[] = {
+      {"a map choice without _MAP",
+       {{"_start.s", "!V1=1\n*CLICKMAP FOREST\n{\n<A\n!V2=1\n<B\n!V2=2\n}\n!V3=1\n"}},
+       "varo-headless: _start.s:2: not found: map FOREST (no definition file _MAP)\n"},
+      {"the extras viewer without _view",
+       {{"_start.s", "!V1=1\n@VIEWER 2\n!V3=1\n"}},
+       "varo-headless: _start.s:2: not found: extras viewer page :VIEW_2 (no definition file _view)\n"},
+      {"the choice tree without seltree",
+       {{"_start.s", "!V1=1\n@SELTREE\n!V3=1\n"}},
+       "varo-headless: _start.s:2: not found: choice tree (no definition file seltree)\n"},
+      {"a page that _view does not hold",
+       {{"_start.s", "!V1=1\n@VIEWER 3\n!V3=1\n"}, {"_view.s", "#RULE_VIEWER\n:VIEW_0\n{\n}\n:VIEW_1\n{\nTYPE:2\n}\n"}},
+       "varo-headless: error: _start.s:2: no :VIEW_3 in _view\n"},
+      {"a _view without its common section",
+       {{"_start.s", "!V1=1\n@VIEWER 1\n!V3=1\n"}, {"_view.s", "#RULE_VIEWER\n:VIEW_1\n{\nTYPE:2\n}\n"}},
+       "varo-headless: error: _start.s:2: no :VIEW_0 in _view\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string game = make_game();
+    build_scripts(game, c.sources);
+    RunResult r = run_in(game, "--frames 60 --dump-vars vars.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    std::string vars;
+    ASSERT_TRUE(testsupport::read_file(game + "/vars.txt", vars));
+    EXPECT_NE(vars.find("V3 1\n"), std::string::npos) << "the script went on:\n" << vars;
+  }
+}
+
+// A scene of the extras viewer or of the choice tree whose label is misspelt in the definition
+// file starts nothing (neither the scene's script from its top nor anything else): the screen
+// stays open, and the error names the definition file and the scene's line.
+TEST(EngineHeadless, ASceneWithAMisspeltLabelNamesItsDefinitionLineAndStartsNothing) {
+  std::string pictures;
+  {
+    // The mask pictures give the nodes of the choice tree their size, so that they can be clicked.
+    std::vector<uint8_t> px(80 * 40 * 4, 0x80);
+    std::vector<vtool::ArchiveMemberInput> ms;
+    for (const char* name : {"CP01_MASK", "CH1_MASK", "EN1_MASK"})
+      ms.push_back({name, vtool::encode_vro_image_best(px.data(), 80, 40), 0});
+    vtool::ArchiveLayout layout;
+    layout.kind_digit = '1';
+    std::string error;
+    ASSERT_TRUE(vtool::BuildEngineArchive(ms, layout, pictures, error)) << error;
+  }
+  const std::string scene = "!V7=1\n:MACHI\n!V8=1\n";
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> sources;
+    const char* input;
+    const char* said;
+  } cases[] = {
+      {"the extras viewer",
+       {{"_start.s", "@FLAGSET E,1,3,1\n@VIEWER 1\n!V3=1\n"},
+        {"scene.s", scene},
+        {"_view.s",
+         "#RULE_VIEWER\n:VIEW_0\n{\n}\n:VIEW_1\n{\nTYPE:1\nSET:1\n// the scene\nTHM_SIZE:80,40\n1:100,100\n}\n{\n\n"
+         "1:3,SCENE.MACH,SCENE,TH\n}\n"}},
+       "40 click 110 110\n", "varo-headless: error: _view.s:15: ラベル:MACH\n"},
+      {"the choice tree",
+       {{"_start.s", "@FLAGSET E,1,3,1\n@SELTREE\n!V3=1\n"},
+        {"scene.s", scene},
+        {"seltree.s", "#RULE_ETC\nEXIT:700,540,780,580\n; the chapter, its entry and its scene\n"
+                      "●1,100,100,第一章,CH1\n○2,100,100,入口,EN1\n\n・3,100,100,場面,SCENE.MACH\n"}},
+       "40 click 110 110\n60 click 110 110\n80 click 110 110\n",
+       "varo-headless: error: seltree.s:7: ラベル:MACH\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string game = make_game();
+    ASSERT_TRUE(testsupport::write_file(game + "/vr_gra.vro", pictures));
+    build_scripts(game, c.sources);
+    ASSERT_TRUE(testsupport::write_file(game + "/input.txt", c.input));
+    RunResult r = run_in(game, "--frames 150 --input input.txt --dump-vars vars.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    std::string vars;
+    ASSERT_TRUE(testsupport::read_file(game + "/vars.txt", vars));
+    EXPECT_EQ(vars.find("V7 "), std::string::npos) << "the scene's script ran from its top:\n" << vars;
+    EXPECT_EQ(vars.find("V8 "), std::string::npos) << vars;
+    EXPECT_EQ(vars.find("V3 "), std::string::npos) << "the screen closed:\n" << vars;
+  }
+}
+
 // Only files that a script, a definition file or the settings file asked for, or that a screen
 // needs when it opens, are reported missing: not the pictures and sounds the engine probes by
 // fixed names at start, nor the definition files a game may go without.
