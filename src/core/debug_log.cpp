@@ -22,8 +22,8 @@ void EchoEngineError(const std::string& sjis_text) {
   if (g_echo) g_echo("error: " + sjis_text);
 }
 
-void ReportFileNotFound(const std::string& sjis_what) {
-  if (g_echo && g_quiet == 0) g_echo("not found: " + sjis_what);
+void ReportFileNotFound(const std::string& sjis_place, const std::string& sjis_what) {
+  if (g_echo && g_quiet == 0) g_echo(sjis_place + "not found: " + sjis_what);
 }
 
 QuietFileReports::QuietFileReports() { ++g_quiet; }

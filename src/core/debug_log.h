@@ -34,8 +34,9 @@ using ErrorEchoFunction = void (*)(const std::string& sjis_line);
 void SetErrorEcho(ErrorEchoFunction echo);
 // An error the engine reports (a missing script or label, a bad expression, ...): "error: " + text.
 void EchoEngineError(const std::string& sjis_text);
-// A file the engine looked for and did not find: "not found: " + what (kind and name).
-void ReportFileNotFound(const std::string& sjis_what);
+// A file the engine looked for and did not find: place + "not found: " + what (kind and name).
+// The place names the command that asked ("_start.s:5: ", script/script_state.h), or is empty.
+void ReportFileNotFound(const std::string& sjis_place, const std::string& sjis_what);
 // While one of these lives, ReportFileNotFound reports nothing: the engine's looks for files by
 // fixed names that a game may go without (its window parts at start, the system sounds, the
 // first choice of a picture that has a stand-in).

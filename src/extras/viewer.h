@@ -30,6 +30,7 @@ struct ViewerItem {
   std::string thumb;
   int32_t seen = 0;
   int32_t count = 0;
+  int32_t source_line = -1;  // 0-based line of its entry in the source of "_view", -1 unknown
 };
 
 struct ViewerRect {
@@ -153,13 +154,14 @@ void BuildViewerIndexFromLines(const std::vector<std::string>& lines);
 void BuildViewerIndex();
 void UnlockAllViewerItemsFromLines(const std::vector<std::string>& lines);
 void UnlockAllViewerItems();
-// Reads page n of the definition lines into Viewer (no pictures, no sound). 0 read, 1 the
-// common section or the page is missing.
-int ReadViewerPage(const std::vector<std::string>& lines, int page);
+// Reads page n of the definition lines into Viewer (no pictures, no sound); line_numbers (when
+// given) are the source lines of the lines (DataFileLineNumbers), kept with each item. 0 read,
+// 1 the common section or the page is missing.
+int ReadViewerPage(const std::vector<std::string>& lines, int page, const std::vector<int>* line_numbers = nullptr);
 void OpenViewerPage(int n);
 // The rest of OpenViewerPage once "_view" is read: page n of the lines read, its pictures and
-// music, and the viewer open (GameMode 5).
-void ShowViewerPage(const std::vector<std::string>& lines, int n);
+// music, and the viewer open (GameMode 5). A missing common section or page is reported.
+void ShowViewerPage(const std::vector<std::string>& lines, int n, const std::vector<int>* line_numbers = nullptr);
 void BuildViewerPanels();
 // Removes the markers from a CG field; the marker codes found go to pan (1..4) and zoom (1, 2).
 std::string StripViewerMarkers(const std::string& field, int* pan = nullptr, int* zoom = nullptr);

@@ -16,6 +16,7 @@
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
 #include "script/script_context.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 #include "sound/sound.h"
 
@@ -67,6 +68,14 @@ bool all_digits(const std::string& s) {
     if (c < '0' || c > '9') return false;
   return true;
 }
+
+// The page a VIEWER n opens: n, else the last page used, else 1.
+int viewer_page_number(int n) {
+  const int page = n != 0 ? n : (Viewer.last_page != 0 ? Viewer.last_page : 1);
+  return page < 0 || page >= kViewerPages ? 1 : page;
+}
+
+std::string page_header(int page) { return ":VIEW_" + std::to_string(page); }
 
 int find_line(const std::vector<std::string>& lines, const std::string& text) {
   for (size_t i = 0; i < lines.size(); ++i)
@@ -312,7 +321,7 @@ void read_set_item(int s, int n, const std::string& args) {
 }
 
 // The set blocks after the page block, from line index at.
-void read_sets(const std::vector<std::string>& lines, size_t at) {
+void read_sets(const std::vector<std::string>& lines, size_t at, const std::vector<int>* line_numbers) {
   ViewerState& v = Viewer;
   int s = -1;
   int counter = 1;
@@ -361,6 +370,8 @@ void read_sets(const std::vector<std::string>& lines, size_t at) {
     } else if (all_digits(key)) {
       int n = key[0] == '0' ? counter++ : GetParamInt(key, 0);
       read_set_item(s, n, args);
+      if (n >= 1 && n <= kViewerItems && line_numbers != nullptr && at < line_numbers->size())
+        v.items[s][n - 1].source_line = (*line_numbers)[at];
     }
   }
 }
@@ -469,11 +480,9 @@ void UnlockAllViewerItems() {
   UnlockAllViewerItemsFromLines(lines);
 }
 
-int ReadViewerPage(const std::vector<std::string>& lines, int n) {
+int ReadViewerPage(const std::vector<std::string>& lines, int n, const std::vector<int>* line_numbers) {
   ViewerState& v = Viewer;
-  // Page number: n, else the last page used, else 1.
-  int page = n != 0 ? n : (v.last_page != 0 ? v.last_page : 1);
-  if (page < 0 || page >= kViewerPages) page = 1;
+  const int page = viewer_page_number(n);
   v.page = page;
   v.last_page = page;
   // Reset (the kept values stay).
@@ -516,9 +525,7 @@ int ReadViewerPage(const std::vector<std::string>& lines, int n) {
     split_entry(line, key, args);
     read_common_entry(key, args);
   }
-  char header[32];
-  std::snprintf(header, sizeof header, ":VIEW_%d", page);
-  int at = find_line(lines, header);
+  int at = find_line(lines, page_header(page));
   if (at < 0) return 1;
   size_t after = read_block(lines, at + 1, block);
   for (const std::string& line : block) {
@@ -526,7 +533,7 @@ int ReadViewerPage(const std::vector<std::string>& lines, int n) {
     read_page_entry(key, args);
   }
   for (int s = 0; s < kViewerSets; ++s) clear_set(s);
-  read_sets(lines, after);
+  read_sets(lines, after, line_numbers);
   if (v.type == ViewerChara) {
     ViewerCharaState& cv = ViewerCharaView;
     // GRA of a character viewer: label and background picture pairs.
@@ -559,15 +566,24 @@ void OpenViewerPage(int n) {
   v.return_offset = ScriptOffset[0];
   v.return_bg = BgName;
   std::vector<std::string> lines;
-  if (ReadDefinitionFile("_view", lines) != 0) return;
-  ShowViewerPage(lines, n);
+  std::vector<int> line_numbers;
+  if (ReadDefinitionFile("_view", lines, &line_numbers) != 0) {
+    ReportMissingFile("extras viewer page " + page_header(viewer_page_number(n)) + " (no definition file _view)");
+    return;
+  }
+  ShowViewerPage(lines, n, &line_numbers);
 }
 
-void ShowViewerPage(const std::vector<std::string>& lines, int n) {
+void ShowViewerPage(const std::vector<std::string>& lines, int n, const std::vector<int>* line_numbers) {
   ViewerState& v = Viewer;
   ClearSprites(-1);
   StartTransition(2);
-  if (ReadViewerPage(lines, n) != 0) return;
+  if (ReadViewerPage(lines, n, line_numbers) != 0) {
+    // The common section or the page the script asked for is not in the file.
+    const std::string missing = find_line(lines, ":VIEW_0") < 0 ? std::string(":VIEW_0") : page_header(v.page);
+    ReportScriptError(1, "no " + missing + " in _view");
+    return;
+  }
   // The digit strip of a drawn completion count and the track titles.
   free_image(v.digit_image);
   if (v.per_mode == 2) v.digit_image = LoadImageByName(v.per_strip);

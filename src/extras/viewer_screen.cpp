@@ -138,11 +138,10 @@ void start_scene_replay(const ViewerItem& it) {
     label = it.text.substr(dot + 1);
   }
   // A scene whose script or label is missing is not started: the viewer stays open and the
-  // error log names what is missing.
+  // error log names what is missing, after the place of the item in the source of "_view".
   const int missing = CheckScriptTarget(script, label);
   if (missing != 0) {
-    const std::string text = missing == 1 ? utf8_to_sjis("スクリプト(") + sjis_upper(script) + utf8_to_sjis(")がない")
-                                          : utf8_to_sjis("ラベル:") + label;
+    const std::string text = SourcePlace("_view", it.source_line) + ScriptTargetMessage(missing, script, label);
     ReportScriptError(1, text);
     AddDebugLine(1, text);
     return;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/debug_log.h"
 #include "core/engine_archive.h"
 #include "core/kit_archive_layer.h"
 #include "graphics/sprite_definitions.h"
@@ -14,6 +13,7 @@
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
 #include "platform/string_list.h"
+#include "script/script_state.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ int LoadImageByName(const std::string& name) {
   return -1;
 }
 
-void ReportMissingPicture(const std::string& name) { ReportFileNotFound("picture " + sjis_upper(name)); }
+void ReportMissingPicture(const std::string& name) { ReportMissingFile("picture " + sjis_upper(name)); }
 
 int LoadImageByNameFlagged(const std::string& name) { return LoadImageByName(name); }
 

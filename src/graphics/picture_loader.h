@@ -10,7 +10,8 @@
 int LoadImageByName(const std::string& name);
 int LoadImageByNameFlagged(const std::string& name);
 // Reports a picture the engine looked for and did not find ("not found: picture NAME").
-// LoadImageByName does so itself unless a QuietFileReports lives (core/debug_log.h).
+// LoadImageByName does so itself, after the place of the command being run, unless a
+// QuietFileReports lives (core/debug_log.h).
 void ReportMissingPicture(const std::string& name);
 // Loads a PNG (or JPEG/BMP) by kit path into a new ARGB soft image; -1 when it cannot be loaded.
 int LoadPngAsSoftImage(const std::string& kit_path);

@@ -28,6 +28,8 @@ namespace {
 struct Shot {
   int frame;
   std::string path;
+  bool taken = false;  // the frame came (written or not)
+  bool failed = false;  // the picture could not be written
 };
 
 bool g_hash = false;
@@ -35,9 +37,29 @@ std::vector<Shot> g_shots;
 
 void on_present(int frames) {
   if (g_hash) std::printf("frame %d %016" PRIx64 "\n", frames, headless_back_buffer_hash());
-  for (const auto& s : g_shots)
-    if (s.frame == frames && headless_save_png(s.path, 1) != 0)
+  for (auto& s : g_shots) {
+    if (s.frame != frames || s.taken) continue;
+    s.taken = true;
+    if (headless_save_png(s.path, 1) != 0) {
+      s.failed = true;
       std::fprintf(stderr, "varo-headless: cannot write %s\n", s.path.c_str());
+    }
+  }
+}
+
+// 1 when a shot could not be written or its frame never came (the run ended before it); each
+// shot not taken is named.
+int check_shots() {
+  int status = 0;
+  const int presented = headless_frames_presented();
+  for (const auto& s : g_shots) {
+    if (s.failed) status = 1;
+    if (s.taken) continue;
+    std::fprintf(stderr, "varo-headless: shot %d:%s not taken: the run ended after %d frames\n", s.frame,
+                 s.path.c_str(), presented);
+    status = 1;
+  }
+  return status;
 }
 
 // Every error the engine reports and every file it looked for and did not find.
@@ -54,7 +76,8 @@ void print_usage(FILE* to) {
                "error the engine reports and every file the game asked for and does not have.\n"
                "  --frames N          close the window after N presented frames (else the game runs until it ends)\n"
                "  --input FILE        scripted input (below)\n"
-               "  --shot N:FILE.png   write frame N as a picture (repeatable)\n"
+               "  --shot N:FILE.png   write frame N (from 1) as a picture (repeatable); a shot not written\n"
+               "                      or whose frame never came ends the run with status 1\n"
                "  --hash              print \"frame N HASH\" for every presented frame\n"
                "  --dump-vars FILE    write the variables at the end\n"
                "  --refresh HZ        the display's refresh rate (60)\n"
@@ -133,8 +156,8 @@ int main(int argc, char** argv) {
       const char* v = value();
       const char* colon = v ? std::strchr(v, ':') : nullptr;
       long n = 0;
-      if (!colon || !parse_int(std::string(v, colon).c_str(), 0, 100000000, n) || !colon[1])
-        return usage("--shot takes N:FILE.png");
+      if (!colon || !parse_int(std::string(v, colon).c_str(), 1, 100000000, n) || !colon[1])
+        return usage("--shot takes N:FILE.png (frames count from 1)");
       g_shots.push_back({static_cast<int>(n), colon + 1});
     } else if (a == "--dump-vars") {
       const char* v = value();
@@ -214,6 +237,8 @@ int main(int argc, char** argv) {
   if (!audio_file.empty()) headless_capture_audio(true);
   SetErrorEcho(echo_error);
   int status = EngineMain();
+  // A run that played (status 0) but missed a shot fails; a folder that is no game says so already.
+  if (status == 0 && check_shots() != 0) status = 1;
   if (!audio_file.empty() && headless_write_audio_wav(audio_file) != 0) {
     std::fprintf(stderr, "varo-headless: cannot write %s\n", audio_file.c_str());
     status = 1;

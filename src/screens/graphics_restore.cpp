@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/debug_log.h"
 #include "core/engine_config.h"
 #include "core/kit_archive_layer.h"
 #include "core/mode_cells.h"
@@ -69,6 +70,10 @@ void rebuild_scene(bool with_face) {
 void OnGraphicsRestore() { RestoreAllGraphics(1); }
 
 void RestoreAllGraphics(int full) {
+  // The rebuild asks again for what the scene and the open screens hold by name (a jump, the
+  // memory release and a display-mode change run it too): a picture missing there was said when
+  // the command or the screen that wanted it first asked, and is not said again.
+  const QuietFileReports quiet;
   // 1. Every graph is gone; the probe first.
   delete_all_graphs();
   ProbeGraph = make_graph(1, 1);

@@ -123,7 +123,10 @@ void StartMapChoice(const std::string& map_name) {
   // The definition is read without loading a script context, so a map choice inside a CALL2
   // sub-script leaves the sub-script in place.
   std::vector<std::string> lines;
-  if (ReadDefinitionFile("_MAP", lines) != 0) return;
+  if (ReadDefinitionFile("_MAP", lines) != 0) {
+    ReportMissingFile("map " + map_name + " (no definition file _MAP)");
+    return;
+  }
   MapDefinition def;
   if (!ParseMapDefinition(lines, map_name, def)) {
     ReportScriptError(1, "CMAP " + map_name + utf8_to_sjis("がない"));

@@ -116,11 +116,12 @@ void rebuild_graph(int image, int& graph) {
 
 }  // namespace
 
-void ParseSeltree(const std::vector<std::string>& lines, bool full) {
+void ParseSeltree(const std::vector<std::string>& lines, bool full, const std::vector<int>* line_numbers) {
   st.nodes.clear();
   for (auto& level : st.desc)
     for (auto& line : level) line[0] = line[1] = line[2] = 0;
-  for (std::string line : lines) {
+  for (size_t index = 0; index < lines.size(); ++index) {
+    std::string line = lines[index];
     sjis_upper_in_place(line);
     if (line.empty()) continue;
     if (line.compare(0, 5, "EXIT:") == 0) {
@@ -152,6 +153,7 @@ void ParseSeltree(const std::vector<std::string>& lines, bool full) {
       node.picture = GetParam(rest, 5);
       node.px = GetParamCoord(rest, 6);
       node.py = GetParamCoord(rest, 7);
+      if (line_numbers != nullptr && index < line_numbers->size()) node.source_line = (*line_numbers)[index];
       if (full && node.flag >= 0) SetEFlag(node.flag);
       node.seen = node.flag >= 0 && TestEFlag(node.flag) ? 1 : 0;
       st.nodes.push_back(node);
@@ -322,10 +324,14 @@ void OpenSeltree(const std::string& argument) {
       resume = true;
   }
   std::vector<std::string> lines;
-  if (ReadDefinitionFile("seltree", lines) != 0) return;
+  std::vector<int> line_numbers;
+  if (ReadDefinitionFile("seltree", lines, &line_numbers) != 0) {
+    ReportMissingFile("choice tree (no definition file seltree)");
+    return;
+  }
   release_pictures();
   release_parts();
-  ParseSeltree(lines, full);
+  ParseSeltree(lines, full, &line_numbers);
   if (full) return;
   CountSeltreeScenes();
   st.level = 0;
@@ -428,10 +434,19 @@ int HandleSeltreeClick(int buttons) {
   st.saved_chapter = st.chapter;
   st.saved_entry = st.entry;
   st.saved_page = st.page;
-  const std::string name = st.nodes[st.listed[id - 1]].name;
+  const SelTreeNode& scene = st.nodes[st.listed[id - 1]];
+  const std::string name = scene.name;
   const size_t dot = name.find('.');
   const std::string script = name.substr(0, dot);
   const std::string label = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  // A scene whose script or label is missing is not started: the tree stays open, and the error
+  // names the scene's line in the source of "seltree".
+  if (const int missing = CheckScriptTarget(script, label); missing != 0) {
+    const std::string text = SourcePlace("seltree", scene.source_line) + ScriptTargetMessage(missing, script, label);
+    ReportScriptError(1, text);
+    AddDebugLine(1, text);
+    return 1;
+  }
   ReplayCallDepth = CallDepth;
   if (RunScript(script, 1) != 0) return 1;
   CloseSeltree();

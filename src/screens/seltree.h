@@ -18,6 +18,7 @@ struct SelTreeNode {
   int32_t px = 0, py = 0;
   int32_t seen = 0;
   int32_t total = 0, seen_count = 0;  // scenes under a node of type 1..3
+  int32_t source_line = -1;  // 0-based line of the node in the source of "seltree", -1 unknown
 };
 
 struct SelTreeStateRecord {
@@ -52,7 +53,9 @@ extern SelTreeStateRecord SelTreeState;
 // Reads the lines of "seltree" into the state (each upper-cased first). full sets every node's
 // E flag. Node lines past 700 are left out; flag numbers outside 0..999 are never seen. Positions
 // are kept within +-kDefinitionCoordLimit and text sizes within +-kDefinitionTextSizeLimit.
-void ParseSeltree(const std::vector<std::string>& lines, bool full);
+// line_numbers (when given) are the source lines of the lines (DataFileLineNumbers), kept with
+// each node.
+void ParseSeltree(const std::vector<std::string>& lines, bool full, const std::vector<int>* line_numbers = nullptr);
 // Scene totals and seen counts of every chapter, page break and entry.
 void CountSeltreeScenes();
 

@@ -177,6 +177,10 @@ int CheckScriptTarget(const std::string& name, const std::string& label) {
   return 0;
 }
 
+std::string ScriptTargetMessage(int missing, const std::string& name, const std::string& label) {
+  return missing == 2 ? missing_label_message(label) : missing_script_message2(sjis_upper(name));
+}
+
 int LoadOptionalScript(const std::string& name, int context) {
   const std::string upper = sjis_upper(name);
   for (const ArchiveSlot& slot : ScriptArchiveTable)

@@ -73,6 +73,9 @@ int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines,
 // Whether a script and a label in it (none when empty) can be started: 0 yes, 1 the script is
 // missing or refused, 2 the label is missing. No context changes.
 int CheckScriptTarget(const std::string& name, const std::string& label);
+// The error text of a target that CheckScriptTarget refused (missing 1 or 2): "スクリプト(NAME)がない"
+// or "ラベル:LABEL", as a jump or a call to it says.
+std::string ScriptTargetMessage(int missing, const std::string& name, const std::string& label);
 
 // Loads a compiled script by name from the script archives into a context. 0 loaded, 1 missing.
 int LoadScript(const std::string& name, int context);

@@ -29,22 +29,22 @@ std::string LastScriptError;
 std::string RunningScriptName;
 int32_t RunningScriptLine = -1;
 
-namespace {
-
-// "name.s:LINE: ": the source file a compiled script was made from, as its author named it.
-std::string running_place() {
-  std::string name = RunningScriptName;
+std::string SourcePlace(const std::string& name_in, int32_t line) {
+  if (line < 0) return std::string();
+  std::string name = name_in;
   for (size_t i = 0; i < name.size(); i = sjis_next(name, i))
     if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
-  return name + ".s:" + std::to_string(RunningScriptLine + 1) + ": ";
+  return name + ".s:" + std::to_string(line + 1) + ": ";
 }
-
-}  // namespace
 
 void ReportScriptError(int, const std::string& message) {
   ++ScriptErrorCount;
   LastScriptError = message;
-  EchoEngineError(RunningScriptLine >= 0 ? running_place() + message : message);
+  EchoEngineError(SourcePlace(RunningScriptName, RunningScriptLine) + message);
+}
+
+void ReportMissingFile(const std::string& what) {
+  ReportFileNotFound(SourcePlace(RunningScriptName, RunningScriptLine), what);
 }
 
 int32_t SubScriptActive() { return SysVar[S_SubScriptActive]; }

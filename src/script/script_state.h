@@ -45,6 +45,12 @@ extern int32_t RunningScriptLine;
 // run: "name.s:LINE: " with the script's name in lower case and the 1-based source line. The count
 // and the last message (without the place) are kept for tests only.
 void ReportScriptError(int kind, const std::string& message);
+// A file the engine looked for and did not find (core/debug_log.h), after the place of the
+// instruction being run, which asked for it: "_start.s:5: not found: picture BG99".
+void ReportMissingFile(const std::string& what);
+// "name.s:LINE: ": a place in the source a compiled script or a definition file was made from, with
+// the name in lower case and the 1-based line (line is 0-based); "" when the line is not known.
+std::string SourcePlace(const std::string& name, int32_t line);
 extern int32_t ScriptErrorCount;
 extern std::string LastScriptError;
 

@@ -1,8 +1,8 @@
 // Background music by number from the music archive.
 #include <cstdio>
 
-#include "core/debug_log.h"
 #include "core/engine_archive.h"
+#include "script/script_state.h"
 #include "sound/sound.h"
 
 int PlayBgmFromArchive(int n) {
@@ -11,7 +11,7 @@ int PlayBgmFromArchive(int n) {
   const ArchiveSlot& slot = MediaArchiveTable[0];
   int index = FindArchiveMember(slot, member);
   if (index < 0 || index >= static_cast<int>(slot.offsets.size()) || index >= static_cast<int>(slot.sizes.size())) {
-    if (n > 0) ReportFileNotFound(std::string("music ") + member + " (vr_bgm)");
+    if (n > 0) ReportMissingFile(std::string("music ") + member + " (vr_bgm)");
     return 1;
   }
   // The member's size bounds the stream: it never reads into the next member.

@@ -11,6 +11,7 @@
 #include "platform/sjis.h"
 #include "platform/sound.h"
 #include "script/script_cells.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 #include "sound/sound.h"
 
@@ -65,7 +66,7 @@ void PlayBGM(int n) {
   int h = load_sound(path, 3, -1);
   if (h == -1) {
     // A negative number is the silence that the extras ask for, not a file that went missing.
-    if (n > 0) ReportFileNotFound(std::string("music ") + path);
+    if (n > 0) ReportMissingFile(std::string("music ") + path);
     return;
   }
   SoundHandles.ogg_bgm = h;
@@ -99,7 +100,7 @@ int LoadSE(const std::string& name) {
     int h = load_sound(SeArchiveFolders[i] + name + (mp3 ? "" : ".ogg"), 3, -1);
     if (h != -1) return h;
   }
-  ReportFileNotFound("sound effect " + SeArchiveFolders[0] + name + (mp3 ? "" : ".ogg"));
+  ReportMissingFile("sound effect " + SeArchiveFolders[0] + name + (mp3 ? "" : ".ogg"));
   return -1;
 }
 

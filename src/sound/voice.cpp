@@ -1,11 +1,11 @@
 // Voices and loop voices: one voice channel, two loop-voice channels that fall silent while a
 // voice is held, voice files found by name in the voice archives (a higher archive number wins),
 // optionally time-stretched, filtered and scaled by the per-character settings.
-#include "core/debug_log.h"
 #include "core/engine_archive.h"
 #include "core/mode_cells.h"
 #include "platform/sound.h"
 #include "script/script_cells.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 #include "script/sync_queue.h"
 #include "sound/sound.h"
@@ -33,7 +33,7 @@ int LoadVoice(const std::string& name, bool report_missing) {
     }
     return h;
   }
-  if (report_missing) ReportFileNotFound("voice " + VoiceArchiveFolders[0] + name + ".ogg");
+  if (report_missing) ReportMissingFile("voice " + VoiceArchiveFolders[0] + name + ".ogg");
   return -1;
 }
 

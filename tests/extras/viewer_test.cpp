@@ -423,12 +423,15 @@ TEST_F(ViewerPageTest, SceneReplayRunsTheSceneAndComesBackToTheViewer) {
 }
 
 // A scene item whose script or label is missing starts nothing: the viewer stays open on its
-// page, the game is not put in replay mode, and the error log names what is missing.
+// page, the game is not put in replay mode, and the error log names what is missing after the
+// item's line in the source of "_view".
 TEST_F(ViewerPageTest, ASceneWhoseScriptOrLabelIsMissingLeavesTheViewerOpen) {
   const struct {
     const char* target;
     const char* logged;
-  } cases[] = {{"NOPE", "スクリプト(NOPE)がない"}, {"NOPE.L2", "スクリプト(NOPE)がない"}, {"SCN.NOLABEL", "ラベル:NOLABEL"}};
+  } cases[] = {{"NOPE", "_view.s:17: スクリプト(NOPE)がない"},
+               {"NOPE.L2", "_view.s:17: スクリプト(NOPE)がない"},
+               {"SCN.NOLABEL", "_view.s:17: ラベル:NOLABEL"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     scripts["_VIEW"] = std::string("#RULE_VIEWER\n:VIEW_0\n{\n}\n:VIEW_1\n{\n}\n") +

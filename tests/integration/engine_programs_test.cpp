@@ -124,9 +124,9 @@ TEST(EngineHeadless, PrintsEveryErrorAndEveryFileNotFoundOnStandardError) {
   RunResult r = run_in(game, "--frames 30");
   EXPECT_EQ(r.status, 0) << r.err;
   // A script error names the script and the source line of the command that ran into it.
-  for (const char* line : {"varo-headless: not found: picture NOPIC\n",
-                           "varo-headless: not found: sound effect vr_se\\PON.ogg\n",
-                           "varo-headless: not found: voice vr_cv\\KOE01.ogg\n",
+  for (const char* line : {"varo-headless: _start.s:1: not found: picture NOPIC\n",
+                           "varo-headless: _start.s:2: not found: sound effect vr_se\\PON.ogg\n",
+                           "varo-headless: _start.s:3: not found: voice vr_cv\\KOE01.ogg\n",
                            "varo-headless: error: _start.s:4: ラベル:NOWHERE\n",
                            "varo-headless: error: _start.s:5: スクリプトNOSCRIPTがない\n"})
     EXPECT_NE(r.err.find(line), std::string::npos) << line << " in\n" << r.err;
@@ -190,6 +190,154 @@ TEST(EngineHeadless, ASlotOutOfRangeIsNamedOnceWithItsPlace) {
   std::string vars;
   ASSERT_TRUE(testsupport::read_file(game + "/vars.txt", vars));
   EXPECT_NE(vars.find("V1 3\n"), std::string::npos) << vars;  // three passes, each to the end
+}
+
+// Builds sources (name, UTF-8 text) in the game folder into its vr_scr.vro with the real varo-tool.
+void build_scripts(const std::string& game, const std::vector<std::pair<std::string, std::string>>& sources) {
+  std::string names;
+  for (const auto& [name, text] : sources) {
+    ASSERT_TRUE(testsupport::write_file(game + "/" + name, text));
+    names += " " + name;
+  }
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  std::string cmd = "cd '" + game + "' && '" + tool + "' build --utf8 -o vr_scr.vro" + names + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// The lines of a text that contain a piece.
+std::vector<std::string> lines_with(const std::string& text, const std::string& piece) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (line.find(piece) != std::string::npos) out.push_back(line);
+    at = end + 1;
+  }
+  return out;
+}
+
+// A file that a command asked for and the game lacks is said once, after the script and line of
+// that command; the jumps and calls after it (a jump builds the scene again from its names) say
+// nothing more, while another command asking for the same file is said again with its own place.
+TEST(EngineHeadless, AMissingFileIsSaidOnceWithThePlaceOfTheCommandThatAskedForIt) {
+  std::string game = make_game();
+  build_scripts(game, {{"_start.s",
+                        "@BG BG99\n@OVR OV99\n@FACE FC99\n@SPR CH99\n@OBJ_SET 1,OB99,0,0\n@SE PON\n@CV KOE01\n"
+                        "@MUSIC 3\n@CALL SUB\n@SLEEP 50\n@JMP NEXT\n"},
+                       {"sub.s", "@SLEEP 50\n@RETURN\n"},
+                       {"next.s", "@SLEEP 50\n@OVR OV99\n@CALL SUB\n@JMP NEXT2\n"},
+                       {"next2.s", "@SLEEP 50\n@MEMCLR\n@SLEEP 50\n@CHAIN NEXT3\n"},
+                       {"next3.s", "@SLEEP 500\n"}});
+  RunResult r = run_in(game, "--frames 120");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> said = lines_with(r.err, "not found");
+  const std::vector<std::string> expected = {
+      "varo-headless: _start.s:1: not found: picture BG99",
+      "varo-headless: _start.s:2: not found: picture OV99",
+      "varo-headless: _start.s:3: not found: picture FC99",
+      "varo-headless: _start.s:4: not found: picture CH99",
+      "varo-headless: _start.s:5: not found: picture OB99",
+      "varo-headless: _start.s:6: not found: sound effect vr_se\\PON.ogg",
+      "varo-headless: _start.s:7: not found: voice vr_cv\\KOE01.ogg",
+      "varo-headless: _start.s:8: not found: music vr_ogm\\BGM03.OGG",
+      "varo-headless: next.s:2: not found: picture OV99",
+  };
+  EXPECT_EQ(said, expected) << r.err;
+  EXPECT_NE(r.err.find("next3.s:2: "), std::string::npos) << "the run reached its last script:\n" << r.err;
+}
+
+// A map choice, the extras viewer or the choice tree opened by a command without its definition
+// file, or without the page asked for, says what is missing, which file should hold it and the
+// place of the command; the script goes on after it.
+TEST(EngineHeadless, AScreenWithoutItsDefinitionSaysWhatIsMissingAndWhere) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> sources;
+    const char* said;
+  } cases[] = {
+      {"a map choice without _MAP",
+       {{"_start.s", "!V1=1\n*CLICKMAP FOREST\n{\n<A\n!V2=1\n<B\n!V2=2\n}\n!V3=1\n"}},
+       "varo-headless: _start.s:2: not found: map FOREST (no definition file _MAP)\n"},
+      {"the extras viewer without _view",
+       {{"_start.s", "!V1=1\n@VIEWER 2\n!V3=1\n"}},
+       "varo-headless: _start.s:2: not found: extras viewer page :VIEW_2 (no definition file _view)\n"},
+      {"the choice tree without seltree",
+       {{"_start.s", "!V1=1\n@SELTREE\n!V3=1\n"}},
+       "varo-headless: _start.s:2: not found: choice tree (no definition file seltree)\n"},
+      {"a page that _view does not hold",
+       {{"_start.s", "!V1=1\n@VIEWER 3\n!V3=1\n"}, {"_view.s", "#RULE_VIEWER\n:VIEW_0\n{\n}\n:VIEW_1\n{\nTYPE:2\n}\n"}},
+       "varo-headless: error: _start.s:2: no :VIEW_3 in _view\n"},
+      {"a _view without its common section",
+       {{"_start.s", "!V1=1\n@VIEWER 1\n!V3=1\n"}, {"_view.s", "#RULE_VIEWER\n:VIEW_1\n{\nTYPE:2\n}\n"}},
+       "varo-headless: error: _start.s:2: no :VIEW_0 in _view\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string game = make_game();
+    build_scripts(game, c.sources);
+    RunResult r = run_in(game, "--frames 60 --dump-vars vars.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    std::string vars;
+    ASSERT_TRUE(testsupport::read_file(game + "/vars.txt", vars));
+    EXPECT_NE(vars.find("V3 1\n"), std::string::npos) << "the script went on:\n" << vars;
+  }
+}
+
+// A scene of the extras viewer or of the choice tree whose label is misspelt in the definition
+// file starts nothing (neither the scene's script from its top nor anything else): the screen
+// stays open, and the error names the definition file and the scene's line.
+TEST(EngineHeadless, ASceneWithAMisspeltLabelNamesItsDefinitionLineAndStartsNothing) {
+  std::string pictures;
+  {
+    // The mask pictures give the nodes of the choice tree their size, so that they can be clicked.
+    std::vector<uint8_t> px(80 * 40 * 4, 0x80);
+    std::vector<vtool::ArchiveMemberInput> ms;
+    for (const char* name : {"CP01_MASK", "CH1_MASK", "EN1_MASK"})
+      ms.push_back({name, vtool::encode_vro_image_best(px.data(), 80, 40), 0});
+    vtool::ArchiveLayout layout;
+    layout.kind_digit = '1';
+    std::string error;
+    ASSERT_TRUE(vtool::BuildEngineArchive(ms, layout, pictures, error)) << error;
+  }
+  const std::string scene = "!V7=1\n:MACHI\n!V8=1\n";
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> sources;
+    const char* input;
+    const char* said;
+  } cases[] = {
+      {"the extras viewer",
+       {{"_start.s", "@FLAGSET E,1,3,1\n@VIEWER 1\n!V3=1\n"},
+        {"scene.s", scene},
+        {"_view.s",
+         "#RULE_VIEWER\n:VIEW_0\n{\n}\n:VIEW_1\n{\nTYPE:1\nSET:1\n// the scene\nTHM_SIZE:80,40\n1:100,100\n}\n{\n\n"
+         "1:3,SCENE.MACH,SCENE,TH\n}\n"}},
+       "40 click 110 110\n", "varo-headless: error: _view.s:15: ラベル:MACH\n"},
+      {"the choice tree",
+       {{"_start.s", "@FLAGSET E,1,3,1\n@SELTREE\n!V3=1\n"},
+        {"scene.s", scene},
+        {"seltree.s", "#RULE_ETC\nEXIT:700,540,780,580\n; the chapter, its entry and its scene\n"
+                      "●1,100,100,第一章,CH1\n○2,100,100,入口,EN1\n\n・3,100,100,場面,SCENE.MACH\n"}},
+       "40 click 110 110\n60 click 110 110\n80 click 110 110\n",
+       "varo-headless: error: seltree.s:7: ラベル:MACH\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string game = make_game();
+    ASSERT_TRUE(testsupport::write_file(game + "/vr_gra.vro", pictures));
+    build_scripts(game, c.sources);
+    ASSERT_TRUE(testsupport::write_file(game + "/input.txt", c.input));
+    RunResult r = run_in(game, "--frames 150 --input input.txt --dump-vars vars.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    std::string vars;
+    ASSERT_TRUE(testsupport::read_file(game + "/vars.txt", vars));
+    EXPECT_EQ(vars.find("V7 "), std::string::npos) << "the scene's script ran from its top:\n" << vars;
+    EXPECT_EQ(vars.find("V8 "), std::string::npos) << vars;
+    EXPECT_EQ(vars.find("V3 "), std::string::npos) << "the screen closed:\n" << vars;
+  }
 }
 
 // Only files that a script, a definition file or the settings file asked for, or that a screen
@@ -270,7 +418,7 @@ TEST(EngineHeadless, ReportsOnlyTheFilesAGameAskedFor) {
     RunResult r = run_in(game, args);
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char* line : c.reported)
-      EXPECT_NE(r.err.find(std::string("varo-headless: not found: ") + line), std::string::npos)
+      EXPECT_NE(r.err.find(std::string("not found: ") + line), std::string::npos)
           << line << " in\n" << r.err;
     for (const char* text : c.not_reported) EXPECT_EQ(r.err.find(text), std::string::npos) << text << " in\n" << r.err;
   }
@@ -340,7 +488,7 @@ TEST(EngineHeadless, ACachedSoundFoundAsAnEffectIsNotReportedMissing) {
 TEST(EngineHeadless, BadOptionsEndWithStatusTwo) {
   std::string game = make_game();
   for (const char* args : {"--frames", "--frames 0", "--bogus", "--display 12", "--date 2026-13-01",
-                           "--shot 5", "--refresh x"}) {
+                           "--shot 5", "--frames 5 --shot 0:zero.png", "--refresh x"}) {
     SCOPED_TRACE(args);
     RunResult r = run_in(game, args);
     EXPECT_EQ(r.status, 2);
@@ -462,6 +610,40 @@ TEST(EngineHeadless, DumpsVariablesAndWritesShots) {
   std::string png;
   ASSERT_TRUE(testsupport::read_file(game + "/three.png", png));
   EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+// A shot that cannot be written, or whose frame never comes (past --frames, or after the window
+// closed), fails the run and names the shot; the shots that were taken are written.
+TEST(EngineHeadless, AShotNotWrittenOrNotTakenFailsTheRun) {
+  const struct {
+    const char* what;
+    const char* args;
+    const char* input;  // scripted input, if any
+    const char* said;
+  } cases[] = {
+      {"a folder that does not exist", "--frames 5 --shot 3:/no/such/folder/x.png", "",
+       "varo-headless: cannot write /no/such/folder/x.png\n"},
+      {"a frame past --frames", "--frames 5 --shot 3:three.png --shot 9:nine.png", "",
+       "varo-headless: shot 9:nine.png not taken: the run ended after 5 frames\n"},
+      {"a frame after the window closed", "--frames 50 --input input.txt --shot 3:three.png --shot 20:twenty.png",
+       "10 close\n", "varo-headless: shot 20:twenty.png not taken: the run ended after 10 frames\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string game = make_game();
+    build_start_script(game, "@BG S468\n@SLEEP 5000\n");
+    if (*c.input) {
+      ASSERT_TRUE(testsupport::write_file(game + "/input.txt", c.input));
+    }
+    RunResult r = run_in(game, c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_EQ(count_lines(r.err), 1) << "only the shot is named:\n" << r.err;
+    if (std::strstr(c.args, "three.png")) {
+      std::string png;
+      EXPECT_TRUE(testsupport::read_file(game + "/three.png", png)) << "the shot that came is written";
+    }
+  }
 }
 
 TEST(EngineHeadless, SettingsGoToTheGivenFile) {

@@ -860,6 +860,49 @@ TEST(ScriptCompileTool, SourcesInTheOtherEncodingAreNamedWithTheirLine) {
   }
 }
 
+// "_MAP" works only as data: a source of it whose first line is not a marker line would compile
+// as a script (its ":NAME" lines become labels) and no map would be found in the game. The tools
+// say what the first line must be and write nothing; any marker line first is accepted, and
+// other sources are not checked.
+TEST(ScriptCompileTool, AMapSourceWithoutItsMarkerLineSaysWhatTheFirstLineMustBe) {
+  const std::string body = ":FOREST\nTYPE:3\n110,200,MAP_A,MAP_A2,MAP_A3,MAP_A4\n";
+  const std::string said =
+      ":1: the first line of _MAP must be #RULE_MAP_OLD: without it the file compiles as a script and no map in it "
+      "is found\n";
+  const struct {
+    const char* args;
+    const char* file;
+    std::string source;
+    int status;
+    std::string err;
+    const char* written;  // the file the command writes when it succeeds
+  } rows[] = {
+      {"compile --utf8 _MAP.s", "_MAP.s", body, 1, "_MAP.s" + said, "_MAP.CMP"},
+      {"build --utf8 -o a.vro _map.s", "_map.s", body, 1, "_map.s" + said + "a.vro: not written\n", "a.vro"},
+      {"build --utf8 --changed -o a.vro _MAP.s", "_MAP.s", body, 1, "_MAP.s" + said + "a.vro: not written\n",
+       "a.vro"},
+      {"build --utf8 -o a.vro _MAP.s", "_MAP.s", "#RULE_MAPOLD\n" + body, 1,
+       "_MAP.s" + said + "a.vro: not written\n", "a.vro"},
+      {"build --utf8 -o a.vro _MAP.s", "_MAP.s", "#RULE_MAP_OLD\n" + body, 0, "", "a.vro"},
+      {"build --utf8 -o a.vro _MAP.s", "_MAP.s", " #RULE_ETC\n" + body, 0, "", "a.vro"},
+      {"compile --utf8 _MAP.s", "_MAP.s", "#RULE_MAP_OLD\n" + body, 0, "", "_MAP.CMP"},
+      {"build --utf8 -o a.vro map.s", "map.s", body, 0, "", "a.vro"},
+  };
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    SCOPED_TRACE(row.source);
+    std::string dir = scriptfix::temp_dir("mapmark");
+    ASSERT_TRUE(testsupport::write_file(dir + "/" + row.file, row.source));
+    int rc = std::system(("cd '" + dir + "' && '" + tool + "' " + row.args + " 2>err.txt").c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), row.status);
+    std::string err, out;
+    ASSERT_TRUE(testsupport::read_file(dir + "/err.txt", err));
+    EXPECT_EQ(err, row.err);
+    EXPECT_EQ(testsupport::read_file(dir + "/" + row.written, out), row.status == 0);
+  }
+}
+
 TEST(ScriptCompileTool, ReportsFileAndLineOfTextItCannotCompileAndFails) {
   std::string dir = scriptfix::temp_dir("sct");
   ASSERT_TRUE(testsupport::write_file(dir + "/s01.S", "はじめ\n!V1=(3+\n[C F80\n<(V1=1 なまえ\n@FOO 1,2\n"));

@@ -1295,6 +1295,8 @@ std::vector<std::string> SplitSourceLines(const std::string& text) {
   return lines;
 }
 
+bool IsDataMarkerLine(const std::string& line) { return is_data_marker(line); }
+
 std::string CompiledPathFor(const std::string& source_path) {
   if (source_path.empty()) return "CMP";
   return source_path.substr(0, source_path.size() - 1) + "CMP";

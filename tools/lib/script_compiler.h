@@ -52,6 +52,10 @@ class ScriptCompiler {
 // end does not start another line.
 std::vector<std::string> SplitSourceLines(const std::string& text);
 
+// Whether a source line is one of the data-section markers ("#RULE_MAP_OLD", ...; blanks around
+// it allowed). A file whose first line is one is a data file from its first line on.
+bool IsDataMarkerLine(const std::string& line);
+
 // Output path of a source: its path with the last character replaced by "CMP".
 std::string CompiledPathFor(const std::string& source_path);
 

@@ -52,6 +52,29 @@ bool print_notes(const std::string& file, const std::vector<FileNote>& notes) {
   return failed;
 }
 
+// A definition file that works only as data: without a marker as its first line the compiler
+// reads it as a script (a map's ":NAME" line becomes a label) and the engine finds nothing in it.
+// False, with a note on line 1 saying what the first line must be, for such a source.
+bool check_first_line(const std::string& path, const std::string& source, std::vector<FileNote>* notes) {
+  static const struct {
+    const char* member;
+    const char* marker;
+    const char* what;
+  } kDataOnly[] = {{"_MAP", "#RULE_MAP_OLD", "map"}};
+  const std::string member = MemberNameFromPath(path);
+  const std::vector<std::string> lines = SplitSourceLines(source);
+  for (const auto& d : kDataOnly) {
+    if (member != d.member || (!lines.empty() && IsDataMarkerLine(lines[0]))) continue;
+    if (notes)
+      notes->push_back({0,
+                        std::string("the first line of ") + d.member + " must be " + d.marker +
+                            ": without it the file compiles as a script and no " + d.what + " in it is found",
+                        false});
+    return false;
+  }
+  return true;
+}
+
 // Length of the well-formed UTF-8 sequence at pos, 0 when the bytes there are none.
 size_t utf8_sequence(const std::string& s, size_t pos) {
   const auto b = [&](size_t k) { return pos + k < s.size() ? static_cast<unsigned char>(s[pos + k]) : 0x100u; };
@@ -317,6 +340,7 @@ int CompileScriptFile(ScriptCompiler& compiler, const std::string& source_path, 
   }
   std::string source;
   if (!ReadScriptSourceFile(source_path, utf8, source, notes)) return 1;
+  if (!check_first_line(source_path, source, notes)) return 1;
   CompileOutput result = compiler.CompileScriptSource(source);
   if (errors) errors->insert(errors->end(), result.errors.begin(), result.errors.end());
   if (result.failed()) return 1;
@@ -375,7 +399,7 @@ int RunBuildCommand(int argc, char** argv) {
     }
     std::string source;
     std::vector<FileNote> notes;
-    const bool read = ReadScriptSourceFile(src, o.utf8, source, &notes);
+    const bool read = ReadScriptSourceFile(src, o.utf8, source, &notes) && check_first_line(src, source, &notes);
     print_notes(src, notes);
     if (!read) {
       status = 1;
