@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace fuzzsupport {
 
@@ -34,6 +35,17 @@ inline void split_input(const uint8_t* data, size_t size, const std::string& sep
     first = all.substr(0, at);
     second = all.substr(at + sep.size());
   }
+}
+
+// Source line numbers for the lines of a data file, as the compiled file's line marks give them:
+// fewer than the lines when the seed says so (a file whose marks end early), some of them 0 or
+// negative, so that every reader checks the index and the number before it uses them.
+inline std::vector<int> line_numbers(size_t lines, uint8_t seed) {
+  std::vector<int> numbers;
+  const size_t missing = seed % 4;
+  for (size_t i = 0; i + missing < lines; ++i)
+    numbers.push_back((seed & 4) != 0 && i % 3 == 0 ? -static_cast<int>(i) : static_cast<int>(i * 2 + 1));
+  return numbers;
 }
 
 }  // namespace fuzzsupport

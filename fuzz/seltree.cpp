@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "headless_game.h"
 #include "platform/string_list.h"
 #include "screens/seltree.h"
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5) return 0;
   fuzzsupport::start_headless_game(kW, kH);
   StringList lines = split_lines(std::string_view(reinterpret_cast<const char*>(data + 5), size - 5));
-  ParseSeltree(lines, (data[0] & 1) != 0);
+  const std::vector<int> numbers = fuzzsupport::line_numbers(lines.size(), data[0] >> 1);
+  ParseSeltree(lines, (data[0] & 1) != 0, &numbers);
   CountSeltreeScenes();
   SelTreeState.level = data[1] % 3;
   SelTreeState.chapter = data[2];

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "extras/viewer.h"
+#include "fuzz_support.h"
 #include "headless_game.h"
 #include "platform/string_list.h"
 
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StringList lines = split_lines(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   BuildViewerIndexFromLines(lines);
   UnlockAllViewerItemsFromLines(lines);
-  ShowViewerPage(lines, data[0]);
+  const std::vector<int> numbers = fuzzsupport::line_numbers(lines.size(), static_cast<uint8_t>(size));
+  ShowViewerPage(lines, data[0], &numbers);
   int clicks = 0, n = 0;
   for (const auto& [x, y] : fuzzsupport::hover_points(kW, kH, 10)) {
     if (!Viewer.open) break;
