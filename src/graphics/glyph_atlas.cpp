@@ -511,6 +511,12 @@ void DrawAtlasGlyphTo(int code, uint32_t colour, int x, int soft_image, int y) {
 
 void DrawLargeGlyphTo(int code, uint32_t colour, int x, int size, int soft_image, int y) {
   if (code <= 32 || size <= 0) return;
+  // A glyph wholly outside the picture draws nothing: it is not rasterised either, so a long
+  // text placed far off the picture costs no time.
+  int iw = 0, ih = 0;
+  if (!SoftImagePixels32(soft_image, &iw, &ih)) return;
+  const int box = std::min(size, LargeGlyphSizeMax);
+  if (x >= iw || y >= ih || static_cast<int64_t>(x) + box + 12 <= 0 || static_cast<int64_t>(y) + box + 20 <= 0) return;
   RasterizeGlyph(code, size);
   or_planes_into(g_large.data(), g_large_w, g_large_h, colour, x, y, soft_image);
 }
