@@ -1,6 +1,4 @@
 // varo-tool config, archive, unpack and list.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +21,9 @@ namespace vtool {
 namespace {
 
 bool write_out(const std::string& path, const std::string& bytes) {
-  if (write_os_file_atomic(path, bytes.data(), bytes.size()) != 0) {
-    std::fprintf(stderr, "varo-tool: cannot write %s\n", path.c_str());
+  std::string error;
+  if (!write_output_file(path, bytes, error)) {
+    std::fprintf(stderr, "varo-tool: %s\n", error.c_str());
     return false;
   }
   return true;
@@ -192,7 +191,11 @@ int RunUnpackCommand(int argc, char** argv) {
   std::string bytes;
   ArchiveListing l;
   if (int rc = load_listing(archive.c_str(), bytes, l)) return rc;
-  mkdir(dir.c_str(), 0777);
+  std::string error;
+  if (!make_output_folder(dir, error)) {
+    std::fprintf(stderr, "varo-tool: %s\n", error.c_str());
+    return 1;
+  }
   const char* ext = l.header.size() == 4 && l.header[3] == '0' ? ".CMP" : "";
   int failed = 0;
   for (size_t i = 0; i < l.names.size(); ++i) {

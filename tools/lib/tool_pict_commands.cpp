@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,15 +14,6 @@
 #include "vro_image_encoder.h"
 
 namespace vtool {
-namespace {
-
-bool write_out(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(f);
-}
-
-}  // namespace
 
 int RunKitArchiveCommand(int argc, char** argv) {
   KitArchiveOptions o;
@@ -58,8 +48,8 @@ int RunKitArchiveCommand(int argc, char** argv) {
     std::fprintf(stderr, "kit-archive: %s\n", err.c_str());
     return 1;
   }
-  if (!write_out(out, bytes)) {
-    std::fprintf(stderr, "kit-archive: cannot write %s\n", out.c_str());
+  if (!write_output_file(out, bytes, err)) {
+    std::fprintf(stderr, "kit-archive: %s\n", err.c_str());
     return 1;
   }
   return 0;
@@ -97,8 +87,9 @@ int RunImageCommand(int argc, char** argv) {
     std::fprintf(stderr, "image: %s is too large\n", in.c_str());
     return 1;
   }
-  if (!write_out(out, encoded)) {
-    std::fprintf(stderr, "image: cannot write %s\n", out.c_str());
+  std::string error;
+  if (!write_output_file(out, encoded, error)) {
+    std::fprintf(stderr, "image: %s\n", error.c_str());
     return 1;
   }
   return 0;
@@ -112,6 +103,11 @@ int UnpackKitArchive(const std::string& archive, const std::string& dir) {
   int failed = 0;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "varo-tool: cannot make the folder %s: %s\n", dir.c_str(), ec.message().c_str());
+    CloseArchive(ctx);
+    return 1;
+  }
   for (const std::string& path : paths) {
     // Components become folders; names that would leave the folder are skipped.
     std::string rel;
@@ -144,7 +140,11 @@ int UnpackKitArchive(const std::string& archive, const std::string& dir) {
     }
     const std::filesystem::path out = std::filesystem::path(dir) / rel;
     std::filesystem::create_directories(out.parent_path(), ec);
-    if (!write_out(out.string(), data)) failed = 1;
+    std::string error;
+    if (!write_output_file(out.string(), data, error)) {
+      std::fprintf(stderr, "varo-tool: %s\n", error.c_str());
+      failed = 1;
+    }
   }
   CloseArchive(ctx);
   return failed;
