@@ -3,6 +3,7 @@
 
 #include "core/debug_log.h"
 #include "core/engine_archive.h"
+#include "script/script_state.h"
 #include "sound/sound.h"
 
 int PlayBgmFromArchive(int n) {
@@ -15,6 +16,11 @@ int PlayBgmFromArchive(int n) {
     return 1;
   }
   // The member's size bounds the stream: it never reads into the next member.
-  OpenWadyStream(slot.path, slot.offsets[index], slot.sizes[index]);
-  return 0;
+  const int started = OpenWadyStream(slot.path, slot.offsets[index], slot.sizes[index]);
+  // A member that is there but holds no stream the player can play (an Ogg or WAV file packed as
+  // it is, a cut one) would leave silence without a word: it is an error of the game.
+  if (started == 2)
+    ReportScriptError(1, std::string("music ") + member + " (vr_bgm) is not in the engine's music format "
+                                                          "(varo-tool wady makes it)");
+  return started == 0 ? 0 : 1;
 }

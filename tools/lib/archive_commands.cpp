@@ -9,8 +9,8 @@
 #include "config_writer.h"
 #include "engine_archive_writer.h"
 #include "graphics/vro_image.h"
-#include "platform/files.h"
 #include "script/script_context.h"
+#include "sound/sound.h"
 #include "tool_commands.h"
 #include "tool_pict_commands.h"
 #include "tool_common.h"
@@ -30,7 +30,8 @@ bool write_out(const std::string& path, const std::string& bytes) {
 }
 
 // A member of a script archive is a compiled script the engine loads, one of a picture
-// archive a picture in the engine's format that it decodes; music is not looked into.
+// archive a picture in the engine's format that it decodes, one of a music archive a stream
+// that the engine's player plays.
 bool member_fits_kind(const std::string& kind, const std::string& data) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
   if (kind == "script") {
@@ -42,7 +43,9 @@ bool member_fits_kind(const std::string& kind, const std::string& data) {
     std::vector<uint8_t> pixels;
     return DecodeVroImagePixels(bytes, data.size(), w, h, pixels);
   }
-  return true;
+  WadyStreamInfo info;
+  return data.size() >= static_cast<size_t>(kWadyHeaderSize) &&
+         ReadWadyHeader(bytes, static_cast<int64_t>(data.size()) - kWadyHeaderSize, info);
 }
 
 bool parse_int_arg(const char* s, long& v) {
@@ -117,10 +120,14 @@ int RunArchiveCommand(int argc, char** argv) {
       if (kind == "script")
         std::fprintf(stderr, "varo-tool: %s is not a compiled script (varo-tool compile makes one from a source)\n",
                      f.c_str());
-      else
+      else if (kind == "picture")
         std::fprintf(stderr,
                      "varo-tool: %s is not a picture in the engine's format (varo-tool image IN.png -o NAME makes "
                      "one)\n",
+                     f.c_str());
+      else
+        std::fprintf(stderr,
+                     "varo-tool: %s is not music in the engine's format (varo-tool wady IN.wav -o NAME makes it)\n",
                      f.c_str());
       return 1;
     }
