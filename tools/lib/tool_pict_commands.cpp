@@ -55,6 +55,12 @@ bool ends_ci(const std::string& s, const char* tail) {
   return s.size() >= n && same_ci(s, s.size() - n, tail);
 }
 
+bool contains_ci(const std::string& s, const char* part) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (same_ci(s, i, part)) return true;
+  return false;
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Where the last component of a member path begins (after its last separator, which may not be
@@ -112,13 +118,7 @@ std::string looked_up_instead(KitFolder folder, const std::string& path, bool& u
     case KitFolder::Voices:
       return ends_ci(path, ".ogg") ? std::string() : without_extension(path) + ".ogg";
     case KitFolder::Effects:
-      return ends_ci(path, ".ogg") || [&] {
-        for (size_t i = 0; i < path.size(); ++i)
-          if (same_ci(path, i, ".mp3")) return true;
-        return false;
-      }()
-                 ? std::string()
-                 : without_extension(path) + ".ogg";
+      return ends_ci(path, ".ogg") || contains_ci(path, ".mp3") ? std::string() : without_extension(path) + ".ogg";
     case KitFolder::Pictures:
       return ends_ci(path, ".png") ? std::string() : without_extension(path) + ".png";
     case KitFolder::Frames: {
@@ -161,10 +161,10 @@ std::string shown(const std::string& sjis_path) {
 // Nothing for an archive whose name is none of the engine's folders.
 std::vector<std::string> unreachable_members(const std::string& out, const std::vector<KitArchiveMember>& members) {
   std::vector<std::string> warnings;
-  std::string file = out.substr(out.rfind('/') == std::string::npos ? 0 : out.rfind('/') + 1);
-  for (char& c : file) c = lower(c);
+  const std::string file = out.substr(out.rfind('/') == std::string::npos ? 0 : out.rfind('/') + 1);
   if (!ends_ci(file, ".vro")) return warnings;
-  const std::string stem = file.substr(0, file.size() - 4);
+  std::string stem = file.substr(0, file.size() - 4);
+  for (char& c : stem) c = lower(c);
   for (const KitFolderName& k : kKitFolders) {
     const size_t n = std::strlen(k.stem);
     if (stem.compare(0, n, k.stem) != 0) continue;
@@ -175,8 +175,10 @@ std::vector<std::string> unreachable_members(const std::string& out, const std::
     if (!read) {
       std::string which = std::string(k.stem) + ".vro";
       if (k.last == 3) which += ", " + std::string(k.stem) + "2.vro and " + k.stem + "3.vro";
-      else if (k.last > 0) which += " and " + std::string(k.stem) + "2.vro .. " + k.stem + std::to_string(k.last) + ".vro";
-      warnings.push_back("the engine never reads " + file + " (it reads " + which + "): none of its members is looked up");
+      else if (k.last > 0)
+        which += " and " + std::string(k.stem) + "2.vro .. " + k.stem + std::to_string(k.last) + ".vro";
+      warnings.push_back("the engine never reads " + file + " (it reads " + which +
+                         "): none of its members is looked up");
       return warnings;
     }
     for (const KitArchiveMember& m : members) {
@@ -234,7 +236,8 @@ int RunKitArchiveCommand(int argc, char** argv) {
     return 1;
   }
   // Packed all the same: the warnings name what the game will not find.
-  for (const std::string& w : unreachable_members(out, members)) std::fprintf(stderr, "kit-archive: warning: %s\n", w.c_str());
+  for (const std::string& w : unreachable_members(out, members))
+    std::fprintf(stderr, "kit-archive: warning: %s\n", w.c_str());
   return 0;
 }
 
