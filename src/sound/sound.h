@@ -130,8 +130,8 @@ void PlayCachedSound(const std::string& name);
 void StopCachedSounds();
 bool FreeFinishedCachedSounds();
 void ApplyVolumes();
-// Starts BGM number n ("M%02d") from the BGM archive. 0 when started; 1 when absent or when the
-// member cannot be played (said as an error of the script).
+// Starts BGM number n ("M%02d") from the BGM archive. 0 when the member is there (one that
+// cannot be played is said as an error of the script), 1 when absent.
 int PlayBgmFromArchive(int n);
 
 // ---- Per-frame update and mute rules --------------------------------------------------------
