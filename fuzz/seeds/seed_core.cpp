@@ -1,6 +1,8 @@
 // Seeds of the core targets: settings files from the settings-file writer, engine archives from
 // the archive packer, kit-format archives and LZ records from the kit-archive packer.
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,46 @@ std::vector<Seed> make_settings_file_seeds() {
   }
   // A short file: every field from byte 1000 on reads as zero.
   seeds.push_back({"short", vtool::DefaultConfigBytes().substr(0, 1000)});
+  return seeds;
+}
+
+std::vector<Seed> make_config_description_seeds() {
+  std::vector<Seed> seeds;
+  // Every name the tool lists in its help, with all its values (1, else 0 where 1 is refused).
+  const std::string help = vtool::ConfigDescriptionHelp();
+  std::string all, bytes, error;
+  for (size_t at = help.find("\n  "); at != std::string::npos; at = help.find("\n  ", at + 1)) {
+    const size_t from = at + 3, end = help.find_first_of(" \n", from);
+    long values = 1;
+    if (help.compare(end, 2, " (") == 0) {
+      char* unit = nullptr;
+      values = std::strtol(help.c_str() + end + 2, &unit, 10);
+      if (std::strncmp(unit, " rectangle", 10) == 0) values *= 4;
+      if (std::strncmp(unit, " pair", 5) == 0) values *= 2;
+    }
+    for (const char* v : {"1", "0"}) {
+      std::string line = help.substr(from, end - from) + " = " + v;
+      for (long k = 1; k < values; ++k) line += std::string(",") + v;
+      if (vtool::BuildConfigFile(all + line + "\n", bytes, error)) {
+        all += line + "\n";
+        break;
+      }
+    }
+  }
+  seeds.push_back({"every-name", all});
+  seeds.push_back({"lists",
+                   "# lists, elements and raw bytes\n"
+                   "TextWindowLayout = 24,30,30,4,780,150,10,440,720,120,30,15\n"
+                   "DefaultVolumes[1] = 180, 200\n"
+                   "QuickButtonPositions[3] = 670, 134\n"
+                   "ConfigTypeVolume[1] = 696, 224, 956, 248\n"
+                   "ConfigWindowTint = 10, 11, 12, 13, 20, 21, 22, 23, 30, 31, 32, 33\n"
+                   "SaveCloseButton = 710, 540, 790, 570\n"
+                   "@600:i16 = -3\n@1530:u8 = 0x0A\n@64:text 32 = \"raw\"\n"});
+  seeds.push_back({"texts", "GameName = \"テスト\"\nWindowTitle = a \"quoted\" word\nDefaultNames = \"A\", B, \"\", C\n"
+                            "VoicePrefixes[2] = ka\nRegistrySection = \"\"\n"});
+  seeds.push_back({"saves", "ScreenPreset = 4\nScreenWidth = 1280\nScreenHeight = 720\n"
+                            "SaveColumns = 4\nSaveRows = 5\nSavePages = 10\nQuickSavePage = 10\nAutoSavePage = 9\n"});
   return seeds;
 }
 

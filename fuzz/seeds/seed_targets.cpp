@@ -3,6 +3,7 @@
 
 std::vector<Seed> make_fontset_seeds();
 std::vector<Seed> make_settings_file_seeds();
+std::vector<Seed> make_config_description_seeds();
 std::vector<Seed> make_engine_archive_seeds();
 std::vector<Seed> make_kit_archive_seeds();
 std::vector<Seed> make_kit_lz_seeds();
@@ -40,6 +41,7 @@ const std::vector<SeedTarget>& seed_targets() {
   static const std::vector<SeedTarget> targets = {
       {"fontset", make_fontset_seeds},
       {"settings_file", make_settings_file_seeds},
+      {"config_description", make_config_description_seeds},
       {"engine_archive", make_engine_archive_seeds},
       {"kit_archive", make_kit_archive_seeds},
       {"kit_lz", make_kit_lz_seeds},

@@ -441,8 +441,8 @@ bool folder_exists(std::string_view path, int path_flags) {
 
 int create_folder(std::string_view path, int path_flags) {
   std::string os;
-  if (!resolve_path(path, os, path_flags)) return -1;
-  if (mkdir(os.c_str(), 0777) != 0) return -1;
+  if (!resolve_path(path, os, path_flags)) return failed_with(EINVAL);
+  if (mkdir(os.c_str(), 0777) != 0) return failed_with(errno);
   forget_listings();
   return 0;
 }

@@ -14,7 +14,11 @@ int PlayBgmFromArchive(int n) {
     if (n > 0) ReportMissingFile(std::string("music ") + member + " (vr_bgm)");
     return 1;
   }
-  // The member's size bounds the stream: it never reads into the next member.
-  OpenWadyStream(slot.path, slot.offsets[index], slot.sizes[index]);
+  // The member's size bounds the stream: it never reads into the next member. A member that is
+  // there but holds no stream the player can play (an Ogg or WAV file packed as it is, a cut one)
+  // would leave silence without a word: it is an error of the game.
+  if (OpenWadyStream(slot.path, slot.offsets[index], slot.sizes[index]) == 2)
+    ReportScriptError(1, std::string("music ") + member + " (vr_bgm) is not in the engine's music format "
+                                                          "(varo-tool wady makes it)");
   return 0;
 }

@@ -130,7 +130,8 @@ void PlayCachedSound(const std::string& name);
 void StopCachedSounds();
 bool FreeFinishedCachedSounds();
 void ApplyVolumes();
-// Starts BGM number n ("M%02d") from the BGM archive. 0 when started, 1 when absent.
+// Starts BGM number n ("M%02d") from the BGM archive. 0 when the member is there (one that
+// cannot be played is said as an error of the script), 1 when absent.
 int PlayBgmFromArchive(int n);
 
 // ---- Per-frame update and mute rules --------------------------------------------------------
@@ -151,12 +152,27 @@ extern int32_t StreamEndReached;
 extern const int16_t WadyDeltaTable[128];
 constexpr int kWadyHeaderSize = 48;
 
+// What a stream's header says, as the player takes it.
+struct WadyStreamInfo {
+  int scale = 0;
+  int channels = 0;
+  int rate = 0;
+  int64_t data = 0;        // bytes of sample data, whole frames
+  int64_t end = 0;         // where playback returns to the loop start, from the data's start
+  int64_t loop_start = 0;  // from the data's start
+  int16_t loop_predictors[2] = {0, 0};
+};
+// Reads the 48-byte header of a stream that room more bytes follow (in its file and member).
+// False when the player cannot play it: no "WADY", other than one or two channels, a rate of 0
+// or beyond 44.1 kHz two-channel sound, or no sample data.
+bool ReadWadyHeader(const uint8_t* header, int64_t room, WadyStreamInfo& info);
 // Decodes frames of one-byte codes (channels interleaved) against the predictors.
 void DecodeWady(const uint8_t* in, int16_t* out, int frames, int channels, int16_t predictors[2], int scale);
 // Sets up the stream player; 0 when the audio output is up (SoundReady := 1).
 int OpenDirectSound();
 // Opens and starts a stream at a byte offset of an archive file; member_size bounds its data
-// (-1: up to the end of the file). 0 started, 1 not.
+// (-1: up to the end of the file). 0 started; 1 not (no sound output, the file does not open);
+// 2 not, because what lies there is no stream the player can play.
 int OpenWadyStream(const std::string& path, int64_t offset, int64_t member_size = -1);
 void CloseWadyStream();
 void SetWadyVolume();

@@ -140,44 +140,53 @@ int OpenDirectSound() {
   return 0;
 }
 
-int OpenWadyStream(const std::string& path, int64_t offset, int64_t member_size) {
-  if (!SoundReady || offset < 0) return 1;
-  g_stream.fade_level = 0;
-  int file = file_open_read(path);
-  if (file < 0) return 1;
-  uint8_t h[kWadyHeaderSize];
-  const int64_t file_bytes = file_size(file);
-  if (file_seek(file, offset, 0) != 0 || file_read(file, h, kWadyHeaderSize) != kWadyHeaderSize ||
-      std::memcmp(h, "WADY", 4) != 0) {
-    file_close(file);
-    return 1;
-  }
-  const int scale = h[5];
+bool ReadWadyHeader(const uint8_t* h, int64_t room, WadyStreamInfo& info) {
+  if (std::memcmp(h, "WADY", 4) != 0) return false;
   const int channels = le16(h + 6);
   const uint32_t rate = le32(h + 8);
   const uint32_t length = le32(h + 12);
   const uint32_t loop_end = le32(h + 20);
   const uint32_t loop_start = le32(h + 24);
   // Only what the player can hold: one or two channels, at most 44.1 kHz two-channel sound.
-  if ((channels != 1 && channels != 2) || rate < 1 || static_cast<int64_t>(rate) * channels > kMaxRateTimesChannels) {
-    file_close(file);
-    return 1;
-  }
-  // The data ends at the header's length, the member's end or the file's end, whichever is first;
-  // lengths count bytes (one per sample and channel).
-  int64_t data = length;
-  int64_t room = file_bytes - offset - kWadyHeaderSize;
-  if (member_size >= 0) room = std::min(room, member_size - kWadyHeaderSize);
-  data = std::min(data, std::max<int64_t>(room, 0));
+  if ((channels != 1 && channels != 2) || rate < 1 || static_cast<int64_t>(rate) * channels > kMaxRateTimesChannels)
+    return false;
+  // The data ends at the header's length or at the end of what follows the header, whichever is
+  // first; lengths count bytes (one per sample and channel).
+  int64_t data = std::min<int64_t>(length, std::max<int64_t>(room, 0));
   data -= data % channels;
   int64_t end_rel = loop_end != 0 ? std::min<int64_t>(loop_end, data) : data;
   end_rel -= end_rel % channels;
   int64_t start_rel = loop_start - loop_start % channels;
   if (start_rel >= end_rel) start_rel = 0;
-  if (end_rel <= 0) {
+  if (end_rel <= 0) return false;
+  info.scale = h[5];
+  info.channels = channels;
+  info.rate = static_cast<int>(rate);
+  info.data = data;
+  info.end = end_rel;
+  info.loop_start = start_rel;
+  info.loop_predictors[0] = static_cast<int16_t>(le16(h + 28));
+  info.loop_predictors[1] = static_cast<int16_t>(le16(h + 30));
+  return true;
+}
+
+int OpenWadyStream(const std::string& path, int64_t offset, int64_t member_size) {
+  if (!SoundReady || offset < 0) return 1;
+  g_stream.fade_level = 0;
+  int file = file_open_read(path);
+  if (file < 0) return 1;
+  uint8_t h[kWadyHeaderSize];
+  // The stream's data ends at the member's end or the file's end, whichever is first.
+  int64_t room = file_size(file) - offset - kWadyHeaderSize;
+  if (member_size >= 0) room = std::min(room, member_size - kWadyHeaderSize);
+  WadyStreamInfo info;
+  if (file_seek(file, offset, 0) != 0 || file_read(file, h, kWadyHeaderSize) != kWadyHeaderSize ||
+      !ReadWadyHeader(h, room, info)) {
     file_close(file);
-    return 1;
+    return 2;
   }
+  const int channels = info.channels;
+  const int64_t data = info.data;
   if (g_compressed.size() < static_cast<size_t>(kCompressedBytes)) g_compressed.assign(kCompressedBytes, 0);
   if (g_decoded.size() < static_cast<size_t>(kDecodedSamples)) g_decoded.assign(kDecodedSamples, 0);
 
@@ -186,16 +195,16 @@ int OpenWadyStream(const std::string& path, int64_t offset, int64_t member_size)
   WadyStreamState& s = g_stream;
   s.file = file;
   s.open = true;
-  s.scale = scale;
+  s.scale = info.scale;
   s.channels = channels;
-  s.rate = static_cast<int>(rate);
+  s.rate = info.rate;
   s.second = s.rate * 2 * channels;
   const int64_t base = offset + kWadyHeaderSize;
-  s.end = base + end_rel;
-  s.loop_start = base + start_rel;
+  s.end = base + info.end;
+  s.loop_start = base + info.loop_start;
   s.next = base;
-  s.loop_predictors[0] = static_cast<int16_t>(le16(h + 28));
-  s.loop_predictors[1] = static_cast<int16_t>(le16(h + 30));
+  s.loop_predictors[0] = info.loop_predictors[0];
+  s.loop_predictors[1] = info.loop_predictors[1];
   s.predictors[0] = s.predictors[1] = 0;
   StreamEndReached = 0;
   const int frames4 = 4 * s.rate;

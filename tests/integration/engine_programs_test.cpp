@@ -463,6 +463,40 @@ TEST(EngineHeadless, EffectsAndVoicesPlayInAGameWithoutPngPictures) {
   EXPECT_GT(wav_peak(wav, 1.1, 1.6), 1000) << "the voice was not heard";
 }
 
+// A music member the engine's player cannot play (an Ogg file packed into the music archive) is
+// an error said with the script's place; a member the archive lacks stays "not found"; a member
+// in the engine's format plays and is not mentioned.
+TEST(EngineHeadless, MusicTheEngineCannotPlayIsAnErrorWithThePlace) {
+  std::string game = make_game();
+  const PcmSound tone = vtool::make_sine(22050, 1, 2.0, 440, 12000);
+  std::string ogg, wady, bytes, error;
+  ASSERT_TRUE(vtool::encode_ogg_vorbis(tone, ogg));
+  ASSERT_TRUE(vtool::encode_wady(tone, {}, wady));
+  // varo-tool archive refuses the Ogg member, so the archive is made by the writer beneath it.
+  vtool::ArchiveLayout layout;
+  layout.kind_digit = '1';
+  ASSERT_TRUE(vtool::BuildEngineArchive({{"M01", ogg, 0}, {"M03", wady, 0}}, layout, bytes, error)) << error;
+  ASSERT_TRUE(testsupport::write_file(game + "/vr_bgm.vro", bytes));
+  build_start_script(game, "@MUSIC 1\n@SLEEP 200\n@MUSIC 2\n@SLEEP 200\n@MUSIC 3\n@SLEEP 2000\n");
+  RunResult r = run_in(game, "--frames 120 --audio heard.wav");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("varo-headless: error: _start.s:1: music M01 (vr_bgm) is not in the engine's music format "
+                       "(varo-tool wady makes it)\n"),
+            std::string::npos)
+      << r.err;
+  // The missing member keeps its own report (whatever else that line says).
+  const size_t m02 = r.err.find("music M02 (vr_bgm)");
+  ASSERT_NE(m02, std::string::npos) << r.err;
+  const std::string m02_line = r.err.substr(r.err.rfind('\n', m02) + 1, r.err.find('\n', m02) - r.err.rfind('\n', m02) - 1);
+  EXPECT_NE(m02_line.find("not found"), std::string::npos) << m02_line;
+  EXPECT_EQ(m02_line.find("error"), std::string::npos) << m02_line;
+  EXPECT_EQ(r.err.find("M03"), std::string::npos) << r.err;
+  std::string wav;
+  ASSERT_TRUE(testsupport::read_file(game + "/heard.wav", wav));
+  EXPECT_LT(wav_peak(wav, 0.0, 0.35), 100) << "something played for the Ogg member";
+  EXPECT_GT(wav_peak(wav, 0.6, 1.5), 1000) << "the music in the engine's format was not heard";
+}
+
 // A cached sound is looked for as a voice first, then as an effect: an effect found so is not a
 // missing voice, and nothing is reported as not found.
 TEST(EngineHeadless, ACachedSoundFoundAsAnEffectIsNotReportedMissing) {

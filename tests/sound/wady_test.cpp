@@ -297,9 +297,9 @@ TEST_F(WadyTest, HeadersThatMustNotPlay) {
     PlayBGM(0);
   }
   // A bad header leaves a stream that plays alone.
-  ASSERT_EQ(OpenWadyStream("vr_bgm.vro", 0, -1), 1);
+  ASSERT_EQ(OpenWadyStream("vr_bgm.vro", 0, -1), 2);
   PlayBGM(99);
-  EXPECT_EQ(OpenWadyStream("vr_bgm.vro", 16, -1), 1);
+  EXPECT_EQ(OpenWadyStream("vr_bgm.vro", 16, -1), 2);
   EXPECT_TRUE(WadyStreamPlaying());
   EXPECT_EQ(StreamPlayState, 1);
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -251,13 +252,19 @@ std::vector<SettingsName> settings_tool_names() {
   std::vector<SettingsName> out;
   std::istringstream in(r.out);
   for (std::string line; std::getline(in, line);) {
-    // "  NAME (N)   help" or "  NAME   help"
+    // "  NAME (N)   help", "  NAME (N rectangles)   help" (4 values each), "  NAME (N pairs)
+    // help" (2 each) or "  NAME   help"
     if (line.rfind("  ", 0) != 0 || line.size() < 3 || line[2] == ' ') continue;
     size_t end = 2;
     while (end < line.size() && std::isalnum(static_cast<unsigned char>(line[end]))) ++end;
     SettingsName n;
     n.name = line.substr(2, end - 2);
-    if (line.compare(end, 2, " (") == 0) n.values = std::atoi(line.c_str() + end + 2);
+    if (line.compare(end, 2, " (") == 0) {
+      char* unit = nullptr;
+      n.values = static_cast<int>(std::strtol(line.c_str() + end + 2, &unit, 10));
+      if (std::strncmp(unit, " rectangle", 10) == 0) n.values *= 4;
+      else if (std::strncmp(unit, " pair", 5) == 0) n.values *= 2;
+    }
     out.push_back(n);
   }
   return out;

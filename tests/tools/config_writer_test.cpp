@@ -141,6 +141,20 @@ TEST(ConfigWriter, RefusesValuesOutsideTheirFieldsRangeWithTheLine) {
       {"ConfigTypeVolume[5] = 1, 2, 3, 4", "line 1: ConfigTypeVolume has the elements [0]..[4]"},
       {"QuickButtonPositions[15] = 1, 2, 3", "line 1: QuickButtonPositions takes at most 2 values"},
       {"ConfigOk[x] = 1", "line 1: expected NAME[N]"},
+      // A rectangle or a pair is given whole: a value short leaves a corner at its default.
+      {"ConfigOk = 1, 2, 3", "line 1: ConfigOk takes whole rectangles (x1, y1, x2, y2): 3 values given"},
+      {"# two sliders and a half\nConfigTypeVolume[1] = 1, 2, 3, 4, 5, 6",
+       "line 2: ConfigTypeVolume takes whole rectangles (x1, y1, x2, y2): 6 values given"},
+      {"SaveCloseButton = 700, 20, 780", "line 1: SaveCloseButton takes whole rectangles (x1, y1, x2, y2): 3 values given"},
+      {"QuickButtonPositions[3] = 670", "line 1: QuickButtonPositions takes whole pairs (x, y): 1 value given"},
+      // Quick saves and automatic saves would push each other's files off one page.
+      {"AutoSavePage = 10\nQuickSavePage = 10", "line 2: QuickSavePage 10 is the auto-save page too"},
+      {"QuickSavePage = 3\nSavePages = 5\nAutoSavePage = 3", "line 3: QuickSavePage 3 is the auto-save page too"},
+      // A text that opens a quote closes it.
+      {"WindowTitle = \"My Game", "line 1: the text \"My Game has no closing \""},
+      {"GameName = x\nDefaultNames = \"A, B\"", "line 2: the text \"A has no closing \""},
+      {"WindowTitle = \"", "line 1: the text \" has no closing \""},
+      {"@64:text 32 = \"raw", "line 1: the text \"raw has no closing \""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
@@ -150,7 +164,10 @@ TEST(ConfigWriter, RefusesValuesOutsideTheirFieldsRangeWithTheLine) {
   }
   // The ends of a range are in it; raw bytes stay possible.
   for (const char* fine : {"ScreenWidth = 1\nScreenHeight = 16384", "SavePages = 20\nSaveColumns = 2\nSaveRows = 5",
-                           "@512:i16 = -5", "@1530:u8 = 200"}) {
+                           "@512:i16 = -5", "@1530:u8 = 200", "ConfigOk = 1, 2, 3, 4", "ConfigTypeVolume[3] = 1, 2, 3, 4",
+                           "QuickButtonPositions[3] = 670, 134", "SaveCloseButton = 700, 20, 780, 60",
+                           "AutoSavePage = 0\nQuickSavePage = 0", "AutoSavePage = 9\nQuickSavePage = 10",
+                           "WindowTitle = \"\"", "WindowTitle = a \"quoted\" word", "DefaultNames = \"A\", \"B\""}) {
     std::string bytes, error;
     EXPECT_TRUE(vtool::BuildConfigFile(fine, bytes, error)) << fine << ": " << error;
   }
@@ -173,6 +190,12 @@ TEST(ConfigWriter, TheHelpListsEveryName) {
   EXPECT_GT(names, 150);
   for (const ConfigFieldDef* f = kConfigFields; f->name; ++f)
     EXPECT_NE(help.find(std::string("\n  ") + f->name + " "), std::string::npos) << f->name;
+  // Names made of rectangles or pairs count them, as NAME[i] does, and the help says how.
+  for (const char* head : {"\n  ConfigTypeVolume (5 rectangles) ", "\n  ConfigOk (1 rectangle) ",
+                           "\n  SaveCloseButton (1 rectangle) ", "\n  QuickButtonPositions (16 pairs) ",
+                           "\n  DefaultVolumes (5) ", "\n  SaveThumbnailSize (2) "})
+    EXPECT_NE(help.find(head), std::string::npos) << head;
+  EXPECT_NE(help.find("ConfigTypeVolume[1] = 696, 224, 956, 248 sets the second"), std::string::npos) << help;
 
   // varo-tool config --help prints it.
   const std::string dir = testsupport::make_temp_dir("config-help");

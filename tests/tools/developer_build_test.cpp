@@ -296,6 +296,18 @@ TEST(VaroToolExport, BackgroundsUpToEndAndSpritesBottomCentred) {
   ASSERT_TRUE(testsupport::read_file(dir + "/one.bmp", a));
   ASSERT_TRUE(testsupport::read_file(dir + "/BMP/#SORA.BMP", b));
   EXPECT_EQ(a, b);
+  // A file that cannot be written, or a folder that cannot be made, is said with the reason.
+  ToolRun unwritten = run_tool(dir, "compose '#sora' -o nofolder/one.bmp");
+  EXPECT_EQ(unwritten.status, 1);
+  EXPECT_NE(unwritten.err.find("varo-tool: cannot write nofolder/one.bmp: No such file or directory\n"),
+            std::string::npos)
+      << unwritten.err;
+  fs::remove_all(dir + "/BMP");
+  ASSERT_TRUE(testsupport::write_file(dir + "/BMP", "a file where the folder goes"));
+  ToolRun no_folder = run_tool(dir, "export-bg");
+  EXPECT_EQ(no_folder.status, 1);
+  EXPECT_NE(no_folder.err.find("varo-tool: cannot make the folder BMP: File exists\n"), std::string::npos)
+      << no_folder.err;
   ToolRun none = run_tool(dir, "compose '#NOPE'");
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.err.find("#NOPE"), std::string::npos) << none.err;

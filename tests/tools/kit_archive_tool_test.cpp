@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,7 +19,95 @@ int run(std::vector<std::string> args) {
   return vtool::RunKitArchiveCommand(static_cast<int>(argv.size()), argv.data());
 }
 
+struct ToolRun {
+  int status;
+  std::string err;
+};
+
+// The real varo-tool in dir; what it said on standard error.
+ToolRun run_tool(const std::string& dir, const std::string& args) {
+  const std::string cmd = "cd '" + dir + "' && '" + std::string(VARO_BINARY_DIR) + "/tools/varo-tool' " + args +
+                          " >/dev/null 2>.err";
+  const int rc = std::system(cmd.c_str());
+  ToolRun r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ""};
+  testsupport::read_file(dir + "/.err", r.err);
+  return r;
+}
+
 }  // namespace
+
+// A member is packed whatever its name, but one that the engine never asks its archive for is
+// said, with the name the engine asks for. The archive's file name tells which folder of the
+// engine it is.
+TEST(KitArchiveTool, WarnsOfMembersTheEngineNeverLooksUp) {
+  const struct {
+    const char* archive;
+    const char* member;
+    const char* warning;  // nullptr: none
+  } rows[] = {
+      // Effects: NAME.ogg, or a name with .MP3 as the script gives it.
+      {"vr_se.vro", "KANE.ogg", nullptr},
+      {"vr_se.vro", "kane.OGG", nullptr},
+      {"vr_se.vro", "BOOM.mp3", nullptr},
+      {"vr_se2.vro", "sub/KANE.ogg", nullptr},
+      {"vr_se.vro", "PON.wav", "PON.wav is never looked up: the engine asks for PON.ogg"},
+      {"VR_SE3.VRO", "sub/PON.WAV", "sub/PON.WAV is never looked up: the engine asks for sub/PON.ogg"},
+      {"vr_se.vro", "PON", "PON is never looked up: the engine asks for PON.ogg"},
+      // Voices: NAME.ogg only.
+      {"vr_cv.vro", "MINA01.ogg", nullptr},
+      {"vr_cv10.vro", "MINA01.OGG", nullptr},
+      {"vr_cv.vro", "MINA01.mp3", "MINA01.mp3 is never looked up: the engine asks for MINA01.ogg"},
+      // Pictures: NAME.png.
+      {"vr_pg.vro", "BG01.png", nullptr},
+      {"vr_pg2.vro", "BG01.jpg", "BG01.jpg is never looked up: the engine asks for BG01.png"},
+      // Frames: NAME, the frame number (from 1, with as many digits as the sequence uses), .JPG.
+      {"vr_jpg.vro", "OP001.JPG", nullptr},
+      {"vr_jpg.vro", "op10.jpg", nullptr},
+      {"vr_jpg.vro", "sub/OP1.JPG", nullptr},
+      {"vr_jpg.vro", "OP001.jpeg", "OP001.jpeg is never looked up: the engine asks for OP001.JPG"},
+      {"vr_jpg.vro", "OPA.JPG", "OPA.JPG is never looked up: the engine asks for OPA1.JPG"},
+      {"vr_jpg.vro", "OP000.JPG", "OP000.JPG is never looked up: the engine asks for OP001.JPG"},
+      {"vr_jpg.vro", "1.JPG", "1.JPG is never looked up"},
+      // Music: BGMnn.OGG at the archive's top, nn the number of @MUSIC in at least two digits.
+      {"vr_ogm.vro", "BGM01.OGG", nullptr},
+      {"vr_ogm.vro", "bgm12.ogg", nullptr},
+      {"vr_ogm.vro", "BGM100.OGG", nullptr},
+      {"vr_ogm.vro", "BGM1.ogg", "BGM1.ogg is never looked up: the engine asks for BGM01.OGG"},
+      {"vr_ogm.vro", "BGM001.OGG", "BGM001.OGG is never looked up: the engine asks for BGM01.OGG"},
+      {"vr_ogm.vro", "BGM00.OGG", "BGM00.OGG is never looked up"},
+      {"vr_ogm.vro", "BGM02.wav", "BGM02.wav is never looked up: the engine asks for BGM02.OGG"},
+      {"vr_ogm.vro", "theme.ogg", "theme.ogg is never looked up"},
+      {"vr_ogm.vro", "sub/BGM01.OGG", "sub/BGM01.OGG is never looked up: the engine asks for BGM01.OGG"},
+      // Movies: the name ANIM gives, .ogv added to a name without an extension.
+      {"vr_anim.vro", "OP.ogv", nullptr},
+      {"vr_anim.vro", "OP.MPG", nullptr},
+      {"vr_anim.vro", "OP", "OP is never looked up: the engine asks for OP.ogv"},
+      // Archives the engine never opens.
+      {"vr_se4.vro", "KANE.ogg", "the engine never reads vr_se4.vro"},
+      {"vr_cv1.vro", "MINA01.ogg", "the engine never reads vr_cv1.vro"},
+      {"vr_pg11.vro", "BG01.png", "the engine never reads vr_pg11.vro"},
+      {"vr_jpg2.vro", "OP001.JPG", "the engine never reads vr_jpg2.vro"},
+      // An archive of no folder of the engine: nothing to say.
+      {"sounds.vro", "PON.wav", nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.archive) + " " + row.member);
+    const std::string dir = testsupport::make_temp_dir("kitnames");
+    const std::filesystem::path member = std::filesystem::path(dir) / "in" / row.member;
+    std::filesystem::create_directories(member.parent_path());
+    ASSERT_TRUE(testsupport::write_file(member.string(), "data"));
+    const ToolRun r = run_tool(dir, std::string("kit-archive -o ") + row.archive + " in");
+    // A warning only: the archive is written all the same.
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/" + row.archive));
+    if (!row.warning) {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    EXPECT_EQ(r.err.rfind("kit-archive: warning: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(row.warning), std::string::npos) << r.err;
+  }
+}
 
 TEST(KitArchiveTool, PacksANestedFolderInEveryVersion) {
   const std::string dir = testsupport::make_temp_dir("kittool");

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/image_decode.h"
+#include "kit_archive_writer.h"
 #include "script_compiler.h"
+#include "sound_writer.h"
 #include "support/test_support.h"
 #include "vro_image_encoder.h"
 
@@ -138,6 +140,18 @@ TEST(VaroToolArchive, RefusesMembersThatAreNotOfTheArchivesKind) {
   std::vector<uint8_t> px(4 * 4 * 4, 0x80), png;
   ASSERT_TRUE(encode_png(px.data(), 4, 4, 16, true, &png));
   const std::string picture = engine_picture(4, 4, 0x80), script = compiled("@BG X\n");
+  // Music: a tone as Ogg, WAV and MP3, and in the engine's format; headers the engine's player
+  // refuses.
+  const PcmSound tone = vtool::make_sine(22050, 2, 0.5, 440, 8000);
+  std::string ogg, mp3, wady;
+  ASSERT_TRUE(vtool::encode_ogg_vorbis(tone, ogg));
+  ASSERT_TRUE(vtool::encode_wady(tone, {}, wady));
+  if (!vtool::encode_mp3(tone, mp3)) mp3 = "ID3\x04";  // the start of an MP3 file
+  auto patched = [&](size_t at, std::string bytes) {
+    std::string w = wady;
+    w.replace(at, bytes.size(), bytes);
+    return w;
+  };
   const struct {
     const char* name;
     std::string bytes;
@@ -153,7 +167,18 @@ TEST(VaroToolArchive, RefusesMembersThatAreNotOfTheArchivesKind) {
       {"BG02", picture.substr(0, picture.size() - 1), "picture", "BG02 is not a picture in the engine's format"},
       {"BG03", script, "picture", "BG03 is not a picture in the engine's format"},
       {"BG04", picture, "picture", ""},
-      {"M01", "anything", "music", ""},
+      {"M01.ogg", ogg, "music",
+       "M01.ogg is not music in the engine's format (varo-tool wady IN.wav -o NAME makes it)\n"},
+      {"M02.wav", vtool::wav_bytes(tone), "music", "M02.wav is not music in the engine's format"},
+      {"M03.mp3", mp3, "music", "M03.mp3 is not music in the engine's format"},
+      {"M04", "anything", "music", "M04 is not music in the engine's format"},
+      {"M05", wady.substr(0, 48), "music", "M05 is not music in the engine's format"},  // no samples
+      {"M06", wady.substr(0, 40), "music", "M06 is not music in the engine's format"},  // a cut header
+      {"M07", patched(6, std::string("\x03\x00", 2)), "music", "M07 is not music in the engine's format"},  // 3 channels
+      {"M08", patched(8, std::string("\x80\xBB\x00\x00", 4)), "music", "M08 is not music in the engine's format"},  // 48 kHz x 2
+      {"M09", patched(8, std::string("\x00\x00\x00\x00", 4)), "music", "M09 is not music in the engine's format"},  // 0 Hz
+      {"M10", wady, "music", ""},
+      {"M11", patched(12, std::string("\xFF\xFF\xFF\x7F", 4)), "music", ""},  // length past the data: the player stops at the end
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -168,6 +193,87 @@ TEST(VaroToolArchive, RefusesMembersThatAreNotOfTheArchivesKind) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(std::string("varo-tool: ") + row.message), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/out.vro"));
+  }
+}
+
+// The music archive takes what varo-tool wady writes: one or two channels, any rate up to 44.1 kHz
+// two-channel, a single sample, loop points.
+TEST(VaroToolArchive, MusicArchiveTakesWhatTheWadyToolWrites) {
+  std::string dir = testsupport::make_temp_dir("tool");
+  const struct {
+    int rate, channels;
+    double seconds;
+    const char* options;
+  } sounds[] = {
+      {22050, 1, 0.5, ""},
+      {44100, 2, 0.2, "--loop-start 100"},
+      {8000, 2, 5.0, "--loop-start 8000 --loop-end 32000 --scale 3"},
+      {44100, 1, 1.0 / 44100, ""},
+      {11025, 1, 4.5, "--loop-end 40000"},
+  };
+  std::string members;
+  int n = 0;
+  for (const auto& s : sounds) {
+    ++n;
+    SCOPED_TRACE(n);
+    const std::string wav = "in" + std::to_string(n) + ".wav", member = "M0" + std::to_string(n);
+    ASSERT_TRUE(testsupport::write_file(dir + "/" + wav,
+                                        vtool::wav_bytes(vtool::make_sine(s.rate, s.channels, s.seconds, 300, 6000))));
+    ToolRun w = run(dir, "wady " + wav + " -o " + member + " " + s.options);
+    ASSERT_EQ(w.status, 0) << w.err;
+    ToolRun a = run(dir, "archive --kind music -o one.vro " + member);
+    EXPECT_EQ(a.status, 0) << a.err;
+    members += " " + member;
+  }
+  ToolRun all = run(dir, "archive --kind music -o vr_bgm.vro" + members);
+  EXPECT_EQ(all.status, 0) << all.err;
+  ToolRun l = run(dir, "list vr_bgm.vro");
+  EXPECT_NE(l.out.find("M05 "), std::string::npos) << l.out;
+}
+
+// Every subcommand that writes a file says why it could not: the system's reason, after the
+// file it could not write (or the folder it could not make). Nothing is written.
+TEST(VaroToolOutput, EveryWriterSaysWhyItCannotWrite) {
+  std::string dir = testsupport::make_temp_dir("tool");
+  std::filesystem::create_directories(dir + "/se");
+  ASSERT_TRUE(testsupport::write_file(dir + "/se/KANE.ogg", "kane"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/game.txt", "GameName = x\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/BG01", engine_picture(2, 2, 0x40)));
+  ASSERT_TRUE(testsupport::write_file(dir + "/_start.s", "!V1=1\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/tone.wav", vtool::wav_bytes(vtool::make_sine(8000, 1, 0.1, 300, 6000))));
+  std::vector<uint8_t> px(2 * 2 * 4, 0x80), png;
+  ASSERT_TRUE(encode_png(px.data(), 2, 2, 8, true, &png));
+  ASSERT_TRUE(testsupport::write_file(dir + "/pic.png", std::string(png.begin(), png.end())));
+  ASSERT_EQ(run(dir, "archive --kind picture -o vr_gra.vro BG01").status, 0);
+  ASSERT_EQ(run(dir, "kit-archive -o vr_se.vro se").status, 0);
+  ASSERT_TRUE(testsupport::write_file(dir + "/afile", "not a folder"));
+  const char* const kNoFolder = ": No such file or directory\n";
+  const char* const kNotFolder = ": Not a directory\n";
+  const struct {
+    std::string args, message, unwritten;
+  } rows[] = {
+      {"config game.txt -o out/_CONFIG.VRO", std::string("varo-tool: cannot write out/_CONFIG.VRO") + kNoFolder,
+       "out"},
+      {"archive --kind picture -o out/vr_gra.vro BG01", std::string("varo-tool: cannot write out/vr_gra.vro") + kNoFolder,
+       "out"},
+      {"kit-archive -o out/vr_se.vro se", std::string("kit-archive: cannot write out/vr_se.vro") + kNoFolder, "out"},
+      {"compile -o out _start.s", std::string("_start.s: cannot write out/_start.CMP") + kNoFolder, "out"},
+      {"build -o out/vr_scr.vro _start.s", std::string("varo-tool build: cannot write out/vr_scr.vro") + kNoFolder, "out"},
+      {"wady tone.wav -o out/M01", std::string("wady: cannot write out/M01") + kNoFolder, "out"},
+      {"image pic.png -o out/BG01", std::string("image: cannot write out/BG01") + kNoFolder, "out"},
+      {"unpack vr_gra.vro -o afile/out", std::string("varo-tool: cannot make the folder afile/out") + kNotFolder,
+       "afile/out"},
+      {"unpack vr_se.vro -o afile/out", std::string("varo-tool: cannot make the folder afile/out") + kNotFolder,
+       "afile/out"},
+      {"archive --kind picture -o afile/vr_gra.vro BG01",
+       std::string("varo-tool: cannot write afile/vr_gra.vro") + kNotFolder, "afile/vr_gra.vro"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    ToolRun r = run(dir, row.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/" + row.unwritten));
   }
 }
 

@@ -1,6 +1,4 @@
 // varo-tool config, archive, unpack and list.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +9,8 @@
 #include "config_writer.h"
 #include "engine_archive_writer.h"
 #include "graphics/vro_image.h"
-#include "platform/files.h"
 #include "script/script_context.h"
+#include "sound/sound.h"
 #include "tool_commands.h"
 #include "tool_pict_commands.h"
 #include "tool_common.h"
@@ -23,15 +21,17 @@ namespace vtool {
 namespace {
 
 bool write_out(const std::string& path, const std::string& bytes) {
-  if (write_os_file_atomic(path, bytes.data(), bytes.size()) != 0) {
-    std::fprintf(stderr, "varo-tool: cannot write %s\n", path.c_str());
+  std::string error;
+  if (!write_output_file(path, bytes, error)) {
+    std::fprintf(stderr, "varo-tool: %s\n", error.c_str());
     return false;
   }
   return true;
 }
 
 // A member of a script archive is a compiled script the engine loads, one of a picture
-// archive a picture in the engine's format that it decodes; music is not looked into.
+// archive a picture in the engine's format that it decodes, one of a music archive a stream
+// that the engine's player plays.
 bool member_fits_kind(const std::string& kind, const std::string& data) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
   if (kind == "script") {
@@ -43,7 +43,9 @@ bool member_fits_kind(const std::string& kind, const std::string& data) {
     std::vector<uint8_t> pixels;
     return DecodeVroImagePixels(bytes, data.size(), w, h, pixels);
   }
-  return true;
+  WadyStreamInfo info;
+  return data.size() >= static_cast<size_t>(kWadyHeaderSize) &&
+         ReadWadyHeader(bytes, static_cast<int64_t>(data.size()) - kWadyHeaderSize, info);
 }
 
 bool parse_int_arg(const char* s, long& v) {
@@ -118,10 +120,14 @@ int RunArchiveCommand(int argc, char** argv) {
       if (kind == "script")
         std::fprintf(stderr, "varo-tool: %s is not a compiled script (varo-tool compile makes one from a source)\n",
                      f.c_str());
-      else
+      else if (kind == "picture")
         std::fprintf(stderr,
                      "varo-tool: %s is not a picture in the engine's format (varo-tool image IN.png -o NAME makes "
                      "one)\n",
+                     f.c_str());
+      else
+        std::fprintf(stderr,
+                     "varo-tool: %s is not music in the engine's format (varo-tool wady IN.wav -o NAME makes it)\n",
                      f.c_str());
       return 1;
     }
@@ -192,7 +198,11 @@ int RunUnpackCommand(int argc, char** argv) {
   std::string bytes;
   ArchiveListing l;
   if (int rc = load_listing(archive.c_str(), bytes, l)) return rc;
-  mkdir(dir.c_str(), 0777);
+  std::string error;
+  if (!make_output_folder(dir, error)) {
+    std::fprintf(stderr, "varo-tool: %s\n", error.c_str());
+    return 1;
+  }
   const char* ext = l.header.size() == 4 && l.header[3] == '0' ? ".CMP" : "";
   int failed = 0;
   for (size_t i = 0; i < l.names.size(); ++i) {

@@ -35,6 +35,8 @@ constexpr long kNoMin = 1, kNoMax = 0;
 #define PART(name, field, first, count, help) {name, field, first, count, 1, kNoMin, kNoMax, help}
 #define PART_IN(name, field, first, lo, hi, help) {name, field, first, 1, 1, lo, hi, help}
 #define ROWS(name, first, count, help) {name, nullptr, first, count, 4, kNoMin, kNoMax, help}
+// One rectangle x1, y1, x2, y2 inside a field.
+#define RECT(name, field, first, help) {name, field, first, 4, 4, kNoMin, kNoMax, help}
 
 const NamedSetting kNames[] = {
     HEAD("The game and its window"),
@@ -140,8 +142,8 @@ const NamedSetting kNames[] = {
     PART("SaveThumbnailsOnPanels", "SaveScreenLayout", 14, 1, "nonzero: each panel shows its thumbnail, else one on the screen"),
     PART("SaveThumbnailSize", "SaveScreenLayout", 15, 2, "width, height of a thumbnail"),
     PART("SaveThumbnailPosition", "SaveScreenLayout", 17, 2, "x, y of the thumbnail (on the screen, or inside the panel)"),
-    PART("SaveCloseButton", "SaveScreenLayout", 19, 4, "x1, y1, x2, y2 of the close button"),
-    PART("SaveDeleteButton", "SaveScreenLayout", 23, 4, "x1, y1, x2, y2 of the delete button"),
+    RECT("SaveCloseButton", "SaveScreenLayout", 19, "x1, y1, x2, y2 of the close button"),
+    RECT("SaveDeleteButton", "SaveScreenLayout", 23, "x1, y1, x2, y2 of the delete button"),
     PART("SaveColumns", "SaveScreenLayout", 27, 1, "slot columns (0: 2)"),
     PART("SaveRows", "SaveScreenLayout", 28, 1, "slot rows (0: 5)"),
     PART_IN("SavePages", "SaveScreenLayout", 29, 0, 20, "pages (0: 10); pages x columns x rows at most 200 slots"),
@@ -150,12 +152,12 @@ const NamedSetting kNames[] = {
     PART("SaveSlotOrder", "SaveScreenLayout", 32, 1, "0 slots row by row, else column by column"),
     PART("SaveCommentWrap", "SaveScreenLayout", 33, 1, "the comment's line width in bytes (0: no wrapping)"),
     PART("SaveCommentPitch", "SaveScreenLayout", 34, 1, "the comment's line pitch (0: 21)"),
-    PART("SaveCopyButton", "SaveScreenLayout", 35, 4, "x1, y1, x2, y2 of the copy button"),
-    PART("SaveMoveButton", "SaveScreenLayout", 39, 4, "x1, y1, x2, y2 of the move button"),
-    PART("SavePageBackButton", "SaveScreenLayout", 43, 4, "x1, y1, x2, y2 of the page-back button (x1 0: no page buttons)"),
-    PART("SavePageForwardButton", "SaveScreenLayout", 47, 4, "x1, y1, x2, y2 of the page-forward button"),
-    PART("SaveToSaveButton", "SaveScreenLayout", 51, 4, "x1, y1, x2, y2 of the button to the save mode"),
-    PART("SaveToLoadButton", "SaveScreenLayout", 55, 4, "x1, y1, x2, y2 of the button to the load mode"),
+    RECT("SaveCopyButton", "SaveScreenLayout", 35, "x1, y1, x2, y2 of the copy button"),
+    RECT("SaveMoveButton", "SaveScreenLayout", 39, "x1, y1, x2, y2 of the move button"),
+    RECT("SavePageBackButton", "SaveScreenLayout", 43, "x1, y1, x2, y2 of the page-back button (x1 0: no page buttons)"),
+    RECT("SavePageForwardButton", "SaveScreenLayout", 47, "x1, y1, x2, y2 of the page-forward button"),
+    RECT("SaveToSaveButton", "SaveScreenLayout", 51, "x1, y1, x2, y2 of the button to the save mode"),
+    RECT("SaveToLoadButton", "SaveScreenLayout", 55, "x1, y1, x2, y2 of the button to the load mode"),
     PART("SaveCommentPosition", "SaveScreenLayout", 59, 2, "x, y of the comment in a panel (0, 0: the text origin)"),
     PART("SaveDatePosition", "SaveScreenLayout", 61, 2, "x, y of the date in a panel (0, 0: below the text origin)"),
     PART("SaveTimePosition", "SaveScreenLayout", 63, 2, "x, y of the time in a panel (0, 0: below the date)"),
@@ -241,6 +243,7 @@ const NamedSetting kNames[] = {
 #undef PART
 #undef PART_IN
 #undef ROWS
+#undef RECT
 
 void put(std::string& b, ConfigFieldType t, int at, long v) {
   uint32_t u = static_cast<uint32_t>(v);
@@ -267,9 +270,19 @@ std::string trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
-std::string unquote(const std::string& s) {
-  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
-  return s;
+// A text value: as it stands, or inside double quotes. False when a quote opens it and none
+// closes it.
+bool unquote(const std::string& s, std::string& text, std::string& err) {
+  if (s.empty() || s.front() != '"') {
+    text = s;
+    return true;
+  }
+  if (s.size() < 2 || s.back() != '"') {
+    err = "the text " + s + " has no closing \"";
+    return false;
+  }
+  text = s.substr(1, s.size() - 2);
+  return true;
 }
 
 std::vector<std::string> split_list(const std::string& s) {
@@ -386,7 +399,8 @@ bool set_values(std::string& b, const std::string& name, std::vector<Slot> slots
   for (size_t i = 0; i < items.size(); ++i) {
     const Slot& s = slots[i];
     if (s.type == CfText) {
-      if (!put_text(b, s.at, s.text_size, unquote(items[i]), err)) return false;
+      std::string text;
+      if (!unquote(items[i], text, err) || !put_text(b, s.at, s.text_size, text, err)) return false;
       written.push_back(s.at);
       continue;
     }
@@ -408,6 +422,12 @@ bool set_values(std::string& b, const std::string& name, std::vector<Slot> slots
     put(b, s.type, s.at, v);
     written.push_back(s.at);
   }
+  // A rectangle or a pair is given whole: one left short would keep a corner at its default.
+  if (element > 1 && items.size() % static_cast<size_t>(element) != 0) {
+    err = name + " takes whole " + (element == 4 ? "rectangles (x1, y1, x2, y2): " : "pairs (x, y): ") +
+          std::to_string(items.size()) + (items.size() == 1 ? " value given" : " values given");
+    return false;
+  }
   return true;
 }
 
@@ -426,6 +446,12 @@ std::string check_save_slots(const std::string& b) {
     if (static_cast<uint8_t>(b[at]) > pages)
       return std::string(at == 1531 ? "AutoSavePage " : "QuickSavePage ") + std::to_string(static_cast<uint8_t>(b[at])) +
              " is past the last of " + std::to_string(pages) + " pages";
+  // Each rotates the files of its page: on one page the quick saves and the automatic saves
+  // would push each other's saves off it.
+  const int quick = static_cast<uint8_t>(b[1532]);
+  if (quick != 0 && quick == static_cast<uint8_t>(b[1531]))
+    return "QuickSavePage " + std::to_string(quick) +
+           " is the auto-save page too: quick saves and automatic saves would push each other off it";
   return std::string();
 }
 
@@ -498,7 +524,8 @@ bool ApplyConfigDescription(const std::string& description, std::string& bytes, 
       }
       if (off + width > kConfigFileSize) return fail("field runs past byte 4096");
       if (ft == CfText) {
-        if (!put_text(bytes, static_cast<int>(off), text_n, unquote(value), err)) return fail(err);
+        std::string text;
+        if (!unquote(value, text, err) || !put_text(bytes, static_cast<int>(off), text_n, text, err)) return fail(err);
       } else {
         long v = 0;
         if (!parse_number(value, v)) return fail("'" + value + "' is not a number");
@@ -547,9 +574,12 @@ std::string ConfigDescriptionHelp() {
   std::string text =
       "The description holds one setting a line, NAME = VALUE (# or ; starts a comment line). A list\n"
       "takes comma-separated values from its first; NAME[i] = VALUES sets them from element i on\n"
-      "(elements counted from 0). Texts are UTF-8. What the description leaves out keeps the defaults\n"
-      "of an 800 x 600 game. @OFFSET:TYPE = VALUE writes any bytes of the 4096 (TYPE u8, i8, u16, i16,\n"
-      "i32 or text N).\n";
+      "(elements counted from 0). An element is one value, except for the names made of rectangles\n"
+      "(x1, y1, x2, y2) or pairs (x, y), whose count below says so: there [i] counts rectangles or\n"
+      "pairs, not values (ConfigTypeVolume[1] = 696, 224, 956, 248 sets the second slider), and each\n"
+      "is given whole. Texts are UTF-8, as they stand or in double quotes. What the description\n"
+      "leaves out keeps the defaults of an 800 x 600 game. @OFFSET:TYPE = VALUE writes any bytes of\n"
+      "the 4096 (TYPE u8, i8, u16, i16, i32 or text N).\n";
   for (const NamedSetting& n : kNames) {
     if (!n.name) {
       text += std::string("\n") + n.help + ":\n";
@@ -557,7 +587,13 @@ std::string ConfigDescriptionHelp() {
     }
     const size_t values = slots_of(n).size();
     std::string head = std::string("  ") + n.name;
-    if (values > 1) head += " (" + std::to_string(values) + ")";
+    if (n.element > 1) {
+      const size_t elements = values / static_cast<size_t>(n.element);
+      head += " (" + std::to_string(elements) + (n.element == 4 ? " rectangle" : " pair") +
+              (elements == 1 ? ")" : "s)");
+    } else if (values > 1) {
+      head += " (" + std::to_string(values) + ")";
+    }
     if (head.size() < 32) head.resize(32, ' ');
     text += head + " " + n.help + "\n";
   }

@@ -3,11 +3,12 @@
 // `varo-tool config` and the tests.
 //
 // One assignment per line: `Name = value` for a field of the settings layout or a part of one (a
-// list takes comma-separated values; `Name[i] = values` sets them from element i on), or
+// list takes comma-separated values; `Name[i] = values` sets them from element i on, an element
+// being one value, or one rectangle or pair of the names made of them, which are given whole), or
 // `@OFFSET:TYPE = value` for any byte range (TYPE u8, i8, u16, i16, i32 or `text N`). Texts are
-// UTF-8 and stored as CP932. Blank lines and lines starting with '#' or ';' are skipped. A named
-// value outside the range its field allows is refused. What the description leaves out keeps the
-// defaults of an 800 x 600 game with a usable text window.
+// UTF-8 (in double quotes or not) and stored as CP932. Blank lines and lines starting with '#' or
+// ';' are skipped. A named value outside the range its field allows is refused. What the
+// description leaves out keeps the defaults of an 800 x 600 game with a usable text window.
 #include <string>
 
 namespace vtool {

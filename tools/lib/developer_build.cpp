@@ -15,6 +15,7 @@
 #include "platform/soft_image.h"
 #include "script/script_context.h"
 #include "script/script_state.h"
+#include "tool_common.h"
 
 namespace vtool {
 
@@ -61,7 +62,8 @@ std::string display_path(const std::string& engine_path) {
 
 bool make_export_folder(std::string& error) {
   if (folder_exists("BMP") || create_folder("BMP") == 0) return true;
-  error = "cannot make the folder BMP";
+  const std::string reason = file_error_reason();
+  error = "cannot make the folder BMP" + (reason.empty() ? std::string() : ": " + reason);
   return false;
 }
 
@@ -73,7 +75,7 @@ bool save_export(const std::string& line, int image, ExportResult& result) {
     return false;
   }
   if (SaveSoftImageAsBmp(path, image) != 0) {
-    result.error = "cannot write " + display_path(path);
+    result.error = cannot_write(display_path(path));
     return false;
   }
   result.written.push_back(path);
@@ -240,7 +242,7 @@ int RunComposeCommand(int argc, char** argv) {
   } else if (save_soft_image_as_bmp(out, image) == 0) {
     std::printf("%s\n", out.c_str());
   } else {
-    result.error = "cannot write " + out;
+    result.error = cannot_write(out);
   }
   delete_soft_image(image);
   print_result(result);

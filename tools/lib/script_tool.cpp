@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "script/script_context.h"
+#include "tool_common.h"
 
 namespace vtool {
 
@@ -344,8 +345,9 @@ int CompileScriptFile(ScriptCompiler& compiler, const std::string& source_path, 
   CompileOutput result = compiler.CompileScriptSource(source);
   if (errors) errors->insert(errors->end(), result.errors.begin(), result.errors.end());
   if (result.failed()) return 1;
-  if (write_os_file_atomic(out_path, result.image.data(), result.image.size()) != 0) {
-    if (notes) notes->push_back({-1, "cannot write " + out_path, false});
+  std::string error;
+  if (!write_output_file(out_path, result.image, error)) {
+    if (notes) notes->push_back({-1, error, false});
     return 1;
   }
   return 0;
@@ -426,8 +428,8 @@ int RunBuildCommand(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", o.out.c_str(), message.c_str());
     return 1;
   }
-  if (write_os_file_atomic(o.out, bytes.data(), bytes.size()) != 0) {
-    std::fprintf(stderr, "%s: cannot write the archive\n", o.out.c_str());
+  if (!write_output_file(o.out, bytes, message)) {
+    std::fprintf(stderr, "varo-tool build: %s\n", message.c_str());
     return 1;
   }
   return status;

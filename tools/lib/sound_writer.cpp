@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "sound/sound.h"
+#include "tool_common.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -346,10 +347,8 @@ int RunWadyCommand(int argc, char** argv) {
     std::fprintf(stderr, "wady: %s\n", err.c_str());
     return 1;
   }
-  std::ofstream w(out, std::ios::binary | std::ios::trunc);
-  w.write(wady.data(), static_cast<std::streamsize>(wady.size()));
-  if (!w) {
-    std::fprintf(stderr, "wady: cannot write %s\n", out.c_str());
+  if (!write_output_file(out, wady, err)) {
+    std::fprintf(stderr, "wady: %s\n", err.c_str());
     return 1;
   }
   return 0;

@@ -1,7 +1,13 @@
 #include "tool_common.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "platform/files.h"
 
 namespace vtool {
 bool read_whole_file(const std::string& path, std::string& out) {
@@ -11,5 +17,25 @@ bool read_whole_file(const std::string& path, std::string& out) {
   ss << f.rdbuf();
   out = ss.str();
   return true;
+}
+
+std::string cannot_write(const std::string& path) {
+  const std::string reason = file_error_reason();
+  return "cannot write " + path + (reason.empty() ? std::string() : ": " + reason);
+}
+
+bool write_output_file(const std::string& path, const std::string& bytes, std::string& error) {
+  if (write_os_file_atomic(path, bytes.data(), bytes.size()) == 0) return true;
+  error = cannot_write(path);
+  return false;
+}
+
+bool make_output_folder(const std::string& path, std::string& error) {
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  const int err = errno;
+  struct stat st{};
+  if (err == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  error = "cannot make the folder " + path + ": " + std::strerror(err);
+  return false;
 }
 }  // namespace vtool

@@ -1,8 +1,9 @@
 #include "tool_pict_commands.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,184 @@
 #include "vro_image_encoder.h"
 
 namespace vtool {
+
 namespace {
 
-bool write_out(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(f);
+// The engine's folders that read kit-format archives, by the archive's file name: the names the
+// engine asks each for (the kit's lookup matches ASCII letters in either case).
+enum class KitFolder { Voices, Effects, Pictures, Frames, Music, Movies };
+
+struct KitFolderName {
+  const char* stem;  // the archive "stem.vro"; "stemN.vro" for the numbers 2..last
+  int last;          // 0: no numbered archives
+  KitFolder folder;
+  const char* rule;  // the names the engine asks for
+};
+
+const KitFolderName kKitFolders[] = {
+    {"vr_cv", 10, KitFolder::Voices, "voices are NAME.ogg"},
+    {"vr_se", 3, KitFolder::Effects, "effects are NAME.ogg, or a name with .MP3 as the script gives it"},
+    {"vr_pg", 10, KitFolder::Pictures, "pictures are NAME.png"},
+    {"vr_jpg", 0, KitFolder::Frames,
+     "frames are NAME, the frame number from 1 and .JPG: NAME1.JPG, NAME01.JPG, NAME001.JPG..."},
+    {"vr_ogm", 0, KitFolder::Music, "music n is BGMnn.OGG at the archive's top: BGM01.OGG for @MUSIC 1"},
+    {"vr_anim", 0, KitFolder::Movies, "movies are the names ANIM gives, with .ogv added to a name without an extension"},
+};
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_ci(const std::string& a, size_t at, const char* b) {
+  const size_t n = std::strlen(b);
+  if (at + n > a.size()) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (lower(a[at + i]) != lower(b[i])) return false;
+  return true;
+}
+
+bool ends_ci(const std::string& s, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return s.size() >= n && same_ci(s, s.size() - n, tail);
+}
+
+bool contains_ci(const std::string& s, const char* part) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (same_ci(s, i, part)) return true;
+  return false;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Where the last component of a member path begins (after its last separator, which may not be
+// the second byte of a Shift-JIS character), and where its extension (".xyz") begins (npos:
+// none; a '.' is never the second byte of a character).
+size_t component_start(const std::string& path) {
+  size_t start = 0;
+  for (size_t i = 0; i < path.size(); i = sjis_next(path, i))
+    if (path[i] == '\\' && sjis_char_len(path, i) == 1) start = i + 1;
+  return start;
+}
+size_t extension_start(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  return dot == std::string::npos || dot < component_start(path) ? std::string::npos : dot;
+}
+std::string without_extension(const std::string& path) {
+  const size_t dot = extension_start(path);
+  return dot == std::string::npos ? path : path.substr(0, dot);
+}
+
+// A frame name without ".JPG": NAME (not empty) and a frame number of 1 or more, written with
+// leading zeros up to the sequence's digit count. The frame number is the shortest run of last
+// digits that is not all zeros.
+bool is_frame_stem(const std::string& stem) {
+  size_t i = stem.size();
+  while (i > 0 && is_digit(stem[i - 1])) {
+    if (stem[i - 1] != '0') return i - 1 > 0;
+    --i;
+  }
+  return false;
+}
+
+// A music name without ".OGG": "BGM" and a number n other than 0 written as "%02d" does.
+bool music_number(const std::string& stem, int& n) {
+  if (!same_ci(stem, 0, "BGM")) return false;
+  const std::string digits = stem.substr(3);
+  const size_t first = !digits.empty() && digits[0] == '-' ? 1 : 0;
+  if (digits.size() <= first || digits.size() - first > 9) return false;
+  for (size_t i = first; i < digits.size(); ++i)
+    if (!is_digit(digits[i])) return false;
+  n = std::atoi(digits.c_str());
+  return n != 0;
+}
+std::string music_name(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "BGM%02d.OGG", n);
+  return name;
+}
+
+// The name the engine asks for instead of a member of the folder that it never asks for; empty
+// when the member is found under its own name (or no better name is known, in unknown).
+std::string looked_up_instead(KitFolder folder, const std::string& path, bool& unknown) {
+  unknown = false;
+  switch (folder) {
+    case KitFolder::Voices:
+      return ends_ci(path, ".ogg") ? std::string() : without_extension(path) + ".ogg";
+    case KitFolder::Effects:
+      return ends_ci(path, ".ogg") || contains_ci(path, ".mp3") ? std::string() : without_extension(path) + ".ogg";
+    case KitFolder::Pictures:
+      return ends_ci(path, ".png") ? std::string() : without_extension(path) + ".png";
+    case KitFolder::Frames: {
+      const std::string stem = without_extension(path);
+      if (ends_ci(path, ".jpg") && is_frame_stem(stem)) return std::string();
+      if (is_frame_stem(stem)) return stem + ".JPG";
+      // No frame number: the first frame of the name as it stands, or its zeros made frame 1.
+      std::string first = stem;
+      if (!first.empty() && is_digit(first.back())) first.back() = '1';
+      else first += '1';
+      if (is_frame_stem(first)) return first + ".JPG";
+      unknown = true;
+      return std::string();
+    }
+    case KitFolder::Music: {
+      const std::string name = path.substr(component_start(path));
+      int n = 0;
+      const bool numbered = music_number(without_extension(name), n);
+      if (numbered && component_start(path) == 0 && name.size() == music_name(n).size() &&
+          same_ci(name, 0, music_name(n).c_str()))
+        return std::string();
+      if (numbered) return music_name(n);
+      unknown = true;
+      return std::string();
+    }
+    case KitFolder::Movies:
+      return extension_start(path) != std::string::npos ? std::string() : path + ".ogv";
+  }
+  return std::string();
+}
+
+std::string shown(const std::string& sjis_path) {
+  std::string s = sjis_to_utf8(sjis_path);
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
+
+// Warnings for the members of an archive written to `out` that the engine never asks for: every
+// member of an archive the engine never opens, or a member whose name is none the engine forms.
+// Nothing for an archive whose name is none of the engine's folders.
+std::vector<std::string> unreachable_members(const std::string& out, const std::vector<KitArchiveMember>& members) {
+  std::vector<std::string> warnings;
+  const std::string file = out.substr(out.rfind('/') == std::string::npos ? 0 : out.rfind('/') + 1);
+  if (!ends_ci(file, ".vro")) return warnings;
+  std::string stem = file.substr(0, file.size() - 4);
+  for (char& c : stem) c = lower(c);
+  for (const KitFolderName& k : kKitFolders) {
+    const size_t n = std::strlen(k.stem);
+    if (stem.compare(0, n, k.stem) != 0) continue;
+    const std::string number = stem.substr(n);
+    if (!std::all_of(number.begin(), number.end(), is_digit)) continue;
+    const bool read = number.empty() || (number[0] != '0' && number.size() <= 2 && std::atoi(number.c_str()) >= 2 &&
+                                         std::atoi(number.c_str()) <= k.last);
+    if (!read) {
+      std::string which = std::string(k.stem) + ".vro";
+      if (k.last == 3) which += ", " + std::string(k.stem) + "2.vro and " + k.stem + "3.vro";
+      else if (k.last > 0)
+        which += " and " + std::string(k.stem) + "2.vro .. " + k.stem + std::to_string(k.last) + ".vro";
+      warnings.push_back("the engine never reads " + file + " (it reads " + which +
+                         "): none of its members is looked up");
+      return warnings;
+    }
+    for (const KitArchiveMember& m : members) {
+      if (component_start(m.path) == m.path.size()) continue;  // a folder
+      bool unknown = false;
+      const std::string instead = looked_up_instead(k.folder, m.path, unknown);
+      if (unknown)
+        warnings.push_back(shown(m.path) + " is never looked up (" + k.rule + ")");
+      else if (!instead.empty())
+        warnings.push_back(shown(m.path) + " is never looked up: the engine asks for " + shown(instead) + " (" +
+                           k.rule + ")");
+    }
+    return warnings;
+  }
+  return warnings;
 }
 
 }  // namespace
@@ -58,10 +231,13 @@ int RunKitArchiveCommand(int argc, char** argv) {
     std::fprintf(stderr, "kit-archive: %s\n", err.c_str());
     return 1;
   }
-  if (!write_out(out, bytes)) {
-    std::fprintf(stderr, "kit-archive: cannot write %s\n", out.c_str());
+  if (!write_output_file(out, bytes, err)) {
+    std::fprintf(stderr, "kit-archive: %s\n", err.c_str());
     return 1;
   }
+  // Packed all the same: the warnings name what the game will not find.
+  for (const std::string& w : unreachable_members(out, members))
+    std::fprintf(stderr, "kit-archive: warning: %s\n", w.c_str());
   return 0;
 }
 
@@ -97,8 +273,9 @@ int RunImageCommand(int argc, char** argv) {
     std::fprintf(stderr, "image: %s is too large\n", in.c_str());
     return 1;
   }
-  if (!write_out(out, encoded)) {
-    std::fprintf(stderr, "image: cannot write %s\n", out.c_str());
+  std::string error;
+  if (!write_output_file(out, encoded, error)) {
+    std::fprintf(stderr, "image: %s\n", error.c_str());
     return 1;
   }
   return 0;
@@ -112,6 +289,11 @@ int UnpackKitArchive(const std::string& archive, const std::string& dir) {
   int failed = 0;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "varo-tool: cannot make the folder %s: %s\n", dir.c_str(), ec.message().c_str());
+    CloseArchive(ctx);
+    return 1;
+  }
   for (const std::string& path : paths) {
     // Components become folders; names that would leave the folder are skipped.
     std::string rel;
@@ -144,7 +326,11 @@ int UnpackKitArchive(const std::string& archive, const std::string& dir) {
     }
     const std::filesystem::path out = std::filesystem::path(dir) / rel;
     std::filesystem::create_directories(out.parent_path(), ec);
-    if (!write_out(out.string(), data)) failed = 1;
+    std::string error;
+    if (!write_output_file(out.string(), data, error)) {
+      std::fprintf(stderr, "varo-tool: %s\n", error.c_str());
+      failed = 1;
+    }
   }
   CloseArchive(ctx);
   return failed;
