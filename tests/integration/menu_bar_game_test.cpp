@@ -27,17 +27,6 @@ namespace fs = std::filesystem;
 const std::string kHeadless = std::string(VARO_BINARY_DIR) + "/src/varo-headless";
 const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
 
-int shell(const std::string& dir, const std::string& cmd) {
-  int rc = std::system(("cd '" + dir + "' && " + cmd + " >.out 2>.err").c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-std::string read_or_empty(const std::string& path) {
-  std::string b;
-  testsupport::read_file(path, b);
-  return b;
-}
-
 // The lines of what varo-headless said about the input's line n.
 std::vector<std::string> said_about_line(const std::string& err, int n) {
   std::vector<std::string> lines;
@@ -65,18 +54,18 @@ struct MenuGame {
   void scripts(const std::string& start, const std::string& story) {
     ASSERT_TRUE(testsupport::write_file(dir + "/_start.s", start));
     ASSERT_TRUE(testsupport::write_file(dir + "/story.s", story));
-    ASSERT_EQ(shell(dir, "'" + kTool + "' build -o vr_scr.vro _start.s story.s"), 0) << read_or_empty(dir + "/.err");
+    ASSERT_EQ(testsupport::shell_in(dir, "'" + kTool + "' build -o vr_scr.vro _start.s story.s"), 0) << testsupport::read_or_empty(dir + "/.err");
   }
   // One run of the given frames with the input lines; the variables it ended with are in vars.txt.
   void run(int frames, const std::string& input) {
     ASSERT_TRUE(testsupport::write_file(dir + "/input.txt", input));
-    EXPECT_EQ(shell(dir, "'" + kHeadless + "' --frames " + std::to_string(frames) +
+    EXPECT_EQ(testsupport::shell_in(dir, "'" + kHeadless + "' --frames " + std::to_string(frames) +
                              " --input input.txt --settings registry.ini --dump-vars vars.txt"),
               0);
-    err = read_or_empty(dir + "/.err");
+    err = testsupport::read_or_empty(dir + "/.err");
   }
   bool slot_exists(int slot) const { return fs::exists(dir + "/save/save" + std::to_string(slot) + ".sav"); }
-  bool var(const std::string& line) const { return read_or_empty(dir + "/vars.txt").find(line + "\n") != std::string::npos; }
+  bool var(const std::string& line) const { return testsupport::read_or_empty(dir + "/vars.txt").find(line + "\n") != std::string::npos; }
 };
 
 // The story counts its frames in V1 and allows saving at any time.
@@ -119,7 +108,7 @@ TEST(MenuBarGame, AGameLoadedFromATitleWithoutSaveRulesSavesAsTheSavedGameDid) {
     ASSERT_EQ(at_title.size(), 1u) << g.err;
     EXPECT_NE(at_title[0].find("\"セーブ\" is greyed out"), std::string::npos) << at_title[0];
     // The load put the game back: it runs (S1 = 1) with its frame count going on.
-    EXPECT_TRUE(g.var("S1 1")) << read_or_empty(g.dir + "/vars.txt");
+    EXPECT_TRUE(g.var("S1 1")) << testsupport::read_or_empty(g.dir + "/vars.txt");
     // S quick-saved: the page rotated the first save into slot 92.
     EXPECT_TRUE(g.slot_exists(92)) << "S after the load did not quick-save";
     // The bar's "セーブ" works after the load.

@@ -35,17 +35,6 @@ const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
 const char kDate[] = "2026-03-04 05:06:07";
 const char kAsideName[] = "save00.sav.damaged-20260304-050607";
 
-int shell(const std::string& dir, const std::string& cmd) {
-  int rc = std::system(("cd '" + dir + "' && " + cmd + " >.out 2>.err").c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-std::string read_or_empty(const std::string& path) {
-  std::string b;
-  testsupport::read_file(path, b);
-  return b;
-}
-
 // The game counts its runs in G10 (a user setting kept in the system file) and frames in V1;
 // page 1 is the quick-save page. The error log is on.
 class SaveFolderGame : public ::testing::Test {
@@ -67,7 +56,7 @@ class SaveFolderGame : public ::testing::Test {
                                         "!V1=V1+1\n"
                                         "@VSYNC\n"
                                         "@GO L\n"));
-    ASSERT_EQ(shell(dir_, "'" + kTool + "' build -o vr_scr.vro _start.S"), 0);
+    ASSERT_EQ(testsupport::shell_in(dir_, "'" + kTool + "' build -o vr_scr.vro _start.S"), 0);
     // A key at the first frame answers the message a damaged system file brings at boot; the
     // S key quick-saves.
     ASSERT_TRUE(testsupport::write_file(dir_ + "/keys.txt", "1 press Z\n20 press S\n"));
@@ -77,11 +66,11 @@ class SaveFolderGame : public ::testing::Test {
   // One run of 40 frames; the variables it ended with.
   std::map<std::string, long> run() {
     fs::remove(dir_ + "/_LOG_ERR.TXT");
-    EXPECT_EQ(shell(dir_, "'" + kHeadless + "' --frames 40 --input keys.txt --settings registry.ini --date '" +
+    EXPECT_EQ(testsupport::shell_in(dir_, "'" + kHeadless + "' --frames 40 --input keys.txt --settings registry.ini --date '" +
                               std::string(kDate) + "' --dump-vars vars.txt"),
               0);
     std::map<std::string, long> vars;
-    std::istringstream in(read_or_empty(dir_ + "/vars.txt"));
+    std::istringstream in(testsupport::read_or_empty(dir_ + "/vars.txt"));
     std::string name;
     long value = 0;
     while (in >> name >> value) vars[name] = value;
@@ -103,7 +92,7 @@ class SaveFolderGame : public ::testing::Test {
   }
   // G0..G99 of a whole system file whose checksum holds; empty otherwise.
   std::vector<int32_t> system_file_g() const {
-    const std::string b = read_or_empty(save("save00.sav"));
+    const std::string b = testsupport::read_or_empty(save("save00.sav"));
     uint32_t stored = 0;
     if (b.size() != static_cast<size_t>(kSystemFileSize)) return {};
     std::memcpy(&stored, b.data() + kSysOffCrc, 4);
@@ -123,7 +112,7 @@ TEST_F(SaveFolderGame, ASystemFileItCannotUseIsMovedAsideAndProgressGoesOnInAFre
   const std::map<std::string, long> fresh = run();
   ASSERT_GT(fresh.count("G67"), 0u);
   ASSERT_GT(fresh.at("V1"), 10);
-  std::string good = read_or_empty(save("save00.sav"));
+  std::string good = testsupport::read_or_empty(save("save00.sav"));
   ASSERT_EQ(good.size(), static_cast<size_t>(kSystemFileSize));
   const long saved_runs = fresh.at("G10");
   // Marks of the player's progress: E5 (under the checksum), B20050 and B20150 (after it).
@@ -186,12 +175,12 @@ TEST_F(SaveFolderGame, ASystemFileItCannotUseIsMovedAsideAndProgressGoesOnInAFre
     const std::vector<int32_t> written = system_file_g();
     EXPECT_EQ(written.size(), static_cast<size_t>(kSysVarGCount)) << "the system file was not written whole";
     if (!written.empty()) EXPECT_EQ(written[10], g("G10"));
-    const std::string log = read_or_empty(dir_ + "/_LOG_ERR.TXT");
-    EXPECT_EQ(read_or_empty(save(kAsideName)), "not a save");
+    const std::string log = testsupport::read_or_empty(dir_ + "/_LOG_ERR.TXT");
+    EXPECT_EQ(testsupport::read_or_empty(save(kAsideName)), "not a save");
     const std::string aside = std::string(kAsideName) + "-2";
     if (c.set_aside) {
       EXPECT_TRUE(fs::exists(save(aside)));
-      EXPECT_TRUE(read_or_empty(save(aside)) == c.bytes) << "the damaged file was not kept as it was";
+      EXPECT_TRUE(testsupport::read_or_empty(save(aside)) == c.bytes) << "the damaged file was not kept as it was";
       EXPECT_NE(log.find(aside), std::string::npos) << log;
     } else {
       EXPECT_FALSE(fs::exists(save(aside)));
@@ -208,7 +197,7 @@ TEST_F(SaveFolderGame, ASystemFileItCannotUseIsMovedAsideAndProgressGoesOnInAFre
     const std::vector<std::string> before = aside_files();
     const std::map<std::string, long> next = run();
     EXPECT_EQ(next.count("G10") ? next.at("G10") : 0, g("G10") + 1);
-    EXPECT_EQ(read_or_empty(dir_ + "/_LOG_ERR.TXT").find("damaged"), std::string::npos);
+    EXPECT_EQ(testsupport::read_or_empty(dir_ + "/_LOG_ERR.TXT").find("damaged"), std::string::npos);
     EXPECT_EQ(aside_files(), before);
   }
 }
@@ -216,7 +205,7 @@ TEST_F(SaveFolderGame, ASystemFileItCannotUseIsMovedAsideAndProgressGoesOnInAFre
 TEST_F(SaveFolderGame, TheNextStartRemovesTheTemporaryFilesOfInterruptedSavesAndNothingElse) {
   run();
   ASSERT_TRUE(fs::exists(save("save01.sav")));
-  const std::string slot = read_or_empty(save("save01.sav"));
+  const std::string slot = testsupport::read_or_empty(save("save01.sav"));
   const std::vector<std::string> leftovers = {".save00.sav.tmp-a1B2c3", ".save01.sav.tmp-ZZZZZZ",
                                               ".save100.sav.tmp-000000", ".save200.sav.tmp-q9W8e7"};
   const std::vector<std::string> others = {
@@ -235,7 +224,7 @@ TEST_F(SaveFolderGame, TheNextStartRemovesTheTemporaryFilesOfInterruptedSavesAnd
   fs::create_directory(save(".save02.sav.tmp-FOLDER"));  // a folder is never removed
   run();
   for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(save(name))) << name;
-  for (const std::string& name : others) EXPECT_EQ(read_or_empty(save(name)), "keep") << name;
+  for (const std::string& name : others) EXPECT_EQ(testsupport::read_or_empty(save(name)), "keep") << name;
   EXPECT_TRUE(fs::is_directory(save(".save02.sav.tmp-FOLDER")));
   EXPECT_TRUE(fs::exists(save("save01.sav")));
   EXPECT_EQ(system_file_g().size(), static_cast<size_t>(kSysVarGCount));

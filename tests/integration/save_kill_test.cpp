@@ -38,11 +38,6 @@ namespace {
 const std::string kHeadless = std::string(VARO_BINARY_DIR) + "/src/varo-headless";
 const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
 
-int shell(const std::string& dir, const std::string& cmd) {
-  int rc = std::system(("cd '" + dir + "' && " + cmd + " >.out 2>.err").c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
 // The names of the temporary files in a save folder.
 std::vector<std::string> temporary_files(const std::string& save_dir) {
   std::vector<std::string> names;
@@ -105,7 +100,7 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
     script += "@IF B20100=" + std::to_string(slot) + "\n{\n@LOAD " + std::to_string(slot) + "\n}\n";
   script += ":L\n!V1=V1+1\n@VSYNC\n@GO L\n";
   ASSERT_TRUE(testsupport::write_file(dir + "/_start.S", script));
-  ASSERT_EQ(shell(dir, "'" + kTool + "' build -o vr_scr.vro _start.S"), 0);
+  ASSERT_EQ(testsupport::shell_in(dir, "'" + kTool + "' build -o vr_scr.vro _start.S"), 0);
   std::string keys;
   for (int f = 4; f < 200000; f += 3) keys += std::to_string(f) + " press S\n";
   ASSERT_TRUE(testsupport::write_file(dir + "/keys.txt", keys));
@@ -260,7 +255,7 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
     system[kSysOffVarB + 100] = static_cast<char>(newest_slot);
     ASSERT_TRUE(testsupport::write_file(save_dir + "/save00.sav", system));
     ASSERT_TRUE(testsupport::write_file(dirs[w] + "/none.txt", ""));
-    ASSERT_EQ(shell(dirs[w], "'" + kHeadless + "' --frames 30 --input none.txt --settings registry.ini "
+    ASSERT_EQ(testsupport::shell_in(dirs[w], "'" + kHeadless + "' --frames 30 --input none.txt --settings registry.ini "
                                  "--dump-vars vars.txt"),
               0);
     EXPECT_EQ(temporary_files(save_dir), std::vector<std::string>());

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/wait.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #define VARO_HAVE_LSAN 1
 #elif defined(__has_feature)
@@ -65,6 +67,17 @@ bool read_file(const std::string& path, std::string& out) {
   ss << f.rdbuf();
   out = ss.str();
   return true;
+}
+
+std::string read_or_empty(const std::string& path) {
+  std::string bytes;
+  read_file(path, bytes);
+  return bytes;
+}
+
+int shell_in(const std::string& dir, const std::string& cmd) {
+  int rc = std::system(("cd '" + dir + "' && " + cmd + " >.out 2>.err").c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
 void ignore_system_library_leaks() {

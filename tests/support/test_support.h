@@ -12,6 +12,11 @@ std::string make_temp_dir(const char* tag = "varo");
 bool write_file(const std::string& path, const std::string& bytes);
 // Reads a whole file; returns false when it cannot be read.
 bool read_file(const std::string& path, std::string& out);
+// A whole file, or the empty text when it cannot be read.
+std::string read_or_empty(const std::string& path);
+// Runs a shell command in a folder, its standard output into the folder's ".out" and its
+// standard error into ".err"; returns its exit status, -1 when it did not exit.
+int shell_in(const std::string& dir, const std::string& cmd);
 
 // Stops leak reports for the rest of this process. Window tests call it: the X and GL libraries
 // that SDL loads and unloads keep blocks LeakSanitizer can no longer attribute to any module.
