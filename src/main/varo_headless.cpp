@@ -35,14 +35,23 @@ struct Shot {
 bool g_hash = false;
 std::vector<Shot> g_shots;
 
+// Says that a file of the run could not be written, with the system's reason when there is one.
+void say_cannot_write(const std::string& path, int error) {
+  if (error != 0)
+    std::fprintf(stderr, "varo-headless: cannot write %s: %s\n", path.c_str(), std::strerror(error));
+  else
+    std::fprintf(stderr, "varo-headless: cannot write %s\n", path.c_str());
+}
+
 void on_present(int frames) {
   if (g_hash) std::printf("frame %d %016" PRIx64 "\n", frames, headless_back_buffer_hash());
   for (auto& s : g_shots) {
     if (s.frame != frames || s.taken) continue;
     s.taken = true;
+    errno = 0;
     if (headless_save_png(s.path, 1) != 0) {
       s.failed = true;
-      std::fprintf(stderr, "varo-headless: cannot write %s\n", s.path.c_str());
+      say_cannot_write(s.path, errno);
     }
   }
 }
@@ -239,12 +248,14 @@ int main(int argc, char** argv) {
   int status = EngineMain();
   // A run that played (status 0) but missed a shot fails; a folder that is no game says so already.
   if (status == 0 && check_shots() != 0) status = 1;
+  errno = 0;
   if (!audio_file.empty() && headless_write_audio_wav(audio_file) != 0) {
-    std::fprintf(stderr, "varo-headless: cannot write %s\n", audio_file.c_str());
+    say_cannot_write(audio_file, errno);
     status = 1;
   }
+  errno = 0;
   if (!dump_file.empty() && WriteVariableDump(dump_file) != 0) {
-    std::fprintf(stderr, "varo-headless: cannot write %s\n", dump_file.c_str());
+    say_cannot_write(dump_file, errno);
     status = 1;
   }
   remove_temp_folder(temp);

@@ -646,17 +646,22 @@ TEST(EngineHeadless, DumpsVariablesAndWritesShots) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
-// A shot that cannot be written, or whose frame never comes (past --frames, or after the window
-// closed), fails the run and names the shot; the shots that were taken are written.
-TEST(EngineHeadless, AShotNotWrittenOrNotTakenFailsTheRun) {
+// A shot, the sound or the variables that cannot be written (with the system's reason), or a shot
+// whose frame never comes (past --frames, or after the window closed), fails the run and is named;
+// the shots that were taken are written.
+TEST(EngineHeadless, AFileNotWrittenOrAShotNotTakenFailsTheRun) {
   const struct {
     const char* what;
     const char* args;
     const char* input;  // scripted input, if any
     const char* said;
   } cases[] = {
-      {"a folder that does not exist", "--frames 5 --shot 3:/no/such/folder/x.png", "",
-       "varo-headless: cannot write /no/such/folder/x.png\n"},
+      {"a shot into a folder that does not exist", "--frames 5 --shot 3:/no/such/folder/x.png", "",
+       "varo-headless: cannot write /no/such/folder/x.png: No such file or directory\n"},
+      {"the sound into a folder that does not exist", "--frames 5 --audio /no/such/folder/x.wav", "",
+       "varo-headless: cannot write /no/such/folder/x.wav: No such file or directory\n"},
+      {"the variables into a folder that does not exist", "--frames 5 --dump-vars /no/such/folder/v.txt", "",
+       "varo-headless: cannot write /no/such/folder/v.txt: No such file or directory\n"},
       {"a frame past --frames", "--frames 5 --shot 3:three.png --shot 9:nine.png", "",
        "varo-headless: shot 9:nine.png not taken: the run ended after 5 frames\n"},
       {"a frame after the window closed", "--frames 50 --input input.txt --shot 3:three.png --shot 20:twenty.png",
@@ -672,7 +677,7 @@ TEST(EngineHeadless, AShotNotWrittenOrNotTakenFailsTheRun) {
     RunResult r = run_in(game, c.args);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
-    EXPECT_EQ(count_lines(r.err), 1) << "only the shot is named:\n" << r.err;
+    EXPECT_EQ(count_lines(r.err), 1) << "only that is said:\n" << r.err;
     if (std::strstr(c.args, "three.png")) {
       std::string png;
       EXPECT_TRUE(testsupport::read_file(game + "/three.png", png)) << "the shot that came is written";
