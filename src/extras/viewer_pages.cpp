@@ -283,8 +283,8 @@ void clear_set(int s) {
   for (ViewerItem& it : Viewer.items[s]) it = ViewerItem();
 }
 
-// One item line of a set block.
-void read_set_item(int s, int n, const std::string& args) {
+// One item line of a set block; source_line is its line in the source of "_view" (-1 unknown).
+void read_set_item(int s, int n, const std::string& args, int32_t source_line) {
   ViewerState& v = Viewer;
   if (n < 1 || n > kViewerItems) return;
   ViewerItem& it = v.items[s][n - 1];
@@ -318,6 +318,7 @@ void read_set_item(int s, int n, const std::string& args) {
     it.text = GetParam(args, 0);
     it.state = 2;
   }
+  it.source_line = source_line;
 }
 
 // The set blocks after the page block, from line index at.
@@ -369,9 +370,7 @@ void read_sets(const std::vector<std::string>& lines, size_t at, const std::vect
       v.set_triple[s] = triple_of(args);
     } else if (all_digits(key)) {
       int n = key[0] == '0' ? counter++ : GetParamInt(key, 0);
-      read_set_item(s, n, args);
-      if (n >= 1 && n <= kViewerItems && line_numbers != nullptr && at < line_numbers->size())
-        v.items[s][n - 1].source_line = (*line_numbers)[at];
+      read_set_item(s, n, args, line_numbers != nullptr && at < line_numbers->size() ? (*line_numbers)[at] : -1);
     }
   }
 }

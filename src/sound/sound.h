@@ -162,7 +162,7 @@ struct WadyStreamInfo {
   int64_t loop_start = 0;  // from the data's start
   int16_t loop_predictors[2] = {0, 0};
 };
-// Reads the 48-byte header of a stream that room more bytes follow (in its file and member).
+// Reads the 48-byte header of a stream after which room bytes follow in its file and member.
 // False when the player cannot play it: no "WADY", other than one or two channels, a rate of 0
 // or beyond 44.1 kHz two-channel sound, or no sample data.
 bool ReadWadyHeader(const uint8_t* header, int64_t room, WadyStreamInfo& info);

@@ -62,8 +62,7 @@ std::string display_path(const std::string& engine_path) {
 
 bool make_export_folder(std::string& error) {
   if (folder_exists("BMP") || create_folder("BMP") == 0) return true;
-  const std::string reason = file_error_reason();
-  error = "cannot make the folder BMP" + (reason.empty() ? std::string() : ": " + reason);
+  error = with_file_error_reason("cannot make the folder BMP");
   return false;
 }
 

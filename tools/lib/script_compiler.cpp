@@ -1,5 +1,6 @@
 #include "script_compiler.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -486,7 +487,7 @@ uint8_t FileCompiler::transition(const std::string& field, int n) {
     operand_error(n, field, ", below 0");
     return 0;
   }
-  if (v > 128) return static_cast<uint8_t>(v / 100 + 127 > 255 ? 255 : v / 100 + 127);
+  if (v > 128) return static_cast<uint8_t>(std::min<int64_t>(v / 100 + 127, 255));
   return static_cast<uint8_t>(v);
 }
 

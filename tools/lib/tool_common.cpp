@@ -19,10 +19,12 @@ bool read_whole_file(const std::string& path, std::string& out) {
   return true;
 }
 
-std::string cannot_write(const std::string& path) {
+std::string with_file_error_reason(const std::string& what) {
   const std::string reason = file_error_reason();
-  return "cannot write " + path + (reason.empty() ? std::string() : ": " + reason);
+  return what + (reason.empty() ? std::string() : ": " + reason);
 }
+
+std::string cannot_write(const std::string& path) { return with_file_error_reason("cannot write " + path); }
 
 bool write_output_file(const std::string& path, const std::string& bytes, std::string& error) {
   if (write_os_file_atomic(path, bytes.data(), bytes.size()) == 0) return true;

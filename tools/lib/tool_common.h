@@ -8,7 +8,10 @@ bool read_whole_file(const std::string& path, std::string& out);
 // Writes a tool's output file whole (replaced atomically: a failed write leaves an older file as
 // it was). False with "cannot write PATH: REASON" in error, the reason the system gave.
 bool write_output_file(const std::string& path, const std::string& bytes, std::string& error);
-// "cannot write PATH: REASON" after a file operation of the platform layer failed.
+// "WHAT: REASON" after a file operation of the platform layer failed, with the reason the system
+// gave it (WHAT alone when there is none).
+std::string with_file_error_reason(const std::string& what);
+// "cannot write PATH: REASON", as with_file_error_reason.
 std::string cannot_write(const std::string& path);
 // Makes the folder PATH (its parent must exist) unless it is one already. False with "cannot make
 // the folder PATH: REASON" in error.

@@ -40,25 +40,9 @@ const KitFolderName kKitFolders[] = {
     {"vr_anim", 0, KitFolder::Movies, "movies are the names ANIM gives, with .ogv added to a name without an extension"},
 };
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_ci(const std::string& a, size_t at, const char* b) {
-  const size_t n = std::strlen(b);
-  if (at + n > a.size()) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (lower(a[at + i]) != lower(b[i])) return false;
-  return true;
-}
-
-bool ends_ci(const std::string& s, const char* tail) {
-  const size_t n = std::strlen(tail);
-  return s.size() >= n && same_ci(s, s.size() - n, tail);
-}
-
-bool contains_ci(const std::string& s, const char* part) {
-  for (size_t i = 0; i < s.size(); ++i)
-    if (same_ci(s, i, part)) return true;
-  return false;
+// Whether a name ends with a tail of ASCII letters and marks, without regard to letter case.
+bool ends_nocase(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && sjis_equal_nocase(std::string_view(s).substr(s.size() - tail.size()), tail);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -67,10 +51,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // the second byte of a Shift-JIS character), and where its extension (".xyz") begins (npos:
 // none; a '.' is never the second byte of a character).
 size_t component_start(const std::string& path) {
-  size_t start = 0;
-  for (size_t i = 0; i < path.size(); i = sjis_next(path, i))
-    if (path[i] == '\\' && sjis_char_len(path, i) == 1) start = i + 1;
-  return start;
+  const size_t separator = sjis_rfind(path, '\\');
+  return separator == std::string::npos ? 0 : separator + 1;
 }
 size_t extension_start(const std::string& path) {
   const size_t dot = path.rfind('.');
@@ -95,7 +77,7 @@ bool is_frame_stem(const std::string& stem) {
 
 // A music name without ".OGG": "BGM" and a number n other than 0 written as "%02d" does.
 bool music_number(const std::string& stem, int& n) {
-  if (!same_ci(stem, 0, "BGM")) return false;
+  if (stem.size() < 3 || !sjis_equal_nocase(std::string_view(stem).substr(0, 3), "BGM")) return false;
   const std::string digits = stem.substr(3);
   const size_t first = !digits.empty() && digits[0] == '-' ? 1 : 0;
   if (digits.size() <= first || digits.size() - first > 9) return false;
@@ -116,14 +98,14 @@ std::string looked_up_instead(KitFolder folder, const std::string& path, bool& u
   unknown = false;
   switch (folder) {
     case KitFolder::Voices:
-      return ends_ci(path, ".ogg") ? std::string() : without_extension(path) + ".ogg";
+      return ends_nocase(path, ".ogg") ? std::string() : without_extension(path) + ".ogg";
     case KitFolder::Effects:
-      return ends_ci(path, ".ogg") || contains_ci(path, ".mp3") ? std::string() : without_extension(path) + ".ogg";
+      return ends_nocase(path, ".ogg") || sjis_upper(path).find(".MP3") != std::string::npos ? std::string() : without_extension(path) + ".ogg";
     case KitFolder::Pictures:
-      return ends_ci(path, ".png") ? std::string() : without_extension(path) + ".png";
+      return ends_nocase(path, ".png") ? std::string() : without_extension(path) + ".png";
     case KitFolder::Frames: {
       const std::string stem = without_extension(path);
-      if (ends_ci(path, ".jpg") && is_frame_stem(stem)) return std::string();
+      if (ends_nocase(path, ".jpg") && is_frame_stem(stem)) return std::string();
       if (is_frame_stem(stem)) return stem + ".JPG";
       // No frame number: the first frame of the name as it stands, or its zeros made frame 1.
       std::string first = stem;
@@ -137,8 +119,7 @@ std::string looked_up_instead(KitFolder folder, const std::string& path, bool& u
       const std::string name = path.substr(component_start(path));
       int n = 0;
       const bool numbered = music_number(without_extension(name), n);
-      if (numbered && component_start(path) == 0 && name.size() == music_name(n).size() &&
-          same_ci(name, 0, music_name(n).c_str()))
+      if (numbered && component_start(path) == 0 && sjis_equal_nocase(name, music_name(n)))
         return std::string();
       if (numbered) return music_name(n);
       unknown = true;
@@ -162,12 +143,11 @@ std::string shown(const std::string& sjis_path) {
 std::vector<std::string> unreachable_members(const std::string& out, const std::vector<KitArchiveMember>& members) {
   std::vector<std::string> warnings;
   const std::string file = out.substr(out.rfind('/') == std::string::npos ? 0 : out.rfind('/') + 1);
-  if (!ends_ci(file, ".vro")) return warnings;
-  std::string stem = file.substr(0, file.size() - 4);
-  for (char& c : stem) c = lower(c);
+  if (!ends_nocase(file, ".vro")) return warnings;
+  const std::string stem = file.substr(0, file.size() - 4);
   for (const KitFolderName& k : kKitFolders) {
     const size_t n = std::strlen(k.stem);
-    if (stem.compare(0, n, k.stem) != 0) continue;
+    if (stem.size() < n || !sjis_equal_nocase(std::string_view(stem).substr(0, n), k.stem)) continue;
     const std::string number = stem.substr(n);
     if (!std::all_of(number.begin(), number.end(), is_digit)) continue;
     const bool read = number.empty() || (number[0] != '0' && number.size() <= 2 && std::atoi(number.c_str()) >= 2 &&
