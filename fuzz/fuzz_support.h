@@ -3,8 +3,8 @@
 //
 // A target feeds its input to one parser the way the engine does: straight from memory where the
 // parser takes memory, otherwise through a file in the current folder (fuzz/run-all.sh and
-// fuzz/run-long.sh start every target in a folder of its own). Everything a target allocates is
-// freed before it returns, since a leak counts as a failure.
+// fuzz/run-long.sh start every target in a folder of its own, in memory where the machine has
+// one). Everything a target allocates is freed before it returns, since a leak counts as a failure.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -28,7 +28,10 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 source "$ROOT/fuzz/fuzz-env.sh"
-export ROOT BUILD OUT FUZZ_SECONDS
+# The targets' working folders, one per target, in memory where the machine has it.
+SCRATCH=$(fuzz_scratch_dir "$OUT/run")
+[ "$SCRATCH" = "$OUT/run" ] || trap 'rm -rf "$SCRATCH"' EXIT
+export ROOT BUILD OUT FUZZ_SECONDS SCRATCH
 
 # The start of the sanitizer's or libFuzzer's report, and where the crash input went.
 show_failure() {
@@ -42,7 +45,8 @@ run_target() {
   local bin=$BUILD/fuzz/fuzz_$t
   local dir=$OUT/$t
   local log=$dir/log.txt
-  mkdir -p "$dir/new" "$dir/run" "$dir/seeds"
+  local run=$SCRATCH/$t
+  mkdir -p "$dir/new" "$dir/seeds" "$run"
   # A target without a corpus yet starts from an empty folder.
   local seeds=$ROOT/fuzz/corpus/$t
   [ -d "$seeds" ] || seeds=$dir/seeds
@@ -51,7 +55,7 @@ run_target() {
     return 1
   fi
   # The target runs in a folder of its own, so files it writes land there.
-  cd "$dir/run" || return 1
+  cd "$run" || return 1
   local start=$SECONDS
   if ! timeout -k 10 600 "$bin" -runs=0 $FUZZ_FLAGS -artifact_prefix="$dir/" "$seeds" >"$log" 2>&1; then
     echo "fuzz $t: FAILED replaying fuzz/corpus/$t (log: $log)"

@@ -27,12 +27,15 @@ DIR=$BUILD/fuzz-long/$TARGET
 mkdir -p "$DIR/corpus" "$DIR/run"
 SEEDS=$ROOT/fuzz/corpus/$TARGET
 [ -d "$SEEDS" ] || SEEDS=$DIR/corpus
-# One fuzzer process per worker, each in a folder of its own: targets feed their input through a
-# file of the current folder, so workers must not share one. They share the corpus folder.
+# One fuzzer process per worker, each in a working folder of its own (in memory where the machine
+# has it): targets feed their input through a file of the current folder, so workers must not
+# share one. They share the corpus folder; their logs stay in $DIR/run.
+SCRATCH=$(fuzz_scratch_dir "$DIR/work")
+[ "$SCRATCH" = "$DIR/work" ] || trap 'rm -rf "$SCRATCH"' EXIT
 pids=()
 for i in $(seq 1 "$WORKERS"); do
-  mkdir -p "$DIR/run/$i"
-  (cd "$DIR/run/$i" && exec "$BUILD/fuzz/fuzz_$TARGET" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
+  mkdir -p "$DIR/run/$i" "$SCRATCH/$i"
+  (cd "$SCRATCH/$i" && exec "$BUILD/fuzz/fuzz_$TARGET" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
     $FUZZ_FLAGS -artifact_prefix="$DIR/" "$DIR/corpus" "$SEEDS" > "$DIR/run/$i/log" 2>&1) &
   pids+=($!)
 done
