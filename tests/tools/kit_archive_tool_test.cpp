@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,12 +24,8 @@ struct ToolRun {
 
 // The real varo-tool in dir; what it said on standard error.
 ToolRun run_tool(const std::string& dir, const std::string& args) {
-  const std::string cmd = "cd '" + dir + "' && '" + std::string(VARO_BINARY_DIR) + "/tools/varo-tool' " + args +
-                          " >/dev/null 2>.err";
-  const int rc = std::system(cmd.c_str());
-  ToolRun r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ""};
-  testsupport::read_file(dir + "/.err", r.err);
-  return r;
+  const int status = testsupport::shell_in(dir, "'" + std::string(VARO_BINARY_DIR) + "/tools/varo-tool' " + args);
+  return {status, testsupport::read_or_empty(dir + "/.err")};
 }
 
 }  // namespace

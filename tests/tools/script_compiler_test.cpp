@@ -852,10 +852,9 @@ TEST(ScriptCompileTool, SourcesInTheOtherEncodingAreNamedWithTheirLine) {
     std::string dir = scriptfix::temp_dir("enc");
     ASSERT_TRUE(testsupport::write_file(dir + "/s.S", row.source));
     if (!row.defs.empty()) ASSERT_TRUE(testsupport::write_file(dir + "/d.S", row.defs));
-    int rc = std::system(("cd '" + dir + "' && '" + tool + "' " + row.args + " 2>err.txt").c_str());
-    EXPECT_EQ(WEXITSTATUS(rc), row.status);
+    EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' " + row.args), row.status);
     std::string err;
-    ASSERT_TRUE(testsupport::read_file(dir + "/err.txt", err));
+    ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
     EXPECT_EQ(err, row.err);
   }
 }
@@ -894,10 +893,9 @@ TEST(ScriptCompileTool, AMapSourceWithoutItsMarkerLineSaysWhatTheFirstLineMustBe
     SCOPED_TRACE(row.source);
     std::string dir = scriptfix::temp_dir("mapmark");
     ASSERT_TRUE(testsupport::write_file(dir + "/" + row.file, row.source));
-    int rc = std::system(("cd '" + dir + "' && '" + tool + "' " + row.args + " 2>err.txt").c_str());
-    EXPECT_EQ(WEXITSTATUS(rc), row.status);
+    EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' " + row.args), row.status);
     std::string err, out;
-    ASSERT_TRUE(testsupport::read_file(dir + "/err.txt", err));
+    ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
     EXPECT_EQ(err, row.err);
     EXPECT_EQ(testsupport::read_file(dir + "/" + row.written, out), row.status == 0);
   }
@@ -926,10 +924,9 @@ TEST(ScriptCompileTool, BuildRefusesNegativeTransitionsAndSlotsTheEngineDoesNotH
   std::string dir = scriptfix::temp_dir("sct");
   ASSERT_TRUE(testsupport::write_file(dir + "/s.S", "@BG BG01,1\n@BG BG01,-1\n@TRANS_SPR 255,1\n@OBJ 9999,1,2\n"));
   std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
-  int rc = std::system(("cd '" + dir + "' && '" + tool + "' build -o vr_scr.vro s.S 2>err.txt").c_str());
-  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' build -o vr_scr.vro s.S"), 1);
   std::string err;
-  ASSERT_TRUE(testsupport::read_file(dir + "/err.txt", err));
+  ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
   EXPECT_EQ(err,
             "s.S:2: operand 2 of BG is -1, below 0 (@BG picture[,transition])\n"
             "s.S:3: operand 1 of TRANS_SPR is 255, outside 0..39 (@TRANS_SPR slot,alpha)\n"
