@@ -280,14 +280,19 @@ void compose_sprite(int work, const std::string& name, int x, int y) {
   SpriteCount = 1;
   SetSprites(-1);
   if (name.empty() || SpritePartCount[0] < 1) return;
+  // The pictures come from the sprite caches, which may have kept a sprite of an earlier fight by
+  // name after the picture cache let its soft image go: each is taken through its slot again.
   const int c = SpritePartList[0][0];
-  if (c < 0 || c >= kSpriteGraphCacheSlots || SpriteGraphCache[c].image < 0) return;
+  if (c < 0 || c >= kSpriteGraphCacheSlots) return;
+  const int base = GraphCacheSlotImage(SpriteGraphCache[c]);
+  if (base < 0) return;
   const int px = SpritePosition[0].x + x, py = SpritePosition[0].y + y;
-  BlitSoftImage(work, px, py, SpriteGraphCache[c].image);
+  BlitSoftImage(work, px, py, base);
   for (int k = 1; k < SpritePartCount[0] && k < kSpritePartEntries; ++k) {
     const int q = SpritePartList[0][k];
-    if (q < 0 || q >= kSpritePartCacheSlots || SpritePartCache[q].image < 0) continue;
-    BlendSoftImageMaxAlpha(work, px + SpritePartOffset[0][k].x, py + SpritePartOffset[0][k].y, SpritePartCache[q].image);
+    if (q < 0 || q >= kSpritePartCacheSlots) continue;
+    const int part = GraphCacheSlotImage(SpritePartCache[q]);
+    if (part >= 0) BlendSoftImageMaxAlpha(work, px + SpritePartOffset[0][k].x, py + SpritePartOffset[0][k].y, part);
   }
 }
 

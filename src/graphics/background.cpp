@@ -264,7 +264,8 @@ void SetBackground(const std::string& name, int transition) {
       BgLayerBuffers[0] = BgLayerBuffer{DuplicateSoftImage(ZoomBgImage.image), base_w, base_h, base_name};
       for (int i = 0; i < BgLayerParts.count; ++i) {
         const int k = BgLayerParts.slots[i];
-        if (k >= 0) BlendSoftImageNoClip(ZoomBgImage.image, BgLayerParts.x[i], BgLayerParts.y[i], BgPartCache[k].image);
+        if (k >= 0 && k < kBgPartCacheSlots)
+          BlendSoftImageNoClip(ZoomBgImage.image, BgLayerParts.x[i], BgLayerParts.y[i], GraphCacheSlotImage(BgPartCache[k]));
       }
       make_zoom_graph();
       break;

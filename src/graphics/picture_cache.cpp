@@ -15,9 +15,22 @@ GraphCacheSlot SpritePartCache[kSpritePartCacheSlots];
 
 namespace {
 
+// The picture cache deletes a soft image: the graph-cache slots that refer to it forget it, so
+// that none of them ever offers a soft image that is gone (their graphs stay).
+void delete_cached_image(int image) {
+  if (image == -1) return;
+  for (GraphCacheSlot& s : BgPartCache)
+    if (s.image == image) s.image = -1;
+  for (GraphCacheSlot& s : SpriteGraphCache)
+    if (s.image == image) s.image = -1;
+  for (GraphCacheSlot& s : SpritePartCache)
+    if (s.image == image) s.image = -1;
+  delete_soft_image(image);
+}
+
 void empty_image_cache() {
   for (int i = 0; i < kImageCacheEntries; ++i) {
-    if (ImageCache.images[i] != -1) delete_soft_image(ImageCache.images[i]);
+    delete_cached_image(ImageCache.images[i]);
     ImageCache.names[i].clear();
     ImageCache.images[i] = -1;
     ImageCache.sizes_kb[i] = ImageCache.widths[i] = ImageCache.heights[i] = 0;
@@ -28,7 +41,7 @@ void empty_image_cache() {
 
 void drop_oldest() {
   if (ImageCache.count <= 0) return;
-  if (ImageCache.images[0] != -1) delete_soft_image(ImageCache.images[0]);
+  delete_cached_image(ImageCache.images[0]);
   ImageCache.total_kb -= ImageCache.sizes_kb[0];
   for (int i = 1; i < ImageCache.count; ++i) {
     ImageCache.names[i - 1] = std::move(ImageCache.names[i]);
@@ -213,6 +226,16 @@ int GetSpritePartGraphSlot(const std::string& name) {
     }
   }
   return fill_slot(SpritePartCache, free, name, 39);
+}
+
+int GraphCacheSlotImage(GraphCacheSlot& slot) {
+  if (slot.age == 0 || slot.name.empty()) return -1;
+  if (slot.image != -1) return slot.image;
+  const std::string name = slot.name;
+  const int s = LoadImageCached(name);
+  // A change of the colour filters empties the graph caches on the way; the slot is free then.
+  if (slot.age != 0 && slot.name == name) slot.image = s;
+  return s;
 }
 
 void ForgetGraphCacheGraphs() {

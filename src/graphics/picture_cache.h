@@ -34,7 +34,7 @@ extern CacheFilterStateRecord CacheFilterState;
 struct GraphCacheSlot {
   std::string name;
   int graph = -1;
-  int image = -1;  // a reference into ImageCache, which owns it
+  int image = -1;  // a reference into ImageCache, which owns it; -1 once the picture cache let it go
   int width = 0;
   int height = 0;
   int age = 0;     // 0 = free
@@ -52,6 +52,10 @@ int LoadImageCached(const std::string& name, int* w = nullptr, int* h = nullptr)
 int GetBgPartGraph(const std::string& name);
 int GetSpriteGraphSlot(const std::string& name);
 int GetSpritePartGraphSlot(const std::string& name);
+// The soft image of a graph-cache slot in use: the picture cache's own, loaded again by the slot's
+// name when the picture cache has let it go since the slot was filled (the slot's graph stays as it
+// is); -1 for a free slot or a picture that no longer loads. Valid until the next picture load.
+int GraphCacheSlotImage(GraphCacheSlot& slot);
 // Forgets every graph of the graph caches without deleting them (after the graphs were lost).
 void ForgetGraphCacheGraphs();
 

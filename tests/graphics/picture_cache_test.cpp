@@ -147,3 +147,46 @@ TEST(PictureCache, GraphCacheAgeing) {
   for (int i = 0; i < 41; ++i) EXPECT_GE(GetSpriteGraphSlot("P" + std::to_string(i)), 0);
   EXPECT_EQ(GetSpriteGraphSlot(""), -1);
 }
+
+// A graph-cache slot never offers a soft image that the picture cache let go: whether the picture
+// cache was emptied or its oldest entry dropped, the slot's image is forgotten and taken again by
+// name, the same picture, while its graph stays; a free slot offers none.
+TEST(PictureCache, GraphSlotsNeverOfferAPictureTheCacheLetGo) {
+  picfix::Game g;
+  add_pictures(g, 52, 2, 2);
+  g.apply();
+  struct Case {
+    const char* how;
+    void (*let_go)();
+  };
+  const Case cases[] = {
+      {"emptied", [] { LoadImageCached(""); }},
+      {"oldest dropped", [] { for (int i = 1; i <= 50; ++i) LoadImageCached("P" + std::to_string(i)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    LoadImageCached("");
+    GetSpriteGraphSlot("");
+    GetSpritePartGraphSlot("");
+    GetBgPartGraph("");
+    GraphCacheSlot* slots[3] = {&SpriteGraphCache[GetSpriteGraphSlot("P0")], &SpritePartCache[GetSpritePartGraphSlot("P0")],
+                                &BgPartCache[GetBgPartGraph("P0")]};
+    const int before = slots[0]->image;
+    ASSERT_GE(before, 0);
+    const int graphs[3] = {slots[0]->graph, slots[1]->graph, slots[2]->graph};
+    c.let_go();
+    EXPECT_EQ(get_soft_image_format(before), -1);  // deleted by the picture cache
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(slots[k]->image, -1);
+      const int again = GraphCacheSlotImage(*slots[k]);
+      ASSERT_GE(again, 0);
+      ASSERT_NE(get_soft_image_format(again), -1);
+      EXPECT_EQ(colour_of(again), 0xFF000000u);  // P0's colour
+      EXPECT_EQ(slots[k]->image, again);
+      EXPECT_EQ(slots[k]->graph, graphs[k]);
+    }
+  }
+  GetSpriteGraphSlot("");
+  EXPECT_EQ(GraphCacheSlotImage(SpriteGraphCache[0]), -1);
+}

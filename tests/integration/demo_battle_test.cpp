@@ -153,6 +153,41 @@ TEST(DemoBattle, WonByClicksAndTheResultReachesTheScript) {
   EXPECT_TRUE(run.has("V31 1")) << run.vars;
 }
 
+// Every fight of a run draws both fighters: the player goes from the title to the menu of extras,
+// chooses "たたかい", lets the fight end, and chooses it again. The battle empties the picture cache
+// when it starts, while the sprite caches still hold the fighters of the first fight by name.
+TEST(DemoBattle, EveryFightOfARunShowsBothFighters) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const demotest::GameCopy game;
+  const std::string& dir = game.dir;
+  // 60: back to the title; 90: its extras button; 150: past the menu's first page; 250: "たたかい";
+  // 350: the scene's first page, the fight from 370; the enemy wins by 1200 and the script shows
+  // its last page: 1300 turns it and the menu comes back; 1400: "たたかい" again; 1500: its first
+  // page, the second fight from 1520.
+  ASSERT_TRUE(testsupport::write_file(dir + "/input.txt",
+                                      "60 menu タイトルへ戻る\n90 click 412 450\n150 click 512 302\n250 click 512 366\n"
+                                      "350 click 512 300\n1300 click 512 300\n1400 click 512 366\n1500 click 512 300\n"));
+  const std::vector<int> shots = {600, 1630};
+  std::vector<std::string> args = {"--frames", "1700", "--input", dir + "/input.txt"};
+  for (int f : shots) args.insert(args.end(), {"--shot", std::to_string(f) + ":" + dir + "/x" + std::to_string(f) + ".png"});
+  const demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
+  ASSERT_FALSE(r.killed);
+  ASSERT_EQ(r.status, 0) << r.err;
+  SCOPED_TRACE("screenshots in " + dir);
+  for (int f : shots) {
+    SCOPED_TRACE(f == shots[0] ? "the first fight" : "the second fight");
+    const Shot s = demotest::LoadShot(dir + "/x" + std::to_string(f) + ".png");
+    ASSERT_TRUE(s.ok());
+    // The guard button, not hovered.
+    EXPECT_TRUE(demotest::Near(s.at(401, 752), rgb(demo::kBattleButton[0]), 3)) << "not in the battle";
+    EXPECT_TRUE(demotest::Near(s.at(demo::kKnightProbeX, demo::kKnightProbeY), rgb(demo::kKnightArmour), 3))
+        << "no knight: " << demotest::Hex(s.at(demo::kKnightProbeX, demo::kKnightProbeY));
+    EXPECT_TRUE(demotest::Near(s.at(demo::kSlimeProbeX, demo::kSlimeProbeY), rgb(demo::kSlime), 3))
+        << "no slime: " << demotest::Hex(s.at(demo::kSlimeProbeX, demo::kSlimeProbeY));
+  }
+}
+
 TEST(DemoBattle, LostWithoutClicksAndTheScriptGoesOn) {
   std::string why;
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
