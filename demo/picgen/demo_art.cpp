@@ -891,13 +891,14 @@ Picture make_omake_page(const char* name, bool lit, bool music) {
     text(cv, 40, 90, "曲を選ぶと鳴ります。右クリックか「戻る」で閉じます。", 12, white);
     for (int k = 0; k < 3; ++k) {
       const int x0 = kOmakeItemX[k], y0 = kOmakeItemY;
-      if (!lit) rect(cv, x0, y0, x0 + kThumbW, y0 + kThumbH, kOmakeTrack);
+      // The same white words on both sheets: the playing track blends one over the other.
+      rect(cv, x0, y0, x0 + kThumbW, y0 + kThumbH, lit ? kOmakeTrackLit : kOmakeTrack);
       paint(cv, x0, y0, x0 + kThumbW, y0 + kThumbH, white, 255, [=](double x, double y) {
         return x < x0 + 2 || y < y0 + 2 || x >= x0 + kThumbW - 2 || y >= y0 + kThumbH - 2;
       });
-      text_centred(cv, x0, y0 + 8, x0 + kThumbW, y0 + 44, "♪", 18, ink);
-      text_centred(cv, x0, y0 + 46, x0 + kThumbW, y0 + 72, "曲 " + std::to_string(k + 1), 12, ink);
-      text_centred(cv, x0, y0 + 76, x0 + kThumbW, y0 + 108, kTrackNames[k], 14, ink);
+      text_centred(cv, x0, y0 + 8, x0 + kThumbW, y0 + 44, "♪", 18, white);
+      text_centred(cv, x0, y0 + 46, x0 + kThumbW, y0 + 72, "曲 " + std::to_string(k + 1), 12, white);
+      text_centred(cv, x0, y0 + 76, x0 + kThumbW, y0 + 108, kTrackNames[k], 14, white);
     }
   }
   return finish(name, false, cv);

@@ -230,13 +230,16 @@ constexpr Rgb kTextWhite{255, 255, 255};
 // exit button "戻る" (on the page in kOmakeButton, on the sheet lit in kOmakeButtonLit), so that
 // every button reads the same whether the pointer is on it or not. OMAKE_MUSIC and
 // OMAKE_MUSIC_HOVER are the same pages for the music room with a box per track: a note, "曲 n" and
-// the track's name. OMAKE_LOCK is the plate on a locked item: a padlock and "？？？" on kOmakeLock,
+// the track's name, white on kOmakeTrack on the page and on kOmakeTrackLit on the sheet. The viewer
+// lights a hovered track from the sheet and pulses the playing one by blending the sheet over the
+// page at every opacity, so the words are the same white on both and both boxes are dark enough
+// for it: the words read in every state and every blend of the two. OMAKE_LOCK is the plate on a locked item: a padlock and "？？？" on kOmakeLock,
 // the plate's own colour at its corners. TH_* are the flat 160 x 120 thumbnails.
 constexpr Rgb kOmakeBase{30, 40, 60};
 constexpr Rgb kOmakeHover{90, 110, 150};
 constexpr Rgb kOmakeLock{120, 30, 30};
 constexpr Rgb kOmakeButton{60, 75, 115}, kOmakeButtonLit{150, 175, 230};
-constexpr Rgb kOmakeTrack{50, 65, 100};
+constexpr Rgb kOmakeTrack{50, 65, 100}, kOmakeTrackLit{55, 105, 190};
 constexpr Rgb kThSora{100, 170, 240};
 constexpr Rgb kThMachi{200, 150, 60};
 constexpr Rgb kThYoru{60, 40, 120};

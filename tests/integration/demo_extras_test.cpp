@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -61,7 +62,23 @@ const std::string kInput =
     "1450 click 400 300\n"  // VIEWER 3: the music room
     "1490 move " + item(1) + "\n" +
     "1500 click " + item(1) + "\n" +  // plays BGM 2
+    "1520 move 400 600\n"  // off the tracks: the playing one pulses
     "1600 rclick 400 300\n";  // closes it; the staff roll starts
+
+// The WCAG contrast ratio of two colours (1 to 21).
+double contrast(uint32_t a, uint32_t b) {
+  auto luminance = [](uint32_t c) {
+    double l = 0;
+    const double weight[3] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+      const double v = ((c >> (16 - 8 * i)) & 0xFF) / 255.0;
+      l += weight[i] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return l;
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
 
 }  // namespace
 
@@ -72,8 +89,10 @@ TEST(DemoHeadless, ExtrasPagesReplayAndStaffRollAtExactFrames) {
   const std::string& dir = game.dir;
   std::string input = "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s12_omake.s\n" + kInput;
   ASSERT_TRUE(testsupport::write_file(dir + "/input.txt", input));
-  std::vector<int> frames = {200, 300, 350, 500, 545, 557, 565, 602, 608, 610, 620, 770, 779, 950, 1100, 1200,
-                             1480, 1500, 1900, 1910, 2264, 2265, 2520, 2521};
+  std::vector<int> frames = {200, 300, 350, 500, 545, 557, 565, 602, 608, 610, 620, 770, 779, 850, 950, 1100, 1200,
+                             1400, 1480, 1500, 1900, 1910, 2264, 2265, 2520, 2521};
+  // The playing track while the pointer's highlight fades from it and over a whole pulse.
+  for (int f = 1524; f <= 1588; f += 4) frames.push_back(f);
   std::vector<std::string> args = {"--frames", "2530", "--input", dir + "/input.txt", "--dump-vars", dir + "/vars.txt"};
   for (int f : frames) args.insert(args.end(), {"--shot", std::to_string(f) + ":" + dir + "/x" + std::to_string(f) + ".png"});
   demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir);
@@ -177,13 +196,33 @@ TEST(DemoHeadless, ExtrasPagesReplayAndStaffRollAtExactFrames) {
                                             demo::kThumbH - 8),
                   40)
             << "tracks " << a + 1 << " and " << b + 1 << " read the same";
-    const uint32_t lit = rgb(demo::kOmakeHover);
+    const uint32_t lit = rgb(demo::kOmakeTrackLit);
     expect(1500, demo::kOmakeItemX[1] + 10, demo::kOmakeItemY + 10, lit, "hovered track");
     EXPECT_GE(demotest::LabelPixels(shot[1500], demo::kOmakeItemX[1] + 4, demo::kOmakeItemY + 4, demo::kThumbW - 8,
                                     demo::kThumbH - 8, lit),
               150)
         << "the hovered track lost its words";
+    // Every state of a track reads: the words (where the page's own picture has them whole) stand
+    // out from the box around them on the page, hovered, while the highlight fades, and at every
+    // step of the playing track's pulse, where the viewer blends the hover sheet over the page.
+    for (int f = 1480; f <= 1588; f = f == 1480 ? 1500 : f == 1500 ? 1524 : f + 4) {
+      const int x0 = demo::kOmakeItemX[1], y0 = demo::kOmakeItemY;
+      const uint32_t box = shot[f].at(x0 + 10, y0 + 10);
+      int words = 0;
+      double worst = 21;
+      for (int y = y0 + 4; y < y0 + demo::kThumbH - 4; ++y)
+        for (int x = x0 + 4; x < x0 + demo::kThumbW - 4; ++x) {
+          if ((demotest::pic("OMAKE_MUSIC", x, y) & 0xF0F0F0) != 0xF0F0F0) continue;
+          ++words;
+          worst = std::min(worst, contrast(shot[f].at(x, y), box));
+        }
+      EXPECT_GE(words, 100) << "frame " << f;
+      EXPECT_GE(worst, 4.5) << "frame " << f << ": track 2's words do not stand out from its box " << demotest::Hex(box);
+    }
   }
+  // Each page of the viewer closes to the empty background; the scene shows the night town again
+  // under its next page.
+  for (int f : {850, 1400}) expect(f, 400, 300, demotest::pic("BG_MACHI", 400, 300), "the scene after the viewer");
 
   // Staff roll: with the background settled, the credit lines (centred at x 512) move up one row a
   // frame.
