@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config_writer.h"
 #include "platform/image_decode.h"
 #include "kit_archive_writer.h"
 #include "script_compiler.h"
@@ -58,6 +59,53 @@ TEST(VaroToolConfig, WritesTheSettingsFileAndReportsTheLineOfAnError) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("line 3:"), std::string::npos) << bad.err;
   EXPECT_EQ(run(dir, "config").status, 2);
+}
+
+// A description is read as the compiler reads a UTF-8 source: a leading byte-order mark is
+// dropped, and UTF-16 text is named as the compiler names it, then what the tool reads. A
+// refused description leaves the settings file as it was.
+TEST(VaroToolConfig, ReadsTheEncodingsTheCompilerReads) {
+  const std::string text = "WindowTitle = テスト\nScreenWidth = 640\n";
+  // An ASCII text as UTF-16, little- or big-endian, with or without its byte-order mark.
+  const auto utf16 = [](const std::string& ascii, bool little, bool bom) {
+    std::string out = bom ? (little ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (char c : ascii) out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+  };
+  const std::string kReads = "varo-tool config reads UTF-8: save it as UTF-8\n";
+  const struct {
+    std::string description;
+    int status;
+    std::string err;
+  } rows[] = {
+      {text, 0, ""},
+      {"\xEF\xBB\xBF" + text, 0, ""},
+      {utf16("GameName = x\n", true, true), 1,
+       "d.txt: the file is UTF-16 text (little-endian, byte-order mark FF FE); " + kReads},
+      {utf16("GameName = x\n", false, true), 1,
+       "d.txt: the file is UTF-16 text (big-endian, byte-order mark FE FF); " + kReads},
+      {utf16("GameName = x\n", true, false), 1,
+       "d.txt: line 1: byte 2 of the line is a NUL byte (0x00): is the file UTF-16 text? " + kReads},
+      {std::string("GameName = x\nWindowTitle = a\0b\n", 31), 1,
+       "d.txt: line 2: byte 16 of the line is a NUL byte (0x00): is the file UTF-16 text? " + kReads},
+  };
+  std::string expected, error;
+  ASSERT_TRUE(vtool::BuildConfigFile(text, expected, error)) << error;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.description);
+    const std::string dir = testsupport::make_temp_dir("tool");
+    ASSERT_TRUE(testsupport::write_file(dir + "/d.txt", row.description));
+    ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", "the old settings"));
+    const ToolRun r = run(dir, "config d.txt -o _CONFIG.VRO");
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.err, row.err);
+    const std::string written = testsupport::read_or_empty(dir + "/_CONFIG.VRO");
+    if (row.status == 0) {
+      EXPECT_TRUE(written == expected) << "the settings file differs from the one of the description without a mark";
+    } else {
+      EXPECT_EQ(written, "the old settings");
+    }
+  }
 }
 
 TEST(VaroToolArchive, ArchiveListAndUnpackRoundTrip) {

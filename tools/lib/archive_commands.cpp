@@ -10,6 +10,7 @@
 #include "engine_archive_writer.h"
 #include "graphics/vro_image.h"
 #include "script/script_context.h"
+#include "script_tool.h"
 #include "sound/sound.h"
 #include "tool_commands.h"
 #include "tool_pict_commands.h"
@@ -78,6 +79,14 @@ int RunConfigCommand(int argc, char** argv) {
     std::fprintf(stderr, "varo-tool: cannot read %s\n", in.c_str());
     return 1;
   }
+  // The description is read as the compiler reads a UTF-8 source.
+  FileNote utf16;
+  if (FindUtf16Text(text, "varo-tool config reads UTF-8: save it as UTF-8", utf16)) {
+    const std::string line = utf16.line >= 0 ? "line " + std::to_string(utf16.line + 1) + ": " : "";
+    std::fprintf(stderr, "%s: %s%s\n", in.c_str(), line.c_str(), utf16.text.c_str());
+    return 1;
+  }
+  DropUtf8ByteOrderMark(text);
   if (!BuildConfigFile(text, bytes, error)) {
     std::fprintf(stderr, "%s: %s\n", in.c_str(), error.c_str());
     return 1;
