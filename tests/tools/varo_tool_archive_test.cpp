@@ -108,6 +108,49 @@ TEST(VaroToolConfig, ReadsTheEncodingsTheCompilerReads) {
   }
 }
 
+// A command that has nothing to write ends with its message and leaves the output as it was (or
+// makes none): an archive with no member named (a forgotten output name takes the first member's
+// place, "archive --kind script -o s.CMP") is a usage error; a folder with no file makes no kit
+// archive.
+TEST(VaroToolArchive, NothingToPackLeavesTheOutputAsItWas) {
+  const std::string dir = testsupport::make_temp_dir("tool");
+  std::filesystem::create_directories(dir + "/empty");
+  std::filesystem::create_directories(dir + "/hollow/sub/deeper");
+  const std::string no_member =
+      "varo-tool: no member files to pack\n"
+      "usage: varo-tool archive --kind script|picture|music [--tag-base N] -o OUT.vro FILE...\n";
+  const struct {
+    const char* args;
+    const char* output;
+    const char* before;  // nullptr: no such file before the run
+    int status;
+    std::string err;
+  } rows[] = {
+      {"archive --kind script -o s.CMP", "s.CMP", "a compiled script", 2, no_member},
+      {"archive --kind picture -o vr_gra.vro", "vr_gra.vro", "an old archive", 2, no_member},
+      {"archive --kind music --tag-base 5 -o vr_bgm.vro", "vr_bgm.vro", nullptr, 2, no_member},
+      {"kit-archive -o vr_se.vro empty", "vr_se.vro", nullptr, 1,
+       "kit-archive: empty holds no file: the archive would hold nothing\n"},
+      {"kit-archive --compress -o vr_cv.vro hollow", "vr_cv.vro", "an old archive", 1,
+       "kit-archive: hollow holds no file: the archive would hold nothing\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    const std::string output = dir + "/" + row.output;
+    std::filesystem::remove(output);
+    if (row.before) {
+      ASSERT_TRUE(testsupport::write_file(output, row.before));
+    }
+    const ToolRun r = run(dir, row.args);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(std::filesystem::exists(output), row.before != nullptr);
+    if (row.before) {
+      EXPECT_EQ(testsupport::read_or_empty(output), row.before);
+    }
+  }
+}
+
 TEST(VaroToolArchive, ArchiveListAndUnpackRoundTrip) {
   std::string dir = testsupport::make_temp_dir("tool");
   const std::string one_in = engine_picture(3, 2, 0x40), two_in = engine_picture(5, 4, 0xC0);

@@ -118,6 +118,12 @@ int RunArchiveCommand(int argc, char** argv) {
     std::fprintf(stderr, "%s", usage);
     return 2;
   }
+  // Most often an output name forgotten, so that the first member was taken for it: the file
+  // there is left as it was.
+  if (files.empty()) {
+    std::fprintf(stderr, "varo-tool: no member files to pack\n%s", usage);
+    return 2;
+  }
   std::vector<ArchiveMemberInput> members;
   for (const auto& f : files) {
     ArchiveMemberInput m;
