@@ -193,11 +193,31 @@ TEST(VaroToolArchive, ListShowsTheMembersOfKitFormatArchives) {
   }
 }
 
+// The lines of a text.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
 TEST(VaroToolHelp, EverySubcommandPrintsItsUsage) {
   std::string dir = testsupport::make_temp_dir("tool");
-  // varo-tool alone lists its subcommands, one "  varo-tool NAME ..." line each.
+  // varo-tool alone lists its subcommands, one "  varo-tool NAME ..." line each, as a usage
+  // error; asked for with --help or -h, the same list is the answer.
   ToolRun all = run(dir, "");
   EXPECT_EQ(all.status, 2);
+  EXPECT_EQ(all.err.rfind("usage: varo-tool COMMAND [ARGS...]\n", 0), 0u) << all.err;
+  for (const char* help : {"--help", "-h"}) {
+    SCOPED_TRACE(help);
+    ToolRun h = run(dir, help);
+    EXPECT_EQ(h.status, 0) << h.err;
+    EXPECT_EQ(h.out, all.err);
+    EXPECT_EQ(h.err, "");
+  }
   std::vector<std::string> names;
   for (size_t at = all.err.find("  varo-tool "); at != std::string::npos; at = all.err.find("  varo-tool ", at + 1)) {
     size_t from = at + 12, end = all.err.find_first_of(" \n", from);
@@ -210,6 +230,18 @@ TEST(VaroToolHelp, EverySubcommandPrintsItsUsage) {
     EXPECT_EQ(h.status, 0) << h.err;
     EXPECT_EQ(h.out.rfind("usage: varo-tool " + name + " ", 0), 0u) << h.out;
     EXPECT_EQ(h.err, "");
+    // One usage text a subcommand: the one of the list is the one of --help, and the one a usage
+    // error prints (run without arguments or with too many).
+    const std::string usage = lines_of(h.out)[0];
+    EXPECT_NE(all.err.find("  " + usage.substr(7) + "\n"), std::string::npos) << usage;
+    for (const char* args : {"", " a b c"}) {
+      const ToolRun wrong = run(dir, name + args);
+      for (const std::string& line : lines_of(wrong.err)) {
+        if (line.rfind("usage: varo-tool " + name + " ", 0) == 0) {
+          EXPECT_EQ(line, usage) << args;
+        }
+      }
+    }
   }
 }
 

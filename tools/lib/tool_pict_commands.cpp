@@ -202,7 +202,7 @@ int RunKitArchiveCommand(int argc, char** argv) {
     }
   }
   if (out.empty() || dir.empty()) {
-    std::fprintf(stderr, "usage: varo-tool kit-archive [--version 0..6] [--compress] -o OUT.vro DIR\n");
+    std::fprintf(stderr, "usage: varo-tool %s\n", kKitArchiveUsage);
     return 2;
   }
   std::vector<KitArchiveMember> members;
