@@ -29,26 +29,29 @@ const Command kCommands[] = {
     {"compile", vtool::RunCompileCommand, "compile [--utf8] [--defs _DEF.S] [--config _CONFIG.VRO] [-o DIR] SOURCE.S..."},
     {"build", vtool::RunBuildCommand,
      "build [--utf8] [--changed] [--defs _DEF.S] [--config _CONFIG.VRO] [--tag-base N] -o vr_scr.vro SOURCE.S..."},
-    {"compose", vtool::RunComposeCommand, "compose NAME [-o FILE.BMP]      (in the game folder)"},
-    {"export-bg", vtool::RunExportBackgroundsCommand, "export-bg        (in the game folder: BMP/#NAME.BMP)"},
-    {"export-sprites", vtool::RunExportSpritesCommand, "export-sprites   (in the game folder: BMP/#NAME.BMP)"},
-    {"kit-archive", vtool::RunKitArchiveCommand,
-     "kit-archive [--version 1|4|5|6] [--compress] -o OUT.vro DIR"},
+    {"compose", vtool::RunComposeCommand, vtool::kComposeUsage},
+    {"export-bg", vtool::RunExportBackgroundsCommand, vtool::kExportBackgroundsUsage},
+    {"export-sprites", vtool::RunExportSpritesCommand, vtool::kExportSpritesUsage},
+    {"kit-archive", vtool::RunKitArchiveCommand, vtool::kKitArchiveUsage},
     {"image", vtool::RunImageCommand, "image IN.png -o OUT"},
     {"wady", vtool::RunWadyCommand, "wady IN.wav -o OUT [--scale N] [--loop-start FRAME] [--loop-end FRAME]"},
 };
 
-void usage() {
-  std::fprintf(stderr, "usage: varo-tool COMMAND [ARGS...]\ncommands:\n");
-  for (const auto& c : kCommands) std::fprintf(stderr, "  varo-tool %s\n", c.usage);
+void usage(FILE* to) {
+  std::fprintf(to, "usage: varo-tool COMMAND [ARGS...]\ncommands:\n");
+  for (const auto& c : kCommands) std::fprintf(to, "  varo-tool %s\n", c.usage);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    usage();
+    usage(stderr);
     return 2;
+  }
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    usage(stdout);
+    return 0;
   }
   for (const auto& c : kCommands) {
     if (std::strcmp(argv[1], c.name) != 0) continue;
@@ -61,6 +64,6 @@ int main(int argc, char** argv) {
     return c.run(argc - 2, argv + 2);
   }
   std::fprintf(stderr, "varo-tool: unknown command '%s'\n", argv[1]);
-  usage();
+  usage(stderr);
   return 2;
 }

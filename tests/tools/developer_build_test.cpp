@@ -78,7 +78,8 @@ uint32_t blended(uint32_t d, uint32_t argb) {
 }
 
 // A game folder: the settings file (screen w x h), engine-format pictures in "vr_gra.vro", PNG
-// pictures in the kit-format "vr_pg.vro" and the definition files in "vr_scr.vro".
+// pictures in the kit-format "vr_pg.vro" and the definition files in "vr_scr.vro" (an empty text:
+// no such file).
 void write_game(const std::string& dir, int w, int h, const std::vector<Picture>& pictures,
                 const std::string& bgset_utf8, const std::string& sprset_utf8) {
   std::string bytes, error;
@@ -106,6 +107,7 @@ void write_game(const std::string& dir, int w, int h, const std::vector<Picture>
   std::vector<vtool::ArchiveMemberInput> scripts;
   vtool::ScriptCompiler compiler;
   for (const auto& [name, text] : {std::pair{"_BGSET", bgset_utf8}, std::pair{"_SPRSET", sprset_utf8}}) {
+    if (text.empty()) continue;
     vtool::CompileOutput compiled = compiler.CompileScriptSource(utf8_to_sjis(text));
     ASSERT_FALSE(compiled.failed());
     scripts.push_back({name, compiled.image, 0});
@@ -315,6 +317,48 @@ TEST(VaroToolExport, BackgroundsUpToEndAndSpritesBottomCentred) {
   ToolRun lost = run_tool(testsupport::make_temp_dir("empty"), "export-bg");
   EXPECT_EQ(lost.status, 1);
   EXPECT_NE(lost.err.find("_CONFIG.VRO"), std::string::npos) << lost.err;
+}
+
+// What there is nothing to draw for ends with its message and status 1 and writes nothing: a
+// picture the game's archives do not hold, a "#" composite that _bgset lacks, an export without
+// its definition file.
+TEST(VaroToolExport, NothingToDrawWritesNothing) {
+  const std::vector<Picture> pictures = {{"SKY", 80, 60, 0xFF3070A0, false}, {"SUN", 10, 10, 0xFFFFE040, true}};
+  const struct {
+    const char* bgset;
+    const char* sprset;
+    const char* args;
+    const char* err;
+    const char* unwritten;
+  } rows[] = {
+      {"#RULE_BG\n#SORA\nSKY\n", "#RULE_SPR\n", "compose moon", "varo-tool compose: picture not found: moon\n",
+       "BMP"},
+      {"#RULE_BG\n#SORA\nSKY\n", "#RULE_SPR\n", "compose MOON -o one.bmp",
+       "varo-tool compose: picture not found: MOON\n", "one.bmp"},
+      {"#RULE_BG\n#SORA\nSKY\n", "#RULE_SPR\n", "compose '#yoru'", "varo-tool compose: #yoru is not defined in _bgset\n",
+       "BMP"},
+      {"", "#RULE_SPR\n#MINA\nSUN\n", "export-bg", "varo-tool: no background definitions (_bgset)\n", "BMP"},
+      {"#RULE_BG\n", "#RULE_SPR\n#MINA\nSUN\n", "export-bg", "varo-tool: no background definitions (_bgset)\n",
+       "BMP"},
+      {"#RULE_BG\n#SORA\nSKY\n", "", "export-sprites", "varo-tool: no sprite definitions (_sprset)\n", "BMP"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.args) + " with _bgset " + row.bgset);
+    const std::string dir = testsupport::make_temp_dir("export");
+    write_game(dir, 80, 60, pictures, row.bgset, row.sprset);
+    const ToolRun r = run_tool(dir, row.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(dir + "/" + row.unwritten));
+  }
+  // The same game draws what it holds.
+  const std::string dir = testsupport::make_temp_dir("export");
+  write_game(dir, 80, 60, pictures, "#RULE_BG\n#SORA\nSKY\n", "#RULE_SPR\n#MINA\nSUN\n");
+  for (const char* args : {"compose sun", "compose '#sora'", "export-bg", "export-sprites"}) {
+    const ToolRun r = run_tool(dir, args);
+    EXPECT_EQ(r.status, 0) << args << ": " << r.err;
+  }
 }
 
 // Sets a file's modification time to now + seconds.

@@ -113,7 +113,8 @@ TEST(KitArchiveTool, PacksANestedFolderInEveryVersion) {
   ASSERT_TRUE(testsupport::write_file(dir + "/in/Sub/deeper/Big.txt", big));
   // A Shift-JIS name in the archive for a UTF-8 name on disk.
   ASSERT_TRUE(testsupport::write_file(dir + "/in/\xE3\x81\x82.txt", "kana"));
-  for (const char* version : {"1", "4", "5", "6"}) {
+  // Every version the tool writes is one the engine reads.
+  for (const char* version : {"0", "1", "2", "3", "4", "5", "6"}) {
     for (bool compress : {false, true}) {
       SCOPED_TRACE(std::string(version) + (compress ? " compressed" : ""));
       std::vector<std::string> args = {"--version", version, "-o", dir + "/out.vro", dir + "/in"};
@@ -137,7 +138,9 @@ TEST(KitArchiveTool, PacksANestedFolderInEveryVersion) {
     }
   }
   EXPECT_NE(run({"-o", dir + "/x.vro"}), 0);
-  EXPECT_NE(run({"--version", "7", "-o", dir + "/x.vro", dir + "/in"}), 0);
+  for (const char* refused : {"7", "10", "-1", "x"})
+    EXPECT_EQ(run({"--version", refused, "-o", dir + "/x.vro", dir + "/in"}), 2) << refused;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/x.vro"));
   EXPECT_NE(run({"-o", dir + "/x.vro", dir + "/missing"}), 0);
 }
 

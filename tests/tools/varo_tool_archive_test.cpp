@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config_writer.h"
 #include "platform/image_decode.h"
 #include "kit_archive_writer.h"
 #include "script_compiler.h"
@@ -60,6 +61,96 @@ TEST(VaroToolConfig, WritesTheSettingsFileAndReportsTheLineOfAnError) {
   EXPECT_EQ(run(dir, "config").status, 2);
 }
 
+// A description is read as the compiler reads a UTF-8 source: a leading byte-order mark is
+// dropped, and UTF-16 text is named as the compiler names it, then what the tool reads. A
+// refused description leaves the settings file as it was.
+TEST(VaroToolConfig, ReadsTheEncodingsTheCompilerReads) {
+  const std::string text = "WindowTitle = テスト\nScreenWidth = 640\n";
+  // An ASCII text as UTF-16, little- or big-endian, with or without its byte-order mark.
+  const auto utf16 = [](const std::string& ascii, bool little, bool bom) {
+    std::string out = bom ? (little ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (char c : ascii) out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+  };
+  const std::string kReads = "varo-tool config reads UTF-8: save it as UTF-8\n";
+  const struct {
+    std::string description;
+    int status;
+    std::string err;
+  } rows[] = {
+      {text, 0, ""},
+      {"\xEF\xBB\xBF" + text, 0, ""},
+      {utf16("GameName = x\n", true, true), 1,
+       "d.txt: the file is UTF-16 text (little-endian, byte-order mark FF FE); " + kReads},
+      {utf16("GameName = x\n", false, true), 1,
+       "d.txt: the file is UTF-16 text (big-endian, byte-order mark FE FF); " + kReads},
+      {utf16("GameName = x\n", true, false), 1,
+       "d.txt: line 1: byte 2 of the line is a NUL byte (0x00): is the file UTF-16 text? " + kReads},
+      {std::string("GameName = x\nWindowTitle = a\0b\n", 31), 1,
+       "d.txt: line 2: byte 16 of the line is a NUL byte (0x00): is the file UTF-16 text? " + kReads},
+  };
+  std::string expected, error;
+  ASSERT_TRUE(vtool::BuildConfigFile(text, expected, error)) << error;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.description);
+    const std::string dir = testsupport::make_temp_dir("tool");
+    ASSERT_TRUE(testsupport::write_file(dir + "/d.txt", row.description));
+    ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", "the old settings"));
+    const ToolRun r = run(dir, "config d.txt -o _CONFIG.VRO");
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.err, row.err);
+    const std::string written = testsupport::read_or_empty(dir + "/_CONFIG.VRO");
+    if (row.status == 0) {
+      EXPECT_TRUE(written == expected) << "the settings file differs from the one of the description without a mark";
+    } else {
+      EXPECT_EQ(written, "the old settings");
+    }
+  }
+}
+
+// A command that has nothing to write ends with its message and leaves the output as it was (or
+// makes none): an archive with no member named (a forgotten output name takes the first member's
+// place, "archive --kind script -o s.CMP") is a usage error; a folder with no file makes no kit
+// archive.
+TEST(VaroToolArchive, NothingToPackLeavesTheOutputAsItWas) {
+  const std::string dir = testsupport::make_temp_dir("tool");
+  std::filesystem::create_directories(dir + "/empty");
+  std::filesystem::create_directories(dir + "/hollow/sub/deeper");
+  const std::string no_member =
+      "varo-tool: no member files to pack\n"
+      "usage: varo-tool archive --kind script|picture|music [--tag-base N] -o OUT.vro FILE...\n";
+  const struct {
+    const char* args;
+    const char* output;
+    const char* before;  // nullptr: no such file before the run
+    int status;
+    std::string err;
+  } rows[] = {
+      {"archive --kind script -o s.CMP", "s.CMP", "a compiled script", 2, no_member},
+      {"archive --kind picture -o vr_gra.vro", "vr_gra.vro", "an old archive", 2, no_member},
+      {"archive --kind music --tag-base 5 -o vr_bgm.vro", "vr_bgm.vro", nullptr, 2, no_member},
+      {"kit-archive -o vr_se.vro empty", "vr_se.vro", nullptr, 1,
+       "kit-archive: empty holds no file: the archive would hold nothing\n"},
+      {"kit-archive --compress -o vr_cv.vro hollow", "vr_cv.vro", "an old archive", 1,
+       "kit-archive: hollow holds no file: the archive would hold nothing\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    const std::string output = dir + "/" + row.output;
+    std::filesystem::remove(output);
+    if (row.before) {
+      ASSERT_TRUE(testsupport::write_file(output, row.before));
+    }
+    const ToolRun r = run(dir, row.args);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(std::filesystem::exists(output), row.before != nullptr);
+    if (row.before) {
+      EXPECT_EQ(testsupport::read_or_empty(output), row.before);
+    }
+  }
+}
+
 TEST(VaroToolArchive, ArchiveListAndUnpackRoundTrip) {
   std::string dir = testsupport::make_temp_dir("tool");
   const std::string one_in = engine_picture(3, 2, 0x40), two_in = engine_picture(5, 4, 0xC0);
@@ -102,11 +193,31 @@ TEST(VaroToolArchive, ListShowsTheMembersOfKitFormatArchives) {
   }
 }
 
+// The lines of a text.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
 TEST(VaroToolHelp, EverySubcommandPrintsItsUsage) {
   std::string dir = testsupport::make_temp_dir("tool");
-  // varo-tool alone lists its subcommands, one "  varo-tool NAME ..." line each.
+  // varo-tool alone lists its subcommands, one "  varo-tool NAME ..." line each, as a usage
+  // error; asked for with --help or -h, the same list is the answer.
   ToolRun all = run(dir, "");
   EXPECT_EQ(all.status, 2);
+  EXPECT_EQ(all.err.rfind("usage: varo-tool COMMAND [ARGS...]\n", 0), 0u) << all.err;
+  for (const char* help : {"--help", "-h"}) {
+    SCOPED_TRACE(help);
+    ToolRun h = run(dir, help);
+    EXPECT_EQ(h.status, 0) << h.err;
+    EXPECT_EQ(h.out, all.err);
+    EXPECT_EQ(h.err, "");
+  }
   std::vector<std::string> names;
   for (size_t at = all.err.find("  varo-tool "); at != std::string::npos; at = all.err.find("  varo-tool ", at + 1)) {
     size_t from = at + 12, end = all.err.find_first_of(" \n", from);
@@ -119,6 +230,18 @@ TEST(VaroToolHelp, EverySubcommandPrintsItsUsage) {
     EXPECT_EQ(h.status, 0) << h.err;
     EXPECT_EQ(h.out.rfind("usage: varo-tool " + name + " ", 0), 0u) << h.out;
     EXPECT_EQ(h.err, "");
+    // One usage text a subcommand: the one of the list is the one of --help, and the one a usage
+    // error prints (run without arguments or with too many).
+    const std::string usage = lines_of(h.out)[0];
+    EXPECT_NE(all.err.find("  " + usage.substr(7) + "\n"), std::string::npos) << usage;
+    for (const char* args : {"", " a b c"}) {
+      const ToolRun wrong = run(dir, name + args);
+      for (const std::string& line : lines_of(wrong.err)) {
+        if (line.rfind("usage: varo-tool " + name + " ", 0) == 0) {
+          EXPECT_EQ(line, usage) << args;
+        }
+      }
+    }
   }
 }
 

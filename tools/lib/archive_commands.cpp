@@ -10,6 +10,7 @@
 #include "engine_archive_writer.h"
 #include "graphics/vro_image.h"
 #include "script/script_context.h"
+#include "script_tool.h"
 #include "sound/sound.h"
 #include "tool_commands.h"
 #include "tool_pict_commands.h"
@@ -78,6 +79,14 @@ int RunConfigCommand(int argc, char** argv) {
     std::fprintf(stderr, "varo-tool: cannot read %s\n", in.c_str());
     return 1;
   }
+  // The description is read as the compiler reads a UTF-8 source.
+  FileNote utf16;
+  if (FindUtf16Text(text, "varo-tool config reads UTF-8: save it as UTF-8", utf16)) {
+    const std::string line = utf16.line >= 0 ? "line " + std::to_string(utf16.line + 1) + ": " : "";
+    std::fprintf(stderr, "%s: %s%s\n", in.c_str(), line.c_str(), utf16.text.c_str());
+    return 1;
+  }
+  DropUtf8ByteOrderMark(text);
   if (!BuildConfigFile(text, bytes, error)) {
     std::fprintf(stderr, "%s: %s\n", in.c_str(), error.c_str());
     return 1;
@@ -107,6 +116,12 @@ int RunArchiveCommand(int argc, char** argv) {
   }
   if (out.empty() || (kind != "script" && kind != "picture" && kind != "music")) {
     std::fprintf(stderr, "%s", usage);
+    return 2;
+  }
+  // Most often an output name forgotten, so that the first member was taken for it: the file
+  // there is left as it was.
+  if (files.empty()) {
+    std::fprintf(stderr, "varo-tool: no member files to pack\n%s", usage);
     return 2;
   }
   std::vector<ArchiveMemberInput> members;

@@ -150,6 +150,10 @@ std::string ExportPathFor(const std::string& line) {
 
 ExportResult ExportBackgroundBitmaps() {
   ExportResult result;
+  if (BgDefinitions.empty()) {
+    result.error = "no background definitions (_bgset)";
+    return result;
+  }
   if (!make_export_folder(result.error)) return result;
   const StringList lines = BgDefinitions;
   for (const std::string& line : lines) {
@@ -221,7 +225,7 @@ int RunComposeCommand(int argc, char** argv) {
     }
   }
   if (name.empty()) {
-    std::fprintf(stderr, "usage: varo-tool compose NAME [-o FILE.BMP] (in the game folder)\n");
+    std::fprintf(stderr, "usage: varo-tool %s\n", kComposeUsage);
     return 2;
   }
   std::string error;
@@ -234,6 +238,12 @@ int RunComposeCommand(int argc, char** argv) {
   const int image = ComposeGraphicDefinition(sjis_name, &result.missing);
   if (image < 0) {
     std::fprintf(stderr, "varo-tool compose: %s is not defined in _bgset\n", name.c_str());
+    return 1;
+  }
+  // A single picture that is not there leaves nothing to draw: no blank file is written for it.
+  if (!is_definition_name(sjis_name) && !result.missing.empty()) {
+    delete_soft_image(image);
+    std::fprintf(stderr, "varo-tool compose: picture not found: %s\n", name.c_str());
     return 1;
   }
   if (out.empty()) {
@@ -250,9 +260,9 @@ int RunComposeCommand(int argc, char** argv) {
 
 namespace {
 
-int run_export(int argc, const char* tool, ExportResult (*run)()) {
+int run_export(int argc, const char* tool, const char* usage, ExportResult (*run)()) {
   if (argc != 0) {
-    std::fprintf(stderr, "usage: varo-tool %s (in the game folder; writes BMP/<name>.BMP)\n", tool);
+    std::fprintf(stderr, "usage: varo-tool %s\n", usage);
     return 2;
   }
   std::string error;
@@ -269,12 +279,12 @@ int run_export(int argc, const char* tool, ExportResult (*run)()) {
 
 int RunExportBackgroundsCommand(int argc, char** argv) {
   (void)argv;
-  return run_export(argc, "export-bg", ExportBackgroundBitmaps);
+  return run_export(argc, "export-bg", kExportBackgroundsUsage, ExportBackgroundBitmaps);
 }
 
 int RunExportSpritesCommand(int argc, char** argv) {
   (void)argv;
-  return run_export(argc, "export-sprites", ExportSpriteBitmaps);
+  return run_export(argc, "export-sprites", kExportSpritesUsage, ExportSpriteBitmaps);
 }
 
 }  // namespace vtool

@@ -29,16 +29,21 @@ struct ExportResult {
 // line would not make a plain file name in that folder (a separator, "..", a drive).
 std::string ExportPathFor(const std::string& line);
 // Every "#" composite of BgDefinitions up to the line "#END", composed and saved. The folder
-// "BMP" is made when missing. The export stops at the first file that cannot be written.
+// "BMP" is made when missing. The export stops at the first file that cannot be written; an
+// empty BgDefinitions (no "_bgset") is an error, as an empty SpriteDefinitions is for the sprites.
 ExportResult ExportBackgroundBitmaps();
 // Every composite of SpriteDefinitions: the first picture after a "#" line stands bottom-centred
 // on the screen and fixes the origin of the layers after it. Starts with the file of line 0 and
 // saves at every "#" line and at the end (there is no "#END" stop).
 ExportResult ExportSpriteBitmaps();
 
-// varo-tool compose NAME [-o FILE.BMP]
+// varo-tool compose (one composite or picture; nothing is written for a "#NAME" that _bgset lacks
+// or a picture NAME the game does not hold), export-bg and export-sprites, with the usage texts
+// varo-tool lists.
+inline constexpr const char* kComposeUsage = "compose NAME [-o FILE.BMP]      (in the game folder)";
+inline constexpr const char* kExportBackgroundsUsage = "export-bg        (in the game folder: BMP/#NAME.BMP)";
+inline constexpr const char* kExportSpritesUsage = "export-sprites   (in the game folder: BMP/#NAME.BMP)";
 int RunComposeCommand(int argc, char** argv);
-// varo-tool export-bg / export-sprites
 int RunExportBackgroundsCommand(int argc, char** argv);
 int RunExportSpritesCommand(int argc, char** argv);
 

@@ -131,12 +131,11 @@ bool find_utf8_problem(const std::string& text, FileNote& note) {
   return false;
 }
 
-// A source saved as UTF-16: a byte-order mark FF FE or FE FF, or a NUL byte (which neither a
-// Shift-JIS nor a UTF-8 script holds, and which every ASCII character of UTF-16 text brings).
-// Read as Shift-JIS or UTF-8 its NULs and character halves would compile into text the engine
-// cannot show. False when the text has none of these.
-bool find_utf16(const std::string& text, FileNote& note) {
-  const std::string readable = "the compiler reads Shift-JIS, or UTF-8 with --utf8: save it as one of them";
+}  // namespace
+
+// A source saved as UTF-16: read as Shift-JIS or UTF-8 its NULs and character halves would
+// compile into text the engine cannot show.
+bool FindUtf16Text(const std::string& text, const std::string& readable, FileNote& note) {
   if (text.size() >= 2 && (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0)) {
     const bool little = text[0] == '\xFF';
     note = {-1,
@@ -160,6 +159,12 @@ bool find_utf16(const std::string& text, FileNote& note) {
           false};
   return true;
 }
+
+void DropUtf8ByteOrderMark(std::string& text) {
+  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+}
+
+namespace {
 
 // The first line of a text that is all UTF-8 and holds a multi-byte character, or -1.
 int utf8_multibyte_line(const std::string& text) {
@@ -309,7 +314,7 @@ bool ReadScriptSourceFile(const std::string& path, bool utf8, std::string& out, 
     return false;
   }
   FileNote utf16;
-  if (find_utf16(raw, utf16)) {
+  if (FindUtf16Text(raw, "the compiler reads Shift-JIS, or UTF-8 with --utf8: save it as one of them", utf16)) {
     if (notes) notes->push_back(utf16);
     return false;
   }
@@ -320,7 +325,7 @@ bool ReadScriptSourceFile(const std::string& path, bool utf8, std::string& out, 
       notes->push_back({line, "the file is UTF-8 text but is read as Shift-JIS: build it with --utf8", true});
     return true;
   }
-  if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
+  DropUtf8ByteOrderMark(raw);
   if (utf8_to_sjis_strict(raw, out)) return true;
   FileNote note{-1, "cannot read the file as UTF-8", false};
   find_utf8_problem(raw, note);

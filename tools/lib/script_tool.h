@@ -15,6 +15,14 @@ struct FileNote {
   bool warning = false;
 };
 
+// Whether a text an author saved is UTF-16: a byte-order mark FF FE or FE FF, or a NUL byte
+// (which neither Shift-JIS nor UTF-8 text holds, and which every ASCII character of UTF-16 text
+// brings). note then names the encoding, or the line and byte of the first NUL, and ends with
+// readable, what the tool reads instead.
+bool FindUtf16Text(const std::string& text, const std::string& readable, FileNote& note);
+// Drops a UTF-8 byte-order mark (EF BB BF) from the start of a text.
+void DropUtf8ByteOrderMark(std::string& text);
+
 // Compiles one source file to out_path. mode 1 skips when out_path exists and is not older than
 // the source; mode 2 always compiles. utf8: the source is UTF-8 and is converted first.
 // Returns 0 written, 1 not written (skipped, unreadable, or an error that would corrupt the

@@ -202,12 +202,22 @@ int RunKitArchiveCommand(int argc, char** argv) {
     }
   }
   if (out.empty() || dir.empty()) {
-    std::fprintf(stderr, "usage: varo-tool kit-archive [--version 0..6] [--compress] -o OUT.vro DIR\n");
+    std::fprintf(stderr, "usage: varo-tool %s\n", kKitArchiveUsage);
     return 2;
   }
   std::vector<KitArchiveMember> members;
   std::string err, bytes;
-  if (!collect_kit_archive_folder(dir, members, &err) || !write_kit_archive(members, o, bytes, &err)) {
+  if (!collect_kit_archive_folder(dir, members, &err)) {
+    std::fprintf(stderr, "kit-archive: %s\n", err.c_str());
+    return 1;
+  }
+  // Empty folders alone give the engine nothing to find.
+  if (std::all_of(members.begin(), members.end(),
+                  [](const KitArchiveMember& m) { return component_start(m.path) == m.path.size(); })) {
+    std::fprintf(stderr, "kit-archive: %s holds no file: the archive would hold nothing\n", dir.c_str());
+    return 1;
+  }
+  if (!write_kit_archive(members, o, bytes, &err)) {
     std::fprintf(stderr, "kit-archive: %s\n", err.c_str());
     return 1;
   }

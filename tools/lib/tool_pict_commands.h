@@ -3,7 +3,8 @@
 // Picture and kit-format archive commands of varo-tool.
 
 namespace vtool {
-// kit-archive [--version 0..6] [--compress] -o OUT.vro DIR
+// kit-archive packs a folder into an archive of one of the versions the engine reads.
+inline constexpr const char* kKitArchiveUsage = "kit-archive [--version 0..6] [--compress] -o OUT.vro DIR";
 int RunKitArchiveCommand(int argc, char** argv);
 // image IN.png -o OUT: encodes a picture (PNG, JPEG or BMP) in the engine's picture format
 int RunImageCommand(int argc, char** argv);
