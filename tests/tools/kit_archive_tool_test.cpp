@@ -113,12 +113,19 @@ TEST(KitArchiveTool, PacksANestedFolderInEveryVersion) {
   ASSERT_TRUE(testsupport::write_file(dir + "/in/Sub/deeper/Big.txt", big));
   // A Shift-JIS name in the archive for a UTF-8 name on disk.
   ASSERT_TRUE(testsupport::write_file(dir + "/in/\xE3\x81\x82.txt", "kana"));
-  // Every version the tool writes is one the engine reads.
+  // Every version the tool writes is one the engine reads; versions 0 and 1 hold no compressed
+  // members, so --compress with them is refused rather than quietly ignored.
   for (const char* version : {"0", "1", "2", "3", "4", "5", "6"}) {
     for (bool compress : {false, true}) {
       SCOPED_TRACE(std::string(version) + (compress ? " compressed" : ""));
       std::vector<std::string> args = {"--version", version, "-o", dir + "/out.vro", dir + "/in"};
       if (compress) args.insert(args.begin(), "--compress");
+      std::filesystem::remove(dir + "/out.vro");
+      if (compress && version[0] < '2') {
+        EXPECT_EQ(run(args), 2);
+        EXPECT_FALSE(std::filesystem::exists(dir + "/out.vro"));
+        continue;
+      }
       ASSERT_EQ(run(args), 0);
       ArchiveContext ctx;
       ASSERT_EQ(OpenArchiveFile(ctx, dir + "/out.vro"), 0);

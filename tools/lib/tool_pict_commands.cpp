@@ -205,6 +205,11 @@ int RunKitArchiveCommand(int argc, char** argv) {
     std::fprintf(stderr, "usage: varo-tool %s\n", kKitArchiveUsage);
     return 2;
   }
+  // Versions 0 and 1 store every member as it is: asked to compress, they would quietly not.
+  if (o.compress && o.version < 2) {
+    std::fprintf(stderr, "kit-archive: version %d holds no compressed members: --compress needs --version 2..6\n", o.version);
+    return 2;
+  }
   std::vector<KitArchiveMember> members;
   std::string err, bytes;
   if (!collect_kit_archive_folder(dir, members, &err)) {
