@@ -646,9 +646,9 @@ TEST(EngineHeadless, DumpsVariablesAndWritesShots) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
-// A shot, the sound or the variables that cannot be written (with the system's reason), or a shot
-// whose frame never comes (past --frames, or after the window closed), fails the run and is named;
-// the shots that were taken are written.
+// A shot, the sound, the variables or the settings that cannot be written (with the system's
+// reason), or a shot whose frame never comes (past --frames, or after the window closed), fails the
+// run and is named; the shots that were taken are written.
 TEST(EngineHeadless, AFileNotWrittenOrAShotNotTakenFailsTheRun) {
   const struct {
     const char* what;
@@ -662,6 +662,14 @@ TEST(EngineHeadless, AFileNotWrittenOrAShotNotTakenFailsTheRun) {
        "varo-headless: cannot write /no/such/folder/x.wav: No such file or directory\n"},
       {"the variables into a folder that does not exist", "--frames 5 --dump-vars /no/such/folder/v.txt", "",
        "varo-headless: cannot write /no/such/folder/v.txt: No such file or directory\n"},
+      // The engine writes the settings at every start (the font): a file that cannot take them,
+      // or one that cannot be read (which is never replaced), fails the run once, at its end.
+      {"the settings into a folder that does not exist", "--frames 5 --settings /no/such/folder/s.ini", "",
+       "varo-headless: cannot write /no/such/folder/s.ini: No such file or directory\n"},
+      {"the settings beneath a file", "--frames 5 --settings vr_scr.vro/s.ini", "",
+       "varo-headless: cannot write vr_scr.vro/s.ini: Not a directory\n"},
+      {"the settings file is a folder", "--frames 5 --settings .", "",
+       "varo-headless: cannot write .: Is a directory\n"},
       {"a frame past --frames", "--frames 5 --shot 3:three.png --shot 9:nine.png", "",
        "varo-headless: shot 9:nine.png not taken: the run ended after 5 frames\n"},
       {"a frame after the window closed", "--frames 50 --input input.txt --shot 3:three.png --shot 20:twenty.png",
