@@ -36,11 +36,14 @@ bool g_hash = false;
 std::vector<Shot> g_shots;
 
 // Says that a file of the run could not be written, with the system's reason when there is one.
-void say_cannot_write(const std::string& path, int error) {
-  if (error != 0)
-    std::fprintf(stderr, "varo-headless: cannot write %s: %s\n", path.c_str(), std::strerror(error));
+void say_cannot_write(const std::string& path, const std::string& reason) {
+  if (!reason.empty())
+    std::fprintf(stderr, "varo-headless: cannot write %s: %s\n", path.c_str(), reason.c_str());
   else
     std::fprintf(stderr, "varo-headless: cannot write %s\n", path.c_str());
+}
+void say_cannot_write(const std::string& path, int error) {
+  say_cannot_write(path, error != 0 ? std::string(std::strerror(error)) : std::string());
 }
 
 void on_present(int frames) {
@@ -92,7 +95,8 @@ void print_usage(FILE* to) {
                "  --refresh HZ        the display's refresh rate (60)\n"
                "  --display WxH       the desktop's size (1920x1080)\n"
                "  --date DATE         the clock's start, \"YYYY-MM-DD HH:MM:SS\" (2026-01-01 00:00:00)\n"
-               "  --settings FILE     the per-user settings file (a fresh temporary one)\n"
+               "  --settings FILE     the per-user settings file (a fresh temporary one); one the engine\n"
+               "                      cannot write ends the run with status 1\n"
                "  --audio FILE.wav    write what a player would hear\n"
                "  --help              this text\n"
                "The input FILE holds one event a line, FRAME EVENT ARGS, applied once FRAME frames were\n"
@@ -256,6 +260,13 @@ int main(int argc, char** argv) {
   errno = 0;
   if (!dump_file.empty() && WriteVariableDump(dump_file) != 0) {
     say_cannot_write(dump_file, errno);
+    status = 1;
+  }
+  // The engine writes the settings as it goes (the font at every start); a write that failed
+  // is said once, with the reason of the first.
+  std::string settings_reason;
+  if (!settings_file.empty() && settings_write_failed(&settings_reason)) {
+    say_cannot_write(settings_file, settings_reason);
     status = 1;
   }
   remove_temp_folder(temp);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/files.h"
@@ -24,6 +25,11 @@ bool SettingsLoaded = false;
 // The file exists but could not be read: writes are refused so that it is never replaced by
 // the few values of this run.
 bool SettingsUnreadable = false;
+// Why the file could not be read (the system's reason), while SettingsUnreadable.
+std::string SettingsReadFailure;
+// A write of the file failed, and the system's reason of the first one that did.
+bool SettingsWriteFailed = false;
+std::string SettingsWriteFailure;
 std::vector<SettingsSection> SettingsSections;
 
 std::string default_settings_file() {
@@ -92,9 +98,19 @@ void load() {
   SettingsUnreadable = false;
   std::string text;
   std::string path = settings_file_path();
-  if (read_os_file(path, text, 16 << 20) != 0) {
+  constexpr int64_t kMaxSettingsBytes = 16 << 20;
+  errno = 0;
+  if (read_os_file(path, text, kMaxSettingsBytes) != 0) {
+    const int read_error = errno;
     struct stat st{};
-    SettingsUnreadable = stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+    const bool there = stat(path.c_str(), &st) == 0;
+    SettingsUnreadable = there || (errno != ENOENT && errno != ENOTDIR);
+    // A file that opens but is no regular file, or is too large, leaves no error number of its own.
+    int reason = read_error;
+    if (there && S_ISDIR(st.st_mode)) reason = EISDIR;
+    else if (there && S_ISREG(st.st_mode) && st.st_size > kMaxSettingsBytes) reason = EFBIG;
+    else if (reason == 0) reason = there ? EINVAL : errno;
+    SettingsReadFailure = std::strerror(reason != 0 ? reason : EIO);
     return;
   }
   SettingsSection* current = nullptr;
@@ -155,8 +171,17 @@ const std::string* find_value(std::string_view key, std::string_view section, st
   return nullptr;
 }
 
+void note_write_failure(const std::string& reason) {
+  if (SettingsWriteFailed) return;
+  SettingsWriteFailed = true;
+  SettingsWriteFailure = reason;
+}
+
 int save() {
-  if (SettingsUnreadable) return -1;
+  if (SettingsUnreadable) {
+    note_write_failure(SettingsReadFailure);
+    return -1;
+  }
   std::string text;
   for (const auto& s : SettingsSections) {
     text += "[" + escape(sjis_to_utf8(s.name), true) + "]\n";
@@ -174,7 +199,11 @@ int save() {
     if (parent_slash != std::string::npos && parent_slash > 0) mkdir(dir.substr(0, parent_slash).c_str(), 0700);
     mkdir(dir.c_str(), 0700);
   }
-  return write_os_file_atomic(path, text.data(), text.size());
+  if (write_os_file_atomic(path, text.data(), text.size()) != 0) {
+    note_write_failure(file_error_reason());
+    return -1;
+  }
+  return 0;
 }
 
 int store(std::string_view key, std::string_view section, std::string_view name, std::string_view value) {
@@ -235,8 +264,15 @@ int settings_write_string(std::string_view key, std::string_view section, std::s
   return store(key, section, name, value);
 }
 
+bool settings_write_failed(std::string* reason) {
+  if (reason) *reason = SettingsWriteFailed ? SettingsWriteFailure : std::string();
+  return SettingsWriteFailed;
+}
+
 void settings_set_file(const std::string& os_path) {
   SettingsFileOverride = os_path;
+  SettingsWriteFailed = false;
+  SettingsWriteFailure.clear();
   settings_reload();
 }
 
@@ -247,6 +283,7 @@ std::string settings_file_path() {
 void settings_reload() {
   SettingsLoaded = false;
   SettingsUnreadable = false;
+  SettingsReadFailure.clear();
   SettingsSections.clear();
 }
 
@@ -254,5 +291,8 @@ void reset_settings_store() {
   SettingsFileOverride.clear();
   SettingsLoaded = false;
   SettingsUnreadable = false;
+  SettingsReadFailure.clear();
+  SettingsWriteFailed = false;
+  SettingsWriteFailure.clear();
   SettingsSections.clear();
 }

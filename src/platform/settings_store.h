@@ -24,8 +24,13 @@ int settings_write_int(std::string_view key, std::string_view section, std::stri
 int settings_write_string(std::string_view key, std::string_view section, std::string_view name,
                           std::string_view value);
 
+// True when a write of the settings file failed since it was named (settings_set_file) or since
+// program start; reason then receives the system's reason of the first one that failed (e.g. "No
+// such file or directory"; for a file that exists but cannot be read, why it cannot be read).
+bool settings_write_failed(std::string* reason = nullptr);
+
 // Names the settings file (a UTF-8 OS path); "" goes back to the default location. Drops the
-// cache so the next read loads the new file.
+// cache so the next read loads the new file, and forgets a failed write of the file before.
 void settings_set_file(const std::string& os_path);
 // The settings file in use (UTF-8 OS path).
 std::string settings_file_path();

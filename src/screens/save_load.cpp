@@ -1,6 +1,7 @@
 #include "screens/save_load.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -407,37 +408,50 @@ bool save_refused(int slot) {
 
 bool in_range(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 
-// The engine state of a slot's S block, checked before anything is restored from it.
-bool saved_state_valid(const int32_t* s) {
-  if (!in_range(s[S_CallDepth], 0, kCallStackDepth)) return false;
-  if (!in_range(s[S_BlockDepthCopy], 0, kMaxBlockDepth - 1)) return false;
-  if (!in_range(s[S_LastInstructionOffset], 0, kScriptCodeCapacity)) return false;
-  if (!in_range(s[S_TextWindowStyle], -1, 2)) return false;
-  if (!in_range(s[S_NamePlateStateCopy], 0, 2)) return false;
-  if (!in_range(s[S_SpriteCountCopy], -1, kSpriteSlots)) return false;
-  if (!in_range(s[S_TextCursorColumn], 0, 32767) || !in_range(s[S_TextCursorLine], 0, 32767)) return false;
+// The engine state of a slot's S block, checked before anything is restored from it: the first
+// cell out of its range, or -1 when every cell holds a value the engine can take.
+int saved_state_fault(const int32_t* s) {
+  struct Cell {
+    int index;
+    int32_t lo, hi;
+  };
+  const Cell cells[] = {
+      {S_CallDepth, 0, kCallStackDepth},
+      {S_BlockDepthCopy, 0, kMaxBlockDepth - 1},
+      {S_LastInstructionOffset, 0, kScriptCodeCapacity},
+      {S_TextWindowStyle, -1, 2},
+      {S_NamePlateStateCopy, 0, 2},
+      {S_SpriteCountCopy, -1, kSpriteSlots},
+      {S_TextCursorColumn, 0, 32767},
+      {S_TextCursorLine, 0, 32767},
+  };
+  for (const Cell& c : cells)
+    if (!in_range(s[c.index], c.lo, c.hi)) return c.index;
   for (int i = 0; i < 10; ++i) {
-    if (!in_range(s[S_CallReturnOffsetsCopy + i], 0, kScriptCodeCapacity)) return false;
-    if (!in_range(s[S_CallBlockDepthsCopy + i], 0, kMaxBlockDepth - 1)) return false;
-    if (!in_range(s[S_BlockBreakTargetsCopy + i], 0, kScriptCodeCapacity)) return false;
+    if (!in_range(s[S_CallReturnOffsetsCopy + i], 0, kScriptCodeCapacity)) return S_CallReturnOffsetsCopy + i;
+    if (!in_range(s[S_CallBlockDepthsCopy + i], 0, kMaxBlockDepth - 1)) return S_CallBlockDepthsCopy + i;
+    if (!in_range(s[S_BlockBreakTargetsCopy + i], 0, kScriptCodeCapacity)) return S_BlockBreakTargetsCopy + i;
   }
-  return true;
+  return -1;
 }
 
-// True when the main script a slot names can be loaded (checked before the scene is cleared).
-bool script_loadable(const std::string& name) {
-  if (name.empty()) return false;
+// Why the main script a slot names cannot be loaded (checked before the scene is cleared), or ""
+// when it can.
+std::string script_fault(const std::string& name) {
+  if (name.empty()) return "it names no script";
   const std::string want = sjis_upper(name);
   for (int a = 2; a >= 0; --a) {
     const ArchiveSlot& slot = ScriptArchiveTable[a];
     const int index = FindArchiveMember(slot, want);
     if (index < 0) continue;
     std::string bytes;
-    if (!ReadArchiveMember(slot, index, bytes)) return false;
     ParsedCompiledImage parsed;
-    return ParseCompiledImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), parsed);
+    if (!ReadArchiveMember(slot, index, bytes) ||
+        !ParseCompiledImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), parsed))
+      return "its script " + name + " cannot be read";
+    return std::string();
   }
-  return false;
+  return "its script " + name + " is not in the script archives";
 }
 
 // The source line of the record starting at offset of the main script, or -1 when no record
@@ -454,7 +468,21 @@ int record_line_at(int32_t offset) {
   return -1;
 }
 
-void refuse_damaged_slot() { ShowMessageAndWait(DamagedSlotMessage()); }
+// A slot that cannot be loaded: one line in the error log (echoed by varo-headless on standard
+// error) naming the file and what is wrong with it, and the message for the player. Nothing of the
+// game changes.
+void refuse_damaged_slot(int slot, const std::string& what) {
+  const std::string line = utf8_to_sjis("ロードできませんでした: ") + save_file_label(slot) + " (" + what + ")";
+  AddDebugLine(1, line);
+  EchoEngineError(line);
+  ShowMessageAndWait(DamagedSlotMessage());
+}
+
+// What keeps a slot file of the right size from being read whole: the system's reason.
+std::string read_fault() {
+  const int error = errno;
+  return error != 0 ? std::string(std::strerror(error)) : std::string("it cannot be read");
+}
 
 int load_slot(int slot) {
   // 1.-2.
@@ -466,14 +494,42 @@ int load_slot(int slot) {
   // stays on disk.
   int thumb_w = 0, thumb_h = 0;
   SlotThumbnailSize(layout(SlThumbWidth), layout(SlThumbHeight), &thumb_w, &thumb_h);
+  const int64_t expected = SlotFileSize(thumb_w, thumb_h);
+  const int64_t size = get_file_size(path);
+  if (size >= 0 && size < expected) {
+    refuse_damaged_slot(slot, "cut short: " + std::to_string(size) + " of " + std::to_string(expected) + " bytes");
+    return 1;
+  }
+  if (size > expected) {
+    refuse_damaged_slot(slot, "too long: " + std::to_string(size) + " bytes where a slot has " +
+                                  std::to_string(expected));
+    return 1;
+  }
   std::string bytes;
   std::unique_ptr<SlotVariables> staged(new (std::nothrow) SlotVariables);
+  if (!staged) {
+    refuse_damaged_slot(slot, "out of memory");
+    return 1;
+  }
   SlotHeaderRecord header;
-  if (!staged || read_whole_file(path, bytes, PATH_ENGINE, SlotFileSize(thumb_w, thumb_h)) != 0 ||
-      ParseSlotFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), thumb_w, thumb_h, header,
-                    staged->view(), BacklogMax) != SlotReadOk ||
-      !saved_state_valid(staged->sys_var) || !script_loadable(header.fixed[SsScriptName])) {
-    refuse_damaged_slot();
+  errno = 0;
+  if (read_whole_file(path, bytes, PATH_ENGINE, expected) != 0) {
+    refuse_damaged_slot(slot, read_fault());
+    return 1;
+  }
+  if (ParseSlotFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), thumb_w, thumb_h, header,
+                    staged->view(), BacklogMax) != SlotReadOk) {
+    // The file changed between its size and its read.
+    refuse_damaged_slot(slot, std::to_string(bytes.size()) + " bytes where a slot has " + std::to_string(expected));
+    return 1;
+  }
+  if (const int cell = saved_state_fault(staged->sys_var); cell >= 0) {
+    refuse_damaged_slot(slot, "a saved engine state out of range: S" + std::to_string(cell) + " = " +
+                                  std::to_string(staged->sys_var[cell]));
+    return 1;
+  }
+  if (const std::string fault = script_fault(header.fixed[SsScriptName]); !fault.empty()) {
+    refuse_damaged_slot(slot, fault);
     return 1;
   }
   bytes.clear();

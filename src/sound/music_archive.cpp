@@ -15,10 +15,12 @@ int PlayBgmFromArchive(int n) {
     return 1;
   }
   // The member's size bounds the stream: it never reads into the next member. A member that is
-  // there but holds no stream the player can play (an Ogg or WAV file packed as it is, a cut one)
-  // would leave silence without a word: it is an error of the game.
-  if (OpenWadyStream(slot.path, slot.offsets[index], slot.sizes[index]) == 2)
-    ReportScriptError(1, std::string("music ") + member + " (vr_bgm) is not in the engine's music format "
-                                                          "(varo-tool wady makes it)");
+  // there but holds no stream the player can play (an Ogg or WAV file packed as it is, a stream
+  // cut short) would leave silence without a word: it is an error of the game.
+  WadyStreamInfo header;
+  const int opened = OpenWadyStream(slot.path, slot.offsets[index], slot.sizes[index], &header);
+  const std::string what = std::string("music ") + member + " (vr_bgm) ";
+  if (opened == 2) ReportScriptError(1, what + "is not in the engine's music format (varo-tool wady makes it)");
+  if (opened == 3) ReportScriptError(1, what + "is " + DescribeWadyCutShort(header));
   return 0;
 }

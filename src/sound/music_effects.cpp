@@ -6,6 +6,7 @@
 #include "core/debug_log.h"
 #include "core/engine_archive.h"
 #include "core/engine_config.h"
+#include "core/kit_archive_layer.h"
 #include "core/mode_cells.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
@@ -63,10 +64,19 @@ void PlayBGM(int n) {
   set_sound_time_stretch_rate(1.0f);
   char path[48];
   std::snprintf(path, sizeof path, "vr_ogm\\BGM%02d.OGG", n);
+  // The file is looked up before it is decoded: one that is missing and one that is there but
+  // cannot be played are told apart. A negative number is the silence that the extras ask for,
+  // not a file that went missing.
+  const uint32_t there = OpenDataFile(path);
+  if (there == 0) {
+    if (n > 0) ReportMissingFile(std::string("music ") + path);
+    return;
+  }
+  CloseDataFile(there);
   int h = load_sound(path, 3, -1);
   if (h == -1) {
-    // A negative number is the silence that the extras ask for, not a file that went missing.
-    if (n > 0) ReportMissingFile(std::string("music ") + path);
+    ReportScriptError(1, std::string("music ") + path + " cannot be decoded (it is not an Ogg Vorbis sound, or it "
+                                                        "is damaged)");
     return;
   }
   SoundHandles.ogg_bgm = h;

@@ -161,19 +161,31 @@ struct WadyStreamInfo {
   int64_t end = 0;         // where playback returns to the loop start, from the data's start
   int64_t loop_start = 0;  // from the data's start
   int16_t loop_predictors[2] = {0, 0};
+  int64_t promised = 0;    // bytes of sample data the header's length promises, whole frames
+  int64_t present = 0;     // bytes that follow the header in its file and member
+};
+enum WadyHeaderResult {
+  WadyHeaderOk = 0,
+  WadyHeaderNotPlayable = 1,  // no "WADY", other than one or two channels, a rate of 0 or beyond
+                              // 44.1 kHz two-channel sound, or no sample data
+  WadyHeaderCutShort = 2,     // fewer bytes follow than the header promises (promised, present)
 };
 // Reads the 48-byte header of a stream after which room bytes follow in its file and member.
-// False when the player cannot play it: no "WADY", other than one or two channels, a rate of 0
-// or beyond 44.1 kHz two-channel sound, or no sample data.
-bool ReadWadyHeader(const uint8_t* header, int64_t room, WadyStreamInfo& info);
+// Bytes past the promised data (a member padded at its end) are never read.
+WadyHeaderResult ReadWadyHeader(const uint8_t* header, int64_t room, WadyStreamInfo& info);
+// "cut short: P of the N bytes of sound its header promises (M missing)", for a stream whose
+// header read as WadyHeaderCutShort.
+std::string DescribeWadyCutShort(const WadyStreamInfo& info);
 // Decodes frames of one-byte codes (channels interleaved) against the predictors.
 void DecodeWady(const uint8_t* in, int16_t* out, int frames, int channels, int16_t predictors[2], int scale);
 // Sets up the stream player; 0 when the audio output is up (SoundReady := 1).
 int OpenDirectSound();
 // Opens and starts a stream at a byte offset of an archive file; member_size bounds its data
 // (-1: up to the end of the file). 0 started; 1 not (no sound output, the file does not open);
-// 2 not, because what lies there is no stream the player can play.
-int OpenWadyStream(const std::string& path, int64_t offset, int64_t member_size = -1);
+// 2 not, because what lies there is no stream the player can play; 3 not, because the stream is
+// cut short (header, when given, then receives what the header said).
+int OpenWadyStream(const std::string& path, int64_t offset, int64_t member_size = -1,
+                   WadyStreamInfo* header = nullptr);
 void CloseWadyStream();
 void SetWadyVolume();
 void StartWadyFadeOut(int step);

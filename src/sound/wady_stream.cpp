@@ -140,8 +140,8 @@ int OpenDirectSound() {
   return 0;
 }
 
-bool ReadWadyHeader(const uint8_t* h, int64_t room, WadyStreamInfo& info) {
-  if (std::memcmp(h, "WADY", 4) != 0) return false;
+WadyHeaderResult ReadWadyHeader(const uint8_t* h, int64_t room, WadyStreamInfo& info) {
+  if (std::memcmp(h, "WADY", 4) != 0) return WadyHeaderNotPlayable;
   const int channels = le16(h + 6);
   const uint32_t rate = le32(h + 8);
   const uint32_t length = le32(h + 12);
@@ -149,16 +149,20 @@ bool ReadWadyHeader(const uint8_t* h, int64_t room, WadyStreamInfo& info) {
   const uint32_t loop_start = le32(h + 24);
   // Only what the player can hold: one or two channels, at most 44.1 kHz two-channel sound.
   if ((channels != 1 && channels != 2) || rate < 1 || static_cast<int64_t>(rate) * channels > kMaxRateTimesChannels)
-    return false;
-  // The data ends at the header's length or at the end of what follows the header, whichever is
-  // first; lengths count bytes (one per sample and channel).
-  int64_t data = std::min<int64_t>(length, std::max<int64_t>(room, 0));
-  data -= data % channels;
+    return WadyHeaderNotPlayable;
+  // Lengths count bytes (one per sample and channel); the player plays whole frames, and every
+  // one of them must be there: a stream cut short would play a part of its data and loop on it.
+  // Bytes past the promised data are never read.
+  info.promised = static_cast<int64_t>(length) - length % channels;
+  info.present = std::max<int64_t>(room, 0);
+  if (info.promised <= 0) return WadyHeaderNotPlayable;
+  if (info.present < info.promised) return WadyHeaderCutShort;
+  const int64_t data = info.promised;
   int64_t end_rel = loop_end != 0 ? std::min<int64_t>(loop_end, data) : data;
   end_rel -= end_rel % channels;
   int64_t start_rel = loop_start - loop_start % channels;
   if (start_rel >= end_rel) start_rel = 0;
-  if (end_rel <= 0) return false;
+  if (end_rel <= 0) return WadyHeaderNotPlayable;
   info.scale = h[5];
   info.channels = channels;
   info.rate = static_cast<int>(rate);
@@ -167,10 +171,15 @@ bool ReadWadyHeader(const uint8_t* h, int64_t room, WadyStreamInfo& info) {
   info.loop_start = start_rel;
   info.loop_predictors[0] = static_cast<int16_t>(le16(h + 28));
   info.loop_predictors[1] = static_cast<int16_t>(le16(h + 30));
-  return true;
+  return WadyHeaderOk;
 }
 
-int OpenWadyStream(const std::string& path, int64_t offset, int64_t member_size) {
+std::string DescribeWadyCutShort(const WadyStreamInfo& info) {
+  return "cut short: " + std::to_string(info.present) + " of the " + std::to_string(info.promised) +
+         " bytes of sound its header promises (" + std::to_string(info.promised - info.present) + " missing)";
+}
+
+int OpenWadyStream(const std::string& path, int64_t offset, int64_t member_size, WadyStreamInfo* header) {
   if (!SoundReady || offset < 0) return 1;
   g_stream.fade_level = 0;
   int file = file_open_read(path);
@@ -180,10 +189,15 @@ int OpenWadyStream(const std::string& path, int64_t offset, int64_t member_size)
   int64_t room = file_size(file) - offset - kWadyHeaderSize;
   if (member_size >= 0) room = std::min(room, member_size - kWadyHeaderSize);
   WadyStreamInfo info;
-  if (file_seek(file, offset, 0) != 0 || file_read(file, h, kWadyHeaderSize) != kWadyHeaderSize ||
-      !ReadWadyHeader(h, room, info)) {
+  if (file_seek(file, offset, 0) != 0 || file_read(file, h, kWadyHeaderSize) != kWadyHeaderSize) {
     file_close(file);
     return 2;
+  }
+  const WadyHeaderResult read = ReadWadyHeader(h, room, info);
+  if (header) *header = info;
+  if (read != WadyHeaderOk) {
+    file_close(file);
+    return read == WadyHeaderCutShort ? 3 : 2;
   }
   const int channels = info.channels;
   const int64_t data = info.data;

@@ -463,38 +463,88 @@ TEST(EngineHeadless, EffectsAndVoicesPlayInAGameWithoutPngPictures) {
   EXPECT_GT(wav_peak(wav, 1.1, 1.6), 1000) << "the voice was not heard";
 }
 
-// A music member the engine's player cannot play (an Ogg file packed into the music archive) is
-// an error said with the script's place; a member the archive lacks stays "not found"; a member
-// in the engine's format plays and is not mentioned.
+// Music the engine cannot play is an error said once, with the script's place, in both music modes:
+// in the engine's format (the music archive) a member that is no stream of that format (an Ogg file
+// packed as it is) and one cut short (its header promises two seconds, 100 bytes are there); as
+// Ogg files (vr_ogm.vro) one that is there but cannot be decoded (not Ogg, or cut). A number the
+// game lacks stays "not found". Good music plays and is not mentioned, also a stream with a few
+// bytes more than its header promises. The same number asked again is no new attempt.
 TEST(EngineHeadless, MusicTheEngineCannotPlayIsAnErrorWithThePlace) {
-  std::string game = make_game();
   const PcmSound tone = vtool::make_sine(22050, 1, 2.0, 440, 12000);
-  std::string ogg, wady, bytes, error;
+  std::string ogg, wady;
   ASSERT_TRUE(vtool::encode_ogg_vorbis(tone, ogg));
   ASSERT_TRUE(vtool::encode_wady(tone, {}, wady));
-  // varo-tool archive refuses the Ogg member, so the archive is made by the writer beneath it.
-  vtool::ArchiveLayout layout;
-  layout.kind_digit = '1';
-  ASSERT_TRUE(vtool::BuildEngineArchive({{"M01", ogg, 0}, {"M03", wady, 0}}, layout, bytes, error)) << error;
-  ASSERT_TRUE(testsupport::write_file(game + "/vr_bgm.vro", bytes));
-  build_start_script(game, "@MUSIC 1\n@SLEEP 200\n@MUSIC 2\n@SLEEP 200\n@MUSIC 3\n@SLEEP 2000\n");
-  RunResult r = run_in(game, "--frames 120 --audio heard.wav");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("varo-headless: error: _start.s:1: music M01 (vr_bgm) is not in the engine's music format "
-                       "(varo-tool wady makes it)\n"),
-            std::string::npos)
-      << r.err;
-  // The missing member keeps its own report (whatever else that line says).
-  const size_t m02 = r.err.find("music M02 (vr_bgm)");
-  ASSERT_NE(m02, std::string::npos) << r.err;
-  const std::string m02_line = r.err.substr(r.err.rfind('\n', m02) + 1, r.err.find('\n', m02) - r.err.rfind('\n', m02) - 1);
-  EXPECT_NE(m02_line.find("not found"), std::string::npos) << m02_line;
-  EXPECT_EQ(m02_line.find("error"), std::string::npos) << m02_line;
-  EXPECT_EQ(r.err.find("M03"), std::string::npos) << r.err;
-  std::string wav;
-  ASSERT_TRUE(testsupport::read_file(game + "/heard.wav", wav));
-  EXPECT_LT(wav_peak(wav, 0.0, 0.35), 100) << "something played for the Ogg member";
-  EXPECT_GT(wav_peak(wav, 0.6, 1.5), 1000) << "the music in the engine's format was not heard";
+  ASSERT_EQ(wady.size(), 48u + 44100u);
+  // Music 1 cannot be decoded, 2 is not there, 4 is cut short (asked twice), 3 and 5 play.
+  const std::string script =
+      "@MUSIC 1\n@SLEEP 200\n@MUSIC 2\n@SLEEP 200\n@MUSIC 4\n@SLEEP 200\n@MUSIC 4\n@SLEEP 200\n"
+      "@MUSIC 3\n@SLEEP 1000\n@MUSIC 5\n@SLEEP 1000\n";
+  const struct {
+    const char* what;
+    bool ogg_mode;
+    std::vector<std::pair<std::string, std::string>> members;  // by name; 2 is left out
+    std::vector<std::string> said;                            // each exactly once
+    std::vector<std::string> unsaid;
+  } cases[] = {
+      {"the engine's music format",
+       false,
+       {{"M01", ogg}, {"M03", wady}, {"M04", wady.substr(0, 100)}, {"M05", wady + std::string(7, '\x80')}},
+       {"varo-headless: error: _start.s:1: music M01 (vr_bgm) is not in the engine's music format (varo-tool "
+        "wady makes it)\n",
+        "varo-headless: _start.s:3: not found: music M02 (vr_bgm)\n",
+        "varo-headless: error: _start.s:5: music M04 (vr_bgm) is cut short: 52 of the 44100 bytes of sound its "
+        "header promises (44048 missing)\n"},
+       {"M03", "M05"}},
+      {"Ogg music",
+       true,
+       {{"BGM01.OGG", "OggS, but nothing of an Ogg Vorbis sound"},
+        {"BGM03.OGG", ogg},
+        {"BGM04.OGG", ogg.substr(0, 100)},
+        {"BGM05.OGG", ogg}},
+       {"varo-headless: error: _start.s:1: music vr_ogm\\BGM01.OGG cannot be decoded (it is not an Ogg Vorbis "
+        "sound, or it is damaged)\n",
+        "varo-headless: _start.s:3: not found: music vr_ogm\\BGM02.OGG\n",
+        "varo-headless: error: _start.s:5: music vr_ogm\\BGM04.OGG cannot be decoded (it is not an Ogg Vorbis "
+        "sound, or it is damaged)\n"},
+       {"BGM03", "BGM05"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string game = make_game();
+    if (c.ogg_mode) {
+      std::filesystem::create_directories(game + "/vr_ogm");
+      for (const auto& [name, bytes] : c.members)
+        ASSERT_TRUE(testsupport::write_file(game + "/vr_ogm/" + name, bytes));
+      std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+      ASSERT_EQ(std::system(("cd '" + game + "' && '" + tool + "' kit-archive -o vr_ogm.vro vr_ogm >/dev/null 2>&1 "
+                             "&& rm -r vr_ogm")
+                                .c_str()),
+                0);
+    } else {
+      // varo-tool archive refuses such members, so the archive is made by the writer beneath it.
+      std::vector<vtool::ArchiveMemberInput> members;
+      for (const auto& [name, bytes] : c.members) members.push_back({name, bytes, 0});
+      vtool::ArchiveLayout layout;
+      layout.kind_digit = '1';
+      std::string bytes, error;
+      ASSERT_TRUE(vtool::BuildEngineArchive(members, layout, bytes, error)) << error;
+      ASSERT_TRUE(testsupport::write_file(game + "/vr_bgm.vro", bytes));
+    }
+    build_start_script(game, script);
+    RunResult r = run_in(game, "--frames 200 --audio heard.wav");
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const std::string& line : c.said) {
+      const size_t at = r.err.find(line);
+      EXPECT_NE(at, std::string::npos) << line << "in\n" << r.err;
+      if (at != std::string::npos) EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << "said twice: " << line;
+    }
+    for (const std::string& name : c.unsaid) EXPECT_EQ(r.err.find(name), std::string::npos) << r.err;
+    std::string wav;
+    ASSERT_TRUE(testsupport::read_file(game + "/heard.wav", wav));
+    EXPECT_LT(wav_peak(wav, 0.0, 0.75), 100) << "something played for the music that cannot be played";
+    EXPECT_GT(wav_peak(wav, 0.9, 1.7), 1000) << "music 3 was not heard";
+    EXPECT_GT(wav_peak(wav, 1.9, 2.7), 1000) << "music 5 was not heard";
+  }
 }
 
 // A cached sound is looked for as a voice first, then as an effect: an effect found so is not a
@@ -646,9 +696,9 @@ TEST(EngineHeadless, DumpsVariablesAndWritesShots) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
-// A shot, the sound or the variables that cannot be written (with the system's reason), or a shot
-// whose frame never comes (past --frames, or after the window closed), fails the run and is named;
-// the shots that were taken are written.
+// A shot, the sound, the variables or the settings that cannot be written (with the system's
+// reason), or a shot whose frame never comes (past --frames, or after the window closed), fails the
+// run and is named; the shots that were taken are written.
 TEST(EngineHeadless, AFileNotWrittenOrAShotNotTakenFailsTheRun) {
   const struct {
     const char* what;
@@ -662,6 +712,14 @@ TEST(EngineHeadless, AFileNotWrittenOrAShotNotTakenFailsTheRun) {
        "varo-headless: cannot write /no/such/folder/x.wav: No such file or directory\n"},
       {"the variables into a folder that does not exist", "--frames 5 --dump-vars /no/such/folder/v.txt", "",
        "varo-headless: cannot write /no/such/folder/v.txt: No such file or directory\n"},
+      // The engine writes the settings at every start (the font): a file that cannot take them,
+      // or one that cannot be read (which is never replaced), fails the run once, at its end.
+      {"the settings into a folder that does not exist", "--frames 5 --settings /no/such/folder/s.ini", "",
+       "varo-headless: cannot write /no/such/folder/s.ini: No such file or directory\n"},
+      {"the settings beneath a file", "--frames 5 --settings vr_scr.vro/s.ini", "",
+       "varo-headless: cannot write vr_scr.vro/s.ini: Not a directory\n"},
+      {"the settings file is a folder", "--frames 5 --settings .", "",
+       "varo-headless: cannot write .: Is a directory\n"},
       {"a frame past --frames", "--frames 5 --shot 3:three.png --shot 9:nine.png", "",
        "varo-headless: shot 9:nine.png not taken: the run ended after 5 frames\n"},
       {"a frame after the window closed", "--frames 50 --input input.txt --shot 3:three.png --shot 20:twenty.png",

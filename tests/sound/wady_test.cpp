@@ -276,10 +276,11 @@ TEST_F(WadyTest, HeadersThatMustNotPlay) {
       {with(8, {0x00, 0x77, 0x01, 0x00}), false},  // 96000 Hz
       {with(6, {2, 0, 0x44, 0xAC, 0, 0}), false},  // 44100 Hz two channels is fine, but...
       {with(20, {0x10, 0, 0, 0, 0x20, 0, 0, 0}), true},    // loop start after the loop end: from 0
-      {with(12, {0xFF, 0xFF, 0xFF, 0x7F}), true},           // a length past the member
+      {with(12, {0xFF, 0xFF, 0xFF, 0x7F}), false},          // a length past the member: cut short
       {good.substr(0, 40), false},
       {good.substr(0, 48), false},
-      {good.substr(0, 1000), true},
+      {good.substr(0, 1000), false},                        // cut short
+      {good + std::string(5, '\x80'), true},               // bytes past the data are never read
   };
   // 44100 Hz x 2 channels is allowed; only the channel count is changed above, so the data holds
   // half as many frames: it still plays.

@@ -269,6 +269,8 @@ TEST(VaroToolArchive, RefusesMembersThatAreNotOfTheArchivesKind) {
   std::string ogg, mp3, wady;
   ASSERT_TRUE(vtool::encode_ogg_vorbis(tone, ogg));
   ASSERT_TRUE(vtool::encode_wady(tone, {}, wady));
+  std::string long_wady;  // two seconds: 88200 bytes of sound
+  ASSERT_TRUE(vtool::encode_wady(vtool::make_sine(44100, 1, 2.0, 440, 8000), {}, long_wady));
   if (!vtool::encode_mp3(tone, mp3)) mp3 = "ID3\x04";  // the start of an MP3 file
   auto patched = [&](size_t at, std::string bytes) {
     std::string w = wady;
@@ -295,13 +297,22 @@ TEST(VaroToolArchive, RefusesMembersThatAreNotOfTheArchivesKind) {
       {"M02.wav", vtool::wav_bytes(tone), "music", "M02.wav is not music in the engine's format"},
       {"M03.mp3", mp3, "music", "M03.mp3 is not music in the engine's format"},
       {"M04", "anything", "music", "M04 is not music in the engine's format"},
-      {"M05", wady.substr(0, 48), "music", "M05 is not music in the engine's format"},  // no samples
+      {"M05", wady.substr(0, 48), "music",
+       "M05 is cut short: 0 of the 22050 bytes of sound its header promises (22050 missing)\n"},  // no samples
       {"M06", wady.substr(0, 40), "music", "M06 is not music in the engine's format"},  // a cut header
       {"M07", patched(6, std::string("\x03\x00", 2)), "music", "M07 is not music in the engine's format"},  // 3 channels
       {"M08", patched(8, std::string("\x80\xBB\x00\x00", 4)), "music", "M08 is not music in the engine's format"},  // 48 kHz x 2
       {"M09", patched(8, std::string("\x00\x00\x00\x00", 4)), "music", "M09 is not music in the engine's format"},  // 0 Hz
       {"M10", wady, "music", ""},
-      {"M11", patched(12, std::string("\xFF\xFF\xFF\x7F", 4)), "music", ""},  // length past the data: the player stops at the end
+      // Cut short: a length past the data, the header of two seconds with 100 bytes of the file,
+      // one byte missing. The player needs every byte the header promises; more are fine.
+      {"M11", patched(12, std::string("\xFF\xFF\xFF\x7F", 4)), "music",
+       "M11 is cut short: 22050 of the 2147483646 bytes of sound its header promises (2147461596 missing)\n"},
+      {"M12", long_wady.substr(0, 100), "music",
+       "M12 is cut short: 52 of the 88200 bytes of sound its header promises (88148 missing)\n"},
+      {"M13", wady.substr(0, wady.size() - 1), "music",
+       "M13 is cut short: 22049 of the 22050 bytes of sound its header promises (1 missing)\n"},
+      {"M14", wady + "\x80\x80\x80", "music", ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

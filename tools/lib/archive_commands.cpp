@@ -46,7 +46,18 @@ bool member_fits_kind(const std::string& kind, const std::string& data) {
   }
   WadyStreamInfo info;
   return data.size() >= static_cast<size_t>(kWadyHeaderSize) &&
-         ReadWadyHeader(bytes, static_cast<int64_t>(data.size()) - kWadyHeaderSize, info);
+         ReadWadyHeader(bytes, static_cast<int64_t>(data.size()) - kWadyHeaderSize, info) == WadyHeaderOk;
+}
+
+// For a music member whose header promises more sound than the file holds, what is missing;
+// otherwise "".
+std::string music_cut_short(const std::string& data) {
+  WadyStreamInfo info;
+  if (data.size() < static_cast<size_t>(kWadyHeaderSize) ||
+      ReadWadyHeader(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int64_t>(data.size()) - kWadyHeaderSize,
+                     info) != WadyHeaderCutShort)
+    return std::string();
+  return DescribeWadyCutShort(info);
 }
 
 bool parse_int_arg(const char* s, long& v) {
@@ -140,6 +151,8 @@ int RunArchiveCommand(int argc, char** argv) {
                      "varo-tool: %s is not a picture in the engine's format (varo-tool image IN.png -o NAME makes "
                      "one)\n",
                      f.c_str());
+      else if (const std::string cut = music_cut_short(m.data); !cut.empty())
+        std::fprintf(stderr, "varo-tool: %s is %s\n", f.c_str(), cut.c_str());
       else
         std::fprintf(stderr,
                      "varo-tool: %s is not music in the engine's format (varo-tool wady IN.wav -o NAME makes it)\n",
