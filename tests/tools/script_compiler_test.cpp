@@ -329,7 +329,7 @@ TEST(ScriptCompiler, NumbersOutsideTheirOperandAreReported) {
       {"@IF V1=1 @SLEEP 40000", "operand 1 of SLEEP is 40000, outside -32768..32767 (@SLEEP ms)"},
       {"@FLAGSET V,1,2,-1", ""},
       {"@FLAGSET S,1,2,65535", ""},
-      {"@FLAGSET V,1,70000,1", "operand 3 of FLAGSET is 70000, outside 0..65535 (@FLAGSET E|F|V|S,first,last,value)"},
+      {"@FLAGSET V,1,70000,1", "operand 3 of FLAGSET is 70000, outside the V variables 0..9999 (@FLAGSET E|F|V|S,first,last,value)"},
       {"@FLAGSET V,1,2,65536", "operand 4 of FLAGSET is 65536, outside -32768..65535 (@FLAGSET E|F|V|S,first,last,value)"},
       {"@FLAGSET2 V,1,5,40000", "operand 4 of FLAGSET2 is 40000, outside -32768..32767 (@FLAGSET2 E|F|V|S,start,value[,value...])"},
       {"@READFLAG 1,0,2147483647", ""},
@@ -424,6 +424,23 @@ TEST(ScriptCompiler, NegativeTransitionsAndSlotsTheEngineDoesNotHoldAreReported)
       {"@SYNC 500,M,A,5", "operand 4 of SYNC is 5, outside 0..4 (@SYNC ms,T|B|S|M|F|W[,...])"},
       {"@SYNC 500,M,A,4", ""},
       {"@IF V1=1 @CHAR 40,X,0,0", "operand 1 of CHAR is 40, outside 0..39 (@CHAR slot,picture,x,y)"},
+      // A flag range names cells of its family: E0..E999, F0..F9999, V0..V9999, S0..S999.
+      {"@FLAGSET F,10,20000,1", "operand 3 of FLAGSET is 20000, outside the F flags 0..9999 (@FLAGSET E|F|V|S,first,last,value)"},
+      {"@FLAGSET F,10,9999,1", ""},
+      {"@FLAGSET E,0,1000,1", "operand 3 of FLAGSET is 1000, outside the E flags 0..999 (@FLAGSET E|F|V|S,first,last,value)"},
+      {"@FLAGSET E,0,999,0", ""},
+      {"@FLAGSET e,1000,999,1", "operand 2 of FLAGSET is 1000, outside the E flags 0..999 (@FLAGSET E|F|V|S,first,last,value)"},
+      {"@FLAGSET X,0,$3E8,1", "operand 3 of FLAGSET is $3E8, outside the E flags 0..999 (@FLAGSET E|F|V|S,first,last,value)"},
+      {"@FLAGSET S,0,1000,5", "operand 3 of FLAGSET is 1000, outside the S cells 0..999 (@FLAGSET E|F|V|S,first,last,value)"},
+      {"@FLAGSET S,999,999,5", ""},
+      {"@FLAGSET V,-1,5,1", "operand 2 of FLAGSET is -1, outside the V variables 0..9999 (@FLAGSET E|F|V|S,first,last,value)"},
+      {"@FLAGSET V,9999,9999,1", ""},
+      {"@FLAGSET2 F,9998,1,0,1",
+       "operand 2 of FLAGSET2 is 9998, whose 3 values run to 10000, outside the F flags 0..9999 (@FLAGSET2 E|F|V|S,start,value[,value...])"},
+      {"@FLAGSET2 F,9997,1,0,1", ""},
+      {"@FLAGSET2 S,1000,1", "operand 2 of FLAGSET2 is 1000, outside the S cells 0..999 (@FLAGSET2 E|F|V|S,start,value[,value...])"},
+      {"@FLAGSET2 E,999,1", ""},
+      {"@FLAGSET2 V,10000", "operand 2 of FLAGSET2 is 10000, outside the V variables 0..9999 (@FLAGSET2 E|F|V|S,start,value[,value...])"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.source);
@@ -922,7 +939,9 @@ TEST(ScriptCompileTool, ReportsFileAndLineOfTextItCannotCompileAndFails) {
 // archive: the tool names each line and fails.
 TEST(ScriptCompileTool, BuildRefusesNegativeTransitionsAndSlotsTheEngineDoesNotHold) {
   std::string dir = scriptfix::temp_dir("sct");
-  ASSERT_TRUE(testsupport::write_file(dir + "/s.S", "@BG BG01,1\n@BG BG01,-1\n@TRANS_SPR 255,1\n@OBJ 9999,1,2\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/s.S",
+                                      "@BG BG01,1\n@BG BG01,-1\n@TRANS_SPR 255,1\n@OBJ 9999,1,2\n"
+                                      "@FLAGSET F,10,20000,1\n@FLAGSET E,0,1000,1\n@FLAGSET F,10,9999,1\n"));
   std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
   EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' build -o vr_scr.vro s.S"), 1);
   std::string err;
@@ -931,6 +950,8 @@ TEST(ScriptCompileTool, BuildRefusesNegativeTransitionsAndSlotsTheEngineDoesNotH
             "s.S:2: operand 2 of BG is -1, below 0 (@BG picture[,transition])\n"
             "s.S:3: operand 1 of TRANS_SPR is 255, outside 0..39 (@TRANS_SPR slot,alpha)\n"
             "s.S:4: operand 1 of OBJ is 9999, outside 0..31 (@OBJ object,variable,variable[,variable...])\n"
+            "s.S:5: operand 3 of FLAGSET is 20000, outside the F flags 0..9999 (@FLAGSET E|F|V|S,first,last,value)\n"
+            "s.S:6: operand 3 of FLAGSET is 1000, outside the E flags 0..999 (@FLAGSET E|F|V|S,first,last,value)\n"
             "vr_scr.vro: not written\n");
   struct stat st;
   EXPECT_NE(stat((dir + "/vr_scr.vro").c_str(), &st), 0);

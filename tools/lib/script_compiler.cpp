@@ -1216,13 +1216,29 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       char letter = f0.empty() ? '\0' : f0[0];
       uint8_t kind = letter == 'F' ? 1 : letter == 'V' ? 2 : letter == 'S' ? 3 : 0;
       put8(kind);
+      // The cells of the family the engine sets: an index outside it would be dropped at run time.
+      static const struct {
+        const char* name;
+        int count;
+      } kFamily[] = {{"E flags", kFlagECount}, {"F flags", kFlagFCount}, {"V variables", kVarVCount},
+                     {"S cells", kSysVarCount}};
+      const auto& family = kFamily[kind];
+      const std::string cells = std::string(" the ") + family.name + " 0.." + std::to_string(family.count - 1);
+      auto index = [&](int n) {
+        const std::string fld = f(n);
+        bool hex = false;
+        const int64_t v = field_value(fld, hex);
+        if (v < 0 || v >= family.count) operand_error(n, fld, ", outside" + cells);
+        return ParseInt(fld);
+      };
       if (kw.opcode == OP_FLAGSET) {
-        put16(u16(1));
-        put16(u16(2));
+        put16(index(1));
+        put16(index(2));
         // The value is a V cell's 16 bits or an S cell's unsigned number.
         put16(number(f(3), 3, -32768, 0xFFFF, 0xFFFF));
         break;
       }
+      const int32_t start = index(1);
       std::vector<int32_t> values;
       for (int i = 2;; ++i) {
         std::string fld = GetParamOrEol(args, i);
@@ -1235,7 +1251,12 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       }
       put8(static_cast<uint8_t>(values.size()));
       put8(0);
-      put16(u16(1));
+      if (start >= 0 && start < family.count && !values.empty() &&
+          start + static_cast<int64_t>(values.size()) > family.count)
+        operand_error(1, f(1),
+                      ", whose " + std::to_string(values.size()) + " values run to " +
+                          std::to_string(start + static_cast<int64_t>(values.size()) - 1) + ", outside" + cells);
+      put16(start);
       for (int32_t v : values) put16(v);
       break;
     }
