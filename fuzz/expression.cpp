@@ -1,9 +1,12 @@
 // Fuzz target: expressions. The first byte picks the part:
 //   0: the evaluator on a raw token stream (the rest of the input) in a script context,
 //      as a condition and as an assignment;
-//   1: the tokeniser on an expression text, then the evaluator on what it wrote;
+//   1: the tokeniser on an expression text (with and without the compiler's warnings, which
+//      must not change what it writes), then the evaluator on what it wrote;
 //   2: the run-time condition test on a condition text.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,9 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       evaluate_stream(rest, n, kExprAssign);
       break;
     case 1: {
-      std::vector<uint8_t> tokens;
-      std::vector<std::string> errors;
-      CompileExpression(text, tokens, &errors);
+      std::vector<uint8_t> tokens, plain;
+      std::vector<std::string> errors, warnings;
+      const size_t stop = CompileExpression(text, tokens, &errors, 60000, &warnings);
+      if (CompileExpression(text, plain, &errors) != stop || plain != tokens) {
+        std::fprintf(stderr, "the tokeniser wrote other tokens when asked for its warnings\n");
+        std::abort();
+      }
       evaluate_stream(tokens.data(), tokens.size(), kExprCondition);
       evaluate_stream(tokens.data(), tokens.size(), kExprAssign);
       break;

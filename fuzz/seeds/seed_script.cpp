@@ -76,6 +76,9 @@ std::vector<Seed> make_expression_seeds() {
       "V1=1+2*3",      "V2=V1/0",          "D5=$7FFFFFFF+1", "V10>=3 & V2<>4 | F12=1",
       "L99=Q20%7",     "S5=-32768-1",      "B12=[V1]",       "E999=1 && G99<=S999",
       "R3=2147483647*2", "V1=R999%0",
+      // what the tokeniser skips or adds without an operator, and assignments that store nothing
+      "V3=0x10",       "V1=1e5",           "V9=2>1",         "V5=3 4",
+      "(V1=1) && (V2=2) @GO X", "#COL=1 ;note \x82\xa0", "V1=1&V2=2",
   };
   int n = 0;
   for (const char* t : texts) {

@@ -12,10 +12,14 @@
 // more is cut at the last whole token. Variable numbers outside their family's range are
 // reported and left out; an expression that ends with an operator, or whose "(" is not closed
 // before the scan ends, is reported as it is tokenised. Messages (Shift-JIS) go to errors when given, and to
-// ReportScriptError otherwise. Returns the byte position in text where scanning stopped
-// (the first "@", "!" or ")", or the end of the text before any comment).
+// ReportScriptError otherwise. What is read otherwise than it is written goes to warnings when
+// given (nowhere otherwise), one message each: the characters the scan skips (anything but
+// blanks, "(" and what makes a token), and two operands with no operator between them, which
+// are added. Returns the byte position in text where scanning stopped (the first "@", "!" or
+// ")", or the end of the text before any comment).
 size_t CompileExpression(const std::string& text, std::vector<uint8_t>& out,
-                         std::vector<std::string>* errors = nullptr, size_t max_bytes = 60000);
+                         std::vector<std::string>* errors = nullptr, size_t max_bytes = 60000,
+                         std::vector<std::string>* warnings = nullptr);
 
 // Expression modes of EvaluateExpression.
 constexpr int kExprAssign = 0;

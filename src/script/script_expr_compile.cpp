@@ -1,4 +1,5 @@
 // The expression tokeniser, shared by the script compiler and the run-time condition test.
+#include <algorithm>
 #include <cstring>
 
 #include "script/script_expr.h"
@@ -68,10 +69,67 @@ void report(std::vector<std::string>* errors, const std::string& message) {
     ReportScriptError(2, message);
 }
 
+// The full-width blank, skipped like a blank.
+bool is_wide_blank(const std::string& text, size_t i) {
+  return i + 1 < text.size() && text[i] == '\x81' && text[i + 1] == '\x40';
+}
+
+// What an expression holds that the tokeniser reads differently from how it is written: the
+// runs of characters it skips (letters that name no variable, punctuation, double-byte
+// characters, a "$" without digits), and the first two operands written without an operator
+// between them, which the evaluator adds.
+struct ReadingNotes {
+  static constexpr size_t kNamedRuns = 5;
+  std::vector<std::string> skipped;  // the first distinct runs, in order (one more than are named)
+  size_t run_start = std::string::npos;
+  bool skipped_since_operand = false;
+  bool after_operand = false;  // the last thing read was an operand (brackets do not count)
+  size_t operand_start = 0, operand_end = 0;
+  std::string first_pair[2];  // the first two operands with no operator and nothing skipped between them
+
+  void skip(size_t at) {
+    if (run_start == std::string::npos) run_start = at;
+    skipped_since_operand = true;
+  }
+  void end_run(const std::string& text, size_t at) {
+    if (run_start == std::string::npos) return;
+    const std::string run = text.substr(run_start, at - run_start);
+    run_start = std::string::npos;
+    if (skipped.size() <= kNamedRuns && std::find(skipped.begin(), skipped.end(), run) == skipped.end())
+      skipped.push_back(run);
+  }
+  void operand(const std::string& text, size_t start, size_t end) {
+    end_run(text, start);
+    if (after_operand && !skipped_since_operand && first_pair[0].empty()) {
+      first_pair[0] = text.substr(operand_start, operand_end - operand_start);
+      first_pair[1] = text.substr(start, end - start);
+    }
+    after_operand = true;
+    skipped_since_operand = false;
+    operand_start = start;
+    operand_end = end;
+  }
+  void op(const std::string& text, size_t at) {
+    end_run(text, at);
+    after_operand = false;
+  }
+  void report_to(std::vector<std::string>& warnings, const std::string& scanned) const {
+    if (!skipped.empty()) {
+      std::string list;
+      for (size_t k = 0; k < skipped.size() && k < kNamedRuns; ++k) list += (k ? ", \"" : "\"") + skipped[k] + "\"";
+      if (skipped.size() > kNamedRuns) list += ", ...";
+      warnings.push_back("expression skips what it cannot read (" + list + "): " + scanned);
+    }
+    if (!first_pair[0].empty())
+      warnings.push_back("expression adds \"" + first_pair[0] + "\" and \"" + first_pair[1] +
+                         "\", written without an operator between them: " + scanned);
+  }
+};
+
 }  // namespace
 
 size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
-                         std::vector<std::string>* errors, size_t max_bytes) {
+                         std::vector<std::string>* errors, size_t max_bytes, std::vector<std::string>* warnings) {
   std::string text = sjis_upper(text_in);
   size_t cut = text.find(";;");
   size_t cut2 = text.find("//");
@@ -85,11 +143,14 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
   // What the text cannot mean: an operator with no operand after it, or a "(" never closed.
   bool operand_expected = false;
   int open_parens = 0;
+  ReadingNotes notes;
   while (i < n) {
     char c = text[i];
     unsigned char uc = static_cast<unsigned char>(c);
     if (c == '@' || c == '!' || c == ')') break;
     if (sjis_is_lead(uc)) {
+      if (is_wide_blank(text, i)) notes.end_run(text_in, i);
+      else notes.skip(i);
       i += 2;
       continue;
     }
@@ -100,15 +161,20 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
       if (j > i + 1) {
         put_number(w, value);
         operand_expected = false;
+        notes.operand(text_in, i, j);
+      } else {
+        notes.skip(i);
       }
       i = j;
       continue;
     }
     if (is_digit(c)) {
+      const size_t start = i;
       uint32_t value = 0;
       while (i < n && is_digit(text[i])) value = value * 10u + static_cast<uint32_t>(text[i++] - '0');
       put_number(w, value);
       operand_expected = false;
+      notes.operand(text_in, start, i);
       continue;
     }
     char next = i + 1 < n ? text[i + 1] : '\0';
@@ -141,7 +207,12 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
       default: break;
     }
     if (op != 0) {
-      if (op != TOK_BRACKET_OPEN && op != TOK_BRACKET_CLOSE) operand_expected = true;
+      if (op != TOK_BRACKET_OPEN && op != TOK_BRACKET_CLOSE) {
+        operand_expected = true;
+        notes.op(text_in, i);
+      } else {
+        notes.end_run(text_in, i);
+      }
       w.put({op});
       i += static_cast<size_t>(width);
       continue;
@@ -159,18 +230,23 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
         w.put({static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(index & 0xFF)});
       }
       operand_expected = false;
+      notes.operand(text_in, i, j);
       i = j;
       continue;
     }
     if (c == '(') ++open_parens;
+    if (c == ' ' || c == '\t' || c == '(') notes.end_run(text_in, i);
+    else notes.skip(i);
     ++i;  // blanks, "(" and anything that names nothing
   }
+  notes.end_run(text_in, i);
+  std::string scanned = text_in.substr(0, i < text_in.size() ? i : text_in.size());
+  while (!scanned.empty() && (scanned.back() == ' ' || scanned.back() == '\t')) scanned.pop_back();
   if (operand_expected || (open_parens > 0 && (i >= n || text[i] != ')'))) {
-    std::string scanned = text_in.substr(0, i < text_in.size() ? i : text_in.size());
-    while (!scanned.empty() && (scanned.back() == ' ' || scanned.back() == '\t')) scanned.pop_back();
     if (operand_expected) report(errors, "expression ends with an operator: " + scanned);
     else report(errors, "expression has \"(\" without \")\": " + scanned);
   }
+  if (warnings) notes.report_to(*warnings, scanned);
   out.push_back(TOK_END);
   return i;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "script/script_context.h"
@@ -329,7 +330,7 @@ TEST(ScriptCompiler, NumbersOutsideTheirOperandAreReported) {
       {"@IF V1=1 @SLEEP 40000", "operand 1 of SLEEP is 40000, outside -32768..32767 (@SLEEP ms)"},
       {"@FLAGSET V,1,2,-1", ""},
       {"@FLAGSET S,1,2,65535", ""},
-      {"@FLAGSET V,1,70000,1", "operand 3 of FLAGSET is 70000, outside 0..65535 (@FLAGSET E|F|V|S,first,last,value)"},
+      {"@FLAGSET V,1,70000,1", "operand 3 of FLAGSET is 70000, outside the V variables 0..9999 (@FLAGSET E|F|V|S,first,last,value)"},
       {"@FLAGSET V,1,2,65536", "operand 4 of FLAGSET is 65536, outside -32768..65535 (@FLAGSET E|F|V|S,first,last,value)"},
       {"@FLAGSET2 V,1,5,40000", "operand 4 of FLAGSET2 is 40000, outside -32768..32767 (@FLAGSET2 E|F|V|S,start,value[,value...])"},
       {"@READFLAG 1,0,2147483647", ""},
@@ -424,6 +425,23 @@ TEST(ScriptCompiler, NegativeTransitionsAndSlotsTheEngineDoesNotHoldAreReported)
       {"@SYNC 500,M,A,5", "operand 4 of SYNC is 5, outside 0..4 (@SYNC ms,T|B|S|M|F|W[,...])"},
       {"@SYNC 500,M,A,4", ""},
       {"@IF V1=1 @CHAR 40,X,0,0", "operand 1 of CHAR is 40, outside 0..39 (@CHAR slot,picture,x,y)"},
+      // A flag range names cells of its family: E0..E999, F0..F9999, V0..V9999, S0..S999.
+      {"@FLAGSET F,10,20000,1", "operand 3 of FLAGSET is 20000, outside the F flags 0..9999 (@FLAGSET E|F|V|S,first,last,value)"},
+      {"@FLAGSET F,10,9999,1", ""},
+      {"@FLAGSET E,0,1000,1", "operand 3 of FLAGSET is 1000, outside the E flags 0..999 (@FLAGSET E|F|V|S,first,last,value)"},
+      {"@FLAGSET E,0,999,0", ""},
+      {"@FLAGSET e,1000,999,1", "operand 2 of FLAGSET is 1000, outside the E flags 0..999 (@FLAGSET E|F|V|S,first,last,value)"},
+      {"@FLAGSET X,0,$3E8,1", "operand 3 of FLAGSET is $3E8, outside the E flags 0..999 (@FLAGSET E|F|V|S,first,last,value)"},
+      {"@FLAGSET S,0,1000,5", "operand 3 of FLAGSET is 1000, outside the S cells 0..999 (@FLAGSET E|F|V|S,first,last,value)"},
+      {"@FLAGSET S,999,999,5", ""},
+      {"@FLAGSET V,-1,5,1", "operand 2 of FLAGSET is -1, outside the V variables 0..9999 (@FLAGSET E|F|V|S,first,last,value)"},
+      {"@FLAGSET V,9999,9999,1", ""},
+      {"@FLAGSET2 F,9998,1,0,1",
+       "operand 2 of FLAGSET2 is 9998, whose 3 values run to 10000, outside the F flags 0..9999 (@FLAGSET2 E|F|V|S,start,value[,value...])"},
+      {"@FLAGSET2 F,9997,1,0,1", ""},
+      {"@FLAGSET2 S,1000,1", "operand 2 of FLAGSET2 is 1000, outside the S cells 0..999 (@FLAGSET2 E|F|V|S,start,value[,value...])"},
+      {"@FLAGSET2 E,999,1", ""},
+      {"@FLAGSET2 V,10000", "operand 2 of FLAGSET2 is 10000, outside the V variables 0..9999 (@FLAGSET2 E|F|V|S,start,value[,value...])"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.source);
@@ -437,6 +455,115 @@ TEST(ScriptCompiler, NegativeTransitionsAndSlotsTheEngineDoesNotHoldAreReported)
     EXPECT_EQ(out.errors[0].line, 1);
     EXPECT_EQ(out.errors[0].message, row.message);
   }
+}
+
+// What compiles as the engine reads it but most likely not as the author meant it is a warning on
+// its line: the file is the same as without the warning and nothing fails. Expressions are read
+// by the tokeniser's rules (no precedence, two operands without an operator add, what names
+// nothing is skipped, scanning ends at ")", "@" and "!"); the levels and modes that no command
+// gives a meaning are kept.
+TEST(ScriptCompiler, WhatIsBuiltButReadOtherwiseThanWrittenIsAWarning) {
+  const struct {
+    const char* source;
+    const char* warnings;  // one a line; empty: none
+  } rows[] = {
+      {"!V3=0x10", "expression skips what it cannot read (\"x\"): V3=0x10"},
+      {"!V1=1e5", "expression adds \"1\" and \"e5\", written without an operator between them: V1=1e5"},
+      {"!V9=2>1", "assignment stores nothing (\">\" after \"=\" makes it a comparison): V9=2>1"},
+      {"!V5=3 4", "expression adds \"3\" and \"4\", written without an operator between them: V5=3 4"},
+      {"!V1 2=3", "expression adds \"V1\" and \"2\", written without an operator between them: V1 2=3"},
+      {"!V1=$+1", "expression skips what it cannot read (\"$\"): V1=$+1"},
+      {"!V1=1 ; note", "expression skips what it cannot read (\";\", \"note\"): V1=1 ; note"},
+      {"!V1=２+1", "expression skips what it cannot read (\"２\"): V1=２+1"},
+      {"!V1=1+a+b+c+h+k+m+z+2", "expression skips what it cannot read (\"a\", \"b\", \"c\", \"h\", \"k\", ...): V1=1+a+b+c+h+k+m+z+2"},
+      {"!#COL=1",
+       "expression skips what it cannot read (\"#COL\"): #COL=1\n"
+       "assignment stores nothing (it does not begin with a variable): #COL=1"},
+      {"@IF #COL=1 @GO L", "expression skips what it cannot read (\"#COL\"): #COL=1"},
+      {"@IF V1=1 GO X", "expression skips what it cannot read (\"GO\", \"X\"): V1=1 GO X"},
+      {"@LOOP V1<3 V2", "expression adds \"3\" and \"V2\", written without an operator between them: V1<3V2"},
+      {"<(V1=1 x)item", "expression skips what it cannot read (\"x\"): V1=1 x"},
+      {"!V1<>2", "assignment stores nothing (it has no \"=\"): V1<>2"},
+      {"!V1", "assignment stores nothing (it has no \"=\"): V1"},
+      {"!5=1", "assignment stores nothing (it does not begin with a variable): 5=1"},
+      {"!V1=1&V2=2", "assignment stores nothing into its variable (\"&\" ends it): V1=1&V2=2"},
+      {"!V1=2<=1", "assignment stores nothing (\"<=\" after \"=\" makes it a comparison): V1=2<=1"},
+      {"@IF V1=1 !V9=2>1", "assignment stores nothing (\">\" after \"=\" makes it a comparison): V9=2>1"},
+      {"!V7=(3+4)*2", "expression ends at \")\" and does not read \"*2\": V7=(3+4)*2"},
+      {"!V1=1 !V2=2", "expression ends at \"!\" and does not read \"!V2=2\": V1=1 !V2=2"},
+      {"!V1=1 @SE X", "expression ends at \"@\" and does not read \"@SE X\": V1=1 @SE X"},
+      {"@IF (V1=1) && (V2=2) @GO L", "expression ends at \")\" and does not read \"&& (V2=2)\": (V1=1) && (V2=2)"},
+      {"@IF V1=1 !V2=3 @GO L", "expression ends at \"!\" and does not read \"!V2=3\": V1=1 !V2=3"},
+      {"@SAVECTRL 4",
+       "operand 1 of SAVECTRL is 4, not a save level (0 everything, 1 no saving, 2 no saving or loading, 3 neither "
+       "nor the menus); built as it is (@SAVECTRL level)"},
+      {"@SAVECTRL $FF",
+       "operand 1 of SAVECTRL is $FF, not a save level (0 everything, 1 no saving, 2 no saving or loading, 3 neither "
+       "nor the menus); built as it is (@SAVECTRL level)"},
+      {"@TITLEMODE 4",
+       "operand 1 of TITLEMODE is 4, not a title mode (0 starts play, 1 the title screen, 2 leaves play, 3 a closed "
+       "screen); built as it is (@TITLEMODE mode)"},
+      // What is read as it is written.
+      {"!V1 = V2 + 3", ""},
+      {"!v1=v2*$ff-Q10%7/B3", ""},
+      {"!V1=-1", ""},
+      {"!V1=2*[3+4]", ""},
+      {"!V1=(3+4)", ""},
+      {"!V1\t=\t1　+　2", ""},  // tabs and full-width blanks are blanks
+      {"!V1=1 ;; a comment", ""},
+      {"!V1=1 // a comment", ""},
+      {"@IF V1=1 @GO L", ""},
+      {"@IF (V1=1) @GO L", ""},
+      {"@IF ((V1=1)) !V2=3", ""},
+      {"@IF V1>=2 && V2<>3 || F12=1 @GO L", ""},
+      {"@IF V1=1 !V2=3", ""},
+      {"@IF V1=1", ""},
+      {"@LOOP V10<3", ""},
+      {"@LOOP (V10<3)", ""},
+      {"<(V1=1)item", ""},
+      {"<item", ""},
+      {"@SAVECTRL 3", ""},
+      {"@SAVECTRL 0", ""},
+      {"@TITLEMODE 3", ""},
+      {"@TITLEMODE 0", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    const std::string source = std::string("; line 0\n") + row.source + "\n:L\n";
+    auto out = compile(source);
+    EXPECT_TRUE(out.errors.empty()) << sjis_to_utf8(out.errors.empty() ? "" : out.errors[0].message);
+    std::string said;
+    for (const auto& w : out.warnings) {
+      said += (said.empty() ? "" : "\n") + sjis_to_utf8(w.message);
+      EXPECT_EQ(w.line, 1);
+      EXPECT_FALSE(w.fatal);
+    }
+    EXPECT_EQ(said, row.warnings);
+  }
+  // An operand the byte cannot hold is an error, and only that.
+  auto out = compile("@SAVECTRL 300\n");
+  EXPECT_EQ(out.errors.size(), 1u);
+  EXPECT_TRUE(out.warnings.empty());
+}
+
+// The demo game's scripts are read as they are written: none gives a warning.
+TEST(ScriptCompiler, TheDemoScriptsGiveNoWarning) {
+  const std::string dir = std::string(VARO_SOURCE_DIR) + "/demo/scripts/";
+  std::string defs;
+  ASSERT_TRUE(testsupport::read_file(dir + "_DEF.s", defs));
+  int compiled = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name == "_DEF.s" || e.path().extension() != ".s") continue;
+    SCOPED_TRACE(name);
+    std::string text;
+    ASSERT_TRUE(testsupport::read_file(e.path().string(), text));
+    auto out = compile(text, {}, defs);
+    EXPECT_TRUE(out.errors.empty());
+    for (const auto& w : out.warnings) ADD_FAILURE() << name << ":" << w.line + 1 << ": " << sjis_to_utf8(w.message);
+    ++compiled;
+  }
+  EXPECT_GE(compiled, 30);
 }
 
 // A command whose keyword needs a blank, written without one or without its operands, is named
@@ -922,7 +1049,9 @@ TEST(ScriptCompileTool, ReportsFileAndLineOfTextItCannotCompileAndFails) {
 // archive: the tool names each line and fails.
 TEST(ScriptCompileTool, BuildRefusesNegativeTransitionsAndSlotsTheEngineDoesNotHold) {
   std::string dir = scriptfix::temp_dir("sct");
-  ASSERT_TRUE(testsupport::write_file(dir + "/s.S", "@BG BG01,1\n@BG BG01,-1\n@TRANS_SPR 255,1\n@OBJ 9999,1,2\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/s.S",
+                                      "@BG BG01,1\n@BG BG01,-1\n@TRANS_SPR 255,1\n@OBJ 9999,1,2\n"
+                                      "@FLAGSET F,10,20000,1\n@FLAGSET E,0,1000,1\n@FLAGSET F,10,9999,1\n"));
   std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
   EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' build -o vr_scr.vro s.S"), 1);
   std::string err;
@@ -931,9 +1060,54 @@ TEST(ScriptCompileTool, BuildRefusesNegativeTransitionsAndSlotsTheEngineDoesNotH
             "s.S:2: operand 2 of BG is -1, below 0 (@BG picture[,transition])\n"
             "s.S:3: operand 1 of TRANS_SPR is 255, outside 0..39 (@TRANS_SPR slot,alpha)\n"
             "s.S:4: operand 1 of OBJ is 9999, outside 0..31 (@OBJ object,variable,variable[,variable...])\n"
+            "s.S:5: operand 3 of FLAGSET is 20000, outside the F flags 0..9999 (@FLAGSET E|F|V|S,first,last,value)\n"
+            "s.S:6: operand 3 of FLAGSET is 1000, outside the E flags 0..999 (@FLAGSET E|F|V|S,first,last,value)\n"
             "vr_scr.vro: not written\n");
   struct stat st;
   EXPECT_NE(stat((dir + "/vr_scr.vro").c_str(), &st), 0);
+}
+
+// A warning names its line and fails nothing: every command writes what it writes without one.
+// Errors and warnings of a file are said in line order.
+TEST(ScriptCompileTool, WarningsNameTheirLineAndTheBuildGoesOn) {
+  const std::string source = "@TITLEMODE 4\n@SAVECTRL 4\n!V3=0x10\n@SAVECTRL 1\n";
+  const std::string said =
+      "s.S:1: warning: operand 1 of TITLEMODE is 4, not a title mode (0 starts play, 1 the title screen, 2 leaves "
+      "play, 3 a closed screen); built as it is (@TITLEMODE mode)\n"
+      "s.S:2: warning: operand 1 of SAVECTRL is 4, not a save level (0 everything, 1 no saving, 2 no saving or "
+      "loading, 3 neither nor the menus); built as it is (@SAVECTRL level)\n"
+      "s.S:3: warning: expression skips what it cannot read (\"x\"): V3=0x10\n";
+  const struct {
+    const char* args;
+    std::string source;
+    int status;
+    std::string err;
+    const char* written;  // the file the command writes when it succeeds
+  } rows[] = {
+      {"compile s.S", source, 0, said, "s.CMP"},
+      {"build -o a.vro s.S", source, 0, said, "a.vro"},
+      {"build --changed -o a.vro s.S", source, 0, said, "a.vro"},
+      {"build -o a.vro s.S", "@BG BG01,-1\n" + source, 1,
+       "s.S:1: operand 2 of BG is -1, below 0 (@BG picture[,transition])\n"
+       "s.S:2: warning: operand 1 of TITLEMODE is 4, not a title mode (0 starts play, 1 the title screen, 2 leaves "
+       "play, 3 a closed screen); built as it is (@TITLEMODE mode)\n"
+       "s.S:3: warning: operand 1 of SAVECTRL is 4, not a save level (0 everything, 1 no saving, 2 no saving or "
+       "loading, 3 neither nor the menus); built as it is (@SAVECTRL level)\n"
+       "s.S:4: warning: expression skips what it cannot read (\"x\"): V3=0x10\n"
+       "a.vro: not written\n",
+       "a.vro"},
+  };
+  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    std::string dir = scriptfix::temp_dir("warn");
+    ASSERT_TRUE(testsupport::write_file(dir + "/s.S", row.source));
+    EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' " + row.args), row.status);
+    std::string err, out;
+    ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
+    EXPECT_EQ(err, row.err);
+    EXPECT_EQ(testsupport::read_file(dir + "/" + row.written, out), row.status == 0);
+  }
 }
 
 TEST(ScriptCompileTool, BuildWritesTheScriptArchiveWithTagsFromTheBase) {

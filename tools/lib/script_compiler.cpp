@@ -278,6 +278,48 @@ int64_t field_value(const std::string& text, bool& hex) {
   return negative ? -v : v;
 }
 
+// The text that an expression's scan stopped before ("@", "!" or ")") and that nothing else
+// reads: from stop up to end (where a command or an assignment on the same line begins), without
+// blanks, comments and the ")" that closes a condition. Empty when there is none.
+std::string unread_after_stop(const std::string& text, size_t stop, size_t end) {
+  if (stop >= text.size() || end <= stop) return std::string();
+  std::string rest = cut_comment(text.substr(stop, end == std::string::npos ? std::string::npos : end - stop), 0);
+  size_t i = 0;
+  while (i < rest.size() && (rest[i] == ')' || is_blank(rest[i]))) ++i;
+  return trim_both(rest.substr(i));
+}
+
+// Why the tokens of an assignment store nothing into the variable they begin with, as the
+// evaluator runs them (only the first operand names the target, the last comparison code must be
+// the "=" of the assignment, and "&" or "|" start a new comparison); empty when they do store.
+std::string why_nothing_is_stored(const std::vector<uint8_t>& tokens) {
+  bool any_operand = false, target = false, assigns = false;
+  uint8_t code = 0;   // the last comparison token (TOK_EQ: the assignment), 0 after "&" or "|"
+  uint8_t joint = 0;  // the last "&" or "|"
+  for (size_t i = 0; i < tokens.size() && tokens[i] != TOK_END; ++i) {
+    const uint8_t t = tokens[i];
+    if (t <= TOK_VAR_MAX || t == TOK_NUM8 || t == TOK_NUM16 || t == TOK_NUM32) {
+      if (!any_operand) target = t <= TOK_VAR_MAX;
+      any_operand = true;
+      i += t <= TOK_VAR_MAX ? 1 : t == TOK_NUM8 ? 1 : t == TOK_NUM16 ? 2 : 4;
+    } else if (t == TOK_EQ) {
+      assigns = true;
+      code = t;
+    } else if (t > TOK_EQ && t <= TOK_LE) {
+      code = t;
+    } else if (t == TOK_AND || t == TOK_OR) {
+      joint = t;
+      code = 0;
+    }
+  }
+  static const char* const kComparison[] = {"<>", ">", ">=", "<", "<="};
+  if (!assigns) return " (it has no \"=\")";
+  if (!target) return " (it does not begin with a variable)";
+  if (joint) return std::string(" into its variable (\"") + (joint == TOK_AND ? "&" : "|") + "\" ends it)";
+  if (code != TOK_EQ) return std::string(" (\"") + kComparison[code - TOK_NE] + "\" after \"=\" makes it a comparison)";
+  return std::string();
+}
+
 struct Fixup {
   int line;
   size_t pos;
@@ -293,6 +335,7 @@ class FileCompiler {
  private:
   // ---- output ----
   void error(const std::string& message, bool fatal = false) { out_.errors.push_back({line_, message, fatal}); }
+  void warn(const std::string& message) { out_.warnings.push_back({line_, message, false}); }
   void put8(uint8_t v) {
     if (code_.size() >= static_cast<size_t>(kScriptCodeCapacity)) {
       if (!overflow_) error(kMsgCodeTooLong, true);
@@ -337,7 +380,13 @@ class FileCompiler {
   }
 
   void emit_string(const std::string& text, bool keep_case);
-  void emit_expression(const std::string& text);
+  // Writes the tokens of an expression (an assignment of a "!" line when assignment is set) and
+  // says what in it is not read as written. The text after where its scan stopped is said to be
+  // unread unless more_follows (an IF's command or assignment, said by warn_unread). Returns
+  // where the scan stopped.
+  size_t emit_expression(const std::string& text, bool assignment, bool more_follows = false);
+  // Says what of text from stop up to end no expression or command reads.
+  void warn_unread(const std::string& text, size_t stop, size_t end);
   void emit_always_true() {
     for (uint8_t b : std::initializer_list<uint8_t>{0, 0, TOK_EQ, 0, 0, TOK_END}) put8(b);
   }
@@ -352,7 +401,13 @@ class FileCompiler {
   uint8_t transition(const std::string& field, int n);
   // Reports operand n (0-based) of the command being compiled, written as field, as "is FIELD"
   // followed by what (", outside 0..39"), with the command's operands.
-  void operand_error(int n, const std::string& field, const std::string& what);
+  void operand_error(int n, const std::string& field, const std::string& what) {
+    error(operand_message(n, field, what));
+  }
+  std::string operand_message(int n, const std::string& field, const std::string& what) const;
+  // A level or mode that only some numbers of the operand's byte have a meaning for: the others
+  // are built as they are, with a warning that lists the meanings.
+  void warn_meaningless(int n, const std::string& field, int64_t last_meaningful, const char* what, const char* meanings);
 
   // ---- lines ----
   void compile_data_line(const std::string& raw);
@@ -418,12 +473,29 @@ void FileCompiler::emit_string(const std::string& text, bool keep_case) {
   put16(static_cast<int32_t>(strings_.size() - 1));
 }
 
-void FileCompiler::emit_expression(const std::string& text) {
+void FileCompiler::warn_unread(const std::string& text, size_t stop, size_t end) {
+  const std::string unread = unread_after_stop(text, stop, end);
+  if (unread.empty()) return;
+  warn("expression ends at \"" + text.substr(stop, 1) + "\" and does not read \"" + unread + "\": " +
+       trim_both(text.substr(0, end < text.size() ? end : text.size())));
+}
+
+size_t FileCompiler::emit_expression(const std::string& text, bool assignment, bool more_follows) {
   std::vector<uint8_t> tokens;
-  std::vector<std::string> messages;
-  CompileExpression(text, tokens, &messages, 4096);
+  std::vector<std::string> messages, warnings;
+  const size_t stop = CompileExpression(text, tokens, &messages, 4096, &warnings);
   for (const auto& m : messages) error(m);
+  for (const auto& m : warnings) warn(m);
   for (uint8_t b : tokens) put8(b);
+  if (!more_follows) warn_unread(text, stop, std::string::npos);
+  if (assignment) {
+    const std::string why = why_nothing_is_stored(tokens);
+    if (!why.empty()) {
+      std::string shown = text.substr(0, stop < text.size() ? stop : text.size());
+      warn("assignment stores nothing" + why + ": " + trim_both(shown));
+    }
+  }
+  return stop;
 }
 
 int FileCompiler::parse_variable_ref(const std::string& text_in) {
@@ -462,11 +534,20 @@ int FileCompiler::parse_variable_ref(const std::string& text_in) {
   return base + n;
 }
 
-void FileCompiler::operand_error(int n, const std::string& field, const std::string& what) {
+std::string FileCompiler::operand_message(int n, const std::string& field, const std::string& what) const {
   std::string name = keyword_;
   while (!name.empty() && name.back() == ' ') name.pop_back();
-  error("operand " + std::to_string(n + 1) + " of " + name + " is " + trim_both(field) + what + " (" +
-        usage_of(keyword_) + ")");
+  return "operand " + std::to_string(n + 1) + " of " + name + " is " + trim_both(field) + what + " (" +
+         usage_of(keyword_) + ")";
+}
+
+void FileCompiler::warn_meaningless(int n, const std::string& field, int64_t last_meaningful, const char* what,
+                                    const char* meanings) {
+  bool hex = false;
+  const int64_t v = field_value(field, hex);
+  // A number the byte cannot hold is an error of its own.
+  if (v > last_meaningful && v <= 255)
+    warn(operand_message(n, field, std::string(", not ") + what + " (" + meanings + "); built as it is"));
 }
 
 int32_t FileCompiler::number(const std::string& field, int n, int64_t lo, int64_t hi, int64_t hex_hi) {
@@ -636,7 +717,7 @@ void FileCompiler::compile_script_line(const std::string& raw) {
   switch (first) {
     case '!':
       begin_record(OP_EXPRESSION);
-      emit_expression(rest);
+      emit_expression(rest, true);
       end_record();
       return;
     case '#': {
@@ -743,7 +824,10 @@ void FileCompiler::compile_item(const std::string& rest) {
     std::string cond = close == std::string::npos ? rest.substr(1) : rest.substr(1, close - 1);
     std::string text = close == std::string::npos ? std::string() : rest.substr(close + 1);
     emit_string(text, true);
-    emit_expression(cond);
+    const size_t said = out_.warnings.size();
+    emit_expression(cond, false);
+    // The error says why the item's text is read as its condition; what it skips there is no news.
+    if (close == std::string::npos) out_.warnings.resize(said);
   } else {
     emit_string(rest, true);
     emit_always_true();
@@ -974,25 +1058,21 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
     case OP_IF: {
       // The condition runs up to "@", "!" or ")"; a command after "@" or an expression after "!"
       // becomes a second record on the same line.
-      std::string raw_args = body.substr(klen < body.size() ? klen : body.size());
-      std::vector<uint8_t> tokens;
-      std::vector<std::string> messages;
-      size_t stop = CompileExpression(raw_args, tokens, &messages, 4096);
-      for (const auto& m : messages) error(m);
-      for (uint8_t b : tokens) put8(b);
+      const std::string raw_args = body.substr(klen < body.size() ? klen : body.size());
+      const size_t stop = emit_expression(raw_args, false, true);
       end_record();
       block_kind_[depth_] = BLOCK_IF;
-      std::string tail = stop < raw_args.size() ? raw_args.substr(stop) : std::string();
-      size_t at = find_char(tail, "@");
+      const std::string tail = stop < raw_args.size() ? raw_args.substr(stop) : std::string();
+      const size_t at = find_char(tail, "@");
+      const size_t bang = at == std::string::npos ? find_char(tail, "!") : std::string::npos;
+      const size_t next = at != std::string::npos ? at : bang;
+      warn_unread(raw_args, stop, next == std::string::npos ? next : stop + next);
       if (at != std::string::npos) {
         compile_command(tail.substr(at));
-      } else {
-        size_t bang = find_char(tail, "!");
-        if (bang != std::string::npos) {
-          begin_record(OP_EXPRESSION);
-          emit_expression(tail.substr(bang + 1));
-          end_record();
-        }
+      } else if (bang != std::string::npos) {
+        begin_record(OP_EXPRESSION);
+        emit_expression(tail.substr(bang + 1), true);
+        end_record();
       }
       return;
     }
@@ -1005,7 +1085,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       if (args.empty())
         emit_always_true();
       else
-        emit_expression(args);
+        emit_expression(args, false);
       break;
     case OP_SHAKE:
       put8(u8(0));
@@ -1043,6 +1123,13 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
     case OP_TW_MODE:
     case OP_TITLEMODE:
       put8(u8(0));
+      // The engine keeps any save level or title mode, but gives only these a meaning.
+      if (kw.opcode == OP_SAVECTRL)
+        warn_meaningless(0, f(0), 3, "a save level",
+                         "0 everything, 1 no saving, 2 no saving or loading, 3 neither nor the menus");
+      else if (kw.opcode == OP_TITLEMODE)
+        warn_meaningless(0, f(0), 3, "a title mode",
+                         "0 starts play, 1 the title screen, 2 leaves play, 3 a closed screen");
       break;
     case OP_MAINTENANCE:
     case OP_MAKE_MASK:
@@ -1216,13 +1303,29 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       char letter = f0.empty() ? '\0' : f0[0];
       uint8_t kind = letter == 'F' ? 1 : letter == 'V' ? 2 : letter == 'S' ? 3 : 0;
       put8(kind);
+      // The cells of the family the engine sets: an index outside it would be dropped at run time.
+      static const struct {
+        const char* name;
+        int count;
+      } kFamily[] = {{"E flags", kFlagECount}, {"F flags", kFlagFCount}, {"V variables", kVarVCount},
+                     {"S cells", kSysVarCount}};
+      const auto& family = kFamily[kind];
+      const std::string cells = std::string(" the ") + family.name + " 0.." + std::to_string(family.count - 1);
+      auto index = [&](int n) {
+        const std::string fld = f(n);
+        bool hex = false;
+        const int64_t v = field_value(fld, hex);
+        if (v < 0 || v >= family.count) operand_error(n, fld, ", outside" + cells);
+        return ParseInt(fld);
+      };
       if (kw.opcode == OP_FLAGSET) {
-        put16(u16(1));
-        put16(u16(2));
+        put16(index(1));
+        put16(index(2));
         // The value is a V cell's 16 bits or an S cell's unsigned number.
         put16(number(f(3), 3, -32768, 0xFFFF, 0xFFFF));
         break;
       }
+      const int32_t start = index(1);
       std::vector<int32_t> values;
       for (int i = 2;; ++i) {
         std::string fld = GetParamOrEol(args, i);
@@ -1235,7 +1338,12 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       }
       put8(static_cast<uint8_t>(values.size()));
       put8(0);
-      put16(u16(1));
+      if (start >= 0 && start < family.count && !values.empty() &&
+          start + static_cast<int64_t>(values.size()) > family.count)
+        operand_error(1, f(1),
+                      ", whose " + std::to_string(values.size()) + " values run to " +
+                          std::to_string(start + static_cast<int64_t>(values.size()) - 1) + ", outside" + cells);
+      put16(start);
       for (int32_t v : values) put16(v);
       break;
     }

@@ -27,6 +27,10 @@ struct CompileOutput {
   std::string image;     // the whole compiled file
   int line_count = 0;    // lines of the source file
   std::vector<CompileError> errors;
+  // What compiles as the engine reads it but most likely not as the author meant it (an
+  // expression with characters it skips, an assignment that stores nothing, a level no command
+  // gives a meaning): never fatal, and no reason to fail a build.
+  std::vector<CompileError> warnings;
   bool failed() const {
     for (const auto& e : errors)
       if (e.fatal) return true;

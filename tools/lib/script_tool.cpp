@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -37,19 +38,26 @@ bool mtime_of(const std::string& path, struct timespec& out) {
   return true;
 }
 
-void print_errors(const std::string& file, const std::vector<CompileError>& errors) {
-  for (const auto& e : errors)
-    std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), e.line + 1, sjis_to_utf8(e.message).c_str());
+// The compiler's warnings as notes of the file.
+void add_warnings(const std::vector<CompileError>& warnings, std::vector<FileNote>* notes) {
+  if (notes)
+    for (const auto& w : warnings) notes->push_back({w.line, sjis_to_utf8(w.message), true});
 }
 
-// Prints the notes of a file; true when one of them is not a warning.
-bool print_notes(const std::string& file, const std::vector<FileNote>& notes) {
-  bool failed = false;
-  for (const auto& n : notes) {
+// Prints the compiler's errors and the notes of a file in line order, what concerns the whole
+// file first; true when one of the notes is not a warning.
+bool print_notes(const std::string& file, const std::vector<FileNote>& notes,
+                 const std::vector<CompileError>& errors = {}) {
+  std::vector<FileNote> all;
+  for (const auto& e : errors) all.push_back({e.line, sjis_to_utf8(e.message), false});
+  all.insert(all.end(), notes.begin(), notes.end());
+  std::stable_sort(all.begin(), all.end(), [](const FileNote& a, const FileNote& b) { return a.line < b.line; });
+  for (const auto& n : all) {
     const std::string where = n.line >= 0 ? file + ":" + std::to_string(n.line + 1) : file;
     std::fprintf(stderr, "%s: %s%s\n", where.c_str(), n.warning ? "warning: " : "", n.text.c_str());
-    failed = failed || !n.warning;
   }
+  bool failed = false;
+  for (const auto& n : notes) failed = failed || !n.warning;
   return failed;
 }
 
@@ -280,8 +288,7 @@ bool build_changed(ScriptCompiler& compiler, const std::string& src, bool utf8, 
   std::vector<CompileError> errors;
   std::vector<FileNote> notes;
   const int written = CompileScriptFile(compiler, src, out, same_inputs ? 1 : 2, utf8, &errors, &notes);
-  print_errors(src, errors);
-  const bool failed = print_notes(src, notes) || !errors.empty();
+  const bool failed = print_notes(src, notes, errors) || !errors.empty();
   if (written == 0 && !errors.empty()) std::remove(out.c_str());
   if (failed) {
     std::remove(stamp.c_str());
@@ -349,6 +356,7 @@ int CompileScriptFile(ScriptCompiler& compiler, const std::string& source_path, 
   if (!check_first_line(source_path, source, notes)) return 1;
   CompileOutput result = compiler.CompileScriptSource(source);
   if (errors) errors->insert(errors->end(), result.errors.begin(), result.errors.end());
+  add_warnings(result.warnings, notes);
   if (result.failed()) return 1;
   std::string error;
   if (!write_output_file(out_path, result.image, error)) {
@@ -371,8 +379,7 @@ int RunCompileCommand(int argc, char** argv) {
     std::vector<CompileError> errors;
     std::vector<FileNote> notes;
     int r = CompileScriptFile(compiler, src, out, 2, o.utf8, &errors, &notes);
-    print_errors(src, errors);
-    const bool unread = print_notes(src, notes);
+    const bool unread = print_notes(src, notes, errors);
     if (r != 0 || !errors.empty()) status = 1;
     if (r != 0 && !unread) std::fprintf(stderr, "%s: not written\n", src.c_str());
   }
@@ -407,14 +414,15 @@ int RunBuildCommand(int argc, char** argv) {
     std::string source;
     std::vector<FileNote> notes;
     const bool read = ReadScriptSourceFile(src, o.utf8, source, &notes) && check_first_line(src, source, &notes);
-    print_notes(src, notes);
     if (!read) {
+      print_notes(src, notes);
       status = 1;
       corrupt = true;
       continue;
     }
     CompileOutput result = compiler.CompileScriptSource(source);
-    print_errors(src, result.errors);
+    add_warnings(result.warnings, &notes);
+    print_notes(src, notes, result.errors);
     if (!result.errors.empty()) {
       // No archive while any source has errors.
       status = 1;

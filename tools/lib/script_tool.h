@@ -26,8 +26,8 @@ void DropUtf8ByteOrderMark(std::string& text);
 // Compiles one source file to out_path. mode 1 skips when out_path exists and is not older than
 // the source; mode 2 always compiles. utf8: the source is UTF-8 and is converted first.
 // Returns 0 written, 1 not written (skipped, unreadable, or an error that would corrupt the
-// file). Compiler messages are added to errors; why the source could not be read, and the
-// warnings of reading it, to notes.
+// file). The compiler's errors are added to errors; why the source could not be read, the
+// warnings of reading it and the compiler's warnings (UTF-8), to notes.
 int CompileScriptFile(ScriptCompiler& compiler, const std::string& source_path, const std::string& out_path,
                       int mode, bool utf8, std::vector<CompileError>* errors, std::vector<FileNote>* notes = nullptr);
 
