@@ -86,10 +86,16 @@ struct ReadingNotes {
   bool after_operand = false;  // the last thing read was an operand (brackets do not count)
   size_t operand_start = 0, operand_end = 0;
   std::string first_pair[2];  // the first two operands with no operator and nothing skipped between them
+  // The arithmetic operator read last, while no operand or bracket came after it: the next one
+  // replaces it (the evaluator keeps one pending operator).
+  size_t arithmetic_at = std::string::npos;
+  bool skipped_since_arithmetic = false;  // then the skip is said instead
+  std::string replaced[2];  // the first arithmetic operator replaced by the next, and that one
 
   void skip(size_t at) {
     if (run_start == std::string::npos) run_start = at;
     skipped_since_operand = true;
+    skipped_since_arithmetic = true;
   }
   void end_run(const std::string& text, size_t at) {
     if (run_start == std::string::npos) return;
@@ -108,10 +114,22 @@ struct ReadingNotes {
     skipped_since_operand = false;
     operand_start = start;
     operand_end = end;
+    arithmetic_at = std::string::npos;
   }
-  void op(const std::string& text, size_t at) {
+  void op(const std::string& text, size_t at, bool arithmetic) {
     end_run(text, at);
     after_operand = false;
+    if (arithmetic && arithmetic_at != std::string::npos && !skipped_since_arithmetic && replaced[0].empty()) {
+      replaced[0] = text.substr(arithmetic_at, 1);
+      replaced[1] = text.substr(at, 1);
+    }
+    arithmetic_at = arithmetic ? at : std::string::npos;
+    skipped_since_arithmetic = false;
+  }
+  // "[" and "]" leave no operator pending.
+  void bracket(const std::string& text, size_t at) {
+    end_run(text, at);
+    arithmetic_at = std::string::npos;
   }
   void report_to(std::vector<std::string>& warnings, const std::string& scanned) const {
     if (!skipped.empty()) {
@@ -123,6 +141,9 @@ struct ReadingNotes {
     if (!first_pair[0].empty())
       warnings.push_back("expression adds \"" + first_pair[0] + "\" and \"" + first_pair[1] +
                          "\", written without an operator between them: " + scanned);
+    if (!replaced[0].empty())
+      warnings.push_back("expression reads \"" + replaced[0] + replaced[1] + "\" as \"" + replaced[1] +
+                         "\" (an operator right after another replaces it): " + scanned);
   }
 };
 
@@ -209,9 +230,9 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
     if (op != 0) {
       if (op != TOK_BRACKET_OPEN && op != TOK_BRACKET_CLOSE) {
         operand_expected = true;
-        notes.op(text_in, i);
+        notes.op(text_in, i, op >= TOK_ADD && op <= TOK_MOD);
       } else {
-        notes.end_run(text_in, i);
+        notes.bracket(text_in, i);
       }
       w.put({op});
       i += static_cast<size_t>(width);

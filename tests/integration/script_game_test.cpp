@@ -82,13 +82,14 @@ TEST(ScriptGame, AMissingLabelIsReportedAsTheLabel) {
 
 // Expressions run as the tokeniser reads them, and the build says where that is not as written:
 // "0x10" is 0 and 10 with the "x" skipped, "1e5" is 1 plus the flag E5, a comparison after "="
-// stores nothing, and two numbers without an operator are added. The build still succeeds.
+// stores nothing, two numbers without an operator are added, and an operator right after another
+// replaces it ("10*-1" is 10 - 1). The build still succeeds.
 TEST(ScriptGame, ExpressionsRunAsTheTokeniserReadsThemAndTheBuildSaysWhere) {
   std::string dir = scriptfix::temp_dir("sgame");
   std::string bytes, error;
   ASSERT_TRUE(vtool::BuildConfigFile("GameName = sgame\nWindowTitle = sgame", bytes, error)) << error;
   ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
-  ASSERT_TRUE(testsupport::write_file(dir + "/_start.S", "!E5=1\n!V9=5\n!V3=0x10\n!V1=1e5\n!V9=2>1\n!V5=3 4\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/_start.S", "!E5=1\n!V9=5\n!V3=0x10\n!V1=1e5\n!V9=2>1\n!V5=3 4\n!V2=10\n!V4=V2*-1\n"));
   ASSERT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S"), 0);
   std::string err;
   ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
@@ -96,10 +97,11 @@ TEST(ScriptGame, ExpressionsRunAsTheTokeniserReadsThemAndTheBuildSaysWhere) {
             "_start.S:3: warning: expression skips what it cannot read (\"x\"): V3=0x10\n"
             "_start.S:4: warning: expression adds \"1\" and \"e5\", written without an operator between them: V1=1e5\n"
             "_start.S:5: warning: assignment stores nothing (\">\" after \"=\" makes it a comparison): V9=2>1\n"
-            "_start.S:6: warning: expression adds \"3\" and \"4\", written without an operator between them: V5=3 4\n");
+            "_start.S:6: warning: expression adds \"3\" and \"4\", written without an operator between them: V5=3 4\n"
+            "_start.S:8: warning: expression reads \"*-\" as \"-\" (an operator right after another replaces it): V4=V2*-1\n");
   ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 20 --dump-vars vars.txt"), 0);
   std::string vars;
   ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
-  for (const char* line : {"V3 10\n", "V1 2\n", "V9 5\n", "V5 7\n", "E5 1\n"})
+  for (const char* line : {"V3 10\n", "V1 2\n", "V9 5\n", "V5 7\n", "E5 1\n", "V4 9\n"})
     EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
 }

@@ -489,6 +489,8 @@ TEST(ScriptCompiler, WhatIsBuiltButReadOtherwiseThanWrittenIsAWarning) {
       {"!V1=1&V2=2", "assignment stores nothing into its variable (\"&\" ends it): V1=1&V2=2"},
       {"!V1=2<=1", "assignment stores nothing (\"<=\" after \"=\" makes it a comparison): V1=2<=1"},
       {"@IF V1=1 !V9=2>1", "assignment stores nothing (\">\" after \"=\" makes it a comparison): V9=2>1"},
+      {"!V4=V2*-1", "expression reads \"*-\" as \"-\" (an operator right after another replaces it): V4=V2*-1"},
+      {"@IF V1/+2=3 @GO L", "expression reads \"/+\" as \"+\" (an operator right after another replaces it): V1/+2=3"},
       {"!V7=(3+4)*2", "expression ends at \")\" and does not read \"*2\": V7=(3+4)*2"},
       {"!V1=1 !V2=2", "expression ends at \"!\" and does not read \"!V2=2\": V1=1 !V2=2"},
       {"!V1=1 @SE X", "expression ends at \"@\" and does not read \"@SE X\": V1=1 @SE X"},
@@ -507,6 +509,9 @@ TEST(ScriptCompiler, WhatIsBuiltButReadOtherwiseThanWrittenIsAWarning) {
       {"!V1 = V2 + 3", ""},
       {"!v1=v2*$ff-Q10%7/B3", ""},
       {"!V1=-1", ""},
+      {"!V1=V2-1", ""},
+      {"@IF V1>-1 @GO L", ""},
+      {"@IF V1=-1 && V2<>-2 @GO L", ""},
       {"!V1=2*[3+4]", ""},
       {"!V1=(3+4)", ""},
       {"!V1\t=\t1　+　2", ""},  // tabs and full-width blanks are blanks
