@@ -62,7 +62,9 @@ uint32_t pixel(const DecodedImage& img, int x, int y) {
   return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
 }
 
-std::string make_game() {
+// The small game's folder with its pictures, _bgset ("#COMBO": BASE with PART at 10, 20) and the
+// script _start.
+std::string make_game_with(const std::string& start) {
   const std::string dir = testsupport::make_temp_dir("picgame");
   std::string bytes, error;
   EXPECT_TRUE(vtool::BuildConfigFile("GameName = picgame\nWindowTitle = picgame\nScreenWidth = 160\nScreenHeight = 120\n",
@@ -85,6 +87,13 @@ std::string make_game() {
   layout.kind_digit = '1';
   EXPECT_TRUE(vtool::BuildEngineArchive(members, layout, bytes, error)) << error;
   testsupport::write_file(dir + "/vr_gra.vro", bytes);
+  testsupport::write_file(dir + "/_start.S", start);
+  testsupport::write_file(dir + "/_bgset.S", "#BGSET (line 0 of the string table is not read)\n#COMBO\nBASE\nPART,10,20\n");
+  EXPECT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S _bgset.S"), 0);
+  return dir;
+}
+
+std::string make_game() {
   // Scripts: each stage holds for ten frames (a background shows after one frame: transition 4).
   const char* stages[] = {"@BG arcpng,4",
                           "@BG dirpng,4",
@@ -101,10 +110,7 @@ std::string make_game() {
              std::to_string(v) + "+1\n@VSYNC\n}\n";
     ++v;
   }
-  testsupport::write_file(dir + "/_start.S", start);
-  testsupport::write_file(dir + "/_bgset.S", "#BGSET (line 0 of the string table is not read)\n#COMBO\nBASE\nPART,10,20\n");
-  EXPECT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S _bgset.S"), 0);
-  return dir;
+  return make_game_with(start);
 }
 
 }  // namespace
@@ -137,4 +143,20 @@ TEST(PictureFrames, EverySourceFormAndZoomAtTheRightPixels) {
   ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 95 --display 160x120 --hash"), 0);
   ASSERT_TRUE(testsupport::read_file(dir + "/.out", second));
   EXPECT_EQ(first, second);
+}
+
+// A composite shown again after the picture cache was emptied (here by @TITLE, which names the
+// save comment) keeps its layer parts in the zoomed picture: the background-part cache still holds
+// the part by name, and its picture is taken through the picture cache again.
+TEST(PictureFrames, AZoomedCompositeKeepsItsPartsAfterThePictureCacheWasEmptied) {
+  const std::string dir = make_game_with(
+      "@BG #combo,4\n@SLEEP 100\n@TITLE x\n@BGZOOM 1000,0,80,60\n@BG #combo,4\n@LOOP V10<10\n{\n!V10=V10+1\n@VSYNC\n}\n");
+  ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 30 --display 160x120 --shot 25:zoomed.png"), 0);
+  std::string png;
+  DecodedImage shot;
+  ASSERT_TRUE(testsupport::read_file(dir + "/zoomed.png", png));
+  ASSERT_TRUE(decode_png(png.data(), png.size(), &shot));
+  // The part is blended into the zoomed picture: 255 x 255 / 256 of its red.
+  EXPECT_EQ(pixel(shot, 14, 24), 0xFE0000u) << "the part of the zoomed composite";
+  EXPECT_EQ(pixel(shot, 40, 40), 0x000000u) << "its base";
 }
