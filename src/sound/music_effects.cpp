@@ -64,17 +64,17 @@ void PlayBGM(int n) {
   set_sound_time_stretch_rate(1.0f);
   char path[48];
   std::snprintf(path, sizeof path, "vr_ogm\\BGM%02d.OGG", n);
-  // The file is looked up before it is decoded: one that is missing and one that is there but
-  // cannot be played are told apart. A negative number is the silence that the extras ask for,
-  // not a file that went missing.
-  const uint32_t there = OpenDataFile(path);
-  if (there == 0) {
-    if (n > 0) ReportMissingFile(std::string("music ") + path);
-    return;
-  }
-  CloseDataFile(there);
   int h = load_sound(path, 3, -1);
   if (h == -1) {
+    // A piece that does not play is looked up to tell a missing file from one that is there but
+    // cannot be decoded. A negative number is the silence that the extras ask for, not a file
+    // that went missing.
+    const uint32_t there = OpenDataFile(path);
+    if (there == 0) {
+      if (n > 0) ReportMissingFile(std::string("music ") + path);
+      return;
+    }
+    CloseDataFile(there);
     ReportScriptError(1, std::string("music ") + path + " cannot be decoded (it is not an Ogg Vorbis sound, or it "
                                                         "is damaged)");
     return;
