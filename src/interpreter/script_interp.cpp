@@ -53,9 +53,6 @@ const char kReturnError[] =
 const char kBrokenCode[] = "broken compiled code";
 
 std::string label_message(const std::string& label) { return std::string("\x83\x89\x83\x78\x83\x8b:") + label; }
-std::string missing_script_message(const std::string& name) {
-  return std::string("\x83\x58\x83\x4e\x83\x8a\x83\x76\x83\x67(") + name + ")\x82\xaa\x82\xc8\x82\xa2";
-}
 
 // Operand reader bounded by the record.
 struct Operands {
@@ -1163,9 +1160,9 @@ int RunScriptInstruction(int context) {
         name = target.substr(0, colon);
         label = target.substr(colon + 1);
       }
-      // The script and its label are checked before context 1 changes.
-      if (name.empty() || LoadScriptAtLabel(name, label, 1) != 0) {
-        ReportScriptError(1, missing_script_message(name));
+      // The script and its label are checked before context 1 changes; the loader says which is
+      // missing.
+      if (LoadScriptAtLabel(name, label, 1) != 0) {
         // A running sub-script goes on, keeping its name.
         SubScriptName = c == 1 ? previous_name : std::string();
         return 0;

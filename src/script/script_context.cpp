@@ -216,25 +216,24 @@ const std::string& ScriptString(int context, int n) {
   return ScriptStrings[context][static_cast<size_t>(n)];
 }
 
-int LoadScriptAtLabel(const std::string& name, const std::string& label, int context) {
-  if (context < 0 || context >= kScriptContextCount) return 1;
-  std::string upper = sjis_upper(name);
-  // The whole target is checked in scratch memory first: a missing script or label leaves every
-  // context as it was.
-  ScratchScript found;
-  if (!read_scratch_script(upper, found)) {
-    ReportScriptError(1, missing_script_message(upper));
-    return 1;
-  }
-  int32_t at = 0;
-  if (!label.empty()) {
-    const int i = label_index(found.image.label_names, label);
-    if (i < 0) {
-      ReportScriptError(1, missing_label_message(label));
-      return 2;
-    }
-    at = found.image.label_offsets[static_cast<size_t>(i)];
-  }
+namespace {
+
+// Finds a script and a label in it (none when empty) in scratch memory: 0 found (at holds the
+// label's offset, 0 without one), 1 the script is missing or refused, 2 the label is missing.
+// Nothing is reported and no context changes.
+int find_target(const std::string& upper, const std::string& label, ScratchScript& found, int32_t& at) {
+  if (upper.empty() || !read_scratch_script(upper, found)) return 1;
+  at = 0;
+  if (label.empty()) return 0;
+  const int i = label_index(found.image.label_names, label);
+  if (i < 0) return 2;
+  at = found.image.label_offsets[static_cast<size_t>(i)];
+  return 0;
+}
+
+// Puts a found script into a context at its offset; for context 0 also the read-text base and the
+// call path in the sequence log (the call stack as it stands, then the name as passed).
+void commit_target(int context, ScratchScript& found, int32_t at, const std::string& upper, const std::string& name) {
   commit_image(context, found.image);
   if (context == 0) ReadTextBase = found.tag;
   ScriptOffset[context] = at;
@@ -245,11 +244,34 @@ int LoadScriptAtLabel(const std::string& name, const std::string& label, int con
     line += name;
     AddDebugLine(4, line);
   }
+}
+
+}  // namespace
+
+int LoadScriptAtLabel(const std::string& name, const std::string& label, int context) {
+  if (context < 0 || context >= kScriptContextCount) return 1;
+  const std::string upper = sjis_upper(name);
+  ScratchScript found;
+  int32_t at = 0;
+  if (const int rc = find_target(upper, label, found, at); rc != 0) {
+    ReportScriptError(1, ScriptTargetMessage(rc, upper, label));
+    return rc;
+  }
+  commit_target(context, found, at, upper, name);
   return 0;
 }
 
 int LoadScript(const std::string& name, int context) {
-  return LoadScriptAtLabel(name, std::string(), context) == 0 ? 0 : 1;
+  if (context < 0 || context >= kScriptContextCount) return 1;
+  const std::string upper = sjis_upper(name);
+  ScratchScript found;
+  int32_t at = 0;
+  if (find_target(upper, std::string(), found, at) != 0) {
+    ReportScriptError(1, missing_script_message(upper));
+    return 1;
+  }
+  commit_target(context, found, at, upper, name);
+  return 0;
 }
 
 int RunScript(const std::string& target_in, int push) {
@@ -257,37 +279,37 @@ int RunScript(const std::string& target_in, int push) {
   SysVar[S_NegativeFilter] = 0;
   SysVar[S_ColourToneFilter] = 0;
   SysVar[S_ForcedAutoWait] = 0;
-  if (push) {
-    // The call stack holds ten levels; a deeper call is refused like a missing script.
-    if (CallDepth < 0 || CallDepth >= kCallStackDepth) return 1;
-    CallStackNames[CallDepth] = ScriptNames[0];
-    CallReturnOffsets[CallDepth] = ScriptOffset[0];
-    CallDepth += 1;
-    CallBlockDepths[CallDepth] = BlockDepth;
-    SysVar[S_CallDepth] = CallDepth;
-  } else {
-    BlockDepth = 0;
-    CallDepth = 0;
-  }
+  // The call stack holds ten levels; a deeper call is refused like a missing script.
+  if (push && (CallDepth < 0 || CallDepth >= kCallStackDepth)) return 1;
   std::string name = target, label;
   size_t colon = target.find(':');
   if (colon != std::string::npos) {
     name = target.substr(0, colon);
     label = target.substr(colon + 1);
   }
-  auto undo = [&](bool script_missing) {
-    if (push) {
-      CallDepth -= 1;
-      SysVar[S_CallDepth] = CallDepth;
-    }
-    if (script_missing) ReportScriptError(1, missing_script_message2(name));
+  // The script and its label are found before anything of the running story changes: a target
+  // that cannot be started (a missing script, or a label the script does not define, said as the
+  // missing label it is) leaves context 0, the call stack and the block depth as they were, and
+  // the story goes on after its command, inside whatever blocks are open. An empty label starts
+  // at the top.
+  ScratchScript found;
+  int32_t at = 0;
+  if (const int rc = find_target(name, label, found, at); rc != 0) {
+    ReportScriptError(1, ScriptTargetMessage(rc, name, label));
     return 1;
-  };
-  // The script and its label are checked before context 0 changes; a label the script does not
-  // define is refused like a missing script, reported as the missing label it is. An empty
-  // label starts at the top.
-  if (name.empty()) return undo(true);
-  if (const int rc = LoadScriptAtLabel(name, label, 0); rc != 0) return undo(rc == 1);
+  }
+  if (push) {
+    CallStackNames[CallDepth] = ScriptNames[0];
+    CallReturnOffsets[CallDepth] = ScriptOffset[0];
+    CallDepth += 1;
+    CallBlockDepths[CallDepth] = BlockDepth;
+    SysVar[S_CallDepth] = CallDepth;
+  } else {
+    // A jump leaves every block and call behind: the new script starts at the top level.
+    BlockDepth = 0;
+    CallDepth = 0;
+  }
+  commit_target(0, found, at, name, name);
   WaitState = 0;
   return 0;
 }

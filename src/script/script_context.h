@@ -77,17 +77,21 @@ int CheckScriptTarget(const std::string& name, const std::string& label);
 // or "ラベル:LABEL", as a jump or a call to it says.
 std::string ScriptTargetMessage(int missing, const std::string& name, const std::string& label);
 
-// Loads a compiled script by name from the script archives into a context. 0 loaded, 1 missing.
+// Loads a compiled script by name from the script archives into a context. 0 loaded, 1 missing
+// (said as "スクリプトNAMEがない"; the context stays as it was).
 int LoadScript(const std::string& name, int context);
 // The same for a definition file a game may go without: one that no script archive holds is
 // not reported as missing (one that is there but cannot be read still is).
 int LoadOptionalScript(const std::string& name, int context);
 // Loads a compiled script into a context and places it at a label (at 0 for the empty label).
 // The script and the label are checked before the context changes: 0 loaded, 1 script missing,
-// 2 label missing (the context, its position and the read-text base stay as they were).
+// 2 label missing (the context, its position and the read-text base stay as they were; what is
+// missing is said once, as ScriptTargetMessage words it).
 int LoadScriptAtLabel(const std::string& name, const std::string& label, int context);
 // Starts the main script at "NAME" or "NAME:LABEL" as a jump (push 0) or a call (push 1).
-// 0 started, 1 missing (a failed call is undone; a jump still resets the call stack).
+// 0 started; 1 missing, said once as ScriptTargetMessage words it, with context 0, the call stack
+// and the block depth as they were. A jump that starts leaves every block and call behind.
+// Either way S15, S20 and S26 (colour tone, forced auto wait, negative) are cleared.
 int RunScript(const std::string& target, int push);
 // Goes back into the script that opened a screen (the extras viewer, the choice tree) at the
 // place it held then: the script is loaded into context 0 without a call and its program counter,

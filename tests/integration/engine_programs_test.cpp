@@ -128,7 +128,7 @@ TEST(EngineHeadless, PrintsEveryErrorAndEveryFileNotFoundOnStandardError) {
                            "varo-headless: _start.s:2: not found: sound effect vr_se\\PON.ogg\n",
                            "varo-headless: _start.s:3: not found: voice vr_cv\\KOE01.ogg\n",
                            "varo-headless: error: _start.s:4: ラベル:NOWHERE\n",
-                           "varo-headless: error: _start.s:5: スクリプトNOSCRIPTがない\n"})
+                           "varo-headless: error: _start.s:5: スクリプト(NOSCRIPT)がない\n"})
     EXPECT_NE(r.err.find(line), std::string::npos) << line << " in\n" << r.err;
   EXPECT_EQ(r.out, "");
 }

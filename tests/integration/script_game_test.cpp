@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "config_writer.h"
 #include "script/script_fixtures.h"
@@ -78,6 +80,104 @@ TEST(ScriptGame, AMissingLabelIsReportedAsTheLabel) {
   EXPECT_NE(err.find("ラベル:NOCALL\n"), std::string::npos) << err;
   EXPECT_EQ(err.find("スクリプト(EP01)"), std::string::npos) << err;
   EXPECT_NE(err.find("スクリプト(NOSUCH)がない\n"), std::string::npos) << err;
+}
+
+namespace {
+
+// Occurrences of a text in another.
+int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// A 320 x 240 game of _start.S and ep01.S built with varo-tool; runs it for 60 frames with the
+// input given and fills vars and err. False (with a failure) when the build or the run fails.
+bool build_and_play(const std::string& start, const std::string& ep01, const std::string& input, std::string& vars,
+                    std::string& err) {
+  const std::string dir = scriptfix::temp_dir("sgame");
+  std::string bytes, error;
+  // The text choices: two panels across the screen, at y 60..100 and 120..160.
+  EXPECT_TRUE(vtool::BuildConfigFile("GameName = sgame\nWindowTitle = sgame\nScreenWidth = 320\nScreenHeight = 240\n"
+                                     "ChoiceLayout = 120,0,20\n",
+                                     bytes, error))
+      << error;
+  EXPECT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  EXPECT_TRUE(testsupport::write_file(dir + "/_start.S", start));
+  EXPECT_TRUE(testsupport::write_file(dir + "/ep01.S", ep01));
+  EXPECT_TRUE(testsupport::write_file(dir + "/input.txt", input));
+  EXPECT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S ep01.S"), 0);
+  EXPECT_EQ(run(dir, "'" + kHeadless + "' --frames 60 --input input.txt --dump-vars vars.txt"), 0);
+  return testsupport::read_file(dir + "/vars.txt", vars) && testsupport::read_file(dir + "/.err", err);
+}
+
+}  // namespace
+
+// A jump, chain, call or sub-script call whose target cannot be made (no such script, or no such
+// label in it), from inside an IF or ELSE block, a choice item or a LOOP block, changes nothing:
+// the script goes on after the command, its block closes and the line after the block runs. The
+// missing target is said once, with the place of the command. Each command is tried in the four
+// blocks, one after the other in one script.
+TEST(ScriptGame, AJumpThatCannotBeMadeInsideABlockGoesOnAfterTheCommand) {
+  const struct {
+    const char* block;
+    const char* before;  // up to the command
+    const char* after;   // from the line after the command to the block's end
+  } blocks[] = {
+      {"IF", "@IF V0=0\n{\n", "}\n"},
+      {"ELSE", "@IF V0=1\n{\n!V8=8\n}\n@ELSE\n{\n", "}\n"},
+      // The first item is clicked at frame 20; no blink, the choice ends at once.
+      {"choice item", "!S22=0\n*SELECT\n{\n<A\n", "<B\n!V8=8\n}\n"},
+      {"LOOP", "@LOOP V3<1\n{\n!V3=V3+1\n", "}\n"},
+  };
+  const struct {
+    const char* command;
+    const char* said;
+  } commands[] = {
+      {"@JMP s02", "スクリプト(S02)がない"},  {"@JMP ep01:nolabel", "ラベル:NOLABEL"},
+      {"@CHAIN s02", "スクリプト(S02)がない"}, {"@CALL s02", "スクリプト(S02)がない"},
+      {"@CALL ep01:nolabel", "ラベル:NOLABEL"}, {"@CALL2 s02", "スクリプト(S02)がない"},
+      {"@CALL2 ep01:nolabel", "ラベル:NOLABEL"},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.command);
+    // Block i sets V(10 + i) after the command and V(20 + i) after the block.
+    std::string start;
+    std::vector<int> lines;
+    for (size_t i = 0; i < std::size(blocks); ++i) {
+      start += blocks[i].before;
+      lines.push_back(count_of(start, "\n") + 1);
+      start += std::string(c.command) + "\n!V" + std::to_string(10 + i) + "=1\n" + blocks[i].after + "!V" +
+               std::to_string(20 + i) + "=1\n";
+    }
+    std::string vars, err;
+    ASSERT_TRUE(build_and_play(start + "=\n", ":nothere\n!V9=9\n@RETURN\n", "20 click 160 80\n", vars, err));
+    for (size_t i = 0; i < std::size(blocks); ++i) {
+      SCOPED_TRACE(blocks[i].block);
+      for (size_t v : {10 + i, 20 + i})
+        EXPECT_NE(vars.find("V" + std::to_string(v) + " 1\n"), std::string::npos) << "V" << v << " was not set";
+      EXPECT_NE(err.find("error: _start.s:" + std::to_string(lines[i]) + ": " + c.said + "\n"), std::string::npos) << err;
+    }
+    for (const char* unset : {"V8 ", "V9 "}) EXPECT_EQ(vars.find(unset), std::string::npos) << unset << vars;
+    EXPECT_EQ(count_of(err, "ブロックネストエラー"), 0) << err;
+    EXPECT_EQ(count_of(err, c.said), 4) << err;
+    EXPECT_EQ(count_of(err, "error: "), 4) << err;
+  }
+}
+
+// A jump or chain that is made from inside a block leaves no block open in the script it starts:
+// twenty jumps from inside an IF block, more than blocks can nest, reach the end; a call from
+// inside a block comes back into it (its return from inside a block of its own) and the block
+// closes.
+TEST(ScriptGame, AJumpMadeInsideABlockStartsWithNoBlockOpen) {
+  std::string vars, err;
+  ASSERT_TRUE(build_and_play("@IF V0=0\n{\n@CALL ep01:sub\n!V5=V7\n@CHAIN ep01\n}\n!V9=9\n",
+                             "!V4=V4+1\n@IF V4<20\n{\n@JMP ep01\n}\n!V6=1\n=\n"
+                             ":sub\n@LOOP V0=0\n{\n!V7=7\n@RETURN\n}\n",
+                             "", vars, err));
+  for (const char* set : {"V4 20\n", "V5 7\n", "V6 1\n"}) EXPECT_NE(vars.find(set), std::string::npos) << set << vars;
+  EXPECT_EQ(vars.find("V9 "), std::string::npos) << vars;
+  EXPECT_EQ(err, "");
 }
 
 // Expressions run as the tokeniser reads them, and the build says where that is not as written:

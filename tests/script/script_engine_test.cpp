@@ -274,16 +274,23 @@ TEST(ScriptContexts, RunScriptTargets) {
     const std::string name_before = ScriptNames[0];
     const int32_t offset_before = ScriptOffset[0];
     const uint32_t generation_before = ScriptLoadGeneration[0];
+    const int errors_before = ScriptErrorCount;
     EXPECT_EQ(RunScript(row.target, row.push), row.result) << row.target;
     if (row.result != 0) {
-      // A missing script or label leaves context 0 as it was.
+      // A missing script or label leaves context 0, the call stack and the block depth as they
+      // were, and is said once.
       EXPECT_EQ(ScriptNames[0], name_before) << row.target;
       EXPECT_EQ(ScriptOffset[0], offset_before) << row.target;
       EXPECT_EQ(ScriptLoadGeneration[0], generation_before) << row.target;
+      EXPECT_EQ(CallDepth, 3) << row.target;
+      EXPECT_EQ(BlockDepth, 2) << row.target;
+      EXPECT_EQ(ScriptErrorCount, errors_before + 1) << row.target;
+    } else {
+      // A jump that starts resets the call stack and the block depth.
+      EXPECT_EQ(CallDepth, 0) << row.target;
+      EXPECT_EQ(BlockDepth, 0) << row.target;
+      EXPECT_EQ(ScriptErrorCount, errors_before) << row.target;
     }
-    // A jump always resets the call stack and the block depth.
-    EXPECT_EQ(CallDepth, 0) << row.target;
-    EXPECT_EQ(BlockDepth, 0) << row.target;
     EXPECT_EQ(SysVar[S_ColourToneFilter] + SysVar[S_ForcedAutoWait] + SysVar[S_NegativeFilter], 0);
     if (row.result == 0) {
       EXPECT_EQ(WaitState, 0);
@@ -311,7 +318,7 @@ TEST(ScriptContexts, CallsPushAndFailedCallsAreUndone) {
   EXPECT_EQ(CallDepth, 1);
   EXPECT_EQ(SysVar[S_CallDepth], 1);
   EXPECT_EQ(ScriptNames[0], "EP01");
-  // A script without the label: the call is undone before context 0 changes.
+  // A script without the label: nothing is pushed and context 0 does not change.
   ScriptOffset[0] = 3;
   const uint32_t generation = ScriptLoadGeneration[0];
   EXPECT_EQ(RunScript("MAIN:NOLABEL", 1), 1);
