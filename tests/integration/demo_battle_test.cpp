@@ -43,10 +43,10 @@ TEST(DemoBattle, EveryPartOfTheBattleIsOnTheScreenAndLabelled) {
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
   BattleRun run;
   // 200: the pointer onto attack 2, with the gauge full (the charge level is 4: the enemy's HP is
-  // above attack 5's power).
-  ASSERT_TRUE(run.play("200 move 500 450\n", 240, {205}));
+  // above attack 5's power); 300: the enemy has hit once, about 3 s into the battle.
+  ASSERT_TRUE(run.play("200 move 500 450\n", 320, {300}));
   SCOPED_TRACE("screenshots in " + run.game.dir);
-  const Shot s = run.shot(205);
+  const Shot s = run.shot(300);
   ASSERT_TRUE(s.ok());
   // The guard button reaches y 764 and the enemy's name image x 934.
   ASSERT_GE(s.width, 1024) << "the battle's right side is cut off";
@@ -132,13 +132,13 @@ TEST(DemoBattle, WonByClicksAndTheResultReachesTheScript) {
   std::string why;
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
   BattleRun run;
-  // 200: the pointer onto attack 2; 210 and 260: two clicks (20 damage each, the enemy has 40).
-  ASSERT_TRUE(run.play("200 move 500 450\n210 click 500 450\n260 click 500 450\n", 400, {205, 330}));
+  // 290: the pointer onto attack 2; 300 and 350: two clicks (20 damage each, the enemy has 40).
+  ASSERT_TRUE(run.play("290 move 500 450\n300 click 500 450\n350 click 500 450\n", 490, {295, 420}));
   SCOPED_TRACE("screenshots in " + run.game.dir);
-  Shot battle = run.shot(205);
+  Shot battle = run.shot(295);
   ASSERT_TRUE(battle.ok());
   // The gauge is full: attack 2 hovered (state 2), attack 4 available (state 1); the enemy has hit
-  // once (at tick 46 of its 3-s wait): the player's HP bar is two thirds long (238 px).
+  // once (about 3 s into the battle): the player's HP bar is two thirds long (238 px).
   EXPECT_TRUE(demotest::Near(battle.at(kAttack2X, kAttack2Y), rgb(demo::kBattleButton[2]), 3))
       << demotest::Hex(battle.at(kAttack2X, kAttack2Y));
   EXPECT_TRUE(demotest::Near(battle.at(kAttack2X, kAttack4Y), rgb(demo::kBattleButton[1]), 3));
@@ -146,7 +146,7 @@ TEST(DemoBattle, WonByClicksAndTheResultReachesTheScript) {
   EXPECT_FALSE(demotest::Near(battle.at(38 + 250, kHpY), rgb(demo::kBattleHpLeft), 3));
   EXPECT_TRUE(demotest::Near(battle.at(416, 400), rgb(demo::kBattleGauge), 3));
   // After the battle the scene's background is back under the text.
-  Shot after = run.shot(330);
+  Shot after = run.shot(420);
   ASSERT_TRUE(after.ok());
   EXPECT_FALSE(demotest::Near(after.at(kAttack2X, kAttack2Y), rgb(demo::kBattleButton[2]), 10));
   EXPECT_TRUE(run.has("V100 1")) << run.vars;
@@ -192,13 +192,24 @@ TEST(DemoBattle, LostWithoutClicksAndTheScriptGoesOn) {
   std::string why;
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
   BattleRun run;
-  // The enemy hits for 10 every 3 s; the player's 30 HP last three hits.
-  ASSERT_TRUE(run.play("", 700, {150}));
+  // The enemy hits for 10 about every 3 s (180 frames); the player's 30 HP last three hits. The
+  // battle starts at the click of frame 100: its first hit falls between frames 270 and 295, its
+  // second between 450 and 475, so the hits are 155 to 205 frames apart.
+  const struct {
+    int frame;
+    int length;  // of the player's HP bar: whole (357 px), two thirds, one third
+  } bars[] = {{150, 357}, {270, 357}, {295, 238}, {450, 238}, {475, 119}, {630, 119}};
+  std::vector<int> shots;
+  for (const auto& b : bars) shots.push_back(b.frame);
+  ASSERT_TRUE(run.play("", 700, shots));
   SCOPED_TRACE("screenshots in " + run.game.dir);
-  Shot start = run.shot(150);
-  ASSERT_TRUE(start.ok());
-  // Before the first hit: the whole HP bar (357 px).
-  EXPECT_TRUE(demotest::Near(start.at(38 + 350, kHpY), rgb(demo::kBattleHpLeft), 3)) << demotest::Hex(start.at(388, kHpY));
+  for (const auto& b : bars) {
+    const Shot s = run.shot(b.frame);
+    ASSERT_TRUE(s.ok()) << b.frame;
+    int length = 0;
+    for (int x = 38; x < 38 + 357; ++x) length += demotest::Near(s.at(x, kHpY), rgb(demo::kBattleHpLeft), 3) ? 1 : 0;
+    EXPECT_NEAR(length, b.length, 2) << "the player's HP bar at frame " << b.frame;
+  }
   EXPECT_TRUE(run.has("V100 2")) << run.vars;
   EXPECT_TRUE(run.has("V31 2")) << run.vars;
 }
