@@ -41,6 +41,21 @@ std::string dump(const std::vector<uint8_t>& v) {
   return s;
 }
 
+// Runs varo-tool with args in a fresh folder that holds file with source, and checks its status,
+// what it says on standard error and that written is there exactly when it succeeds.
+void expect_tool_run(const std::string& file, const std::string& source, const std::string& args, int status,
+                     const std::string& err, const std::string& written) {
+  SCOPED_TRACE(args);
+  const std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  const std::string dir = scriptfix::temp_dir("toolrun");
+  ASSERT_TRUE(testsupport::write_file(dir + "/" + file, source));
+  EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' " + args), status);
+  std::string said, out;
+  ASSERT_TRUE(testsupport::read_file(dir + "/.err", said));
+  EXPECT_EQ(said, err);
+  EXPECT_EQ(testsupport::read_file(dir + "/" + written, out), status == 0);
+}
+
 struct KeywordRow {
   const char* line;
   const char* body;                   // opcode and operands, hex
@@ -1019,17 +1034,67 @@ TEST(ScriptCompileTool, AMapSourceWithoutItsMarkerLineSaysWhatTheFirstLineMustBe
       {"compile --utf8 _MAP.s", "_MAP.s", "#RULE_MAP_OLD\n" + body, 0, "", "_MAP.CMP"},
       {"build --utf8 -o a.vro map.s", "map.s", body, 0, "", "a.vro"},
   };
-  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.args);
     SCOPED_TRACE(row.source);
-    std::string dir = scriptfix::temp_dir("mapmark");
-    ASSERT_TRUE(testsupport::write_file(dir + "/" + row.file, row.source));
-    EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' " + row.args), row.status);
-    std::string err, out;
-    ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
-    EXPECT_EQ(err, row.err);
-    EXPECT_EQ(testsupport::read_file(dir + "/" + row.written, out), row.status == 0);
+    expect_tool_run(row.file, row.source, row.args, row.status, row.err, row.written);
+  }
+}
+
+// Every definition file the engine reads by name works only as data, as "_MAP" does: a source of
+// one whose first line is no marker line is refused by compile and build with what that line
+// must be, whatever the letter case of its name ("_view" and "_VIEW" are one file); with a marker
+// line first the same source is built. A script ("_start") needs none.
+TEST(ScriptCompileTool, EveryDefinitionSourceWithoutItsMarkerLineIsRefused) {
+  const std::string tail = ": without it the file compiles as a script and ";
+  const struct {
+    const char* file;
+    const char* body;
+    const char* marker;  // put first for the build that succeeds
+    std::string said;    // the message on line 1; empty: no message
+  } rows[] = {
+      {"_sprset.s", "{\nPREFIX:A:K\nBODY:N1:B1\nFACE:SM:F1\n}\n", "#RULE_SPR",
+       "the first line of _sprset must be #RULE_SPR" + tail + "no { } block in it makes a composite"},
+      {"_BGSET.S", "{\nPREFIX:A:K\nBODY:N1:B1\nFACE:SM:F1\n}\n", "#RULE_BG",
+       "the first line of _bgset must be #RULE_BG" + tail + "no { } block in it makes a composite"},
+      {"_view.s", ":VIEW_0\n{\n}\n:VIEW_1\n{\nTYPE:2\n}\n", "#RULE_VIEWER",
+       "the first line of _view must be #RULE_VIEWER" + tail + "no page in it is found"},
+      {"_VIEW.s", ":VIEW_0\n{\n}\n:VIEW_1\n{\nTYPE:2\n}\n", "#RULE_VIEWER",
+       "the first line of _view must be #RULE_VIEWER" + tail + "no page in it is found"},
+      {"_object.s", ":HANA\nGRA:A\nP1\n", "#RULE_ETC",
+       "the first line of _object must be #RULE_ETC" + tail + "no effect object in it is found"},
+      {"_manpu.s", ":ASE\nGRA:A\nP1\n", "#RULE_ETC",
+       "the first line of _manpu must be #RULE_ETC" + tail + "no effect object in it is found"},
+      {"seltree.s", "EXIT:1,2,3,4\n●1,0,0,第一章,CH1\n", "#RULE_ETC",
+       "the first line of seltree must be #RULE_ETC" + tail + "no chapter in it is found"},
+      {"SelTree.s", "EXIT:1,2,3,4\n●1,0,0,第一章,CH1\n", "#RULE_ETC",
+       "the first line of seltree must be #RULE_ETC" + tail + "no chapter in it is found"},
+      {"mapctrl.s", ":VORLAN\nHP:10\n", "#RULE_ETC",
+       "the first line of mapctrl must be #RULE_ETC" + tail + "no section in it is found"},
+      {"_sys_mes.s", "CONFIRM_EXIT,終わりますか？\n", "#RULE_ETC2",
+       "the first line of _sys_mes must be #RULE_ETC2" + tail + "its lines are read as script lines, not as data"},
+      {"_system.s", "TEXT_SPD,3,1,80,32,256,220,100,348,220,180,440,220,240\n", "#RULE_ETC",
+       "the first line of _system must be #RULE_ETC" + tail + "its lines are read as script lines, not as data"},
+      {"_start.s", "こんにちは\n", "", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::string file = row.file;
+    const std::string compiled = file.substr(0, file.size() - 1) + "CMP";
+    const std::string said = row.said.empty() ? "" : file + ":1: " + row.said + "\n";
+    const int status = row.said.empty() ? 0 : 1;
+    const struct {
+      std::string args, source, err;
+      const char* written;
+      int status;
+    } runs[] = {
+        {"compile --utf8 '" + file + "'", row.body, said, compiled.c_str(), status},
+        {"build --utf8 -o a.vro '" + file + "'", row.body, said + (status ? "a.vro: not written\n" : ""), "a.vro",
+         status},
+        {"build --utf8 --changed -o a.vro '" + file + "'", row.body, said + (status ? "a.vro: not written\n" : ""),
+         "a.vro", status},
+        {"build --utf8 -o a.vro '" + file + "'", std::string(row.marker) + "\n" + row.body, "", "a.vro", 0},
+    };
+    for (const auto& run : runs) expect_tool_run(file, run.source, run.args, run.status, run.err, run.written);
   }
 }
 
@@ -1102,17 +1167,7 @@ TEST(ScriptCompileTool, WarningsNameTheirLineAndTheBuildGoesOn) {
        "a.vro: not written\n",
        "a.vro"},
   };
-  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.args);
-    std::string dir = scriptfix::temp_dir("warn");
-    ASSERT_TRUE(testsupport::write_file(dir + "/s.S", row.source));
-    EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' " + row.args), row.status);
-    std::string err, out;
-    ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
-    EXPECT_EQ(err, row.err);
-    EXPECT_EQ(testsupport::read_file(dir + "/" + row.written, out), row.status == 0);
-  }
+  for (const auto& row : rows) expect_tool_run("s.S", row.source, row.args, row.status, row.err, row.written);
 }
 
 TEST(ScriptCompileTool, BuildWritesTheScriptArchiveWithTagsFromTheBase) {
