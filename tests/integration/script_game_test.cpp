@@ -20,13 +20,19 @@ int run(const std::string& dir, const std::string& cmd) {
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
+// A fresh game folder with its settings file.
+std::string game_dir() {
+  std::string dir = scriptfix::temp_dir("sgame");
+  std::string bytes, error;
+  EXPECT_TRUE(vtool::BuildConfigFile("GameName = sgame\nWindowTitle = sgame", bytes, error)) << error;
+  EXPECT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  return dir;
+}
+
 }  // namespace
 
 TEST(ScriptGame, BuiltArchiveRunsInTheHeadlessEngine) {
-  std::string dir = scriptfix::temp_dir("sgame");
-  std::string bytes, error;
-  ASSERT_TRUE(vtool::BuildConfigFile("GameName = sgame\nWindowTitle = sgame", bytes, error)) << error;
-  ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  const std::string dir = game_dir();
   ASSERT_TRUE(testsupport::write_file(dir + "/_start.S",
                                       "!V1=1\n"
                                       "@CALL ep01:go\n"
@@ -60,10 +66,7 @@ TEST(ScriptGame, BuildRefusesACorruptSource) {
 // A jump or call to a label the script does not define reports that label, not a missing
 // script, and the script goes on after the command; a missing script is still named.
 TEST(ScriptGame, AMissingLabelIsReportedAsTheLabel) {
-  std::string dir = scriptfix::temp_dir("sgame");
-  std::string bytes, error;
-  ASSERT_TRUE(vtool::BuildConfigFile("GameName = sgame\nWindowTitle = sgame", bytes, error)) << error;
-  ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  const std::string dir = game_dir();
   ASSERT_TRUE(testsupport::write_file(dir + "/_start.S",
                                       "@JMP ep01:NOLABEL\n!V1=1\n@CALL ep01:NOCALL\n!V2=2\n@JMP nosuch:x\n!V3=3\n"));
   ASSERT_TRUE(testsupport::write_file(dir + "/ep01.S", ":here\n!V9=9\n@RETURN\n"));
@@ -85,10 +88,7 @@ TEST(ScriptGame, AMissingLabelIsReportedAsTheLabel) {
 // stores nothing, two numbers without an operator are added, and an operator right after another
 // replaces it ("10*-1" is 10 - 1). The build still succeeds.
 TEST(ScriptGame, ExpressionsRunAsTheTokeniserReadsThemAndTheBuildSaysWhere) {
-  std::string dir = scriptfix::temp_dir("sgame");
-  std::string bytes, error;
-  ASSERT_TRUE(vtool::BuildConfigFile("GameName = sgame\nWindowTitle = sgame", bytes, error)) << error;
-  ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  const std::string dir = game_dir();
   ASSERT_TRUE(testsupport::write_file(dir + "/_start.S", "!E5=1\n!V9=5\n!V3=0x10\n!V1=1e5\n!V9=2>1\n!V5=3 4\n!V2=10\n!V4=V2*-1\n"));
   ASSERT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S"), 0);
   std::string err;
@@ -104,4 +104,35 @@ TEST(ScriptGame, ExpressionsRunAsTheTokeniserReadsThemAndTheBuildSaysWhere) {
   ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
   for (const char* line : {"V3 10\n", "V1 2\n", "V9 5\n", "V5 7\n", "E5 1\n", "V4 9\n"})
     EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
+}
+
+// A number an assignment's cell cannot hold is built as the engine stores it, and the build says
+// what that is: the dump after the frames holds exactly the numbers the warnings name.
+TEST(ScriptGame, ANumberItsCellCannotHoldIsStoredAsTheBuildSays) {
+  const std::string dir = game_dir();
+  ASSERT_TRUE(testsupport::write_file(dir + "/_start.S",
+                                      "!V3=70000\n!V1=-99999999999\n!L5=40000\n!D1=99999999999\n"
+                                      "!D2=100000*100000\n!F3=2\n!E5=1\n!E5=0\n!V7=300*300\n!B10=5\n"));
+  ASSERT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S"), 0);
+  std::string err;
+  ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
+  const std::string wide = " (its numbers hold -2147483648..2147483647, in hexadecimal up to $FFFFFFFF): ";
+  EXPECT_EQ(err,
+            "_start.S:1: warning: V3 holds -32768..32767: 70000 is stored as 4464\n"
+            "_start.S:2: warning: expression reads \"99999999999\" as 1215752191" + wide + "V1=-99999999999\n"
+            "_start.S:2: warning: V1 holds -32768..32767: -99999999999 is stored as 6145\n"
+            "_start.S:3: warning: L5 holds -32768..32767: 40000 is stored as -25536\n"
+            "_start.S:4: warning: expression reads \"99999999999\" as 1215752191" + wide + "D1=99999999999\n"
+            "_start.S:5: warning: D2 holds -2147483648..2147483647: 100000*100000 is stored as 1410065408\n"
+            "_start.S:6: warning: F3 holds 0 or 1: 2 is stored as 1\n"
+            "_start.S:8: warning: assignment stores nothing (an assignment only sets E5: 0 leaves it as it was): E5=0\n"
+            "_start.S:9: warning: V7 holds -32768..32767: 300*300 is stored as 24464\n"
+            "_start.S:10: warning: assignment stores nothing (B10 is read-only for scripts): B10=5\n");
+  ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 20 --dump-vars vars.txt"), 0);
+  std::string vars;
+  ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
+  for (const char* line : {"V3 4464\n", "V1 6145\n", "L5 -25536\n", "D1 1215752191\n", "D2 1410065408\n", "F3 1\n",
+                           "E5 1\n", "V7 24464\n"})
+    EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
+  EXPECT_EQ(vars.find("B10 "), std::string::npos) << vars;
 }

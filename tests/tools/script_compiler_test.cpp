@@ -566,6 +566,74 @@ TEST(ScriptCompiler, WhatIsBuiltButReadOtherwiseThanWrittenIsAWarning) {
   EXPECT_TRUE(out.warnings.empty());
 }
 
+// An assignment stores what its cell holds: a V or L cell 16 bits, a flag 0 or 1 (an E flag is
+// only set), a B cell nothing, a Q "cell" nothing; the evaluator's arithmetic wraps at 32 bits, and
+// a number written beyond 32 bits is read as another. Where the value is a constant the warning
+// names what is stored; a number the token cannot hold is named wherever it stands.
+TEST(ScriptCompiler, ANumberItsCellCannotHoldSaysWhatIsStored) {
+  const std::string wide = " (its numbers hold -2147483648..2147483647, in hexadecimal up to $FFFFFFFF): ";
+  const struct {
+    const char* source;
+    std::string warnings;  // one a line; empty: none
+  } rows[] = {
+      {"!V3=70000", "V3 holds -32768..32767: 70000 is stored as 4464"},
+      {"!V1=40000", "V1 holds -32768..32767: 40000 is stored as -25536"},
+      {"!V1=-99999999999", "expression reads \"99999999999\" as 1215752191" + wide + "V1=-99999999999\n"
+                           "V1 holds -32768..32767: -99999999999 is stored as 6145"},
+      {"!V2=300*300", "V2 holds -32768..32767: 300*300 is stored as 24464"},
+      {"!V2 = ( 70000 )", "V2 holds -32768..32767: 70000 is stored as 4464"},
+      {"!V1=$10000", "V1 holds -32768..32767: $10000 is stored as 0"},
+      {"!L5=-40000", "L5 holds -32768..32767: -40000 is stored as 25536"},
+      {"!D1=2147483647+1", "D1 holds -2147483648..2147483647: 2147483647+1 is stored as -2147483648"},
+      {"!D2=100000*100000", "D2 holds -2147483648..2147483647: 100000*100000 is stored as 1410065408"},
+      {"!D3=99999999999", "expression reads \"99999999999\" as 1215752191" + wide + "D3=99999999999"},
+      {"!R1=3000000000", "expression reads \"3000000000\" as -1294967296" + wide + "R1=3000000000"},
+      {"!G1=$123456789", "expression reads \"$123456789\" as 591751049" + wide + "G1=$123456789"},
+      {"!F3=2", "F3 holds 0 or 1: 2 is stored as 1"},
+      {"!E5=3", "E5 holds 0 or 1: 3 is stored as 1"},
+      {"!E5=0", "assignment stores nothing (an assignment only sets E5: 0 leaves it as it was): E5=0"},
+      {"!E5=1-1", "assignment stores nothing (an assignment only sets E5: 0 leaves it as it was): E5=1-1"},
+      {"!B10=5", "assignment stores nothing (B10 is read-only for scripts): B10=5"},
+      {"!B10=V1", "assignment stores nothing (B10 is read-only for scripts): B10=V1"},
+      {"!Q5=1", "assignment stores nothing (Q5 is a random number, not a variable): Q5=1"},
+      {"@IF V1=1 !V2=70000", "V2 holds -32768..32767: 70000 is stored as 4464"},
+      {"@IF V1=99999999999 @GO L", "expression reads \"99999999999\" as 1215752191" + wide + "V1=99999999999"},
+      {"!V1=V2+99999999999", "expression reads \"99999999999\" as 1215752191" + wide + "V1=V2+99999999999"},
+      // What is stored as written.
+      {"!V1=32767", ""},
+      {"!V1=-32768", ""},
+      {"!V1=$FFFF", ""},  // one hexadecimal number: the cell's 16 bits
+      {"!V1=$8000", ""},
+      {"!L99=-32768", ""},
+      {"!D1=2147483647", ""},
+      {"!D1=-2147483648", ""},
+      {"!D1=0-2147483647-1", ""},
+      {"!D1=V2-2147483648", ""},
+      {"!D1=$FFFFFFFF", ""},
+      {"!D1=$00000000FF", ""},
+      {"!S10=1", ""},
+      {"!G1=-5", ""},
+      {"!F1=1", ""},
+      {"!F1=0", ""},
+      {"!E5=1", ""},
+      {"!V1=V2*100000", ""},  // not a constant: what it stores is known when it runs
+      {"!V1=7/0", ""},
+      {"@IF V1=70000 @GO L", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    const std::string source = std::string("; line 0\n") + row.source + "\n:L\n";
+    auto out = compile(source);
+    EXPECT_TRUE(out.errors.empty()) << sjis_to_utf8(out.errors.empty() ? "" : out.errors[0].message);
+    std::string said;
+    for (const auto& w : out.warnings) {
+      said += (said.empty() ? "" : "\n") + sjis_to_utf8(w.message);
+      EXPECT_EQ(w.line, 1);
+    }
+    EXPECT_EQ(said, row.warnings);
+  }
+}
+
 // The demo game's scripts are read as they are written: none gives a warning.
 TEST(ScriptCompiler, TheDemoScriptsGiveNoWarning) {
   const std::string dir = std::string(VARO_SOURCE_DIR) + "/demo/scripts/";
