@@ -136,3 +136,36 @@ TEST(ScriptGame, ANumberItsCellCannotHoldIsStoredAsTheBuildSays) {
     EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
   EXPECT_EQ(vars.find("B10 "), std::string::npos) << vars;
 }
+
+// The build knows every script it packs and every label in them: a JMP, CHAIN, CALL or CALL2 to a
+// script it does not hold, or to a label that script does not define, and a GO to a label of no
+// line of its own script, are warnings; the archive is written all the same, and the engine says
+// each again when the command runs. A script that another script archive (vr_scr2.vro) holds is
+// only a warning: the jump to it is made.
+TEST(ScriptGame, TheBuildWarnsOfTargetsItDoesNotHoldAndTheEngineSaysThemAgain) {
+  const std::string dir = game_dir();
+  ASSERT_TRUE(testsupport::write_file(dir + "/_start.S",
+                                      "@JMP ep01:NOLABEL\n!V1=1\n@CALL ep01:NOCALL\n!V2=2\n@GO nowhere\n!V3=3\n"
+                                      "@CALL2 nosuch\n!V4=4\n@JMP ep02\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/ep01.S", ":here\n!V9=9\n@RETURN\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/ep02.S", "!V5=5\n"));
+  ASSERT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S ep01.S"), 0);
+  std::string err;
+  ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
+  EXPECT_EQ(err,
+            "_start.S:5: warning: GO NOWHERE: no label NOWHERE in this script\n"
+            "_start.S:1: warning: JMP EP01:NOLABEL: no label NOLABEL in EP01\n"
+            "_start.S:3: warning: CALL EP01:NOCALL: no label NOCALL in EP01\n"
+            "_start.S:7: warning: CALL2 NOSUCH: no script NOSUCH in this build (another script archive must hold it)\n"
+            "_start.S:9: warning: JMP EP02: no script EP02 in this build (another script archive must hold it)\n");
+  ASSERT_EQ(run(dir, "'" + kTool + "' build --tag-base 100 -o vr_scr2.vro ep02.S"), 0);
+  ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 20 --dump-vars vars.txt"), 0);
+  std::string vars;
+  ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
+  ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
+  for (const char* line : {"V1 1\n", "V2 2\n", "V3 3\n", "V4 4\n", "V5 5\n"})
+    EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
+  for (const char* said : {"error: _start.s:1: ラベル:NOLABEL\n", "error: _start.s:3: ラベル:NOCALL\n",
+                           "error: _start.s:5: ラベル:NOWHERE\n", "error: _start.s:7: スクリプトNOSUCHがない\n"})
+    EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
+}

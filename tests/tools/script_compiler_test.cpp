@@ -634,6 +634,34 @@ TEST(ScriptCompiler, ANumberItsCellCannotHoldSaysWhatIsStored) {
   }
 }
 
+// GO looks its label up in the script it stands in, so the compiler of one file knows it: a
+// label the file does not define (letters compared without regard to case) is a warning on the
+// GO's line. The scripts that JMP, CHAIN and CALL name are the build's to know.
+TEST(ScriptCompiler, AGoToALabelTheScriptDoesNotDefineIsAWarning) {
+  const struct {
+    const char* source;
+    const char* warnings;  // "LINE: message", one a line; empty: none
+  } rows[] = {
+      {"@GO NOWHERE\n:L\n", "1: GO NOWHERE: no label NOWHERE in this script"},
+      {"!V1=1\n@IF V1=1 @GO x\n:L\n", "2: GO X: no label X in this script"},
+      {"@GO \n:L\n", "1: GO names no label"},
+      {"@GO A\n@GO B\n:a\n", "2: GO B: no label B in this script"},
+      {"@GO later\n:Later\n", ""},
+      {":here\n@GO HERE\n", ""},
+      {"@GO L\n:L \n", "1: GO L: no label L in this script"},  // the label keeps its blank
+      {"@JMP nosuch\n@CALL nosuch:x\n", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    auto out = compile(row.source);
+    EXPECT_TRUE(out.errors.empty());
+    std::string said;
+    for (const auto& w : out.warnings)
+      said += (said.empty() ? "" : "\n") + std::to_string(w.line + 1) + ": " + sjis_to_utf8(w.message);
+    EXPECT_EQ(said, row.warnings);
+  }
+}
+
 // The demo game's scripts are read as they are written: none gives a warning.
 TEST(ScriptCompiler, TheDemoScriptsGiveNoWarning) {
   const std::string dir = std::string(VARO_SOURCE_DIR) + "/demo/scripts/";
@@ -1164,6 +1192,85 @@ TEST(ScriptCompileTool, EveryDefinitionSourceWithoutItsMarkerLineIsRefused) {
     };
     for (const auto& run : runs) expect_tool_run(file, run.source, run.args, run.status, run.err, run.written);
   }
+}
+
+// A build holds every script it packs and every label in them: each JMP, CHAIN, CALL and CALL2
+// (also after an IF) to a script it does not hold or to a label that script does not define, and
+// each scene of the choice tree and of the viewer's scene pages that names one, is a warning on
+// its line. The archive is written all the same: another script archive may hold the script.
+TEST(ScriptCompileTool, TheBuildWarnsOfEveryScriptAndLabelItDoesNotHold) {
+  const std::string elsewhere = " in this build (another script archive must hold it)\n";
+  const struct {
+    const char* args;
+    std::vector<std::pair<const char*, std::string>> files;  // the first is s1.s
+    std::string err;
+  } rows[] = {
+      {"s1.s s2.s", {{"s1.s", "@JMP s02\n"}, {"s2.s", ":L\n"}},
+       "s1.s:1: warning: JMP S02: no script S02" + elsewhere},
+      {"s1.s s2.s", {{"s1.s", "!V1=1\n@CHAIN s3:L\n@CALL s2:nolabel\n"}, {"s2.s", ":L\n"}},
+       "s1.s:2: warning: CHAIN S3:L: no script S3" + elsewhere +
+           "s1.s:3: warning: CALL S2:NOLABEL: no label NOLABEL in S2\n"},
+      {"s1.s s2.s", {{"s1.s", "@CALL2 nosuch\n@CALL2 s2:x\n@IF V1=1 @JMP s9\n"}, {"s2.s", ":L\n"}},
+       "s1.s:1: warning: CALL2 NOSUCH: no script NOSUCH" + elsewhere +
+           "s1.s:2: warning: CALL2 S2:X: no label X in S2\n"
+           "s1.s:3: warning: JMP S9: no script S9" + elsewhere},
+      {"s1.s s2.s", {{"s1.s", "@JMP :L\n"}, {"s2.s", ":L\n"}}, "s1.s:1: warning: JMP :L: names no script\n"},
+      {"--changed s1.s s2.s", {{"s1.s", "@JMP s02\n"}, {"s2.s", ":L\n"}},
+       "s1.s:1: warning: JMP S02: no script S02" + elsewhere},
+      // What this build holds, whatever the letter case: no warning.
+      {"s1.s s2.s", {{"s1.s", "@JMP s2\n@JMP S2:\n@CALL s2:l\n@CALL2 S2:L\n@CHAIN s1\n@JMP s1:top\n:TOP\n"}, {"s2.s", ":L\n"}},
+       ""},
+      {"s1.s", {{"s1.s", "!V1=1\n"}}, ""},
+      // The scenes of the choice tree and of the viewer's scene pages.
+      {"--utf8 s1.s s2.s seltree.s",
+       {{"s1.s", "@SELTREE\n"},
+        {"s2.s", ":L\n"},
+        {"seltree.s",
+         "#RULE_ETC\n●1,0,0,A,CH1\n○2,0,0,B,EN1\n・3,0,0,C,S2.NOLABEL\n・4,0,0,D,NOPE\n・5,0,0,E,S2.l\n・6,0,0,F,s2\n"}},
+       "seltree.s:4: warning: scene S2.NOLABEL: no label NOLABEL in S2\n"
+       "seltree.s:5: warning: scene NOPE: no script NOPE" + elsewhere},
+      {"--utf8 s1.s s2.s _view.s",
+       {{"s1.s", "@VIEWER 2\n"},
+        {"s2.s", ":L\n"},
+        {"_view.s",
+         "#RULE_VIEWER\n:VIEW_0\n{\n}\n:VIEW_1\n{\nTYPE:0\nSET:1\n}\n{\n1:NOPE.X\n}\n"
+         ":VIEW_2\n{\nTYPE:1\nSET:2\n}\n{\n1:100,S2.NOLABEL,回想,TH\n2:101,S2.L,回想,TH\n}\n{\n1:102,NOPE,回想,TH\n}\n"}},
+       "_view.s:19: warning: scene S2.NOLABEL: no label NOLABEL in S2\n"
+       "_view.s:23: warning: scene NOPE: no script NOPE" + elsewhere},
+      // Without ":VIEW_0" no page opens: there is no scene to start.
+      {"s1.s s2.s _view.s",
+       {{"s1.s", "x\n"}, {"s2.s", ":L\n"}, {"_view.s", "#RULE_VIEWER\n:VIEW_1\n{\nTYPE:1\nSET:1\n}\n{\n1:100,NOPE,A,TH\n}\n"}},
+       ""},
+  };
+  const std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    SCOPED_TRACE(row.files[0].second);
+    const std::string dir = scriptfix::temp_dir("targets");
+    for (const auto& [name, text] : row.files) ASSERT_TRUE(testsupport::write_file(dir + "/" + name, text));
+    EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' build -o a.vro " + row.args), 0);
+    std::string err, out;
+    ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
+    EXPECT_EQ(err, row.err);
+    EXPECT_TRUE(testsupport::read_file(dir + "/a.vro", out));
+  }
+}
+
+// The demo game is built as its make-game.sh builds it, with no message at all.
+TEST(ScriptCompileTool, TheDemoBuildsWithoutAWarning) {
+  const std::string src = std::string(VARO_SOURCE_DIR) + "/demo";
+  const std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  const std::string dir = scriptfix::temp_dir("demobuild");
+  std::string sources;
+  for (const auto& e : std::filesystem::directory_iterator(src + "/scripts"))
+    if (e.path().extension() == ".s" && e.path().filename() != "_DEF.s") sources += " '" + e.path().string() + "'";
+  ASSERT_EQ(testsupport::shell_in(dir, "'" + tool + "' config '" + src + "/game-config.txt' -o _CONFIG.VRO"), 0);
+  EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' build --utf8 --defs '" + src +
+                                           "/scripts/_DEF.s' --config _CONFIG.VRO -o vr_scr.vro" + sources),
+            0);
+  std::string err;
+  ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
+  EXPECT_EQ(err, "");
 }
 
 TEST(ScriptCompileTool, ReportsFileAndLineOfTextItCannotCompileAndFails) {

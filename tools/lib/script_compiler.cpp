@@ -537,6 +537,7 @@ class FileCompiler {
   std::vector<int32_t> label_offsets_;
   std::vector<std::string> lines_;
   std::vector<Fixup> fixups_;
+  std::vector<std::pair<int, std::string>> go_labels_;  // line and label of each GO
   int line_ = 0;
   size_t record_start_ = 0;
   bool overflow_ = false;
@@ -691,6 +692,14 @@ CompileOutput FileCompiler::run(const std::string& source) {
       compile_data_line(raw);
     else
       compile_script_line(raw);
+  }
+  for (const auto& [line, label] : go_labels_) {
+    const bool defined = std::any_of(label_names_.begin(), label_names_.end(),
+                                     [&](const std::string& name) { return sjis_equal_nocase(name, label); });
+    if (!defined)
+      out_.warnings.push_back(
+          {line, label.empty() ? std::string("GO names no label") : "GO " + label + ": no label " + label + " in this script",
+           false});
   }
   line_ = out_.line_count > 0 ? out_.line_count - 1 : 0;
   if (depth_ != 0) error(kMsgBadBlock, true);
@@ -1133,7 +1142,11 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
     case OP_CALL2:
     case OP_SELTREE:
     case OP_CALL:
+      emit_string(whole(), false);
+      break;
     case OP_GO:
+      // GO looks its label up in the script it stands in: known once the whole file is read.
+      go_labels_.push_back({line_, whole()});
       emit_string(whole(), false);
       break;
     case OP_JMP:

@@ -8,6 +8,7 @@
 
 #include "core/engine_config.h"
 #include "engine_archive_writer.h"
+#include "script_targets.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "script/script_context.h"
@@ -418,6 +419,7 @@ int RunBuildCommand(int argc, char** argv) {
   int status = 0;
   bool corrupt = false;
   std::vector<ArchiveMemberInput> members;
+  std::vector<std::string> member_sources;  // the source of each member
   for (const auto& src : o.sources) {
     if (o.changed) {
       // The compiled file beside the source is brought up to date and packed as it is.
@@ -427,6 +429,7 @@ int RunBuildCommand(int argc, char** argv) {
         continue;
       }
       members.push_back({MemberNameFromPath(src), image, 0});
+      member_sources.push_back(src);
       continue;
     }
     std::string source;
@@ -448,11 +451,15 @@ int RunBuildCommand(int argc, char** argv) {
       continue;
     }
     members.push_back({MemberNameFromPath(src), result.image, 0});
+    member_sources.push_back(src);
   }
   if (corrupt) {
     std::fprintf(stderr, "%s: not written\n", o.out.c_str());
     return 1;
   }
+  // With every script compiled, what they name to start is known.
+  const std::vector<std::vector<FileNote>> targets = CheckScriptTargets(members);
+  for (size_t i = 0; i < targets.size(); ++i) print_notes(member_sources[i], targets[i]);
   AssignScriptTags(members, static_cast<int32_t>(o.tag_base));
   std::string bytes, message;
   if (!BuildEngineArchive(members, ArchiveLayout(), bytes, message)) {
