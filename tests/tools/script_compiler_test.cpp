@@ -56,6 +56,20 @@ void expect_tool_run(const std::string& file, const std::string& source, const s
   EXPECT_EQ(testsupport::read_file(dir + "/" + written, out), status == 0);
 }
 
+// The warnings (one a line) of a script whose line 1 is line and that defines the label L; the
+// script compiles without an error and every warning is on that line and not fatal.
+std::string warnings_of_line_1(const std::string& line) {
+  auto out = compile("; line 0\n" + line + "\n:L\n");
+  EXPECT_TRUE(out.errors.empty()) << sjis_to_utf8(out.errors.empty() ? "" : out.errors[0].message);
+  std::string said;
+  for (const auto& w : out.warnings) {
+    said += (said.empty() ? "" : "\n") + sjis_to_utf8(w.message);
+    EXPECT_EQ(w.line, 1);
+    EXPECT_FALSE(w.fatal);
+  }
+  return said;
+}
+
 struct KeywordRow {
   const char* line;
   const char* body;                   // opcode and operands, hex
@@ -549,16 +563,7 @@ TEST(ScriptCompiler, WhatIsBuiltButReadOtherwiseThanWrittenIsAWarning) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.source);
-    const std::string source = std::string("; line 0\n") + row.source + "\n:L\n";
-    auto out = compile(source);
-    EXPECT_TRUE(out.errors.empty()) << sjis_to_utf8(out.errors.empty() ? "" : out.errors[0].message);
-    std::string said;
-    for (const auto& w : out.warnings) {
-      said += (said.empty() ? "" : "\n") + sjis_to_utf8(w.message);
-      EXPECT_EQ(w.line, 1);
-      EXPECT_FALSE(w.fatal);
-    }
-    EXPECT_EQ(said, row.warnings);
+    EXPECT_EQ(warnings_of_line_1(row.source), row.warnings);
   }
   // An operand the byte cannot hold is an error, and only that.
   auto out = compile("@SAVECTRL 300\n");
@@ -622,15 +627,7 @@ TEST(ScriptCompiler, ANumberItsCellCannotHoldSaysWhatIsStored) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.source);
-    const std::string source = std::string("; line 0\n") + row.source + "\n:L\n";
-    auto out = compile(source);
-    EXPECT_TRUE(out.errors.empty()) << sjis_to_utf8(out.errors.empty() ? "" : out.errors[0].message);
-    std::string said;
-    for (const auto& w : out.warnings) {
-      said += (said.empty() ? "" : "\n") + sjis_to_utf8(w.message);
-      EXPECT_EQ(w.line, 1);
-    }
-    EXPECT_EQ(said, row.warnings);
+    EXPECT_EQ(warnings_of_line_1(row.source), row.warnings);
   }
 }
 
