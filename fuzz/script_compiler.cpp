@@ -2,9 +2,10 @@
 //
 // The input is a source text; when it holds the line "#--DEF--", what follows that line is the
 // text of "_DEF" (global definitions). A compile without fatal errors must give an image the
-// engine's loader accepts. The whole input is also read as a source file the way the tools read
-// one (as Shift-JIS with the check for UTF-8 text, and as UTF-8 with the search for the first
-// byte or character that does not convert).
+// engine's loader accepts, whose targets the build can walk. The whole input is also read as a
+// source file the way the tools read one (as Shift-JIS with the check for UTF-8 text, and as
+// UTF-8 with the search for the first byte or character that does not convert), and as a
+// compiled file a build packs as it is (build --changed).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "fuzz/fuzz_support.h"
 #include "script/script_context.h"
 #include "script_compiler.h"
+#include "script_targets.h"
 #include "script_tool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fprintf(stderr, "the compiler wrote an image the loader refuses (%zu bytes)\n", out.image.size());
       std::abort();
     }
+    const std::string raw(reinterpret_cast<const char*>(data), size);
+    vtool::CheckScriptTargets({{"SOURCE", out.image, 0}, {"OTHER", raw, 0}});
   }
   return 0;
 }

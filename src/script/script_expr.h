@@ -14,8 +14,10 @@
 // before the scan ends, is reported as it is tokenised. Messages (Shift-JIS) go to errors when given, and to
 // ReportScriptError otherwise. What is read otherwise than it is written goes to warnings when
 // given (nowhere otherwise), one message each: the characters the scan skips (anything but
-// blanks, "(" and what makes a token), and two operands with no operator between them, which
-// are added. Returns the byte position in text where scanning stopped (the first "@", "!" or
+// blanks, "(" and what makes a token), two operands with no operator between them, which
+// are added, an arithmetic operator replaced by the one right after it, and the first number
+// written beyond 32 bits (decimal above 2147483647, hexadecimal above $FFFFFFFF), which is read
+// as another. Returns the byte position in text where scanning stopped (the first "@", "!" or
 // ")", or the end of the text before any comment).
 size_t CompileExpression(const std::string& text, std::vector<uint8_t>& out,
                          std::vector<std::string>* errors = nullptr, size_t max_bytes = 60000,
@@ -30,6 +32,11 @@ constexpr int kExprCondition = 1;
 // assignment and returns 0. A stream that runs past the context's code stops there and sets
 // ScriptCodeFault.
 int EvaluateExpression(int mode, int context);
+
+// One arithmetic step of the evaluator (op TOK_ADD..TOK_MOD, TOK_BITAND, TOK_BITOR; any other
+// gives a): sums, differences and products wrap at 32 bits; division and remainder by zero give
+// 0, and INT_MIN / -1 wraps to INT_MIN (remainder 0).
+int32_t ApplyExpressionOperator(int32_t a, int32_t b, uint8_t op);
 
 // Compares two values by comparison code: 1 and 7 =, 2 <>, 3 >, 4 >=, 5 <, 6 <=; 0 reports
 // "the expression is wrong" and gives 0; any other code gives 0.

@@ -91,6 +91,9 @@ struct ReadingNotes {
   size_t arithmetic_at = std::string::npos;
   bool skipped_since_arithmetic = false;  // then the skip is said instead
   std::string replaced[2];  // the first arithmetic operator replaced by the next, and that one
+  // The first number written beyond what a number token holds, and the number it is read as.
+  std::string wrapped;
+  int32_t wrapped_as = 0;
 
   void skip(size_t at) {
     if (run_start == std::string::npos) run_start = at;
@@ -126,6 +129,11 @@ struct ReadingNotes {
     arithmetic_at = arithmetic ? at : std::string::npos;
     skipped_since_arithmetic = false;
   }
+  void wrapped_number(const std::string& text, size_t start, size_t end, uint32_t bits) {
+    if (!wrapped.empty()) return;
+    wrapped = text.substr(start, end - start);
+    wrapped_as = static_cast<int32_t>(bits);
+  }
   // "[" and "]" leave no operator pending.
   void bracket(const std::string& text, size_t at) {
     end_run(text, at);
@@ -144,6 +152,9 @@ struct ReadingNotes {
     if (!replaced[0].empty())
       warnings.push_back("expression reads \"" + replaced[0] + replaced[1] + "\" as \"" + replaced[1] +
                          "\" (an operator right after another replaces it): " + scanned);
+    if (!wrapped.empty())
+      warnings.push_back("expression reads \"" + wrapped + "\" as " + std::to_string(wrapped_as) +
+                         " (its numbers hold -2147483648..2147483647, in hexadecimal up to $FFFFFFFF): " + scanned);
   }
 };
 
@@ -164,6 +175,7 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
   // What the text cannot mean: an operator with no operand after it, or a "(" never closed.
   bool operand_expected = false;
   int open_parens = 0;
+  uint8_t last_op = 0;  // the token written last when it was an operator, else 0
   ReadingNotes notes;
   while (i < n) {
     char c = text[i];
@@ -178,11 +190,17 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
     if (c == '$') {
       size_t j = i + 1;
       uint32_t value = 0;
-      while (j < n && hex_value(text[j]) >= 0) value = value * 16u + static_cast<uint32_t>(hex_value(text[j++]));
+      bool beyond = false;  // more than 32 bits of digits: the high ones are lost
+      while (j < n && hex_value(text[j]) >= 0) {
+        beyond = beyond || value > 0x0FFFFFFFu;
+        value = value * 16u + static_cast<uint32_t>(hex_value(text[j++]));
+      }
       if (j > i + 1) {
         put_number(w, value);
         operand_expected = false;
         notes.operand(text_in, i, j);
+        if (beyond) notes.wrapped_number(text_in, i, j, value);
+        last_op = 0;
       } else {
         notes.skip(i);
       }
@@ -192,10 +210,20 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
     if (is_digit(c)) {
       const size_t start = i;
       uint32_t value = 0;
-      while (i < n && is_digit(text[i])) value = value * 10u + static_cast<uint32_t>(text[i++] - '0');
+      uint64_t exact = 0;  // kept above 2^32 once it gets there
+      while (i < n && is_digit(text[i])) {
+        value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+        if (exact <= 0xFFFFFFFFull) exact = exact * 10u + static_cast<uint64_t>(text[i] - '0');
+        ++i;
+      }
       put_number(w, value);
       operand_expected = false;
       notes.operand(text_in, start, i);
+      // Above 2147483647 a number is read as another, except 2147483648 after "-": taken from
+      // the other side, it gives what is written.
+      if (exact > 0x7FFFFFFFull && !(exact == 0x80000000ull && last_op == TOK_SUB))
+        notes.wrapped_number(text_in, start, i, value);
+      last_op = 0;
       continue;
     }
     char next = i + 1 < n ? text[i + 1] : '\0';
@@ -235,6 +263,7 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
         notes.bracket(text_in, i);
       }
       w.put({op});
+      last_op = op;
       i += static_cast<size_t>(width);
       continue;
     }
@@ -252,6 +281,7 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
       }
       operand_expected = false;
       notes.operand(text_in, i, j);
+      last_op = 0;
       i = j;
       continue;
     }

@@ -24,8 +24,9 @@ bool read_byte(int c, uint8_t& out) {
   return true;
 }
 
-// Division and remainder by zero give 0; INT_MIN / -1 wraps to INT_MIN (remainder 0).
-int32_t apply(int32_t a, int32_t b, uint8_t op) {
+}  // namespace
+
+int32_t ApplyExpressionOperator(int32_t a, int32_t b, uint8_t op) {
   uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
   switch (op) {
     case TOK_ADD: return static_cast<int32_t>(ua + ub);
@@ -43,8 +44,6 @@ int32_t apply(int32_t a, int32_t b, uint8_t op) {
     default: return a;
   }
 }
-
-}  // namespace
 
 int CompareValues(int32_t a, int32_t b, int code) {
   switch (code) {
@@ -126,9 +125,9 @@ int EvaluateExpression(int mode, int c) {
     if (have_operand) {
       any_operand = true;
       if (code == 0)
-        left = apply(left, operand, op);
+        left = ApplyExpressionOperator(left, operand, op);
       else
-        right = apply(right, operand, op);
+        right = ApplyExpressionOperator(right, operand, op);
       op = 0;
     }
   }

@@ -958,7 +958,7 @@ TEST(EngineHeadless, ANewPlayerStartsWithTheSpeedsOfTheSystemDefinitions) {
   auto build = [&](int text_default, int auto_default) {
     ASSERT_TRUE(testsupport::write_file(game + "/_start.s", "こんにちは\n"));
     ASSERT_TRUE(testsupport::write_file(
-        game + "/_system.s", "TEXT_SPD,3," + std::to_string(text_default) +
+        game + "/_system.s", "#RULE_ETC\nTEXT_SPD,3," + std::to_string(text_default) +
                                  ",60,24,100,200,100,170,200,180,240,200,240\nAUTO_SPD,3," +
                                  std::to_string(auto_default) + ",60,24,100,260,60,170,260,127,240,260,180\n"));
     const std::string cmd =

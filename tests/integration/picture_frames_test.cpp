@@ -88,7 +88,7 @@ std::string make_game_with(const std::string& start) {
   EXPECT_TRUE(vtool::BuildEngineArchive(members, layout, bytes, error)) << error;
   testsupport::write_file(dir + "/vr_gra.vro", bytes);
   testsupport::write_file(dir + "/_start.S", start);
-  testsupport::write_file(dir + "/_bgset.S", "#BGSET (line 0 of the string table is not read)\n#COMBO\nBASE\nPART,10,20\n");
+  testsupport::write_file(dir + "/_bgset.S", "#RULE_BG\n#COMBO\nBASE\nPART,10,20\n");
   EXPECT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S _bgset.S"), 0);
   return dir;
 }

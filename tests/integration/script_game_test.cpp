@@ -22,13 +22,19 @@ int run(const std::string& dir, const std::string& cmd) {
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
+// A fresh game folder with its settings file.
+std::string game_dir() {
+  std::string dir = scriptfix::temp_dir("sgame");
+  std::string bytes, error;
+  EXPECT_TRUE(vtool::BuildConfigFile("GameName = sgame\nWindowTitle = sgame", bytes, error)) << error;
+  EXPECT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  return dir;
+}
+
 }  // namespace
 
 TEST(ScriptGame, BuiltArchiveRunsInTheHeadlessEngine) {
-  std::string dir = scriptfix::temp_dir("sgame");
-  std::string bytes, error;
-  ASSERT_TRUE(vtool::BuildConfigFile("GameName = sgame\nWindowTitle = sgame", bytes, error)) << error;
-  ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  const std::string dir = game_dir();
   ASSERT_TRUE(testsupport::write_file(dir + "/_start.S",
                                       "!V1=1\n"
                                       "@CALL ep01:go\n"
@@ -62,10 +68,7 @@ TEST(ScriptGame, BuildRefusesACorruptSource) {
 // A jump or call to a label the script does not define reports that label, not a missing
 // script, and the script goes on after the command; a missing script is still named.
 TEST(ScriptGame, AMissingLabelIsReportedAsTheLabel) {
-  std::string dir = scriptfix::temp_dir("sgame");
-  std::string bytes, error;
-  ASSERT_TRUE(vtool::BuildConfigFile("GameName = sgame\nWindowTitle = sgame", bytes, error)) << error;
-  ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  const std::string dir = game_dir();
   ASSERT_TRUE(testsupport::write_file(dir + "/_start.S",
                                       "@JMP ep01:NOLABEL\n!V1=1\n@CALL ep01:NOCALL\n!V2=2\n@JMP nosuch:x\n!V3=3\n"));
   ASSERT_TRUE(testsupport::write_file(dir + "/ep01.S", ":here\n!V9=9\n@RETURN\n"));
@@ -185,10 +188,7 @@ TEST(ScriptGame, AJumpMadeInsideABlockStartsWithNoBlockOpen) {
 // stores nothing, two numbers without an operator are added, and an operator right after another
 // replaces it ("10*-1" is 10 - 1). The build still succeeds.
 TEST(ScriptGame, ExpressionsRunAsTheTokeniserReadsThemAndTheBuildSaysWhere) {
-  std::string dir = scriptfix::temp_dir("sgame");
-  std::string bytes, error;
-  ASSERT_TRUE(vtool::BuildConfigFile("GameName = sgame\nWindowTitle = sgame", bytes, error)) << error;
-  ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  const std::string dir = game_dir();
   ASSERT_TRUE(testsupport::write_file(dir + "/_start.S", "!E5=1\n!V9=5\n!V3=0x10\n!V1=1e5\n!V9=2>1\n!V5=3 4\n!V2=10\n!V4=V2*-1\n"));
   ASSERT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S"), 0);
   std::string err;
@@ -204,4 +204,68 @@ TEST(ScriptGame, ExpressionsRunAsTheTokeniserReadsThemAndTheBuildSaysWhere) {
   ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
   for (const char* line : {"V3 10\n", "V1 2\n", "V9 5\n", "V5 7\n", "E5 1\n", "V4 9\n"})
     EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
+}
+
+// A number an assignment's cell cannot hold is built as the engine stores it, and the build says
+// what that is: the dump after the frames holds exactly the numbers the warnings name.
+TEST(ScriptGame, ANumberItsCellCannotHoldIsStoredAsTheBuildSays) {
+  const std::string dir = game_dir();
+  ASSERT_TRUE(testsupport::write_file(dir + "/_start.S",
+                                      "!V3=70000\n!V1=-99999999999\n!L5=40000\n!D1=99999999999\n"
+                                      "!D2=100000*100000\n!F3=2\n!E5=1\n!E5=0\n!V7=300*300\n!B10=5\n"));
+  ASSERT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S"), 0);
+  std::string err;
+  ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
+  const std::string wide = " (its numbers hold -2147483648..2147483647, in hexadecimal up to $FFFFFFFF): ";
+  EXPECT_EQ(err,
+            "_start.S:1: warning: V3 holds -32768..32767: 70000 is stored as 4464\n"
+            "_start.S:2: warning: expression reads \"99999999999\" as 1215752191" + wide + "V1=-99999999999\n"
+            "_start.S:2: warning: V1 holds -32768..32767: -99999999999 is stored as 6145\n"
+            "_start.S:3: warning: L5 holds -32768..32767: 40000 is stored as -25536\n"
+            "_start.S:4: warning: expression reads \"99999999999\" as 1215752191" + wide + "D1=99999999999\n"
+            "_start.S:5: warning: D2 holds -2147483648..2147483647: 100000*100000 is stored as 1410065408\n"
+            "_start.S:6: warning: F3 holds 0 or 1: 2 is stored as 1\n"
+            "_start.S:8: warning: assignment stores nothing (an assignment only sets E5: 0 leaves it as it was): E5=0\n"
+            "_start.S:9: warning: V7 holds -32768..32767: 300*300 is stored as 24464\n"
+            "_start.S:10: warning: assignment stores nothing (B10 is read-only for scripts): B10=5\n");
+  ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 20 --dump-vars vars.txt"), 0);
+  std::string vars;
+  ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
+  for (const char* line : {"V3 4464\n", "V1 6145\n", "L5 -25536\n", "D1 1215752191\n", "D2 1410065408\n", "F3 1\n",
+                           "E5 1\n", "V7 24464\n"})
+    EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
+  EXPECT_EQ(vars.find("B10 "), std::string::npos) << vars;
+}
+
+// The build knows every script it packs and every label in them: a JMP, CHAIN, CALL or CALL2 to a
+// script it does not hold, or to a label that script does not define, and a GO to a label of no
+// line of its own script, are warnings; the archive is written all the same, and the engine says
+// each again when the command runs. A script that another script archive (vr_scr2.vro) holds is
+// only a warning: the jump to it is made.
+TEST(ScriptGame, TheBuildWarnsOfTargetsItDoesNotHoldAndTheEngineSaysThemAgain) {
+  const std::string dir = game_dir();
+  ASSERT_TRUE(testsupport::write_file(dir + "/_start.S",
+                                      "@JMP ep01:NOLABEL\n!V1=1\n@CALL ep01:NOCALL\n!V2=2\n@GO nowhere\n!V3=3\n"
+                                      "@CALL2 nosuch\n!V4=4\n@JMP ep02\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/ep01.S", ":here\n!V9=9\n@RETURN\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/ep02.S", "!V5=5\n"));
+  ASSERT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S ep01.S"), 0);
+  std::string err;
+  ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
+  EXPECT_EQ(err,
+            "_start.S:5: warning: GO NOWHERE: no label NOWHERE in this script\n"
+            "_start.S:1: warning: JMP EP01:NOLABEL: no label NOLABEL in EP01\n"
+            "_start.S:3: warning: CALL EP01:NOCALL: no label NOCALL in EP01\n"
+            "_start.S:7: warning: CALL2 NOSUCH: no script NOSUCH in this build (another script archive must hold it)\n"
+            "_start.S:9: warning: JMP EP02: no script EP02 in this build (another script archive must hold it)\n");
+  ASSERT_EQ(run(dir, "'" + kTool + "' build --tag-base 100 -o vr_scr2.vro ep02.S"), 0);
+  ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 20 --dump-vars vars.txt"), 0);
+  std::string vars;
+  ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
+  ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
+  for (const char* line : {"V1 1\n", "V2 2\n", "V3 3\n", "V4 4\n", "V5 5\n"})
+    EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
+  for (const char* said : {"error: _start.s:1: ラベル:NOLABEL\n", "error: _start.s:3: ラベル:NOCALL\n",
+                           "error: _start.s:5: ラベル:NOWHERE\n", "error: _start.s:7: スクリプトNOSUCHがない\n"})
+    EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
 }

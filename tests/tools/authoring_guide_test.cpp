@@ -213,13 +213,14 @@ TEST(AuthoringGuide, EveryCommandKeywordHasAFormThatCompiles) {
   }
   ASSERT_GT(forms.size(), 100u);
 
-  // One script holds every form; a choice header needs its block.
+  // One script holds every form; a choice header needs its block, a GO its label.
   std::string script;
   for (const std::string& f : forms) {
     script += f + "\n";
     const std::string up = sjis_upper(f.substr(1));
     for (const char* h : {"SELECT", "CLICKMAP", "SWITCH", "CJMP"})
       if (up.rfind(h, 0) == 0) script += "{\n<item\n}\n";
+    if (up.rfind("GO ", 0) == 0) script += ":" + up.substr(3) + "\n";
   }
   const std::string dir = testsupport::make_temp_dir("guide");
   ASSERT_TRUE(testsupport::write_file(dir + "/forms.s", script));

@@ -41,6 +41,35 @@ std::string dump(const std::vector<uint8_t>& v) {
   return s;
 }
 
+// Runs varo-tool with args in a fresh folder that holds file with source, and checks its status,
+// what it says on standard error and that written is there exactly when it succeeds.
+void expect_tool_run(const std::string& file, const std::string& source, const std::string& args, int status,
+                     const std::string& err, const std::string& written) {
+  SCOPED_TRACE(args);
+  const std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  const std::string dir = scriptfix::temp_dir("toolrun");
+  ASSERT_TRUE(testsupport::write_file(dir + "/" + file, source));
+  EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' " + args), status);
+  std::string said, out;
+  ASSERT_TRUE(testsupport::read_file(dir + "/.err", said));
+  EXPECT_EQ(said, err);
+  EXPECT_EQ(testsupport::read_file(dir + "/" + written, out), status == 0);
+}
+
+// The warnings (one a line) of a script whose line 1 is line and that defines the label L; the
+// script compiles without an error and every warning is on that line and not fatal.
+std::string warnings_of_line_1(const std::string& line) {
+  auto out = compile("; line 0\n" + line + "\n:L\n");
+  EXPECT_TRUE(out.errors.empty()) << sjis_to_utf8(out.errors.empty() ? "" : out.errors[0].message);
+  std::string said;
+  for (const auto& w : out.warnings) {
+    said += (said.empty() ? "" : "\n") + sjis_to_utf8(w.message);
+    EXPECT_EQ(w.line, 1);
+    EXPECT_FALSE(w.fatal);
+  }
+  return said;
+}
+
 struct KeywordRow {
   const char* line;
   const char* body;                   // opcode and operands, hex
@@ -534,21 +563,100 @@ TEST(ScriptCompiler, WhatIsBuiltButReadOtherwiseThanWrittenIsAWarning) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.source);
-    const std::string source = std::string("; line 0\n") + row.source + "\n:L\n";
-    auto out = compile(source);
-    EXPECT_TRUE(out.errors.empty()) << sjis_to_utf8(out.errors.empty() ? "" : out.errors[0].message);
-    std::string said;
-    for (const auto& w : out.warnings) {
-      said += (said.empty() ? "" : "\n") + sjis_to_utf8(w.message);
-      EXPECT_EQ(w.line, 1);
-      EXPECT_FALSE(w.fatal);
-    }
-    EXPECT_EQ(said, row.warnings);
+    EXPECT_EQ(warnings_of_line_1(row.source), row.warnings);
   }
   // An operand the byte cannot hold is an error, and only that.
   auto out = compile("@SAVECTRL 300\n");
   EXPECT_EQ(out.errors.size(), 1u);
   EXPECT_TRUE(out.warnings.empty());
+}
+
+// An assignment stores what its cell holds: a V or L cell 16 bits, a flag 0 or 1 (an E flag is
+// only set), a B cell nothing, a Q "cell" nothing; the evaluator's arithmetic wraps at 32 bits, and
+// a number written beyond 32 bits is read as another. Where the value is a constant the warning
+// names what is stored; a number the token cannot hold is named wherever it stands.
+TEST(ScriptCompiler, ANumberItsCellCannotHoldSaysWhatIsStored) {
+  const std::string wide = " (its numbers hold -2147483648..2147483647, in hexadecimal up to $FFFFFFFF): ";
+  const struct {
+    const char* source;
+    std::string warnings;  // one a line; empty: none
+  } rows[] = {
+      {"!V3=70000", "V3 holds -32768..32767: 70000 is stored as 4464"},
+      {"!V1=40000", "V1 holds -32768..32767: 40000 is stored as -25536"},
+      {"!V1=-99999999999", "expression reads \"99999999999\" as 1215752191" + wide + "V1=-99999999999\n"
+                           "V1 holds -32768..32767: -99999999999 is stored as 6145"},
+      {"!V2=300*300", "V2 holds -32768..32767: 300*300 is stored as 24464"},
+      {"!V2 = ( 70000 )", "V2 holds -32768..32767: 70000 is stored as 4464"},
+      {"!V1=$10000", "V1 holds -32768..32767: $10000 is stored as 0"},
+      {"!L5=-40000", "L5 holds -32768..32767: -40000 is stored as 25536"},
+      {"!D1=2147483647+1", "D1 holds -2147483648..2147483647: 2147483647+1 is stored as -2147483648"},
+      {"!D2=100000*100000", "D2 holds -2147483648..2147483647: 100000*100000 is stored as 1410065408"},
+      {"!D3=99999999999", "expression reads \"99999999999\" as 1215752191" + wide + "D3=99999999999"},
+      {"!R1=3000000000", "expression reads \"3000000000\" as -1294967296" + wide + "R1=3000000000"},
+      {"!G1=$123456789", "expression reads \"$123456789\" as 591751049" + wide + "G1=$123456789"},
+      {"!F3=2", "F3 holds 0 or 1: 2 is stored as 1"},
+      {"!E5=3", "E5 holds 0 or 1: 3 is stored as 1"},
+      {"!E5=0", "assignment stores nothing (an assignment only sets E5: 0 leaves it as it was): E5=0"},
+      {"!E5=1-1", "assignment stores nothing (an assignment only sets E5: 0 leaves it as it was): E5=1-1"},
+      {"!B10=5", "assignment stores nothing (B10 is read-only for scripts): B10=5"},
+      {"!B10=V1", "assignment stores nothing (B10 is read-only for scripts): B10=V1"},
+      {"!Q5=1", "assignment stores nothing (Q5 is a random number, not a variable): Q5=1"},
+      {"@IF V1=1 !V2=70000", "V2 holds -32768..32767: 70000 is stored as 4464"},
+      {"@IF V1=99999999999 @GO L", "expression reads \"99999999999\" as 1215752191" + wide + "V1=99999999999"},
+      {"!V1=V2+99999999999", "expression reads \"99999999999\" as 1215752191" + wide + "V1=V2+99999999999"},
+      // What is stored as written.
+      {"!V1=32767", ""},
+      {"!V1=-32768", ""},
+      {"!V1=$FFFF", ""},  // one hexadecimal number: the cell's 16 bits
+      {"!V1=$8000", ""},
+      {"!L99=-32768", ""},
+      {"!D1=2147483647", ""},
+      {"!D1=-2147483648", ""},
+      {"!D1=0-2147483647-1", ""},
+      {"!D1=V2-2147483648", ""},
+      {"!D1=$FFFFFFFF", ""},
+      {"!D1=$00000000FF", ""},
+      {"!S10=1", ""},
+      {"!G1=-5", ""},
+      {"!F1=1", ""},
+      {"!F1=0", ""},
+      {"!E5=1", ""},
+      {"!V1=V2*100000", ""},  // not a constant: what it stores is known when it runs
+      {"!V1=7/0", ""},
+      {"@IF V1=70000 @GO L", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    EXPECT_EQ(warnings_of_line_1(row.source), row.warnings);
+  }
+}
+
+// GO looks its label up in the script it stands in, so the compiler of one file knows it: a
+// label the file does not define (letters compared without regard to case) is a warning on the
+// GO's line. The scripts that JMP, CHAIN and CALL name are the build's to know.
+TEST(ScriptCompiler, AGoToALabelTheScriptDoesNotDefineIsAWarning) {
+  const struct {
+    const char* source;
+    const char* warnings;  // "LINE: message", one a line; empty: none
+  } rows[] = {
+      {"@GO NOWHERE\n:L\n", "1: GO NOWHERE: no label NOWHERE in this script"},
+      {"!V1=1\n@IF V1=1 @GO x\n:L\n", "2: GO X: no label X in this script"},
+      {"@GO \n:L\n", "1: GO names no label"},
+      {"@GO A\n@GO B\n:a\n", "2: GO B: no label B in this script"},
+      {"@GO later\n:Later\n", ""},
+      {":here\n@GO HERE\n", ""},
+      {"@GO L\n:L \n", "1: GO L: no label L in this script"},  // the label keeps its blank
+      {"@JMP nosuch\n@CALL nosuch:x\n", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    auto out = compile(row.source);
+    EXPECT_TRUE(out.errors.empty());
+    std::string said;
+    for (const auto& w : out.warnings)
+      said += (said.empty() ? "" : "\n") + std::to_string(w.line + 1) + ": " + sjis_to_utf8(w.message);
+    EXPECT_EQ(said, row.warnings);
+  }
 }
 
 // The demo game's scripts are read as they are written: none gives a warning.
@@ -1019,18 +1127,147 @@ TEST(ScriptCompileTool, AMapSourceWithoutItsMarkerLineSaysWhatTheFirstLineMustBe
       {"compile --utf8 _MAP.s", "_MAP.s", "#RULE_MAP_OLD\n" + body, 0, "", "_MAP.CMP"},
       {"build --utf8 -o a.vro map.s", "map.s", body, 0, "", "a.vro"},
   };
-  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    expect_tool_run(row.file, row.source, row.args, row.status, row.err, row.written);
+  }
+}
+
+// Every definition file the engine reads by name works only as data, as "_MAP" does: a source of
+// one whose first line is no marker line is refused by compile and build with what that line
+// must be, whatever the letter case of its name ("_view" and "_VIEW" are one file); with a marker
+// line first the same source is built. A script ("_start") needs none.
+TEST(ScriptCompileTool, EveryDefinitionSourceWithoutItsMarkerLineIsRefused) {
+  const std::string tail = ": without it the file compiles as a script and ";
+  const struct {
+    const char* file;
+    const char* body;
+    const char* marker;  // put first for the build that succeeds
+    std::string said;    // the message on line 1; empty: no message
+  } rows[] = {
+      {"_sprset.s", "{\nPREFIX:A:K\nBODY:N1:B1\nFACE:SM:F1\n}\n", "#RULE_SPR",
+       "the first line of _sprset must be #RULE_SPR" + tail + "no { } block in it makes a composite"},
+      {"_BGSET.S", "{\nPREFIX:A:K\nBODY:N1:B1\nFACE:SM:F1\n}\n", "#RULE_BG",
+       "the first line of _bgset must be #RULE_BG" + tail + "no { } block in it makes a composite"},
+      {"_view.s", ":VIEW_0\n{\n}\n:VIEW_1\n{\nTYPE:2\n}\n", "#RULE_VIEWER",
+       "the first line of _view must be #RULE_VIEWER" + tail + "no page in it is found"},
+      {"_VIEW.s", ":VIEW_0\n{\n}\n:VIEW_1\n{\nTYPE:2\n}\n", "#RULE_VIEWER",
+       "the first line of _view must be #RULE_VIEWER" + tail + "no page in it is found"},
+      {"_object.s", ":HANA\nGRA:A\nP1\n", "#RULE_ETC",
+       "the first line of _object must be #RULE_ETC" + tail + "no effect object in it is found"},
+      {"_manpu.s", ":ASE\nGRA:A\nP1\n", "#RULE_ETC",
+       "the first line of _manpu must be #RULE_ETC" + tail + "no effect object in it is found"},
+      {"seltree.s", "EXIT:1,2,3,4\n●1,0,0,第一章,CH1\n", "#RULE_ETC",
+       "the first line of seltree must be #RULE_ETC" + tail + "no chapter in it is found"},
+      {"SelTree.s", "EXIT:1,2,3,4\n●1,0,0,第一章,CH1\n", "#RULE_ETC",
+       "the first line of seltree must be #RULE_ETC" + tail + "no chapter in it is found"},
+      {"mapctrl.s", ":VORLAN\nHP:10\n", "#RULE_ETC",
+       "the first line of mapctrl must be #RULE_ETC" + tail + "no section in it is found"},
+      {"_sys_mes.s", "CONFIRM_EXIT,終わりますか？\n", "#RULE_ETC2",
+       "the first line of _sys_mes must be #RULE_ETC2" + tail + "its lines are read as script lines, not as data"},
+      {"_system.s", "TEXT_SPD,3,1,80,32,256,220,100,348,220,180,440,220,240\n", "#RULE_ETC",
+       "the first line of _system must be #RULE_ETC" + tail + "its lines are read as script lines, not as data"},
+      {"_start.s", "こんにちは\n", "", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::string file = row.file;
+    const std::string compiled = file.substr(0, file.size() - 1) + "CMP";
+    const std::string said = row.said.empty() ? "" : file + ":1: " + row.said + "\n";
+    const int status = row.said.empty() ? 0 : 1;
+    const struct {
+      std::string args, source, err;
+      const char* written;
+      int status;
+    } runs[] = {
+        {"compile --utf8 '" + file + "'", row.body, said, compiled.c_str(), status},
+        {"build --utf8 -o a.vro '" + file + "'", row.body, said + (status ? "a.vro: not written\n" : ""), "a.vro",
+         status},
+        {"build --utf8 --changed -o a.vro '" + file + "'", row.body, said + (status ? "a.vro: not written\n" : ""),
+         "a.vro", status},
+        {"build --utf8 -o a.vro '" + file + "'", std::string(row.marker) + "\n" + row.body, "", "a.vro", 0},
+    };
+    for (const auto& run : runs) expect_tool_run(file, run.source, run.args, run.status, run.err, run.written);
+  }
+}
+
+// A build holds every script it packs and every label in them: each JMP, CHAIN, CALL and CALL2
+// (also after an IF) to a script it does not hold or to a label that script does not define, and
+// each scene of the choice tree and of the viewer's scene pages that names one, is a warning on
+// its line. The archive is written all the same: another script archive may hold the script.
+TEST(ScriptCompileTool, TheBuildWarnsOfEveryScriptAndLabelItDoesNotHold) {
+  const std::string elsewhere = " in this build (another script archive must hold it)\n";
+  const struct {
+    const char* args;
+    std::vector<std::pair<const char*, std::string>> files;  // the first is s1.s
+    std::string err;
+  } rows[] = {
+      {"s1.s s2.s", {{"s1.s", "@JMP s02\n"}, {"s2.s", ":L\n"}},
+       "s1.s:1: warning: JMP S02: no script S02" + elsewhere},
+      {"s1.s s2.s", {{"s1.s", "!V1=1\n@CHAIN s3:L\n@CALL s2:nolabel\n"}, {"s2.s", ":L\n"}},
+       "s1.s:2: warning: CHAIN S3:L: no script S3" + elsewhere +
+           "s1.s:3: warning: CALL S2:NOLABEL: no label NOLABEL in S2\n"},
+      {"s1.s s2.s", {{"s1.s", "@CALL2 nosuch\n@CALL2 s2:x\n@IF V1=1 @JMP s9\n"}, {"s2.s", ":L\n"}},
+       "s1.s:1: warning: CALL2 NOSUCH: no script NOSUCH" + elsewhere +
+           "s1.s:2: warning: CALL2 S2:X: no label X in S2\n"
+           "s1.s:3: warning: JMP S9: no script S9" + elsewhere},
+      {"s1.s s2.s", {{"s1.s", "@JMP :L\n"}, {"s2.s", ":L\n"}}, "s1.s:1: warning: JMP :L: names no script\n"},
+      {"--changed s1.s s2.s", {{"s1.s", "@JMP s02\n"}, {"s2.s", ":L\n"}},
+       "s1.s:1: warning: JMP S02: no script S02" + elsewhere},
+      // What this build holds, whatever the letter case: no warning.
+      {"s1.s s2.s", {{"s1.s", "@JMP s2\n@JMP S2:\n@CALL s2:l\n@CALL2 S2:L\n@CHAIN s1\n@JMP s1:top\n:TOP\n"}, {"s2.s", ":L\n"}},
+       ""},
+      {"s1.s", {{"s1.s", "!V1=1\n"}}, ""},
+      // The scenes of the choice tree and of the viewer's scene pages.
+      {"--utf8 s1.s s2.s seltree.s",
+       {{"s1.s", "@SELTREE\n"},
+        {"s2.s", ":L\n"},
+        {"seltree.s",
+         "#RULE_ETC\n●1,0,0,A,CH1\n○2,0,0,B,EN1\n・3,0,0,C,S2.NOLABEL\n・4,0,0,D,NOPE\n・5,0,0,E,S2.l\n・6,0,0,F,s2\n"}},
+       "seltree.s:4: warning: scene S2.NOLABEL: no label NOLABEL in S2\n"
+       "seltree.s:5: warning: scene NOPE: no script NOPE" + elsewhere},
+      {"--utf8 s1.s s2.s _view.s",
+       {{"s1.s", "@VIEWER 2\n"},
+        {"s2.s", ":L\n"},
+        {"_view.s",
+         "#RULE_VIEWER\n:VIEW_0\n{\n}\n:VIEW_1\n{\nTYPE:0\nSET:1\n}\n{\n1:NOPE.X\n}\n"
+         ":VIEW_2\n{\nTYPE:1\nSET:2\n}\n{\n1:100,S2.NOLABEL,回想,TH\n2:101,S2.L,回想,TH\n}\n{\n1:102,NOPE,回想,TH\n}\n"}},
+       "_view.s:19: warning: scene S2.NOLABEL: no label NOLABEL in S2\n"
+       "_view.s:23: warning: scene NOPE: no script NOPE" + elsewhere},
+      // Without ":VIEW_0" no page opens: there is no scene to start.
+      {"s1.s s2.s _view.s",
+       {{"s1.s", "x\n"}, {"s2.s", ":L\n"}, {"_view.s", "#RULE_VIEWER\n:VIEW_1\n{\nTYPE:1\nSET:1\n}\n{\n1:100,NOPE,A,TH\n}\n"}},
+       ""},
+  };
+  const std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.args);
-    SCOPED_TRACE(row.source);
-    std::string dir = scriptfix::temp_dir("mapmark");
-    ASSERT_TRUE(testsupport::write_file(dir + "/" + row.file, row.source));
-    EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' " + row.args), row.status);
+    SCOPED_TRACE(row.files[0].second);
+    const std::string dir = scriptfix::temp_dir("targets");
+    for (const auto& [name, text] : row.files) ASSERT_TRUE(testsupport::write_file(dir + "/" + name, text));
+    EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' build -o a.vro " + row.args), 0);
     std::string err, out;
     ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
     EXPECT_EQ(err, row.err);
-    EXPECT_EQ(testsupport::read_file(dir + "/" + row.written, out), row.status == 0);
+    EXPECT_TRUE(testsupport::read_file(dir + "/a.vro", out));
   }
+}
+
+// The demo game is built as its make-game.sh builds it, with no message at all.
+TEST(ScriptCompileTool, TheDemoBuildsWithoutAWarning) {
+  const std::string src = std::string(VARO_SOURCE_DIR) + "/demo";
+  const std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  const std::string dir = scriptfix::temp_dir("demobuild");
+  std::string sources;
+  for (const auto& e : std::filesystem::directory_iterator(src + "/scripts"))
+    if (e.path().extension() == ".s" && e.path().filename() != "_DEF.s") sources += " '" + e.path().string() + "'";
+  ASSERT_EQ(testsupport::shell_in(dir, "'" + tool + "' config '" + src + "/game-config.txt' -o _CONFIG.VRO"), 0);
+  EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' build --utf8 --defs '" + src +
+                                           "/scripts/_DEF.s' --config _CONFIG.VRO -o vr_scr.vro" + sources),
+            0);
+  std::string err;
+  ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
+  EXPECT_EQ(err, "");
 }
 
 TEST(ScriptCompileTool, ReportsFileAndLineOfTextItCannotCompileAndFails) {
@@ -1102,17 +1339,7 @@ TEST(ScriptCompileTool, WarningsNameTheirLineAndTheBuildGoesOn) {
        "a.vro: not written\n",
        "a.vro"},
   };
-  std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.args);
-    std::string dir = scriptfix::temp_dir("warn");
-    ASSERT_TRUE(testsupport::write_file(dir + "/s.S", row.source));
-    EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' " + row.args), row.status);
-    std::string err, out;
-    ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
-    EXPECT_EQ(err, row.err);
-    EXPECT_EQ(testsupport::read_file(dir + "/" + row.written, out), row.status == 0);
-  }
+  for (const auto& row : rows) expect_tool_run("s.S", row.source, row.args, row.status, row.err, row.written);
 }
 
 TEST(ScriptCompileTool, BuildWritesTheScriptArchiveWithTagsFromTheBase) {

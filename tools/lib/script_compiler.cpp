@@ -320,6 +320,111 @@ std::string why_nothing_is_stored(const std::vector<uint8_t>& tokens) {
   return std::string();
 }
 
+// The number that the tokens from i on (the value of an assignment, after its "=") give, when
+// they are numbers, arithmetic operators and brackets only, run as the evaluator runs them (one
+// pass from the left, 32-bit arithmetic that wraps) and as the numbers read mean them (exact,
+// with huge set once it leaves what is tracked). False for anything else (a variable, a
+// comparison, "&" or "|") or no number.
+struct ConstantValue {
+  int32_t computed = 0;
+  __int128 exact = 0;
+  bool huge = false;
+  int numbers = 0;
+};
+bool constant_value(const std::vector<uint8_t>& tokens, size_t i, ConstantValue& v) {
+  constexpr __int128 kTracked = static_cast<__int128>(1) << 80;
+  uint8_t op = 0;
+  for (; i < tokens.size() && tokens[i] != TOK_END; ++i) {
+    const uint8_t t = tokens[i];
+    if (t >= TOK_ADD && t <= TOK_MOD) {
+      op = t;
+      continue;
+    }
+    if (t == TOK_BRACKET_OPEN || t == TOK_BRACKET_CLOSE) {
+      op = 0;
+      continue;
+    }
+    const size_t width = t == TOK_NUM8 ? 1 : t == TOK_NUM16 ? 2 : t == TOK_NUM32 ? 4 : 0;
+    if (width == 0 || i + width >= tokens.size()) return false;
+    const uint8_t* b = &tokens[i + 1];
+    const int32_t n = width == 1 ? b[0] : width == 2 ? static_cast<int16_t>(ReadLe16(b)) : static_cast<int32_t>(ReadLe32(b));
+    i += width;
+    const uint8_t o = op ? op : TOK_ADD;
+    v.computed = ApplyExpressionOperator(v.computed, n, o);
+    if (!v.huge) {
+      switch (o) {
+        case TOK_ADD: v.exact += n; break;
+        // 2147483648 is read as -2147483648; after "-" it gives what is written.
+        case TOK_SUB: v.exact -= n == INT32_MIN ? -static_cast<__int128>(n) : n; break;
+        case TOK_MUL: v.exact *= n; break;
+        case TOK_DIV: v.exact = n == 0 ? 0 : v.exact / n; break;  // by zero the evaluator gives 0
+        case TOK_MOD: v.exact = n == 0 ? 0 : v.exact % n; break;
+        default: break;
+      }
+      v.huge = v.exact > kTracked || v.exact < -kTracked;
+    }
+    op = 0;
+    ++v.numbers;
+  }
+  return v.numbers > 0;
+}
+
+// What an assignment "CELL=value" does not store as written, as the evaluator stores it: a B
+// cell is never changed by a script, a Q cell is a random number, an E flag is only set; and,
+// when the value is a constant, a V or L cell keeps 16 bits, a flag 0 or 1, and the 32-bit
+// arithmetic wraps. why (for "assignment stores nothing") or holds (the cell's range and what is
+// stored) is filled; both stay empty when the assignment stores what it says.
+void store_notes(const std::vector<uint8_t>& tokens, const std::string& text, size_t stop, std::string& why,
+                 std::string& holds) {
+  if (tokens.size() < 4 || tokens[0] > TOK_VAR_MAX || tokens[2] != TOK_EQ) return;
+  const int index = tokens[0] * 256 + tokens[1];
+  static const struct {
+    char letter;
+    int base;
+    int count;
+  } kFamilies[] = {{'V', kVarVBase, kVarVCount}, {'B', kVarBBase, kVarBCount},   {'F', kFlagFBase, kFlagFCount},
+                   {'E', kFlagEBase, kFlagECount}, {'D', kVarDBase, kVarDCount}, {'R', kVarRBase, kVarRCount},
+                   {'S', kSysVarBase, kSysVarCount}, {'L', kVarLBase, kVarLCount}, {'G', kVarGBase, kVarGCount},
+                   {'Q', kVarQBase, 0x10000 - kVarQBase}};
+  char letter = '\0';
+  std::string cell;
+  for (const auto& f : kFamilies)
+    if (index >= f.base && index < f.base + f.count) {
+      letter = f.letter;
+      cell = letter + std::to_string(index - f.base);
+    }
+  if (letter == 'B') {
+    why = " (" + cell + " is read-only for scripts)";
+    return;
+  }
+  if (letter == 'Q') {
+    why = " (" + cell + " is a random number, not a variable)";
+    return;
+  }
+  ConstantValue v;
+  if (letter == '\0' || !constant_value(tokens, 3, v)) return;
+  const size_t eq = find_char(text, "=");
+  std::string value = trim_both(text.substr(eq + 1, stop > eq ? stop - eq - 1 : 0));
+  while (!value.empty() && (value[0] == '(' || is_blank(value[0]))) value.erase(0, 1);
+  int32_t stored = v.computed;
+  std::string range = "-2147483648..2147483647";
+  if (letter == 'V' || letter == 'L') {
+    stored = static_cast<int16_t>(v.computed);
+    range = "-32768..32767";
+    // One hexadecimal number up to $FFFF is the cell's 16 bits, as in a command's operand.
+    if (v.numbers == 1 && !value.empty() && value[0] == '$' && !v.huge && v.exact >= 0 && v.exact <= 0xFFFF) return;
+  } else if (letter == 'F' || letter == 'E') {
+    if (letter == 'E' && v.computed == 0) {
+      why = " (an assignment only sets " + cell + ": 0 leaves it as it was)";
+      return;
+    }
+    stored = v.computed != 0 ? 1 : 0;
+    range = "0 or 1";
+  }
+  if (!v.huge && v.exact == stored) return;
+  holds = cell + " holds " + range + ": " + value + " is stored as " + std::to_string(stored);
+}
+
 struct Fixup {
   int line;
   size_t pos;
@@ -432,6 +537,7 @@ class FileCompiler {
   std::vector<int32_t> label_offsets_;
   std::vector<std::string> lines_;
   std::vector<Fixup> fixups_;
+  std::vector<std::pair<int, std::string>> go_labels_;  // line and label of each GO
   int line_ = 0;
   size_t record_start_ = 0;
   bool overflow_ = false;
@@ -489,11 +595,11 @@ size_t FileCompiler::emit_expression(const std::string& text, bool assignment, b
   for (uint8_t b : tokens) put8(b);
   if (!more_follows) warn_unread(text, stop, std::string::npos);
   if (assignment) {
-    const std::string why = why_nothing_is_stored(tokens);
-    if (!why.empty()) {
-      std::string shown = text.substr(0, stop < text.size() ? stop : text.size());
-      warn("assignment stores nothing" + why + ": " + trim_both(shown));
-    }
+    std::string why = why_nothing_is_stored(tokens), holds;
+    if (why.empty()) store_notes(tokens, text, stop, why, holds);
+    std::string shown = text.substr(0, stop < text.size() ? stop : text.size());
+    if (!why.empty()) warn("assignment stores nothing" + why + ": " + trim_both(shown));
+    if (!holds.empty()) warn(holds);
   }
   return stop;
 }
@@ -586,6 +692,14 @@ CompileOutput FileCompiler::run(const std::string& source) {
       compile_data_line(raw);
     else
       compile_script_line(raw);
+  }
+  for (const auto& [line, label] : go_labels_) {
+    const bool defined = std::any_of(label_names_.begin(), label_names_.end(),
+                                     [&](const std::string& name) { return sjis_equal_nocase(name, label); });
+    if (!defined)
+      out_.warnings.push_back(
+          {line, label.empty() ? std::string("GO names no label") : "GO " + label + ": no label " + label + " in this script",
+           false});
   }
   line_ = out_.line_count > 0 ? out_.line_count - 1 : 0;
   if (depth_ != 0) error(kMsgBadBlock, true);
@@ -1028,7 +1142,11 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
     case OP_CALL2:
     case OP_SELTREE:
     case OP_CALL:
+      emit_string(whole(), false);
+      break;
     case OP_GO:
+      // GO looks its label up in the script it stands in: known once the whole file is read.
+      go_labels_.push_back({line_, whole()});
       emit_string(whole(), false);
       break;
     case OP_JMP:

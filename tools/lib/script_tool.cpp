@@ -8,6 +8,7 @@
 
 #include "core/engine_config.h"
 #include "engine_archive_writer.h"
+#include "script_targets.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "script/script_context.h"
@@ -61,23 +62,41 @@ bool print_notes(const std::string& file, const std::vector<FileNote>& notes,
   return failed;
 }
 
-// A definition file that works only as data: without a marker as its first line the compiler
-// reads it as a script (a map's ":NAME" line becomes a label) and the engine finds nothing in it.
-// False, with a note on line 1 saying what the first line must be, for such a source.
+// The definition files the engine reads by name work only as data: without a marker as its first
+// line the compiler reads such a source as a script (a ":NAME" line becomes a label, a "{" line a
+// block) and the engine finds nothing in it. Each with the marker the message names (any marker
+// line is accepted) and what is lost. Names are matched as the engine matches them, without
+// regard to letter case ("_view" and "_VIEW" are one file).
+struct DataOnlyFile {
+  const char* name;
+  const char* marker;
+  const char* lost;
+};
+const DataOnlyFile kDataOnlyFiles[] = {
+    {"_sprset", "#RULE_SPR", "no { } block in it makes a composite"},
+    {"_bgset", "#RULE_BG", "no { } block in it makes a composite"},
+    {"_view", "#RULE_VIEWER", "no page in it is found"},
+    {"_object", "#RULE_ETC", "no effect object in it is found"},
+    {"_manpu", "#RULE_ETC", "no effect object in it is found"},
+    {"seltree", "#RULE_ETC", "no chapter in it is found"},
+    {"_MAP", "#RULE_MAP_OLD", "no map in it is found"},
+    {"mapctrl", "#RULE_ETC", "no section in it is found"},
+    {"_sys_mes", "#RULE_ETC2", "its lines are read as script lines, not as data"},
+    {"_system", "#RULE_ETC", "its lines are read as script lines, not as data"},
+};
+
+// False, with a note on line 1 saying what the first line must be, for a source of such a file
+// whose first line is no marker line.
 bool check_first_line(const std::string& path, const std::string& source, std::vector<FileNote>* notes) {
-  static const struct {
-    const char* member;
-    const char* marker;
-    const char* what;
-  } kDataOnly[] = {{"_MAP", "#RULE_MAP_OLD", "map"}};
   const std::string member = MemberNameFromPath(path);
-  const std::vector<std::string> lines = SplitSourceLines(source);
-  for (const auto& d : kDataOnly) {
-    if (member != d.member || (!lines.empty() && IsDataMarkerLine(lines[0]))) continue;
+  for (const auto& d : kDataOnlyFiles) {
+    if (!sjis_equal_nocase(member, d.name)) continue;
+    const std::vector<std::string> lines = SplitSourceLines(source);
+    if (!lines.empty() && IsDataMarkerLine(lines[0])) return true;
     if (notes)
       notes->push_back({0,
-                        std::string("the first line of ") + d.member + " must be " + d.marker +
-                            ": without it the file compiles as a script and no " + d.what + " in it is found",
+                        std::string("the first line of ") + d.name + " must be " + d.marker +
+                            ": without it the file compiles as a script and " + d.lost,
                         false});
     return false;
   }
@@ -400,6 +419,7 @@ int RunBuildCommand(int argc, char** argv) {
   int status = 0;
   bool corrupt = false;
   std::vector<ArchiveMemberInput> members;
+  std::vector<std::string> member_sources;  // the source of each member
   for (const auto& src : o.sources) {
     if (o.changed) {
       // The compiled file beside the source is brought up to date and packed as it is.
@@ -409,6 +429,7 @@ int RunBuildCommand(int argc, char** argv) {
         continue;
       }
       members.push_back({MemberNameFromPath(src), image, 0});
+      member_sources.push_back(src);
       continue;
     }
     std::string source;
@@ -430,11 +451,15 @@ int RunBuildCommand(int argc, char** argv) {
       continue;
     }
     members.push_back({MemberNameFromPath(src), result.image, 0});
+    member_sources.push_back(src);
   }
   if (corrupt) {
     std::fprintf(stderr, "%s: not written\n", o.out.c_str());
     return 1;
   }
+  // With every script compiled, what they name to start is known.
+  const std::vector<std::vector<FileNote>> targets = CheckScriptTargets(members);
+  for (size_t i = 0; i < targets.size(); ++i) print_notes(member_sources[i], targets[i]);
   AssignScriptTags(members, static_cast<int32_t>(o.tag_base));
   std::string bytes, message;
   if (!BuildEngineArchive(members, ArchiveLayout(), bytes, message)) {
