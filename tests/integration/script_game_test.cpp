@@ -266,6 +266,6 @@ TEST(ScriptGame, TheBuildWarnsOfTargetsItDoesNotHoldAndTheEngineSaysThemAgain) {
   for (const char* line : {"V1 1\n", "V2 2\n", "V3 3\n", "V4 4\n", "V5 5\n"})
     EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
   for (const char* said : {"error: _start.s:1: ラベル:NOLABEL\n", "error: _start.s:3: ラベル:NOCALL\n",
-                           "error: _start.s:5: ラベル:NOWHERE\n", "error: _start.s:7: スクリプトNOSUCHがない\n"})
+                           "error: _start.s:5: ラベル:NOWHERE\n", "error: _start.s:7: スクリプト(NOSUCH)がない\n"})
     EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
 }
