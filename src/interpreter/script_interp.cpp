@@ -1163,9 +1163,11 @@ int RunScriptInstruction(int context) {
         name = target.substr(0, colon);
         label = target.substr(colon + 1);
       }
-      // The script and its label are checked before context 1 changes.
-      if (name.empty() || LoadScriptAtLabel(name, label, 1) != 0) {
-        ReportScriptError(1, missing_script_message(name));
+      // The script and its label are checked before context 1 changes. A script that lies past
+      // the end of its archive was said as that.
+      const int loaded = name.empty() ? 1 : LoadScriptAtLabel(name, label, 1);
+      if (loaded != 0) {
+        if (loaded != 3) ReportScriptError(1, missing_script_message(name));
         // A running sub-script goes on, keeping its name.
         SubScriptName = c == 1 ? previous_name : std::string();
         return 0;
