@@ -16,6 +16,7 @@
 #include "engine_archive_writer.h"
 #include "integration/demo_support.h"
 #include "kit_archive_writer.h"
+#include "platform/image_decode.h"
 #include "platform/sjis.h"
 #include "sound_writer.h"
 #include "support/test_support.h"
@@ -49,6 +50,13 @@ std::string solid_picture(uint32_t argb) {
     px[i + 3] = static_cast<uint8_t>(argb >> 24);
   }
   return vtool::encode_vro_image_best(px.data(), kW, kH);
+}
+
+std::string png_picture(uint32_t argb) {
+  const std::vector<uint8_t> px(static_cast<size_t>(kW) * kH * 4, static_cast<uint8_t>(argb));
+  std::vector<uint8_t> out;
+  encode_png(px.data(), kW, kH, kW * 4, true, &out);
+  return std::string(out.begin(), out.end());
 }
 
 std::string ogg_tone(double seconds, double hz) {
@@ -248,4 +256,73 @@ TEST(DamagedData, AnArchiveCutShortIsSaidOnceAndItsWholeMembersStillLoad) {
     if (c.a_plays) EXPECT_GT(s.tone_a, 300);
     if (c.scripts_run && !c.a_plays) EXPECT_LT(s.tone_a, 50);
   }
+}
+
+// Every other kind of member read through the archives, each lying past the end of its archive
+// cut short: a definition file, music from vr_bgm.vro, a voice and a PNG picture from kit-format
+// archives. Each command says its member with its place, each archive is said once, and the
+// music that lies whole plays.
+TEST(DamagedData, EveryKindOfMemberPastTheEndIsSaidWithItsPlace) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const std::string dir = testsupport::make_temp_dir("cutgame");
+  std::string bytes, error;
+  ASSERT_TRUE(vtool::BuildConfigFile("GameName = cutgame\nWindowTitle = cutgame\nScreenWidth = 160\nScreenHeight = 120\n",
+                                     bytes, error))
+      << error;
+  ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  ASSERT_TRUE(testsupport::write_file(dir + "/_start.S",
+                                      "@MUSIC 1\n"         // 1
+                                      "@SLEEP 500\n"       // 2
+                                      "@MUSIC 2\n"         // 3
+                                      "@CV V1\n"           // 4
+                                      "@BG PG1,0\n"        // 5
+                                      "@CLICKMAP TOWN\n"   // 6
+                                      "{\n<P\n!V13=1\n}\n"
+                                      "!V3=3\n"
+                                      "@LOOP V11<100000\n{\n!V11=V11+1\n@VSYNC\n}\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/_MAP.S", "#RULE_MAP_OLD\n:TOWN\nTYPE:0\n0,0,0,160,100\n"));
+  ASSERT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S _MAP.S"), 0);
+  std::string wady1, wady2;
+  ASSERT_TRUE(vtool::encode_wady(vtool::make_sine(22050, 1, 1.0, 440, 12000), {}, wady1));
+  ASSERT_TRUE(vtool::encode_wady(vtool::make_sine(22050, 1, 1.0, 660, 12000), {}, wady2));
+  vtool::ArchiveLayout music;
+  music.kind_digit = '1';
+  std::string bgm;
+  ASSERT_TRUE(vtool::BuildEngineArchive({{"M01", wady1, 0}, {"M02", wady2, 0}}, music, bgm, error)) << error;
+  ASSERT_TRUE(testsupport::write_file(dir + "/vr_bgm.vro", bgm));
+  // Kit-format archives with their table first, so that a cut loses the last member (V1, PG1).
+  vtool::KitArchiveOptions first;
+  first.header_block_first = true;
+  std::string cv, pg;
+  ASSERT_TRUE(vtool::write_kit_archive({{"V0.ogg", ogg_tone(0.3, 990)}, {"V1.ogg", ogg_tone(0.3, 1320)}}, first, cv));
+  ASSERT_TRUE(vtool::write_kit_archive({{"PG0.png", png_picture(0xFF112233)}, {"PG1.png", png_picture(0xFF445566)}},
+                                       first, pg));
+  ASSERT_TRUE(testsupport::write_file(dir + "/vr_cv.vro", cv));
+  ASSERT_TRUE(testsupport::write_file(dir + "/vr_pg.vro", pg));
+  // Each archive loses its last 5 bytes: its last member.
+  const std::map<std::string, std::string> member_of = {{"vr_scr.vro", "_start.s:6: definition file _MAP"},
+                                                        {"vr_bgm.vro", "_start.s:3: music M02 (vr_bgm)"},
+                                                        {"vr_cv.vro", "_start.s:4: voice vr_cv\\V1.ogg"},
+                                                        {"vr_pg.vro", "_start.s:5: picture PG1"}};
+  std::vector<std::string> said;
+  for (const auto& [name, member] : member_of) {
+    std::string whole;
+    ASSERT_TRUE(testsupport::read_file(dir + "/" + name, whole));
+    ASSERT_TRUE(testsupport::write_file(dir + "/" + name, whole.substr(0, whole.size() - 5)));
+    const std::string has = n(whole.size() - 5), end = n(whole.size());
+    said.push_back("varo-headless: error: " + name + " is cut short (the file has " + has + " of its " + end +
+                   " bytes): 1 of its 2 members lies past its end\n");
+    said.push_back("varo-headless: error: " + member + " lies past the end of its archive " + name +
+                   " (it ends at byte " + end + " of the file, which has " + has + " bytes)\n");
+  }
+  ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 60 --dump-vars vars.txt --audio heard.wav"), 0);
+  const std::string err = testsupport::read_or_empty(dir + "/.err");
+  for (const std::string& line : said) EXPECT_EQ(count(err, line), 1) << line << err;
+  EXPECT_EQ(count(err, "not found"), 0) << err;
+  EXPECT_NE(testsupport::read_or_empty(dir + "/vars.txt").find("V3 3\n"), std::string::npos) << "the game did not go on";
+  // M01 lies whole and plays.
+  demotest::Audio audio;
+  ASSERT_TRUE(demotest::LoadAudio(dir + "/heard.wav", audio));
+  EXPECT_GT(demotest::ToneLevel(audio.window(0.1, 0.45), 440, kRate), 300);
 }
