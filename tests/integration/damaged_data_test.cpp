@@ -84,6 +84,19 @@ const char* const kStart =
     "!V3=3\n"          // 13
     "@LOOP V11<100000\n{\n!V11=V11+1\n@VSYNC\n}\n";
 
+// Cuts `by` bytes off an archive (file, of `members` members) whose last member alone then lies
+// past its end: the archive line and the member's line (its place, kind and name given) that the
+// engine must say, without the program's prefix.
+std::vector<std::string> cut_last_member(std::string& archive, const std::string& file, int members, size_t by,
+                                         const std::string& member) {
+  const uint64_t end = archive.size(), has = end - by;
+  archive.resize(has);
+  return {"error: " + file + " is cut short (the file has " + n(has) + " of its " + n(end) + " bytes): 1 of its " +
+              n(members) + " members lies past its end",
+          "error: " + member + " lies past the end of its archive " + file + " (it ends at byte " + n(end) +
+              " of the file, which has " + n(has) + " bytes)"};
+}
+
 struct Game {
   std::string dir;
   std::string scr, gra, se;  // the archives as built
@@ -159,37 +172,13 @@ TEST(DamagedData, AnArchiveCutShortIsSaidOnceAndItsWholeMembersStillLoad) {
     bool scripts_run, s02_runs, bg1_shows, a_plays;  // what still loads
   } cases[] = {
       {"vr_scr.vro cut through a script", false,
-       [](Game& g, int&) {
-         const uint64_t end = g.scr.size(), has = end - 5;
-         g.scr.resize(has);
-         return std::vector<std::string>{
-             "error: vr_scr.vro is cut short (the file has " + n(has) + " of its " + n(end) +
-                 " bytes): 1 of its 3 members lies past its end",
-             "error: _start.s:10: script S02 lies past the end of its archive vr_scr.vro (it ends at byte " + n(end) +
-                 " of the file, which has " + n(has) + " bytes)"};
-       },
-       true, false, true, true},
+       [](Game& g, int&) { return cut_last_member(g.scr, "vr_scr.vro", 3, 5, "_start.s:10: script S02"); }, true,
+       false, true, true},
       {"vr_gra.vro cut through a picture", false,
-       [](Game& g, int&) {
-         const uint64_t end = g.gra.size(), has = end - 5;
-         g.gra.resize(has);
-         return std::vector<std::string>{
-             "error: vr_gra.vro is cut short (the file has " + n(has) + " of its " + n(end) +
-                 " bytes): 1 of its 2 members lies past its end",
-             "error: _start.s:11: picture BG2 lies past the end of its archive vr_gra.vro (it ends at byte " + n(end) +
-                 " of the file, which has " + n(has) + " bytes)"};
-       },
-       true, true, true, true},
+       [](Game& g, int&) { return cut_last_member(g.gra, "vr_gra.vro", 2, 5, "_start.s:11: picture BG2"); }, true, true,
+       true, true},
       {"vr_se.vro (its table first) cut through an effect", true,
-       [](Game& g, int&) {
-         const uint64_t end = g.se.size(), has = end - 20;
-         g.se.resize(has);
-         return std::vector<std::string>{
-             "error: vr_se.vro is cut short (the file has " + n(has) + " of its " + n(end) +
-                 " bytes): 1 of its 2 members lies past its end",
-             "error: _start.s:12: sound effect vr_se\\B.ogg lies past the end of its archive vr_se.vro (it ends at "
-             "byte " + n(end) + " of the file, which has " + n(has) + " bytes)"};
-       },
+       [](Game& g, int&) { return cut_last_member(g.se, "vr_se.vro", 2, 20, "_start.s:12: sound effect vr_se\\B.ogg"); },
        true, true, true, true},
       {"vr_se.vro (its table last, as varo-tool kit-archive writes it) cut", false,
        [](Game& g, int&) {
@@ -307,14 +296,11 @@ TEST(DamagedData, EveryKindOfMemberPastTheEndIsSaidWithItsPlace) {
                                                         {"vr_pg.vro", "_start.s:5: picture PG1"}};
   std::vector<std::string> said;
   for (const auto& [name, member] : member_of) {
-    std::string whole;
-    ASSERT_TRUE(testsupport::read_file(dir + "/" + name, whole));
-    ASSERT_TRUE(testsupport::write_file(dir + "/" + name, whole.substr(0, whole.size() - 5)));
-    const std::string has = n(whole.size() - 5), end = n(whole.size());
-    said.push_back("varo-headless: error: " + name + " is cut short (the file has " + has + " of its " + end +
-                   " bytes): 1 of its 2 members lies past its end\n");
-    said.push_back("varo-headless: error: " + member + " lies past the end of its archive " + name +
-                   " (it ends at byte " + end + " of the file, which has " + has + " bytes)\n");
+    std::string archive;
+    ASSERT_TRUE(testsupport::read_file(dir + "/" + name, archive));
+    for (const std::string& line : cut_last_member(archive, name, 2, 5, member))
+      said.push_back("varo-headless: " + line + "\n");
+    ASSERT_TRUE(testsupport::write_file(dir + "/" + name, archive));
   }
   ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 60 --dump-vars vars.txt --audio heard.wav"), 0);
   const std::string err = testsupport::read_or_empty(dir + "/.err");
