@@ -68,8 +68,8 @@ bool ParseEngineArchiveTable(const uint8_t* data, size_t size, uint64_t file_siz
 int ReadEngineArchiveFile(const std::string& path, int check, bool want_tags, ArchiveSlot& slot);
 
 // Opens every archive of the sets once and keeps their tables; an archive cut short is said once
-// here (ReportArchiveCut), and its whole members stay readable. 1 when "vr_scr.vro" is missing,
-// refused or its table is cut, else 0.
+// here (ReportArchiveCut), and its whole members stay readable. 1 when "vr_scr.vro" is missing or
+// its table is refused (a "vr_scr.vro" cut short is there: its whole members load), else 0.
 int LoadArchiveTables();
 // Clears every slot, flag and prefix (the state before LoadArchiveTables).
 void ResetArchiveTables();
