@@ -2,8 +2,9 @@
 //
 // The input is an archive file. It is stored as the first script archive, the first picture
 // archive and the BGM archive, so each of the three header checks sees it; the archive tables
-// are loaded as at boot, then every member of each table (up to 64) is read back, and the first
-// member's name is looked up.
+// are loaded as at boot (with what they found of a file cut short), then every member of each
+// table (up to 64) is read back or said to lie past the end, and the first member's name is
+// looked up.
 #include <cstdint>
 #include <string>
 
@@ -16,9 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetArchiveTables();
   LoadArchiveTables();
   for (const ArchiveSlot* slot : {&ScriptArchiveTable[0], &GraphicArchiveTable[0], &MediaArchiveTable[0]}) {
+    DescribeArchiveCut(slot->path, slot->cut);
     for (int i = 0; i < slot->count && i < 64; ++i) {
       std::string bytes;
       ReadArchiveMember(*slot, i, bytes);
+      DescribeArchiveMemberPastEnd(*slot, i);
     }
     if (slot->count > 0) FindArchiveMember(*slot, slot->names[0]);
   }

@@ -1,7 +1,8 @@
 // Fuzz target: the kit-format folder archive reader (header, header block, name, file and
 // directory tables, member streams with LZ-compressed members, directory changes).
 //
-// The input is an archive file. The target opens it, then looks up the member paths the seeds
+// The input is an archive file. The target opens it (with what the open found of a file cut
+// short), then looks up the member paths the seeds
 // hold (and a few that walk the tables in other ways), reads each member found in pieces,
 // seeks and reads again.
 #include <cstdint>
@@ -40,7 +41,10 @@ void read_member(ArchiveContext& ctx, const char* path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzzsupport::write_file("VR_PG.VRO", data, size)) return 0;
   ArchiveContext ctx;
-  if (OpenArchiveFile(ctx, "VR_PG.VRO") != 0) return 0;
+  ArchiveCut cut;
+  const int opened = OpenArchiveFile(ctx, "VR_PG.VRO", &cut);
+  DescribeArchiveCut("VR_PG.VRO", cut);
+  if (opened != 0) return 0;
   for (const char* path : kPaths) read_member(ctx, path);
   ArchiveFileEntry entry;
   FindArchiveFileEntry(ctx, "SUB\\B.PNG", entry);

@@ -47,5 +47,7 @@ class QuietFileReports {
   QuietFileReports(const QuietFileReports&) = delete;
   QuietFileReports& operator=(const QuietFileReports&) = delete;
 };
+// True while a QuietFileReports lives.
+bool FileReportsQuiet();
 // The state at program start.
 void ResetDebugLogs();

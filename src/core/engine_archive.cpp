@@ -1,5 +1,6 @@
 #include "core/engine_archive.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -68,16 +69,34 @@ bool read_file_part(const std::string& path, uint64_t offset, size_t length, std
 
 bool ParseEngineArchiveTable(const uint8_t* data, size_t size, uint64_t file_size, bool want_tags,
                              ArchiveSlot& slot) {
-  if (size < kEngineArchiveHeaderSize || file_size < size) return false;
-  uint32_t r = read_u16(data + 4);
-  uint32_t n = read_u16(data + 6);
-  if (r < kEngineArchiveMinRecordSize) return false;
-  uint64_t table_end = kEngineArchiveHeaderSize + static_cast<uint64_t>(r) * n;
-  if (table_end > file_size || table_end > size) return false;
+  if (file_size < size) return false;
   ArchiveSlot made;
   made.path = slot.path;
   made.present = slot.present;
-  for (uint32_t k = 0; k < n; ++k) {
+  made.cut.file_size = file_size;
+  if (size < kEngineArchiveHeaderSize) {
+    // The header itself is cut: the count is known once its field is there.
+    if (size != file_size) return false;
+    made.cut.table_cut = true;
+    made.cut.needed = kEngineArchiveHeaderSize;
+    if (size >= 8) {
+      const uint32_t r = read_u16(data + 4), n = read_u16(data + 6);
+      if (r < kEngineArchiveMinRecordSize) return false;
+      made.cut.members = made.cut.members_out = n;
+      made.cut.needed = kEngineArchiveHeaderSize + static_cast<uint64_t>(r) * n;
+    }
+    slot = std::move(made);
+    return true;
+  }
+  uint32_t r = read_u16(data + 4);
+  uint32_t n = read_u16(data + 6);
+  if (r < kEngineArchiveMinRecordSize) return false;
+  const uint64_t table_end = kEngineArchiveHeaderSize + static_cast<uint64_t>(r) * n;
+  const bool table_cut = table_end > file_size;
+  if (!table_cut && table_end > size) return false;
+  // With a cut table, the records that lie whole in the file are still read.
+  const uint64_t whole = (std::min<uint64_t>(table_end, size) - kEngineArchiveHeaderSize) / r;
+  for (uint64_t k = 0; k < whole; ++k) {
     const uint8_t* rec = data + kEngineArchiveHeaderSize + static_cast<size_t>(k) * r;
     const void* nul = std::memchr(rec, 0, r - 12);
     if (!nul) return false;
@@ -88,7 +107,16 @@ bool ParseEngineArchiveTable(const uint8_t* data, size_t size, uint64_t file_siz
     made.sizes.push_back(read_i32(rec + r - 8));
     made.offsets.push_back(read_i32(rec + r - 4));
   }
-  made.count = static_cast<int>(n);
+  made.count = static_cast<int>(whole);
+  made.cut.table_cut = table_cut;
+  made.cut.members = n;
+  made.cut.needed = table_end;
+  for (int k = 0; k < made.count; ++k) {
+    const int64_t offset = made.offsets[k], length = made.sizes[k];
+    if (offset >= 0 && length >= 0) made.cut.needed = std::max<uint64_t>(made.cut.needed, offset + length);
+    if (ArchiveMemberPastEnd(made, k)) ++made.cut.members_out;
+  }
+  if (table_cut) made.cut.members_out = n;
   slot = std::move(made);
   return true;
 }
@@ -97,14 +125,18 @@ int ReadEngineArchiveFile(const std::string& path, int check, bool want_tags, Ar
   int64_t file_size = get_file_size(path);
   std::string head;
   if (file_size < 0 || !read_file_prefix(path, static_cast<size_t>(kEngineArchiveHeaderSize), head)) return 1;
-  if (check == 1 && (head.size() < 4 || head.compare(0, 4, "VRN0") != 0)) return 3;
-  if (check == 2 && (head.size() < 4 || head[0] != 'V' || head[1] != 'R' || head[3] != '1')) return 3;
-  if (head.size() < static_cast<size_t>(kEngineArchiveHeaderSize)) return 2;
-  const uint8_t* h = reinterpret_cast<const uint8_t*>(head.data());
-  uint64_t table_end = kEngineArchiveHeaderSize + static_cast<uint64_t>(read_u16(h + 4)) * read_u16(h + 6);
-  if (table_end > static_cast<uint64_t>(file_size)) return 2;
+  // The letters asked for, as far as the file goes: a shorter file that agrees is a cut archive.
+  const char* letters = check == 1 ? "VRN0" : "VR?1";
+  for (size_t i = 0; check != 0 && i < 4 && i < head.size(); ++i)
+    if (letters[i] != '?' && head[i] != letters[i]) return 3;
+  uint64_t want = static_cast<uint64_t>(head.size());
+  if (head.size() >= static_cast<size_t>(kEngineArchiveHeaderSize)) {
+    const uint8_t* h = reinterpret_cast<const uint8_t*>(head.data());
+    want = std::min<uint64_t>(kEngineArchiveHeaderSize + static_cast<uint64_t>(read_u16(h + 4)) * read_u16(h + 6),
+                              static_cast<uint64_t>(file_size));
+  }
   std::string table;
-  if (!read_file_part(path, 0, static_cast<size_t>(table_end), table)) return 1;
+  if (!read_file_part(path, 0, static_cast<size_t>(want), table)) return 1;
   if (!ParseEngineArchiveTable(reinterpret_cast<const uint8_t*>(table.data()), table.size(),
                                static_cast<uint64_t>(file_size), want_tags, slot))
     return 2;
@@ -136,6 +168,8 @@ int LoadArchiveTables() {
     slot.path = i == 0 ? std::string("vr_scr.vro") : numbered_name("vr_scr", i);
     int rc = ReadEngineArchiveFile(slot.path, 1, true, slot);
     if (i == 0 && (rc == 1 || rc == 2)) return 1;
+    // A cut archive is said, and boot goes on with the members that lie whole in it.
+    ReportArchiveCut(slot.path, slot.cut);
   }
   // 2. Picture archives: present once the file opens; members only with kind "1".
   for (int i = 0; i < 10; ++i) {
@@ -144,6 +178,7 @@ int LoadArchiveTables() {
     slot.path = numbered_name("vr_gra", i);
     if (file_exists(slot.path)) slot.present = 1;
     ReadEngineArchiveFile(slot.path, 2, false, slot);
+    ReportArchiveCut(slot.path, slot.cut);
   }
   // 3. BGM archive: no header check.
   {
@@ -154,6 +189,7 @@ int LoadArchiveTables() {
       slot.present = 1;
       BgmWadyMode = 1;
       ReadEngineArchiveFile(slot.path, 0, false, slot);
+      ReportArchiveCut(slot.path, slot.cut);
     }
   }
   // 4. Ogg music wins over the BGM archive.
@@ -180,8 +216,23 @@ int FindArchiveMember(const ArchiveSlot& slot, const std::string& name) {
   return -1;
 }
 
+bool ArchiveMemberPastEnd(const ArchiveSlot& slot, int index) {
+  if (index < 0 || index >= slot.count || index >= static_cast<int>(slot.offsets.size()) ||
+      index >= static_cast<int>(slot.sizes.size()))
+    return false;
+  if (slot.cut.table_cut) return true;
+  const int64_t offset = slot.offsets[index], size = slot.sizes[index];
+  return offset >= 0 && size >= 0 && static_cast<uint64_t>(offset + size) > slot.cut.file_size;
+}
+
+std::string DescribeArchiveMemberPastEnd(const ArchiveSlot& slot, int index) {
+  if (!ArchiveMemberPastEnd(slot, index)) return std::string();
+  const int64_t end = static_cast<int64_t>(slot.offsets[index]) + slot.sizes[index];
+  return DescribeMemberPastEnd(slot.path, static_cast<uint64_t>(std::max<int64_t>(end, 0)), slot.cut.file_size);
+}
+
 bool ReadArchiveMember(const ArchiveSlot& slot, int index, std::string& out) {
-  if (index < 0 || index >= slot.count) return false;
+  if (index < 0 || index >= slot.count || ArchiveMemberPastEnd(slot, index)) return false;
   int32_t offset = slot.offsets[index], size = slot.sizes[index];
   if (offset < 0 || size < 0) return false;
   int64_t file_size = get_file_size(slot.path);

@@ -113,6 +113,43 @@ bool search_dir(const ArchiveContext& c, uint64_t dir_pos, const ArchiveNameKey&
   return false;
 }
 
+// The stored name of a name record (after the folded name), "" when outside the block.
+std::string stored_name(const ArchiveContext& c, uint64_t name_offset) {
+  const uint8_t* p = block_at(c, name_offset, 4);
+  if (!p) return std::string();
+  const uint64_t start = name_offset + 4 + static_cast<uint64_t>(get_le(p, 2)) * 4;
+  std::string out;
+  for (uint64_t i = start; i < c.block.size() && c.block[i] != 0; ++i) out.push_back(static_cast<char>(c.block[i]));
+  return out;
+}
+
+// Walks a folder and its sub-folders. The budget is the most entries the header block can hold:
+// a well-formed archive lists each entry once, so a walk that needs more is going round a loop.
+void list_dir(const ArchiveContext& c, uint64_t dir_pos, const std::string& prefix, int depth, uint64_t& budget,
+              std::vector<std::string>& out, std::vector<ArchiveFileEntry>* entries) {
+  DirRecord d;
+  if (depth > 64 || !read_dir(c, dir_pos, d)) return;
+  const uint64_t esize = entry_size(c);
+  if (d.count > c.block.size() / esize) return;
+  for (uint64_t k = 0; k < d.count; ++k) {
+    if (budget == 0) return;
+    --budget;
+    ArchiveFileEntry e;
+    if (d.first > UINT64_MAX - k * esize || !read_entry(c, d.first + k * esize, e)) return;
+    const std::string name = stored_name(c, e.name_offset);
+    if (name.empty()) continue;
+    if (e.attributes & kArchiveAttrDirectory) {
+      list_dir(c, e.data_offset, prefix + name + "\\", depth + 1, budget, out, entries);
+    } else {
+      out.push_back(prefix + name);
+      if (entries) entries->push_back(e);
+    }
+  }
+}
+
+// The stored bytes of an entry: the LZ record of a compressed member, else its data.
+uint64_t stored_bytes(const ArchiveFileEntry& e) { return e.compressed() ? e.stored_size : e.data_size; }
+
 bool is_sep(char ch) { return ch == '\\' || ch == '/'; }
 
 // Length of the component at the front of path (up to "\" or "/"), walking characters.
@@ -179,14 +216,24 @@ void ScrambleArchiveBytes(uint8_t* data, size_t n, const uint8_t key[kArchiveKey
   }
 }
 
-int OpenArchiveFile(ArchiveContext& c, const std::string& path) {
+int OpenArchiveFile(ArchiveContext& c, const std::string& path, ArchiveCut* cut) {
   if (c.in_use) return -1;
+  if (cut) *cut = ArchiveCut();
   const int f = file_open_read(path);
   if (f < 0) return -1;
   auto fail = [&]() {
     file_close(f);
     c = ArchiveContext();
     return -1;
+  };
+  // A header or header block that reaches past the end: an archive whose member table is cut.
+  auto table_cut = [&](uint64_t needed) {
+    if (cut) {
+      cut->table_cut = true;
+      cut->file_size = c.file_size;
+      cut->needed = needed;
+    }
+    return fail();
   };
   c.file = f;
   c.path = path;
@@ -209,7 +256,9 @@ int OpenArchiveFile(ArchiveContext& c, const std::string& path) {
   c.version = static_cast<int>(get_le(head + 2, 2));
   if (c.version > 6) return fail();
   size_t rest = c.version == 6 ? 44 : (c.version >= 4 ? 24 : 20);
-  if (file_read(f, head + 4, static_cast<int64_t>(rest)) != static_cast<int64_t>(rest)) return fail();
+  const int64_t got = file_read(f, head + 4, static_cast<int64_t>(rest));
+  if (got >= 0 && static_cast<uint64_t>(got) < rest && c.file_size < 4 + rest) return table_cut(4 + rest);
+  if (got != static_cast<int64_t>(rest)) return fail();
   ScrambleArchiveBytes(head + 4, rest, c.key, 4);
   c.header_block_size = static_cast<uint32_t>(get_le(head + 4, 4));
   uint64_t code_page = 932;
@@ -230,7 +279,9 @@ int OpenArchiveFile(ArchiveContext& c, const std::string& path) {
   c.code_page = (c.version >= 4 && is_allowed_code_page(code_page)) ? static_cast<uint32_t>(code_page) : 932;
   // The header block must lie inside the file; this also caps its size.
   if (c.header_block_offset > c.file_size || c.header_block_size > c.file_size - c.header_block_offset)
-    return fail();
+    return table_cut(c.header_block_offset > UINT64_MAX - c.header_block_size
+                         ? UINT64_MAX
+                         : c.header_block_offset + c.header_block_size);
   if (c.file_table > c.header_block_size || c.dir_table > c.header_block_size) return fail();
   try {
     c.block.resize(c.header_block_size);
@@ -244,7 +295,28 @@ int OpenArchiveFile(ArchiveContext& c, const std::string& path) {
   DirRecord root;
   if (!read_dir(c, 0, root)) return fail();
   c.in_use = true;
+  // Which members lie past the end of the file, decided once for every reader.
+  c.cut.file_size = c.file_size;
+  c.cut.needed = c.header_block_offset + c.header_block_size;
+  std::vector<std::string> paths;
+  std::vector<ArchiveFileEntry> entries;
+  ListArchiveFiles(c, paths, &entries);
+  c.cut.members = static_cast<int64_t>(entries.size());
+  for (const ArchiveFileEntry& e : entries) {
+    uint64_t end = 0;
+    if (ArchiveEntryPastEnd(c, e, &end)) ++c.cut.members_out;
+    c.cut.needed = std::max(c.cut.needed, end);
+  }
+  if (cut) *cut = c.cut;
   return 0;
+}
+
+bool ArchiveEntryPastEnd(const ArchiveContext& c, const ArchiveFileEntry& e, uint64_t* end) {
+  const uint64_t stored = stored_bytes(e);
+  uint64_t last = c.data_area;
+  const bool overflow = __builtin_add_overflow(last, e.data_offset, &last) || __builtin_add_overflow(last, stored, &last);
+  if (end) *end = overflow ? UINT64_MAX : last;
+  return overflow || last > c.file_size;
 }
 
 int CloseArchive(ArchiveContext& c) {
@@ -316,42 +388,13 @@ bool FindArchiveFileEntry64(ArchiveContext& c, std::string_view path, ArchiveFil
   return find_entry(c, path, entry);
 }
 
-namespace {
-
-// The stored name of a name record (after the folded name), "" when outside the block.
-std::string stored_name(const ArchiveContext& c, uint64_t name_offset) {
-  const uint8_t* p = block_at(c, name_offset, 4);
-  if (!p) return std::string();
-  const uint64_t start = name_offset + 4 + static_cast<uint64_t>(get_le(p, 2)) * 4;
-  std::string out;
-  for (uint64_t i = start; i < c.block.size() && c.block[i] != 0; ++i) out.push_back(static_cast<char>(c.block[i]));
-  return out;
-}
-
-void list_dir(const ArchiveContext& c, uint64_t dir_pos, const std::string& prefix, int depth,
-              std::vector<std::string>& out) {
-  DirRecord d;
-  if (depth > 64 || !read_dir(c, dir_pos, d)) return;
-  const uint64_t esize = entry_size(c);
-  if (d.count > c.block.size() / esize) return;
-  for (uint64_t k = 0; k < d.count; ++k) {
-    ArchiveFileEntry e;
-    if (d.first > UINT64_MAX - k * esize || !read_entry(c, d.first + k * esize, e)) return;
-    const std::string name = stored_name(c, e.name_offset);
-    if (name.empty()) continue;
-    if (e.attributes & kArchiveAttrDirectory)
-      list_dir(c, e.data_offset, prefix + name + "\\", depth + 1, out);
-    else
-      out.push_back(prefix + name);
-  }
-}
-
-}  // namespace
-
-bool ListArchiveFiles(const ArchiveContext& c, std::vector<std::string>& paths) {
+bool ListArchiveFiles(const ArchiveContext& c, std::vector<std::string>& paths,
+                      std::vector<ArchiveFileEntry>* entries) {
   paths.clear();
+  if (entries) entries->clear();
   if (!c.in_use) return false;
-  list_dir(c, 0, std::string(), 0, paths);
+  uint64_t budget = c.block.size() / entry_size(c);
+  list_dir(c, 0, std::string(), 0, budget, paths, entries);
   return true;
 }
 
@@ -429,11 +472,9 @@ int OpenArchiveMember(ArchiveMemberStream& s, ArchiveContext& c, std::string_vie
   if (!c.in_use) return -1;
   ArchiveFileEntry e;
   if (!find_entry(c, path, e)) return -1;
-  const uint64_t stored = e.compressed() ? e.stored_size : e.data_size;
+  const uint64_t stored = stored_bytes(e);
   // The member's bytes must lie inside the file.
-  if (c.data_area > c.file_size || e.data_offset > c.file_size - c.data_area ||
-      stored > c.file_size - c.data_area - e.data_offset)
-    return -1;
+  if (ArchiveEntryPastEnd(c, e)) return -2;
   const int f = file_open_read(c.path);
   if (f < 0) return -1;
   s.archive = &c;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/archive_cut.h"
 #include "core/kit_archive_key.h"
 
 inline constexpr uint64_t kArchiveNone = ~0ull;
@@ -40,6 +41,7 @@ struct ArchiveContext {
   uint64_t current_dir = 0;        // position in the directory table
   std::string path;
   uint8_t key[kArchiveKeySize] = {};
+  ArchiveCut cut;  // what the open found: the members that lie past the end of the file
 };
 
 struct ArchiveFileEntry {
@@ -69,8 +71,11 @@ struct ArchiveNameKey {
   std::string bytes;  // units * 4 bytes
 };
 
-// 0 or -1 (context in use, no file, bad magic under both keys, version above 6, bad tables).
-int OpenArchiveFile(ArchiveContext& ctx, const std::string& path);
+// 0 or -1 (context in use, no file, bad magic under both keys, version above 6, bad tables, or
+// a header or header block that reaches past the end of the file). The open decides, for the one
+// answer every reader uses, which members reach past the end of the file (ctx.cut, and cut when
+// given); for an archive whose header or header block is cut it returns -1 with cut->table_cut.
+int OpenArchiveFile(ArchiveContext& ctx, const std::string& path, ArchiveCut* cut = nullptr);
 int CloseArchive(ArchiveContext& ctx);
 
 // Key of one path component (up to the end, "\" or "/"), in the archive's code page.
@@ -83,9 +88,14 @@ int ChangeArchiveDirectory(ArchiveContext& ctx, std::string_view name);
 bool FindArchiveFileEntry(ArchiveContext& ctx, std::string_view path, ArchiveFileEntry& entry);
 bool FindArchiveFileEntry64(ArchiveContext& ctx, std::string_view path, ArchiveFileEntry& entry);
 
+// True when the stored bytes of a file entry reach past the end of the archive file; end gets
+// the byte where they end (saturated).
+bool ArchiveEntryPastEnd(const ArchiveContext& ctx, const ArchiveFileEntry& entry, uint64_t* end = nullptr);
+
 // Opens a member. A compressed member is decoded whole here, so its declared size is checked
 // first against max_decoded (never above kArchiveMemberMax) and against what its stored bytes
 // can decode to; a member that fails a check, or whose buffers cannot be allocated, is -1.
+// A member whose bytes reach past the end of the archive file is -2.
 int OpenArchiveMember(ArchiveMemberStream& s, ArchiveContext& ctx, std::string_view path,
                       uint64_t max_decoded = kArchiveMemberMax);
 int64_t ReadArchiveMember(ArchiveMemberStream& s, void* buffer, uint64_t n);
@@ -98,8 +108,10 @@ int CloseArchiveMember(ArchiveMemberStream& s);
 bool TakeArchiveMemberData(ArchiveMemberStream& s, std::vector<uint8_t>& out);
 
 // Every file of the archive by its path (stored names, "\\" between folders), folders first
-// walked in table order. Entries outside the tables and folder loops are skipped.
-bool ListArchiveFiles(const ArchiveContext& ctx, std::vector<std::string>& paths);
+// walked in table order, with its entry when entries is given. Entries outside the tables are
+// skipped; the walk visits no more entries than the header block can hold.
+bool ListArchiveFiles(const ArchiveContext& ctx, std::vector<std::string>& paths,
+                      std::vector<ArchiveFileEntry>* entries = nullptr);
 
 // Decodes an LZ record (u32 decoded size, u32 record size including the 9-byte header,
 // escape byte, tokens). With out == nullptr only the decoded size is returned. -1 when the

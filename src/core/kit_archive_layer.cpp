@@ -6,7 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 
+#include "core/archive_cut.h"
 #include "core/kit_archive.h"
 #include "platform/files.h"
 #include "platform/image_decode.h"
@@ -47,6 +49,7 @@ struct ArchiveLayerState {
   FolderCache cache;
   std::unique_ptr<DataFileRecord> files[kMaxDataFiles];
   int open_files = 0;
+  std::set<std::string> cut_reported;  // archives already said to be cut short, this run
 };
 
 ArchiveLayerState& layer() {
@@ -94,6 +97,14 @@ bool below_game_folder(const std::string& normalised, std::string& rel) {
 std::string to_archive_code_page(const ArchiveContext& ctx, const std::string& sjis) {
   if (ctx.code_page == 65001) return sjis_to_utf8(sjis);
   return sjis;
+}
+
+// An archive path as the engine's messages name it: "VR_SE.VRO" as "vr_se.vro".
+std::string shown_archive_name(const std::string& archive_path) {
+  std::string out = archive_path;
+  for (size_t i = 0; i < out.size(); i += sjis_char_len(out, i))
+    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+  return out;
 }
 
 DataFileRecord* record_of(uint32_t handle) {
@@ -181,6 +192,7 @@ void ResetArchiveLayer() {
   s.archive_opens = 0;
   s.cache = FolderCache();
   s.extension.clear();
+  s.cut_reported.clear();
   if (s.initialised) {
     set_picture_file_reader(nullptr);
     set_sound_file_reader(nullptr);
@@ -267,7 +279,12 @@ int OpenFolderArchiveCached(const std::string& archive_path, int hint) {
   FolderArchiveSlot& slot = s.archives[empty];
   if (!file_exists(archive_path, PATH_FROM_DATA)) return -1;
   ++s.archive_opens;
-  if (OpenArchiveFile(slot.ctx, archive_path) != 0) return -1;
+  ArchiveCut cut;
+  const int opened = OpenArchiveFile(slot.ctx, archive_path, &cut);
+  // An archive cut short is said once a run, when it is first opened (its whole members are read).
+  if (cut.cut() && s.cut_reported.insert(archive_path).second)
+    ReportArchiveCut(shown_archive_name(archive_path), cut);
+  if (opened != 0) return -1;
   slot.used = true;
   slot.refs = 1;
   slot.path = archive_path;
@@ -472,4 +489,25 @@ int ReadWholeDataFile(std::string_view path, std::vector<uint8_t>& out, uint64_t
   CloseDataFile(h);
   if (result != 0) std::vector<uint8_t>().swap(out);
   return result;
+}
+
+std::string DescribeDataFilePastEnd(std::string_view path) {
+  if (path.size() > kMaxDataFilePath) return std::string();
+  ensure_initialised();
+  ArchiveLayerState& s = layer();
+  std::lock_guard<std::mutex> guard(s.lock);
+  std::string rel;
+  if (!below_game_folder(NormalizeArchiveLookupPath(path), rel)) return std::string();
+  std::string member;
+  const int archive = ResolveFolderArchivePath(path, member);
+  if (archive < 0) return std::string();
+  ArchiveContext& ctx = s.archives[archive].ctx;
+  ArchiveFileEntry e;
+  uint64_t end = 0;
+  std::string text;
+  const bool found = ctx.layout64 ? FindArchiveFileEntry64(ctx, member, e) : FindArchiveFileEntry(ctx, member, e);
+  if (found && ArchiveEntryPastEnd(ctx, e, &end))
+    text = DescribeMemberPastEnd(shown_archive_name(s.archives[archive].path), end, ctx.file_size);
+  ReleaseFolderArchive(archive);
+  return text;
 }

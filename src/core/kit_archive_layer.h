@@ -71,6 +71,11 @@ int IsDataFileAtEnd(uint32_t handle);
 int IsDataFileIdle(uint32_t handle);
 // 1 when the handle's file lies in an archive, 0 for a plain file, -1 for a bad handle.
 int IsDataFileInArchive(uint32_t handle);
+// For a path that names a member of its archive whose bytes reach past the end of the archive
+// file (an archive cut short, which OpenDataFile treats as a member that is not there): "lies
+// past the end of its archive vr_se.vro (...)", the words after the kind and name of what the
+// command asked for. "" for any other path.
+std::string DescribeDataFilePastEnd(std::string_view path);
 
 // Reads a whole file through this layer (at most max_bytes, never above kArchiveMemberMax).
 // 0 done, -1 missing, too large or out of memory. Only the file's real size is allocated, and a

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/boot.h"
+#include "core/engine_archive.h"
 #include "core/kit_archive_layer.h"
 #include "core/debug_log.h"
 #include "engine/display_modes.h"
@@ -196,10 +197,25 @@ void ReportMissingSettingsFile() {
                                 "No _CONFIG.VRO in " + folder + ":\nstart varo in the folder of a game."));
 }
 
+// Why "_start" did not load: the first script archive that names it holds it past its end, or a
+// script archive whose member table is cut may have held it, or none holds it.
+std::string start_script_fault() {
+  for (int a = 2; a >= 0; --a) {
+    const int index = FindArchiveMember(ScriptArchiveTable[a], "_START");
+    if (index < 0) continue;
+    if (ArchiveMemberPastEnd(ScriptArchiveTable[a], index))
+      return "_start " + DescribeArchiveMemberPastEnd(ScriptArchiveTable[a], index);
+    break;
+  }
+  for (const ArchiveSlot& slot : ScriptArchiveTable)
+    if (slot.cut.table_cut) return DescribeArchiveCut(slot.path, slot.cut);
+  return "no _start in the script archives (vr_scr.vro)";
+}
+
 // Boot ended because the script archive or the start script is missing: the player saw the
 // engine's message; standard error gets the same message and what was missing.
 void ReportMissingStartFile(const std::string& file) {
-  const std::string reason = file == "_start" ? "no _start in the script archives (vr_scr.vro)"
+  const std::string reason = file == "_start"     ? start_script_fault()
                              : file_exists(file) ? file + " in " + folder_for_messages() + " is not a script archive"
                                                  : "no " + file + " in " + folder_for_messages();
   std::fprintf(stderr, "%s: %s (%s)\n", program_name(), sjis_to_utf8(MissingFilesMessage()).c_str(), reason.c_str());

@@ -662,7 +662,9 @@ void StartManpu(const std::string& requested, int slot, int run_to_end) {
   std::vector<std::string> lines;
   std::vector<int> line_numbers;
   std::string file = "_OBJECT";
-  if (ReadDefinitionFile(file, lines, &line_numbers) != 0) {
+  if (const int rc = ReadDefinitionFile(file, lines, &line_numbers); rc != 0) {
+    // Only a missing "_OBJECT" gives way to "_MANPU"; one cut off its archive was said.
+    if (rc != 1) return;
     file = "_MANPU";
     if (ReadDefinitionFile(file, lines, &line_numbers) != 0) return;
   }

@@ -87,8 +87,16 @@ int LoadImageByName(const std::string& name) {
     const int index = FindArchiveMember(slot, up);
     if (index < 0) continue;
     // The first archive holding the name decides, whatever its decoder answers.
+    if (ArchiveMemberPastEnd(slot, index)) {
+      ReportFilePastEnd("picture " + up + " " + DescribeArchiveMemberPastEnd(slot, index));
+      return -1;
+    }
     return load_from_picture_archive(slot, index);
   }
+  // A PNG named by its archive but lying past the end of it is not there, and is said as that.
+  for (int i = 9; i >= 0; --i)
+    if (KitArchivePresence[1][i] && ReportDataFilePastEnd("picture " + up, PictureArchiveFolders[i] + up + ".png"))
+      return -1;
   ReportMissingPicture(up);
   return -1;
 }
@@ -115,8 +123,12 @@ int ImageExists(const std::string& name) {
       return 1;
     }
   }
-  for (int i = 9; i >= 0; --i)
-    if (GraphicArchiveTable[i].present && FindArchiveMember(GraphicArchiveTable[i], up) >= 0) return 1;
+  // The first archive naming it decides: a member that lies past the end of it cannot be shown.
+  for (int i = 9; i >= 0; --i) {
+    if (!GraphicArchiveTable[i].present) continue;
+    const int index = FindArchiveMember(GraphicArchiveTable[i], up);
+    if (index >= 0) return ArchiveMemberPastEnd(GraphicArchiveTable[i], index) ? 0 : 1;
+  }
   return 0;
 }
 

@@ -123,8 +123,9 @@ void StartMapChoice(const std::string& map_name) {
   // The definition is read without loading a script context, so a map choice inside a CALL2
   // sub-script leaves the sub-script in place.
   std::vector<std::string> lines;
-  if (ReadDefinitionFile("_MAP", lines) != 0) {
-    ReportMissingFile("map " + map_name + " (no definition file _MAP)");
+  if (const int rc = ReadDefinitionFile("_MAP", lines); rc != 0) {
+    // A file that lies past the end of its archive was said as that.
+    if (rc == 1) ReportMissingFile("map " + map_name + " (no definition file _MAP)");
     return;
   }
   MapDefinition def;

@@ -444,6 +444,7 @@ std::string script_fault(const std::string& name) {
     const ArchiveSlot& slot = ScriptArchiveTable[a];
     const int index = FindArchiveMember(slot, want);
     if (index < 0) continue;
+    if (ArchiveMemberPastEnd(slot, index)) return "its script " + name + " " + DescribeArchiveMemberPastEnd(slot, index);
     std::string bytes;
     ParsedCompiledImage parsed;
     if (!ReadArchiveMember(slot, index, bytes) ||

@@ -68,20 +68,39 @@ struct ScratchScript {
   int32_t tag = 0;  // the archive record's tag (read-text base)
 };
 
-// Reads the compiled script (upper-case name) from the script archives, highest number first,
-// into scratch memory. False when no archive holds it or its member or image is refused.
-bool read_scratch_script(const std::string& upper, ScratchScript& out) {
+// The script archive member of an upper-case name: the first archive naming it, highest number
+// first, decides. The archive's index (index gets the member's), or -1 when none names it.
+int find_script_member(const std::string& upper, int& index) {
   for (int a = 2; a >= 0; --a) {
-    const ArchiveSlot& slot = ScriptArchiveTable[a];
-    const int index = FindArchiveMember(slot, upper);
-    if (index < 0) continue;
-    if (!ReadArchiveMember(slot, index, out.bytes)) return false;
-    if (!ParseCompiledImage(reinterpret_cast<const uint8_t*>(out.bytes.data()), out.bytes.size(), out.image))
-      return false;
-    out.tag = static_cast<size_t>(index) < slot.tags.size() ? slot.tags[static_cast<size_t>(index)] : 0;
-    return true;
+    index = FindArchiveMember(ScriptArchiveTable[a], upper);
+    if (index >= 0) return a;
   }
-  return false;
+  return -1;
+}
+
+// "script NAME lies past the end of its archive vr_scr.vro (...)" (kind and name given), or ""
+// when the member is not one that lies past the end of its archive.
+std::string member_past_end_message(const std::string& kind, const std::string& upper) {
+  int index = -1;
+  const int a = find_script_member(upper, index);
+  if (a < 0 || !ArchiveMemberPastEnd(ScriptArchiveTable[a], index)) return std::string();
+  return kind + " " + upper + " " + DescribeArchiveMemberPastEnd(ScriptArchiveTable[a], index);
+}
+
+// Reads the compiled script (upper-case name) from the script archives, highest number first,
+// into scratch memory. 0 read, 1 no archive holds it or its member or image is refused, 3 its
+// member lies past the end of its archive file.
+int read_scratch_script(const std::string& upper, ScratchScript& out) {
+  int index = -1;
+  const int a = find_script_member(upper, index);
+  if (a < 0) return 1;
+  const ArchiveSlot& slot = ScriptArchiveTable[a];
+  if (ArchiveMemberPastEnd(slot, index)) return 3;
+  if (!ReadArchiveMember(slot, index, out.bytes)) return 1;
+  if (!ParseCompiledImage(reinterpret_cast<const uint8_t*>(out.bytes.data()), out.bytes.size(), out.image))
+    return 1;
+  out.tag = static_cast<size_t>(index) < slot.tags.size() ? slot.tags[static_cast<size_t>(index)] : 0;
+  return 0;
 }
 
 // First label of the list named label (letters compared without regard to case); -1 when absent.
@@ -172,12 +191,13 @@ std::vector<int> DataFileLineNumbers(const ParsedCompiledImage& image) {
 
 int CheckScriptTarget(const std::string& name, const std::string& label) {
   ScratchScript found;
-  if (!read_scratch_script(sjis_upper(name), found)) return 1;
+  if (const int rc = read_scratch_script(sjis_upper(name), found); rc != 0) return rc;
   if (!label.empty() && label_index(found.image.label_names, label) < 0) return 2;
   return 0;
 }
 
 std::string ScriptTargetMessage(int missing, const std::string& name, const std::string& label) {
+  if (missing == 3) return member_past_end_message("script", sjis_upper(name));
   return missing == 2 ? missing_label_message(label) : missing_script_message2(sjis_upper(name));
 }
 
@@ -189,20 +209,22 @@ int LoadOptionalScript(const std::string& name, int context) {
 }
 
 int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines, std::vector<int>* line_numbers) {
-  std::string upper = sjis_upper(name);
-  for (int a = 2; a >= 0; --a) {
-    int index = FindArchiveMember(ScriptArchiveTable[a], upper);
-    if (index < 0) continue;
-    std::string bytes;
-    ParsedCompiledImage im;
-    if (!ReadArchiveMember(ScriptArchiveTable[a], index, bytes) ||
-        !ParseCompiledImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), im))
-      return 1;
-    if (line_numbers != nullptr) *line_numbers = DataFileLineNumbers(im);
-    lines = std::move(im.strings);
-    return 0;
+  const std::string upper = sjis_upper(name);
+  int index = -1;
+  const int a = find_script_member(upper, index);
+  if (a < 0) return 1;
+  if (ArchiveMemberPastEnd(ScriptArchiveTable[a], index)) {
+    ReportFilePastEnd(member_past_end_message("definition file", upper));
+    return 2;
   }
-  return 1;
+  std::string bytes;
+  ParsedCompiledImage im;
+  if (!ReadArchiveMember(ScriptArchiveTable[a], index, bytes) ||
+      !ParseCompiledImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), im))
+    return 1;
+  if (line_numbers != nullptr) *line_numbers = DataFileLineNumbers(im);
+  lines = std::move(im.strings);
+  return 0;
 }
 
 int FindScriptLabel(int context, const std::string& label) {
@@ -219,16 +241,25 @@ const std::string& ScriptString(int context, int n) {
 namespace {
 
 // Finds a script and a label in it (none when empty) in scratch memory: 0 found (at holds the
-// label's offset, 0 without one), 1 the script is missing or refused, 2 the label is missing.
-// Nothing is reported and no context changes.
+// label's offset, 0 without one), 1 the script is missing or refused, 2 the label is missing, 3 the
+// script lies past the end of its archive file. Nothing is reported and no context changes.
 int find_target(const std::string& upper, const std::string& label, ScratchScript& found, int32_t& at) {
-  if (upper.empty() || !read_scratch_script(upper, found)) return 1;
+  if (upper.empty()) return 1;
+  if (const int rc = read_scratch_script(upper, found); rc != 0) return rc;
   at = 0;
   if (label.empty()) return 0;
   const int i = label_index(found.image.label_names, label);
   if (i < 0) return 2;
   at = found.image.label_offsets[static_cast<size_t>(i)];
   return 0;
+}
+
+// Says once why a target could not be started, as ScriptTargetMessage words it.
+void say_target_refused(int rc, const std::string& upper, const std::string& label) {
+  if (rc == 3)
+    ReportFilePastEnd(ScriptTargetMessage(rc, upper, label));
+  else
+    ReportScriptError(1, ScriptTargetMessage(rc, upper, label));
 }
 
 // Puts a found script into a context at its offset; for context 0 also the read-text base and the
@@ -254,7 +285,7 @@ int LoadScriptAtLabel(const std::string& name, const std::string& label, int con
   ScratchScript found;
   int32_t at = 0;
   if (const int rc = find_target(upper, label, found, at); rc != 0) {
-    ReportScriptError(1, ScriptTargetMessage(rc, upper, label));
+    say_target_refused(rc, upper, label);
     return rc;
   }
   commit_target(context, found, at, upper, name);
@@ -266,8 +297,11 @@ int LoadScript(const std::string& name, int context) {
   const std::string upper = sjis_upper(name);
   ScratchScript found;
   int32_t at = 0;
-  if (find_target(upper, std::string(), found, at) != 0) {
-    ReportScriptError(1, missing_script_message(upper));
+  if (const int rc = find_target(upper, std::string(), found, at); rc != 0) {
+    if (rc == 3)
+      ReportFilePastEnd(member_past_end_message("script", upper));
+    else
+      ReportScriptError(1, missing_script_message(upper));
     return 1;
   }
   commit_target(context, found, at, upper, name);
@@ -295,7 +329,7 @@ int RunScript(const std::string& target_in, int push) {
   ScratchScript found;
   int32_t at = 0;
   if (const int rc = find_target(name, label, found, at); rc != 0) {
-    ReportScriptError(1, ScriptTargetMessage(rc, name, label));
+    say_target_refused(rc, name, label);
     return 1;
   }
   if (push) {
@@ -355,7 +389,7 @@ int ReadScriptFromArchives(const std::string& name, int context) {
   // A member outside its file, or an image the script unit refuses, is a missing script; the
   // context and the read-text base stay as they were.
   ScratchScript found;
-  if (!read_scratch_script(sjis_upper(name), found)) return 1;
+  if (read_scratch_script(sjis_upper(name), found) != 0) return 1;
   commit_image(context, found.image);
   if (context == 0) ReadTextBase = found.tag;
   return 0;

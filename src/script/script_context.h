@@ -67,14 +67,18 @@ bool ParseCompiledImage(const uint8_t* data, size_t size, ParsedCompiledImage& o
 std::vector<int> DataFileLineNumbers(const ParsedCompiledImage& image);
 // Reads the lines (string table) of a definition file from the script archives without touching
 // any context, so that a reader running while a CALL2 sub-script is active leaves context 1
-// alone; line_numbers (when given) receives DataFileLineNumbers. 0 read, 1 missing or refused.
+// alone; line_numbers (when given) receives DataFileLineNumbers. 0 read, 1 missing or refused,
+// 2 named by its archive but lying past the end of the archive file (said here, with the place of
+// the command being run: the caller says nothing more).
 int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines,
                        std::vector<int>* line_numbers = nullptr);
 // Whether a script and a label in it (none when empty) can be started: 0 yes, 1 the script is
-// missing or refused, 2 the label is missing. No context changes.
+// missing or refused, 2 the label is missing, 3 the script lies past the end of its archive file.
+// No context changes; nothing is said.
 int CheckScriptTarget(const std::string& name, const std::string& label);
-// The error text of a target that CheckScriptTarget refused (missing 1 or 2): "スクリプト(NAME)がない"
-// or "ラベル:LABEL", as a jump or a call to it says.
+// The error text of a target that CheckScriptTarget refused (missing 1, 2 or 3): "スクリプト(NAME)がない",
+// "ラベル:LABEL", as a jump or a call to it says, or "script NAME lies past the end of its archive
+// vr_scr.vro (...)".
 std::string ScriptTargetMessage(int missing, const std::string& name, const std::string& label);
 
 // Loads a compiled script by name from the script archives into a context. 0 loaded, 1 missing
@@ -85,8 +89,9 @@ int LoadScript(const std::string& name, int context);
 int LoadOptionalScript(const std::string& name, int context);
 // Loads a compiled script into a context and places it at a label (at 0 for the empty label).
 // The script and the label are checked before the context changes: 0 loaded, 1 script missing,
-// 2 label missing (the context, its position and the read-text base stay as they were; what is
-// missing is said once, as ScriptTargetMessage words it).
+// 2 label missing, 3 the script lies past the end of its archive file (the context, its position
+// and the read-text base stay as they were; what is wrong is said once, as ScriptTargetMessage
+// words it).
 int LoadScriptAtLabel(const std::string& name, const std::string& label, int context);
 // Starts the main script at "NAME" or "NAME:LABEL" as a jump (push 0) or a call (push 1).
 // 0 started; 1 missing, said once as ScriptTargetMessage words it, with context 0, the call stack

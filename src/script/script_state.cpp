@@ -1,6 +1,7 @@
 #include "script/script_state.h"
 
 #include "core/debug_log.h"
+#include "core/kit_archive_layer.h"
 #include "platform/sjis.h"
 #include "script/script_cells.h"
 #include "script/script_vars.h"
@@ -45,6 +46,17 @@ void ReportScriptError(int, const std::string& message) {
 
 void ReportMissingFile(const std::string& what) {
   ReportFileNotFound(SourcePlace(RunningScriptName, RunningScriptLine), what);
+}
+
+void ReportFilePastEnd(const std::string& what) {
+  if (!FileReportsQuiet()) ReportScriptError(1, what);
+}
+
+bool ReportDataFilePastEnd(const std::string& what, const std::string& kit_path) {
+  const std::string words = DescribeDataFilePastEnd(kit_path);
+  if (words.empty()) return false;
+  ReportFilePastEnd(what + " " + words);
+  return true;
 }
 
 int32_t SubScriptActive() { return SysVar[S_SubScriptActive]; }

@@ -48,6 +48,15 @@ void ReportScriptError(int kind, const std::string& message);
 // A file the engine looked for and did not find (core/debug_log.h), after the place of the
 // instruction being run, which asked for it: "_start.s:5: not found: picture BG99".
 void ReportMissingFile(const std::string& what);
+// A file the engine looked for that its archive names but that lies past the end of the archive
+// file (an archive cut short), as an error of the instruction that asked for it: what is the
+// kind, the name and the words of DescribeMemberPastEnd (core/archive_cut.h). Like a missing
+// file, it is not said while a QuietFileReports lives.
+void ReportFilePastEnd(const std::string& what);
+// For a kit path (core/kit_archive_layer.h) that names a member lying past the end of its
+// archive: says "WHAT lies past the end of its archive ..." (ReportFilePastEnd) and returns true.
+// False, saying nothing, for any other path.
+bool ReportDataFilePastEnd(const std::string& what, const std::string& kit_path);
 // "name.s:LINE: ": a place in the source a compiled script or a definition file was made from, with
 // the name in lower case and the 1-based line (line is 0-based); "" when the line is not known.
 std::string SourcePlace(const std::string& name, int32_t line);

@@ -14,6 +14,10 @@ int PlayBgmFromArchive(int n) {
     if (n > 0) ReportMissingFile(std::string("music ") + member + " (vr_bgm)");
     return 1;
   }
+  if (ArchiveMemberPastEnd(slot, index)) {
+    ReportFilePastEnd(std::string("music ") + member + " (vr_bgm) " + DescribeArchiveMemberPastEnd(slot, index));
+    return 1;
+  }
   // The member's size bounds the stream: it never reads into the next member. A member that is
   // there but holds no stream the player can play (an Ogg or WAV file packed as it is, a stream
   // cut short) would leave silence without a word: it is an error of the game.

@@ -71,7 +71,8 @@ void PlayBGM(int n) {
     // that went missing.
     const uint32_t there = OpenDataFile(path);
     if (there == 0) {
-      if (n > 0) ReportMissingFile(std::string("music ") + path);
+      if (n > 0 && !ReportDataFilePastEnd(std::string("music ") + path, path))
+        ReportMissingFile(std::string("music ") + path);
       return;
     }
     CloseDataFile(there);
@@ -109,6 +110,11 @@ int LoadSE(const std::string& name) {
   for (int i = 2; i >= 0; --i) {
     int h = load_sound(SeArchiveFolders[i] + name + (mp3 ? "" : ".ogg"), 3, -1);
     if (h != -1) return h;
+  }
+  // An effect named by its archive but lying past the end of it is said as that.
+  for (int i = 2; i >= 0; --i) {
+    const std::string path = SeArchiveFolders[i] + name + (mp3 ? "" : ".ogg");
+    if (ReportDataFilePastEnd("sound effect " + path, path)) return -1;
   }
   ReportMissingFile("sound effect " + SeArchiveFolders[0] + name + (mp3 ? "" : ".ogg"));
   return -1;

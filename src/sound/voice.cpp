@@ -33,7 +33,13 @@ int LoadVoice(const std::string& name, bool report_missing) {
     }
     return h;
   }
-  if (report_missing) ReportMissingFile("voice " + VoiceArchiveFolders[0] + name + ".ogg");
+  if (!report_missing) return -1;
+  // A voice named by its archive but lying past the end of it is said as that.
+  for (int i = 9; i >= 0; --i) {
+    const std::string path = VoiceArchiveFolders[i] + name + ".ogg";
+    if (KitArchivePresence[0][i] && ReportDataFilePastEnd("voice " + path, path)) return -1;
+  }
+  ReportMissingFile("voice " + VoiceArchiveFolders[0] + name + ".ogg");
   return -1;
 }
 

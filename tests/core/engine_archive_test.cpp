@@ -123,15 +123,9 @@ TEST_F(ArchiveTest, MalformedTablesAreRefused) {
   };
   ArchiveLayout small_r{'N', '0', 12};
   ArchiveLayout unterminated{'N', '0', 16};  // "LONGNAME" needs 8 + 1 bytes before R - 12 = 4
-  ArchiveLayout short_file{'N', '0'};
-  short_file.truncate_to = 30;
-  ArchiveLayout huge_count{'N', '0'};
-  huge_count.force_record_count = 65535;
   const Case cases[] = {
       {"record size below 13", small_r, {member("A", "x")}},
       {"name without terminator in its record", unterminated, {member("LONGNAME", "x")}},
-      {"table past the end of the file", short_file, {member("A", "x"), member("B", "y")}},
-      {"record count beyond the file", huge_count, {member("A", "x")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -151,6 +145,82 @@ TEST_F(ArchiveTest, MalformedTablesAreRefused) {
     EXPECT_EQ(GraphicArchiveTable[0].present, 1);
     EXPECT_EQ(GraphicArchiveTable[0].count, 0);
   }
+}
+
+// An archive cut short: the open decides which members lie whole and which past the end (or
+// that the table itself is cut), and says so; the whole members still read, the others do not.
+TEST_F(ArchiveTest, AnArchiveCutShortKeepsItsWholeMembers) {
+  // Three members of 10 bytes, R = 14: the table ends at 58, the members at 68, 78 and 88.
+  const std::vector<ArchiveMemberInput> three = {member("A", std::string(10, 'a')), member("B", std::string(10, 'b')),
+                                                 member("C", std::string(10, 'c'))};
+  ArchiveLayout huge_count{'N', '0'};
+  huge_count.force_record_count = 65535;
+  const struct Case {
+    const char* what;
+    ArchiveLayout layout;
+    std::vector<ArchiveMemberInput> members;
+    size_t cut_to;  // SIZE_MAX: as built
+    std::vector<std::string> whole, out;
+    const char* said;
+  } cases[] = {
+      {"cut through the last member", {'N', '0'}, three, 84, {"A", "B"}, {"C"},
+       "vr_scr.vro is cut short (the file has 84 of its 88 bytes): 1 of its 3 members lies past its end"},
+      {"cut through the first member", {'N', '0'}, three, 60, {}, {"A", "B", "C"},
+       "vr_scr.vro is cut short (the file has 60 of its 88 bytes): 3 of its 3 members lie past its end"},
+      {"cut through the table", {'N', '0'}, three, 40, {}, {"A"},
+       "vr_scr.vro is cut short (the file has 40 of at least 68 bytes): its member table is cut, so none of its 3 "
+       "members can be read"},
+      {"cut through the header", {'N', '0'}, three, 10, {}, {},
+       "vr_scr.vro is cut short (the file has 10 of at least 58 bytes): its member table is cut, so none of its 3 "
+       "members can be read"},
+      {"cut before the record count", {'N', '0'}, three, 3, {}, {},
+       "vr_scr.vro is cut short (the file has 3 of at least 16 bytes): its member table is cut, so none of its "
+       "members can be read"},
+      {"record count beyond the file", huge_count, {member("A", "x")}, SIZE_MAX, {}, {"A"},
+       "vr_scr.vro is cut short (the file has 31 of at least 917506 bytes): its member table is cut, so none of "
+       "its 65535 members can be read"},
+      {"whole", {'N', '0'}, three, SIZE_MAX, {"A", "B", "C"}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetArchiveTables();
+    std::string bytes, error;
+    ASSERT_TRUE(vtool::BuildEngineArchive(c.members, c.layout, bytes, error)) << error;
+    if (c.cut_to != SIZE_MAX) bytes.resize(c.cut_to);
+    ASSERT_TRUE(testsupport::write_file("vr_scr.vro", bytes));
+    // A cut archive is not a missing one: the tables load, with the whole members.
+    ASSERT_EQ(LoadArchiveTables(), 0);
+    const ArchiveSlot& slot = ScriptArchiveTable[0];
+    EXPECT_EQ(DescribeArchiveCut(slot.path, slot.cut), c.said);
+    for (const std::string& name : c.whole) {
+      const int i = FindArchiveMember(slot, name);
+      std::string data;
+      EXPECT_FALSE(ArchiveMemberPastEnd(slot, i)) << name;
+      EXPECT_TRUE(ReadArchiveMember(slot, i, data)) << name;
+      EXPECT_EQ(data, std::string(10, static_cast<char>(name[0] - 'A' + 'a')));
+    }
+    for (const std::string& name : c.out) {
+      const int i = FindArchiveMember(slot, name);
+      ASSERT_GE(i, 0) << name;
+      std::string data;
+      EXPECT_TRUE(ArchiveMemberPastEnd(slot, i)) << name;
+      EXPECT_FALSE(ReadArchiveMember(slot, i, data)) << name;
+    }
+    // The parser gets exactly the file's bytes: any read outside is caught by the sanitizers.
+    std::vector<uint8_t> exact(bytes.begin(), bytes.end());
+    ArchiveSlot parsed;
+    EXPECT_TRUE(ParseEngineArchiveTable(exact.data(), exact.size(), exact.size(), true, parsed));
+  }
+  // The words of a member: where it ends and what the file has.
+  ResetArchiveTables();
+  std::string bytes, error;
+  ASSERT_TRUE(vtool::BuildEngineArchive(three, ArchiveLayout(), bytes, error)) << error;
+  bytes.resize(84);
+  ASSERT_TRUE(testsupport::write_file("vr_scr.vro", bytes));
+  ASSERT_EQ(LoadArchiveTables(), 0);
+  EXPECT_EQ(DescribeArchiveMemberPastEnd(ScriptArchiveTable[0], 2),
+            "lies past the end of its archive vr_scr.vro (it ends at byte 88 of the file, which has 84 bytes)");
+  EXPECT_EQ(DescribeArchiveMemberPastEnd(ScriptArchiveTable[0], 1), "");
 }
 
 TEST_F(ArchiveTest, FolderPrefixesAndPresence) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/debug_log.h"
 #include "core/kit_archive_layer.h"
 #include "kit_archive_writer.h"
 #include "platform/files.h"
@@ -258,4 +259,51 @@ TEST(KitArchiveLayer, PathsLongerThanTheSystemTakesOpenNothing) {
   while (deep.size() <= 200000) deep += "\x8d\x9a\\";  // full-width characters as folders
   EXPECT_EQ(OpenDataFile(deep + "TEN"), 0u);
   EXPECT_EQ(OpenDataFile(std::string(kMaxDataFilePath + 1, 'a')), 0u);
+}
+
+namespace {
+std::vector<std::string> g_said;
+void say(const std::string& line) { g_said.push_back(line); }
+}  // namespace
+
+// An archive cut short is said once a run, when it is first opened, however often it is opened
+// again; its whole members read, and a member past its end is told from one that is not there.
+TEST(KitArchiveLayer, AnArchiveCutShortIsSaidOnceAndItsWholeMembersRead) {
+  Game g;
+  g_said.clear();
+  SetErrorEcho(say);
+  // Header, header block, then the data: A.OGG (4 bytes), then B.OGG (100), cut through B.
+  vtool::KitArchiveOptions first;
+  first.header_block_first = true;
+  std::string bytes;
+  ASSERT_TRUE(vtool::write_kit_archive({{"A.OGG", "aaaa"}, {"B.OGG", std::string(100, 'b')}}, first, bytes));
+  const std::string full = std::to_string(bytes.size()), has = std::to_string(bytes.size() - 50);
+  bytes.resize(bytes.size() - 50);
+  g.plain("vr_se.vro", bytes);
+  // The usual layout (header block last), cut: its table is lost.
+  ASSERT_TRUE(vtool::write_kit_archive({{"V.OGG", "voice"}}, vtool::KitArchiveOptions(), bytes));
+  g.plain("vr_cv.vro", bytes.substr(0, bytes.size() - 10));
+  for (int round = 0; round < 2; ++round) {
+    int where = 9;
+    EXPECT_EQ(read_all("vr_se\\A.OGG", &where), "aaaa");
+    EXPECT_EQ(where, 1);
+    EXPECT_EQ(read_all("vr_se\\B.OGG", &where), "");
+    EXPECT_EQ(where, -1);
+    EXPECT_EQ(read_all("vr_cv\\V.OGG", &where), "");
+    EXPECT_EQ(where, -1);
+    EXPECT_EQ(DescribeDataFilePastEnd("vr_se\\B.ogg"),
+              "lies past the end of its archive vr_se.vro (it ends at byte " + full + " of the file, which has " + has +
+                  " bytes)");
+    EXPECT_EQ(DescribeDataFilePastEnd("vr_se\\A.OGG"), "");
+    EXPECT_EQ(DescribeDataFilePastEnd("vr_se\\C.OGG"), "");
+    EXPECT_EQ(DescribeDataFilePastEnd("vr_cv\\V.OGG"), "");
+    CloseUnusedFolderArchives();  // the next round opens the archives again
+  }
+  EXPECT_GE(CountFolderArchiveOpens(), 4);
+  ASSERT_EQ(g_said.size(), 2u);
+  EXPECT_EQ(g_said[0], "error: vr_se.vro is cut short (the file has " + has + " of its " + full +
+                           " bytes): 1 of its 2 members lies past its end");
+  EXPECT_EQ(g_said[1].rfind("error: vr_cv.vro is cut short (the file has ", 0), 0u) << g_said[1];
+  EXPECT_NE(g_said[1].find("its member table is cut, so none of its members can be read"), std::string::npos);
+  SetErrorEcho(nullptr);
 }

@@ -305,6 +305,76 @@ TEST(KitArchive, MalformedArchivesAreRefused) {
   }
 }
 
+// An archive cut short: the open counts the members that lie past the end of the file (or finds
+// its header block cut, and refuses it); the whole members still read, the others open as -2.
+TEST(KitArchive, AnArchiveCutShortKeepsItsWholeMembers) {
+  const std::string dir = testsupport::make_temp_dir("kit");
+  const std::vector<KitArchiveMember> members = sample_members();
+  // The data area holds, in this order: A01.OGG (5000), E.bin (1000), bg\Room.png (3000),
+  // se/one.wav (10), bg\night\empty.txt (0), bg\night\sky.png (70000).
+  KitArchiveOptions first;  // header, header block, data: a cut loses members first
+  first.header_block_first = true;
+  KitArchiveOptions first_v4 = first;
+  first_v4.version = 4;
+  first_v4.compress = true;
+  const struct Case {
+    const char* what;
+    KitArchiveOptions options;
+    int64_t cut_by;  // bytes taken off the end; -1: cut to 30 bytes
+    std::vector<std::string> out;  // members past the end (the others read whole)
+    bool table_cut;
+  } cases[] = {
+      {"through the last member", first, 100, {"bg\\night\\sky.png"}, false},
+      {"through the third member", first, 70000 + 10 + 1500,
+       {"bg\\Room.png", "se/one.wav", "bg\\night\\empty.txt", "bg\\night\\sky.png"}, false},
+      {"compressed, version 4, through the last member", first_v4, 10, {"bg\\night\\sky.png"}, false},
+      {"header block at the end, cut", KitArchiveOptions(), 10, {}, true},
+      {"cut through the header", first, -1, {}, true},
+      {"whole", first, 0, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes;
+    ASSERT_TRUE(vtool::write_kit_archive(members, c.options, bytes));
+    const uint64_t full = bytes.size();
+    bytes.resize(c.cut_by < 0 ? 30 : bytes.size() - static_cast<size_t>(c.cut_by));
+    ASSERT_TRUE(testsupport::write_file(dir + "/cut.vro", bytes));
+    ArchiveContext ctx;
+    ArchiveCut cut;
+    const int opened = OpenArchiveFile(ctx, dir + "/cut.vro", &cut);
+    EXPECT_EQ(cut.table_cut, c.table_cut);
+    EXPECT_EQ(cut.file_size, bytes.size());
+    if (c.table_cut) {
+      EXPECT_EQ(opened, -1);
+      EXPECT_EQ(cut.needed, c.cut_by < 0 ? 48u : full);
+      EXPECT_EQ(DescribeArchiveCut("vr_se.vro", cut),
+                "vr_se.vro is cut short (the file has " + std::to_string(bytes.size()) + " of at least " +
+                    std::to_string(cut.needed) + " bytes): its member table is cut, so none of its members can be read");
+      continue;
+    }
+    ASSERT_EQ(opened, 0);
+    EXPECT_EQ(cut.members, 6);
+    EXPECT_EQ(cut.members_out, static_cast<int64_t>(c.out.size()));
+    EXPECT_EQ(ctx.cut.members_out, cut.members_out);
+    if (!c.out.empty()) {
+      EXPECT_EQ(cut.needed, full);
+      EXPECT_EQ(DescribeArchiveCut("vr_se.vro", cut),
+                "vr_se.vro is cut short (the file has " + std::to_string(bytes.size()) + " of its " +
+                    std::to_string(full) + " bytes): " + std::to_string(c.out.size()) + " of its 6 members " +
+                    (c.out.size() == 1 ? "lies" : "lie") + " past its end");
+    }
+    for (const KitArchiveMember& m : members) {
+      const bool is_out = std::find(c.out.begin(), c.out.end(), m.path) != c.out.end();
+      ArchiveMemberStream s;
+      EXPECT_EQ(OpenArchiveMember(s, ctx, m.path), is_out ? -2 : 0) << m.path;
+      CloseArchiveMember(s);
+      bool ok = false;
+      if (!is_out) EXPECT_EQ(read_member(ctx, m.path, &ok), m.data) << m.path;
+    }
+    CloseArchive(ctx);
+  }
+}
+
 namespace {
 
 // Peak resident memory of the process so far, in KiB.

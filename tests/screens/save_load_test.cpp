@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/debug_log.h"
+#include "core/engine_archive.h"
 #include "core/engine_config.h"
 #include "core/kit_archive_layer.h"
 #include "kit_archive_writer.h"
@@ -502,6 +503,29 @@ TEST_F(SaveLoad, ADamagedSlotIsRefusedKeptAndTheGameUntouched) {
   ASSERT_TRUE(testsupport::write_file("save/save02.sav", good));
   EXPECT_EQ(LoadGame(2), 0);
   EXPECT_EQ(VarV[5], 11);
+}
+
+TEST_F(SaveLoad, ASlotWhoseScriptLiesPastTheEndOfItsArchiveIsRefusedSayingSo) {
+  ErrorLogOn = 1;
+  start();
+  run_to_wait(0);
+  ASSERT_EQ(SaveGame(2), 0);
+  // The script archive cut through MAIN (its members in name order: LOADER, LOADER2, MAIN, SUB).
+  std::string archive = file_bytes("vr_scr.vro");
+  const ArchiveSlot& slot = ScriptArchiveTable[0];
+  const int main = FindArchiveMember(slot, "MAIN");
+  ASSERT_EQ(main, 2);
+  const int64_t end = static_cast<int64_t>(slot.offsets[main]) + slot.sizes[main], has = slot.offsets[main] + 3;
+  archive.resize(static_cast<size_t>(has));
+  ASSERT_TRUE(testsupport::write_file("vr_scr.vro", archive));
+  ASSERT_EQ(LoadArchiveTables(), 0);
+  VarV[5] = 1234;
+  EXPECT_EQ(LoadGame(2), 1);
+  EXPECT_EQ(VarV[5], 1234);
+  const std::string line = sj("ロードできませんでした: ") + "save\\save02.sav (its script MAIN lies past the end of its archive "
+                           "vr_scr.vro (it ends at byte " + std::to_string(end) + " of the file, which has " +
+                           std::to_string(has) + " bytes))";
+  EXPECT_EQ(std::count(ErrorLog.begin(), ErrorLog.end(), line), 1) << sjis_to_utf8(ErrorLog.back());
 }
 
 TEST_F(SaveLoad, AScriptChangedSinceTheSaveResumesAtTheSavedLine) {

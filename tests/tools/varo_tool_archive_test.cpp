@@ -177,6 +177,97 @@ TEST(VaroToolArchive, ArchiveListAndUnpackRoundTrip) {
   EXPECT_NE(b.err.find("damaged archive"), std::string::npos);
 }
 
+// An archive cut short, of either kind: list shows the members that lie whole, says each member
+// past the end and then the archive line in the engine's words, and ends with 1; unpack writes the
+// whole members and says the same.
+TEST(VaroToolArchive, ListAndUnpackOfAnArchiveCutShortSayWhatIsCut) {
+  const std::string dir = testsupport::make_temp_dir("tool");
+  // Engine archive: BG01 (first, 3 x 2) and EV02 (second, 5 x 4), members back to back.
+  const std::string bg01 = engine_picture(3, 2, 0x40), ev02 = engine_picture(5, 4, 0xC0);
+  ASSERT_TRUE(testsupport::write_file(dir + "/bg01", bg01));
+  ASSERT_TRUE(testsupport::write_file(dir + "/ev02", ev02));
+  ASSERT_EQ(run(dir, "archive --kind picture -o gra.vro bg01 ev02").status, 0);
+  std::string gra;
+  ASSERT_TRUE(testsupport::read_file(dir + "/gra.vro", gra));
+  const size_t gra_table = 16 + 2 * 17;  // R = 4 + 13
+  // Kit archives: A.ogg (6 bytes) then B.ogg (3000), the header block last (as varo-tool
+  // kit-archive writes it) or first (as other packers may).
+  std::string kit_last, kit_first;
+  vtool::KitArchiveOptions first;
+  first.header_block_first = true;
+  const std::vector<vtool::KitArchiveMember> kit_members = {{"A.ogg", "hello\n"}, {"B.ogg", std::string(3000, 'b')}};
+  ASSERT_TRUE(vtool::write_kit_archive(kit_members, {}, kit_last));
+  ASSERT_TRUE(vtool::write_kit_archive(kit_members, first, kit_first));
+  const auto n = [](size_t v) { return std::to_string(v); };
+  const struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> listed, not_listed, said;  // stdout lines begin so; standard error holds
+    std::vector<std::string> unpacked, not_unpacked;
+  } cases[] = {
+      {"engine archive cut through its second member",
+       gra.substr(0, gra.size() - 5),
+       {"VRN1 record 17, 2 members", "BG01 "},
+       {"EV02"},
+       {"varo-tool: member EV02 lies past the end of its archive cut.vro (it ends at byte " + n(gra.size()) +
+            " of the file, which has " + n(gra.size() - 5) + " bytes)\n",
+        "varo-tool: cut.vro is cut short (the file has " + n(gra.size() - 5) + " of its " + n(gra.size()) +
+            " bytes): 1 of its 2 members lies past its end\n"},
+       {"BG01"},
+       {"EV02"}},
+      {"engine archive cut through its table",
+       gra.substr(0, gra_table - 3),
+       {"VRN1 record 17, 2 members"},
+       {"BG01", "EV02"},
+       {"varo-tool: cut.vro is cut short (the file has " + n(gra_table - 3) + " of at least " +
+        n(gra_table + bg01.size()) + " bytes): its member table is cut, so none of its 2 members can be read\n"},
+       {},
+       {"BG01", "EV02"}},
+      {"kit-format archive cut (its table last)",
+       kit_last.substr(0, kit_last.size() - 20),
+       {},
+       {"kit-format archive"},
+       {"varo-tool: cut.vro is cut short (the file has " + n(kit_last.size() - 20) + " of at least " +
+        n(kit_last.size()) + " bytes): its member table is cut, so none of its members can be read\n"},
+       {},
+       {"A.ogg", "B.ogg"}},
+      {"kit-format archive cut through its second member (its table first)",
+       kit_first.substr(0, kit_first.size() - 20),
+       {"kit-format archive, version 6, 2 members", "A.ogg "},
+       {"B.ogg"},
+       {"varo-tool: member B.ogg lies past the end of its archive cut.vro (it ends at byte " + n(kit_first.size()) +
+            " of the file, which has " + n(kit_first.size() - 20) + " bytes)\n",
+        "varo-tool: cut.vro is cut short (the file has " + n(kit_first.size() - 20) + " of its " +
+            n(kit_first.size()) + " bytes): 1 of its 2 members lies past its end\n"},
+       {"A.ogg"},
+       {"B.ogg"}},
+      {"whole engine archive", gra, {"VRN1 record 17, 2 members", "BG01 ", "EV02 "}, {}, {}, {"BG01", "EV02"}, {}},
+      {"whole kit-format archive", kit_first, {"A.ogg ", "B.ogg "}, {}, {}, {"A.ogg", "B.ogg"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(testsupport::write_file(dir + "/cut.vro", c.bytes));
+    const int want = c.said.empty() ? 0 : 1;
+    const ToolRun l = run(dir, "list cut.vro");
+    EXPECT_EQ(l.status, want) << l.err;
+    std::string said;
+    for (const std::string& line : c.said) said += line;
+    EXPECT_EQ(l.err, said);
+    for (const std::string& line : c.listed)
+      EXPECT_TRUE(l.out.rfind(line, 0) == 0 || l.out.find("\n" + line) != std::string::npos) << line << "\n" << l.out;
+    for (const std::string& name : c.not_listed) EXPECT_EQ(l.out.find(name), std::string::npos) << l.out;
+    std::filesystem::remove_all(dir + "/out");
+    const ToolRun u = run(dir, "unpack cut.vro -o out");
+    EXPECT_EQ(u.status, want) << u.err;
+    EXPECT_EQ(u.err, said);
+    for (const std::string& name : c.unpacked) EXPECT_TRUE(std::filesystem::exists(dir + "/out/" + name)) << name;
+    for (const std::string& name : c.not_unpacked) EXPECT_FALSE(std::filesystem::exists(dir + "/out/" + name)) << name;
+  }
+  std::string a;
+  ASSERT_TRUE(testsupport::read_file(dir + "/out/A.ogg", a));
+  EXPECT_EQ(a, "hello\n");
+}
+
 TEST(VaroToolArchive, ListShowsTheMembersOfKitFormatArchives) {
   std::string dir = testsupport::make_temp_dir("tool");
   std::filesystem::create_directories(dir + "/in/sub");

@@ -185,11 +185,22 @@ int load_listing(const char* path, std::string& bytes, ArchiveListing& listing) 
     std::fprintf(stderr, "varo-tool: cannot read %s\n", path);
     return 1;
   }
-  if (!ReadEngineArchiveListing(bytes, listing, error)) {
+  if (!ReadEngineArchiveListing(bytes, listing, error, path)) {
     std::fprintf(stderr, "varo-tool: %s: %s\n", path, error.c_str());
     return 1;
   }
   return 0;
+}
+
+// After a listing or an unpack of an archive cut short: each member that lies past its end (when
+// the table is whole), then the archive line, the words the engine says. 1 when cut, else 0.
+int report_cut(const std::string& path, const ArchiveListing& l) {
+  if (!l.cut.cut()) return 0;
+  for (size_t i = 0; !l.cut.table_cut && i < l.names.size(); ++i)
+    if (!l.past_end[i].empty())
+      std::fprintf(stderr, "varo-tool: member %s %s\n", cp932_to_utf8(l.names[i]).c_str(), l.past_end[i].c_str());
+  std::fprintf(stderr, "varo-tool: %s\n", DescribeArchiveCut(path, l.cut).c_str());
+  return 1;
 }
 }  // namespace
 
@@ -203,11 +214,15 @@ int RunListCommand(int argc, char** argv) {
   std::string bytes;
   ArchiveListing l;
   if (int rc = load_listing(argv[0], bytes, l)) return rc;
-  std::printf("%s record %d, %zu members\n", l.header.c_str(), l.record_size, l.names.size());
+  // The members that lie whole; those past the end of a file cut short are said after them.
+  if (l.cut.members >= 0 && bytes.size() >= 16)
+    std::printf("%s record %d, %lld members\n", l.header.c_str(), l.record_size,
+                static_cast<long long>(l.cut.members));
   for (size_t i = 0; i < l.names.size(); ++i)
-    std::printf("%-24s size %d offset %d tag %d\n", cp932_to_utf8(l.names[i]).c_str(), l.sizes[i],
-                l.offsets[i], l.tags[i]);
-  return 0;
+    if (l.past_end[i].empty())
+      std::printf("%-24s size %d offset %d tag %d\n", cp932_to_utf8(l.names[i]).c_str(), l.sizes[i],
+                  l.offsets[i], l.tags[i]);
+  return report_cut(argv[0], l);
 }
 
 int RunUnpackCommand(int argc, char** argv) {
@@ -241,6 +256,7 @@ int RunUnpackCommand(int argc, char** argv) {
       continue;
     }
     int64_t off = l.offsets[i], size = l.sizes[i];
+    if (!l.past_end[i].empty()) continue;  // said with the archive line below
     if (off < 0 || size < 0 || off + size > static_cast<int64_t>(bytes.size())) {
       std::fprintf(stderr, "varo-tool: member %s lies outside the file, skipped\n", name.c_str());
       failed = 1;
@@ -249,7 +265,7 @@ int RunUnpackCommand(int argc, char** argv) {
     if (!write_out(dir + "/" + name + ext, bytes.substr(static_cast<size_t>(off), static_cast<size_t>(size))))
       failed = 1;
   }
-  return failed;
+  return report_cut(archive, l) | failed;
 }
 
 }  // namespace vtool

@@ -104,23 +104,28 @@ std::string MemberNameFromPath(const std::string& path) {
   return sjis_upper(sjis);
 }
 
-bool ReadEngineArchiveListing(const std::string& bytes, ArchiveListing& listing, std::string& error) {
+bool ReadEngineArchiveListing(const std::string& bytes, ArchiveListing& listing, std::string& error,
+                              const std::string& file) {
   ArchiveSlot slot;
+  slot.path = file;
   const uint8_t* d = reinterpret_cast<const uint8_t*>(bytes.data());
-  if (bytes.size() < 16 || bytes[0] != 'V' || bytes[1] != 'R') {
+  if (bytes.size() < 2 || bytes[0] != 'V' || bytes[1] != 'R') {
     error = "not an engine archive (no \"VR\" header)";
     return false;
   }
   if (!ParseEngineArchiveTable(d, bytes.size(), bytes.size(), true, slot)) {
-    error = "damaged archive: bad record size, table past the end or unterminated name";
+    error = "damaged archive: bad record size or unterminated name";
     return false;
   }
   listing.header = bytes.substr(0, 4);
-  listing.record_size = d[4] | (d[5] << 8);
+  listing.record_size = bytes.size() >= 6 ? d[4] | (d[5] << 8) : 0;
   listing.names = slot.names;
   listing.tags = slot.tags;
   listing.sizes = slot.sizes;
   listing.offsets = slot.offsets;
+  listing.cut = slot.cut;
+  listing.past_end.clear();
+  for (int i = 0; i < slot.count; ++i) listing.past_end.push_back(DescribeArchiveMemberPastEnd(slot, i));
   return true;
 }
 

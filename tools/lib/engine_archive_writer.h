@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/archive_cut.h"
+
 namespace vtool {
 
 struct ArchiveMemberInput {
@@ -41,8 +43,14 @@ struct ArchiveListing {
   int record_size = 0;
   std::vector<std::string> names;
   std::vector<int32_t> tags, sizes, offsets;
+  // The engine's answer for a file cut short: the archive as a whole, and for each member the
+  // words after its name when it lies past the end of the file ("" when it lies whole).
+  ArchiveCut cut;
+  std::vector<std::string> past_end;
 };
-// Reads an archive file's table back (strict checks as the engine makes them).
-bool ReadEngineArchiveListing(const std::string& bytes, ArchiveListing& listing, std::string& error);
+// Reads an archive file's table back (the engine's checks and its answer for a file cut short;
+// file is the name the words of a cut member say).
+bool ReadEngineArchiveListing(const std::string& bytes, ArchiveListing& listing, std::string& error,
+                              const std::string& file = std::string());
 
 }  // namespace vtool

@@ -376,8 +376,8 @@ bool write_kit_archive(const std::vector<KitArchiveMember>& members, const KitAr
   const uint64_t ft = names.size();
   const uint64_t dt = ft + files.size();
   const std::string block = names + files + dirtab;
-  const uint64_t da = header_size;
-  const uint64_t ho = da + data.size();
+  const uint64_t da = o.header_block_first ? header_size + block.size() : header_size;
+  const uint64_t ho = o.header_block_first ? header_size : da + data.size();
 
   std::string head;
   put_le(head, 'D' | ('X' << 8), 2);
@@ -394,7 +394,7 @@ bool write_kit_archive(const std::vector<KitArchiveMember>& members, const KitAr
     build_archive_alt_key(key);
   else
     build_archive_key(key);
-  out = head + data + block;
+  out = o.header_block_first ? head + block + data : head + data + block;
   auto* bytes = reinterpret_cast<uint8_t*>(out.data());
   ScrambleArchiveBytes(bytes, head.size(), key, 0);
   for (const Piece& p : pieces) {

@@ -24,6 +24,9 @@ struct KitArchiveOptions {
   bool compress = false;    // LZ-compress members when that makes them smaller (versions 2+)
   bool alt_key = false;     // scramble with the second key instead of the first
   uint32_t code_page = 932;  // stored in versions 4+
+  // For fixtures: the header block right after the header and the data area after it (the
+  // reader takes both layouts), so that a file cut short loses members before its table.
+  bool header_block_first = false;
 };
 
 // One LZ record: u32 decoded size, u32 record size (with the 9-byte header), escape byte,

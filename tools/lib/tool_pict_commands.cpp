@@ -276,11 +276,42 @@ int RunImageCommand(int argc, char** argv) {
   return 0;
 }
 
+namespace {
+
+// Opens a kit-format archive for list and unpack: 0 open, 1 an archive whose table is cut (said,
+// in the engine's words), -1 not a kit-format archive.
+int open_kit_archive(const std::string& archive, ArchiveContext& ctx) {
+  ArchiveCut cut;
+  if (OpenArchiveFile(ctx, archive, &cut) == 0) return 0;
+  if (!cut.table_cut) return -1;
+  std::fprintf(stderr, "varo-tool: %s\n", DescribeArchiveCut(archive, cut).c_str());
+  return 1;
+}
+
+// After a listing or an unpack: the archive line of an archive whose members lie past its end.
+// 1 when cut, else 0.
+int report_kit_cut(const std::string& archive, const ArchiveContext& ctx) {
+  if (!ctx.cut.cut()) return 0;
+  std::fprintf(stderr, "varo-tool: %s\n", DescribeArchiveCut(archive, ctx.cut).c_str());
+  return 1;
+}
+
+// "member PATH lies past the end of its archive ..." for an entry that does, else "".
+std::string kit_member_past_end(const std::string& archive, const ArchiveContext& ctx, const std::string& shown,
+                                const ArchiveFileEntry& e) {
+  uint64_t end = 0;
+  if (!ArchiveEntryPastEnd(ctx, e, &end)) return std::string();
+  return "member " + shown + " " + DescribeMemberPastEnd(archive, end, ctx.file_size);
+}
+
+}  // namespace
+
 int UnpackKitArchive(const std::string& archive, const std::string& dir) {
   ArchiveContext ctx;
-  if (OpenArchiveFile(ctx, archive) != 0) return -1;
+  if (int rc = open_kit_archive(archive, ctx); rc != 0) return rc;
   std::vector<std::string> paths;
-  ListArchiveFiles(ctx, paths);
+  std::vector<ArchiveFileEntry> entries;
+  ListArchiveFiles(ctx, paths, &entries);
   int failed = 0;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -289,7 +320,8 @@ int UnpackKitArchive(const std::string& archive, const std::string& dir) {
     CloseArchive(ctx);
     return 1;
   }
-  for (const std::string& path : paths) {
+  for (size_t k = 0; k < paths.size(); ++k) {
+    const std::string& path = paths[k];
     // Components become folders; names that would leave the folder are skipped.
     std::string rel;
     bool usable = true;
@@ -306,6 +338,10 @@ int UnpackKitArchive(const std::string& archive, const std::string& dir) {
       std::fprintf(stderr, "varo-tool: member %s has an unusable name, skipped\n", sjis_to_utf8(path).c_str());
       failed = 1;
       continue;
+    }
+    if (const std::string cut = kit_member_past_end(archive, ctx, rel, entries[k]); !cut.empty()) {
+      std::fprintf(stderr, "varo-tool: %s\n", cut.c_str());
+      continue;  // the archive line follows
     }
     ArchiveMemberStream s;
     std::string data;
@@ -327,18 +363,23 @@ int UnpackKitArchive(const std::string& archive, const std::string& dir) {
       failed = 1;
     }
   }
+  failed |= report_kit_cut(archive, ctx);
   CloseArchive(ctx);
   return failed;
 }
 
 int ListKitArchive(const std::string& archive) {
   ArchiveContext ctx;
-  if (OpenArchiveFile(ctx, archive) != 0) return -1;
+  if (int rc = open_kit_archive(archive, ctx); rc != 0) return rc;
   std::vector<std::string> paths;
-  ListArchiveFiles(ctx, paths);
+  std::vector<ArchiveFileEntry> entries;
+  ListArchiveFiles(ctx, paths, &entries);
   std::printf("kit-format archive, version %d, %zu members\n", ctx.version, paths.size());
   int failed = 0;
-  for (const std::string& path : paths) {
+  // The members that lie whole; those past the end of a file cut short are said after them.
+  std::vector<std::string> cut_members;
+  for (size_t k = 0; k < paths.size(); ++k) {
+    const std::string& path = paths[k];
     ArchiveFileEntry e;
     if (!(ctx.layout64 ? FindArchiveFileEntry64(ctx, path, e) : FindArchiveFileEntry(ctx, path, e))) {
       std::fprintf(stderr, "varo-tool: member %s cannot be read\n", sjis_to_utf8(path).c_str());
@@ -348,12 +389,18 @@ int ListKitArchive(const std::string& archive) {
     std::string shown = sjis_to_utf8(path);
     for (char& c : shown)
       if (c == '\\') c = '/';
+    if (std::string cut = kit_member_past_end(archive, ctx, shown, entries[k]); !cut.empty()) {
+      cut_members.push_back(std::move(cut));
+      continue;
+    }
     if (e.compressed())
       std::printf("%-24s size %llu stored %llu (compressed)\n", shown.c_str(),
                   static_cast<unsigned long long>(e.data_size), static_cast<unsigned long long>(e.stored_size));
     else
       std::printf("%-24s size %llu\n", shown.c_str(), static_cast<unsigned long long>(e.data_size));
   }
+  for (const std::string& cut : cut_members) std::fprintf(stderr, "varo-tool: %s\n", cut.c_str());
+  failed |= report_kit_cut(archive, ctx);
   CloseArchive(ctx);
   return failed;
 }
