@@ -12,6 +12,7 @@
 #include "platform/sjis.h"
 #include <filesystem>
 #include "platform/image_decode.h"
+#include "platform/soft_image.h"
 #include "tool_common.h"
 #include "vro_image_encoder.h"
 
@@ -260,7 +261,17 @@ int RunImageCommand(int argc, char** argv) {
   }
   DecodedImage img;
   if (!decode_image(bytes.data(), bytes.size(), &img)) {
-    std::fprintf(stderr, "image: %s is not a picture this tool reads\n", in.c_str());
+    // The decoders take the sizes the engine's pictures can have.
+    int64_t w = 0, h = 0;
+    if (read_image_header_size(bytes.data(), bytes.size(), &w, &h) && w >= 1 && h >= 1 &&
+        (w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels))
+      std::fprintf(stderr,
+                   "image: %s is %lld x %lld pixels: the engine's pictures have at most %d pixels a side and %lld "
+                   "pixels in all\n",
+                   in.c_str(), static_cast<long long>(w), static_cast<long long>(h), kMaxImageSide,
+                   static_cast<long long>(kMaxImagePixels));
+    else
+      std::fprintf(stderr, "image: %s is not a picture this tool reads\n", in.c_str());
     return 1;
   }
   const std::string encoded = encode_vro_image_best(img.bgra.data(), img.width, img.height);
