@@ -411,4 +411,50 @@ TEST(VaroToolOutput, EveryWriterSaysWhyItCannotWrite) {
   }
 }
 
+// An output named by a folder (-o ., -o out) is said to be one, by every command that writes a
+// file, and the folder is left as it was. The game of the rows is made by the tools themselves.
+TEST(VaroToolOutput, AnOutputThatIsAFolderIsSaidToBeOne) {
+  const std::string dir = testsupport::make_temp_dir("tool");
+  std::vector<uint8_t> px(2 * 2 * 4, 0x80), png;
+  ASSERT_TRUE(encode_png(px.data(), 2, 2, 8, true, &png));
+  ASSERT_TRUE(testsupport::write_file(dir + "/BG01.png", std::string(png.begin(), png.end())));
+  ASSERT_TRUE(testsupport::write_file(dir + "/game.txt", "GameName = x\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/_start.s", "!V1=1\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/tone.wav", vtool::wav_bytes(vtool::make_sine(8000, 1, 0.1, 300, 6000))));
+  std::filesystem::create_directories(dir + "/se");
+  ASSERT_TRUE(testsupport::write_file(dir + "/se/KANE.ogg", "kane"));
+  for (const char* made : {"config game.txt -o _CONFIG.VRO", "build -o vr_scr.vro _start.s", "image BG01.png -o BG01",
+                           "archive --kind picture -o vr_gra.vro BG01"})
+    ASSERT_EQ(run(dir, made).status, 0) << made;
+  std::filesystem::create_directories(dir + "/out");
+  std::filesystem::create_directories(dir + "/_start.CMP");
+  std::filesystem::create_directories(dir + "/un/BG01");
+  ASSERT_TRUE(testsupport::write_file(dir + "/out/keep", "kept"));
+  const std::string kFolder = ": it is a folder, not a file\n";
+  const struct {
+    std::string args, err;
+  } rows[] = {
+      {"config game.txt -o out", "varo-tool: cannot write out" + kFolder},
+      {"archive --kind picture -o out BG01", "varo-tool: cannot write out" + kFolder},
+      {"build -o out _start.s", "varo-tool build: cannot write out" + kFolder},
+      {"build -o . _start.s", "varo-tool build: cannot write ." + kFolder},
+      {"compile -o . _start.s", "_start.s: cannot write ./_start.CMP" + kFolder},
+      {"image BG01.png -o .", "image: cannot write ." + kFolder},
+      {"image BG01.png -o out", "image: cannot write out" + kFolder},
+      {"wady tone.wav -o out", "wady: cannot write out" + kFolder},
+      {"kit-archive -o out se", "kit-archive: cannot write out" + kFolder},
+      {"compose BG01 -o out", "varo-tool: cannot write out" + kFolder},
+      {"unpack vr_gra.vro -o un", "varo-tool: cannot write un/BG01" + kFolder},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    const ToolRun r = run(dir, row.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/out"));
+    EXPECT_EQ(testsupport::read_or_empty(dir + "/out/keep"), "kept");
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/un/BG01"));
+  }
+}
+
 }  // namespace

@@ -24,7 +24,13 @@ std::string with_file_error_reason(const std::string& what) {
   return what + (reason.empty() ? std::string() : ": " + reason);
 }
 
-std::string cannot_write(const std::string& path) { return with_file_error_reason("cannot write " + path); }
+std::string cannot_write(const std::string& path) {
+  // A folder in the output's place: the system's reason ("Is a directory", "Device or resource
+  // busy" for ".") would not say so.
+  struct stat st{};
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "cannot write " + path + ": it is a folder, not a file";
+  return with_file_error_reason("cannot write " + path);
+}
 
 bool write_output_file(const std::string& path, const std::string& bytes, std::string& error) {
   if (write_os_file_atomic(path, bytes.data(), bytes.size()) == 0) return true;

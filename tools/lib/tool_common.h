@@ -11,7 +11,8 @@ bool write_output_file(const std::string& path, const std::string& bytes, std::s
 // "WHAT: REASON" after a file operation of the platform layer failed, with the reason the system
 // gave it (WHAT alone when there is none).
 std::string with_file_error_reason(const std::string& what);
-// "cannot write PATH: REASON", as with_file_error_reason.
+// "cannot write PATH: REASON", as with_file_error_reason; "cannot write PATH: it is a folder, not
+// a file" when a folder is in its place.
 std::string cannot_write(const std::string& path);
 // Makes the folder PATH (its parent must exist) unless it is one already. False with "cannot make
 // the folder PATH: REASON" in error.
