@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "config_writer.h"
 #include "core/engine_config.h"
 #include "engine_archive_writer.h"
 #include "platform/files.h"
@@ -234,13 +235,18 @@ bool parse_common(const std::vector<std::string>& args, bool allow_tag_base, Com
 
 // Reads the settings file's compiler options and the global definitions into the compiler.
 // inputs gets a text that names everything besides a source that its compiled file depends on.
-bool load_defs(ScriptCompiler& compiler, const CommonOptions& o, std::string* inputs = nullptr) {
+bool load_defs(ScriptCompiler& compiler, const CommonOptions& o, const char* tool, std::string* inputs = nullptr) {
   if (!o.config.empty()) {
     // The game's settings file gives the page-length auto wait (byte 524) and the speaker
     // bracket mode (byte 526).
     std::string bytes;
     if (read_os_file(o.config, bytes) != 0) {
       std::fprintf(stderr, "%s: cannot read the settings file\n", o.config.c_str());
+      return false;
+    }
+    // Read from a description or any other file, the options would quietly stay off.
+    if (const std::string wrong = SettingsFileProblem(o.config, bytes); !wrong.empty()) {
+      std::fprintf(stderr, "varo-tool %s: --config %s\n", tool, wrong.c_str());
       return false;
     }
     DecodeConfigFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -371,7 +377,7 @@ int RunCompileCommand(int argc, char** argv) {
   CommonOptions o;
   if (!parse_common(args, false, o, "compile")) return 2;
   ScriptCompiler compiler;
-  if (!load_defs(compiler, o)) return 1;
+  if (!load_defs(compiler, o, "compile")) return 1;
   int status = 0;
   for (const auto& src : o.sources) {
     std::string out = CompiledPathFor(src);
@@ -396,7 +402,7 @@ int RunBuildCommand(int argc, char** argv) {
   }
   ScriptCompiler compiler;
   std::string inputs;
-  if (!load_defs(compiler, o, &inputs)) return 1;
+  if (!load_defs(compiler, o, "build", &inputs)) return 1;
   int status = 0;
   bool corrupt = false;
   std::vector<ArchiveMemberInput> members;
