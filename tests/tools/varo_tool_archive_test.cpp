@@ -411,6 +411,66 @@ TEST(VaroToolOutput, EveryWriterSaysWhyItCannotWrite) {
   }
 }
 
+// The engine finds a member by its name without regard to letter case (a file's name without its
+// extension, upper-cased), and of two members of one name only the first: the second file's
+// content would never show. Every packer refuses two inputs that give one member name, naming
+// both, and leaves its output as it was; compile -o refuses two sources that would write one
+// compiled file.
+TEST(VaroToolArchive, TwoInputsOfOneMemberNameAreRefusedNamingBoth) {
+  const std::string script = compiled("@BG X\n"), picture = engine_picture(2, 2, 0x40);
+  std::string music;
+  ASSERT_TRUE(vtool::encode_wady(vtool::make_sine(8000, 1, 0.1, 300, 6000), {}, music));
+  const struct {
+    std::vector<std::pair<std::string, std::string>> files;  // path, bytes
+    std::string args, output;  // output: the file that must stay as it was
+    int status;
+    std::string err;
+  } rows[] = {
+      {{{"a/s05.s", "!V1=1\n"}, {"b/s05.s", "!V1=2\n"}}, "build -o vr_scr.vro a/s05.s b/s05.s", "vr_scr.vro", 1,
+       "varo-tool build: a/s05.s and b/s05.s both make the member S05\n"},
+      {{{"a/s05.s", "!V1=1\n"}}, "build -o vr_scr.vro a/s05.s a/s05.s", "vr_scr.vro", 1,
+       "varo-tool build: a/s05.s is given twice: the member S05 would be packed twice\n"},
+      // --changed would write the compiled files beside the sources: none is written either.
+      {{{"a/s05.s", "!V1=1\n"}, {"b/S05.S", "!V1=2\n"}}, "build --changed -o vr_scr.vro a/s05.s b/S05.S",
+       "a/s05.CMP", 1, "varo-tool build: a/s05.s and b/S05.S both make the member S05\n"},
+      {{{"a/s05.s", "!V1=1\n"}, {"b/s06.s", "!V1=2\n"}}, "build -o vr_scr.vro a/s05.s b/s06.s", "", 0, ""},
+      {{{"a/s05.CMP", script}, {"b/S05.CMP", script}}, "archive --kind script -o vr_scr.vro a/s05.CMP b/S05.CMP",
+       "vr_scr.vro", 1, "varo-tool: a/s05.CMP and b/S05.CMP both make the member S05\n"},
+      {{{"BGX", picture}, {"bgx", picture}}, "archive --kind picture -o vr_gra.vro BGX bgx", "vr_gra.vro", 1,
+       "varo-tool: BGX and bgx both make the member BGX\n"},
+      {{{"BGX", picture}, {"pics/bgx.vri", picture}}, "archive --kind picture -o vr_gra.vro BGX pics/bgx.vri",
+       "vr_gra.vro", 1, "varo-tool: BGX and pics/bgx.vri both make the member BGX\n"},
+      {{{"M01", music}, {"m01.wdy", music}}, "archive --kind music -o vr_bgm.vro M01 m01.wdy", "vr_bgm.vro", 1,
+       "varo-tool: M01 and m01.wdy both make the member M01\n"},
+      {{{"BGX", picture}, {"BGY", picture}}, "archive --kind picture -o vr_gra.vro BGX BGY", "", 0, ""},
+      {{{"se/KANE.ogg", "a"}, {"se/kane.ogg", "b"}}, "kit-archive -o vr_se.vro se", "vr_se.vro", 1,
+       "kit-archive: se/KANE.ogg and se/kane.ogg both make the member KANE.OGG\n"},
+      {{{"se/Sub/A.ogg", "a"}, {"se/sub/a.OGG", "b"}}, "kit-archive -o vr_se.vro se/", "vr_se.vro", 1,
+       "kit-archive: se/Sub/A.ogg and se/sub/a.OGG both make the member SUB/A.OGG\n"},
+      {{{"se/Sub/A.ogg", "a"}, {"se/sub/B.ogg", "b"}}, "kit-archive -o vr_se.vro se", "", 0, ""},
+      {{{"a/s05.s", "!V1=1\n"}, {"b/s05.s", "!V1=2\n"}}, "compile -o out a/s05.s b/s05.s", "out/s05.CMP", 1,
+       "varo-tool compile: a/s05.s and b/s05.s both make out/s05.CMP\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    const std::string dir = testsupport::make_temp_dir("tool");
+    std::filesystem::create_directories(dir + "/out");
+    for (const auto& [path, bytes] : row.files) {
+      std::filesystem::create_directories(std::filesystem::path(dir + "/" + path).parent_path());
+      ASSERT_TRUE(testsupport::write_file(dir + "/" + path, bytes));
+    }
+    if (!row.output.empty()) {
+      ASSERT_TRUE(testsupport::write_file(dir + "/" + row.output, "the older file"));
+    }
+    const ToolRun r = run(dir, row.args);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.err, row.err);
+    if (!row.output.empty()) {
+      EXPECT_EQ(testsupport::read_or_empty(dir + "/" + row.output), "the older file");
+    }
+  }
+}
+
 // An output named by a folder (-o ., -o out) is said to be one, by every command that writes a
 // file, and the folder is left as it was. The game of the rows is made by the tools themselves.
 TEST(VaroToolOutput, AnOutputThatIsAFolderIsSaidToBeOne) {

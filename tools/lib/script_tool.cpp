@@ -376,12 +376,24 @@ int RunCompileCommand(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   CommonOptions o;
   if (!parse_common(args, false, o, "compile")) return 2;
+  // Into one folder, two sources of one file name would write one compiled file, the second
+  // over the first.
+  std::vector<std::string> outs;
+  for (const auto& src : o.sources) {
+    outs.push_back(o.out.empty() ? CompiledPathFor(src) : o.out + "/" + base_name(CompiledPathFor(src)));
+    for (size_t i = 0; i + 1 < outs.size(); ++i)
+      if (outs[i] == outs.back() && o.sources[i] != src) {
+        std::fprintf(stderr, "varo-tool compile: %s and %s both make %s\n", o.sources[i].c_str(), src.c_str(),
+                     outs.back().c_str());
+        return 1;
+      }
+  }
   ScriptCompiler compiler;
   if (!load_defs(compiler, o, "compile")) return 1;
   int status = 0;
-  for (const auto& src : o.sources) {
-    std::string out = CompiledPathFor(src);
-    if (!o.out.empty()) out = o.out + "/" + base_name(out);
+  for (size_t k = 0; k < o.sources.size(); ++k) {
+    const std::string& src = o.sources[k];
+    const std::string& out = outs[k];
     std::vector<CompileError> errors;
     std::vector<FileNote> notes;
     int r = CompileScriptFile(compiler, src, out, 2, o.utf8, &errors, &notes);
@@ -399,6 +411,12 @@ int RunBuildCommand(int argc, char** argv) {
   if (o.out.empty()) {
     std::fprintf(stderr, "varo-tool build: -o ARCHIVE is required\n");
     return 2;
+  }
+  std::vector<std::string> names;
+  for (const auto& src : o.sources) names.push_back(sjis_to_utf8(MemberNameFromPath(src)));
+  if (const std::string same = SameMemberProblem(o.sources, names); !same.empty()) {
+    std::fprintf(stderr, "varo-tool build: %s\n", same.c_str());
+    return 1;
   }
   ScriptCompiler compiler;
   std::string inputs;

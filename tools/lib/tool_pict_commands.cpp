@@ -244,6 +244,19 @@ int RunKitArchiveCommand(int argc, char** argv) {
     std::fprintf(stderr, "kit-archive: %s\n", err.c_str());
     return 1;
   }
+  // The engine matches member names without regard to letter case: of KANE.ogg and kane.ogg it
+  // finds one only.
+  std::vector<std::string> files, names;
+  const std::string folder = dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+  for (const KitArchiveMember& m : members) {
+    if (component_start(m.path) == m.path.size()) continue;  // a folder
+    files.push_back(folder + "/" + shown(m.path));
+    names.push_back(shown(sjis_upper(m.path)));
+  }
+  if (const std::string same = SameMemberProblem(files, names); !same.empty()) {
+    std::fprintf(stderr, "kit-archive: %s\n", same.c_str());
+    return 1;
+  }
   // Empty folders alone give the engine nothing to find.
   if (std::all_of(members.begin(), members.end(),
                   [](const KitArchiveMember& m) { return component_start(m.path) == m.path.size(); })) {
