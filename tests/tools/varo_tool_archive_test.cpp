@@ -88,6 +88,13 @@ TEST(VaroToolConfig, ReadsTheEncodingsTheCompilerReads) {
        "d.txt: line 1: byte 2 of the line is a NUL byte (0x00): is the file UTF-16 text? " + kReads},
       {std::string("GameName = x\nWindowTitle = a\0b\n", 31), 1,
        "d.txt: line 2: byte 16 of the line is a NUL byte (0x00): is the file UTF-16 text? " + kReads},
+      // Shift-JIS, and a character Shift-JIS cannot hold: named as the compiler names them. A
+      // comment is not read: Shift-JIS in one is left alone.
+      {"ScreenWidth = 640\nWindowTitle = \x83\x65\x83\x58\x83\x67\n", 1,
+       "d.txt: line 2: byte 15 of the line (0x83) is not UTF-8: is the description Shift-JIS? " + kReads},
+      {"WindowTitle = テスト\nGameName = a\xF0\x9F\x98\x80\n", 1,
+       "d.txt: line 2: the character \xF0\x9F\x98\x80 (U+1F600) has no Shift-JIS form\n"},
+      {"# \x83\x65\x83\x58\x83\x67\n" + text, 0, ""},
   };
   std::string expected, error;
   ASSERT_TRUE(vtool::BuildConfigFile(text, expected, error)) << error;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/engine_config.h"
+#include "script_tool.h"
 #include "tool_text.h"
 
 namespace vtool {
@@ -533,6 +534,9 @@ bool ApplyConfigDescription(const std::string& description, std::string& bytes, 
       error = "line " + std::to_string(line_no) + ": " + msg;
       return false;
     };
+    // Named as the compiler names a source that is not UTF-8.
+    if (FileNote wrong; FindUtf8Problem(line, "is the description Shift-JIS? varo-tool config reads UTF-8: save it as UTF-8", wrong))
+      return fail(wrong.text);
     if (eq == std::string::npos) return fail("expected NAME = VALUE");
     std::string name = trim(t.substr(0, eq)), value = trim(t.substr(eq + 1));
     std::string err;

@@ -109,9 +109,9 @@ unsigned code_point(const std::string& s, size_t pos, size_t n) {
   return cp;
 }
 
-// Where a UTF-8 source does not convert to Shift-JIS: the first byte that starts no UTF-8
-// sequence, or the first character Shift-JIS cannot hold. False when there is none.
-bool find_utf8_problem(const std::string& text, FileNote& note) {
+}  // namespace
+
+bool FindUtf8Problem(const std::string& text, const std::string& not_utf8, FileNote& note) {
   int line = 0;
   size_t line_start = 0;
   for (size_t pos = 0; pos < text.size();) {
@@ -125,7 +125,7 @@ bool find_utf8_problem(const std::string& text, FileNote& note) {
       std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(text[pos]));
       note = {line,
               "byte " + std::to_string(pos - line_start + 1) + " of the line (" + code +
-                  ") is not UTF-8: is the source Shift-JIS? (then build without --utf8)",
+                  ") is not UTF-8: " + not_utf8,
               false};
       return true;
     }
@@ -139,8 +139,6 @@ bool find_utf8_problem(const std::string& text, FileNote& note) {
   }
   return false;
 }
-
-}  // namespace
 
 // A source saved as UTF-16: read as Shift-JIS or UTF-8 its NULs and character halves would
 // compile into text the engine cannot show.
@@ -341,7 +339,7 @@ bool ReadScriptSourceFile(const std::string& path, bool utf8, std::string& out, 
   DropUtf8ByteOrderMark(raw);
   if (utf8_to_sjis_strict(raw, out)) return true;
   FileNote note{-1, "cannot read the file as UTF-8", false};
-  find_utf8_problem(raw, note);
+  FindUtf8Problem(raw, "is the source Shift-JIS? (then build without --utf8)", note);
   if (notes) notes->push_back(note);
   return false;
 }
