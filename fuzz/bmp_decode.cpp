@@ -6,26 +6,16 @@
 // may take under the sanitizers; inputs declaring more than 4 million pixels are left out here
 // (the limit checks themselves are cheap and stay covered by larger declared sizes).
 #include <cstdint>
-#include <cstdlib>
 
 #include "platform/image_decode.h"
 #include "platform/soft_image.h"
 
 namespace {
 
-uint32_t le(const uint8_t* p, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
-
 // Pixels the BMP header declares, 0 when the header is not readable.
 int64_t declared_pixels(const uint8_t* p, size_t size) {
-  if (size < 26) return 0;
-  uint32_t header = le(p + 14, 4);
-  if (header == 12) return int64_t(le(p + 18, 2)) * std::abs(int16_t(le(p + 20, 2)));
-  if (size < 26 + 4) return 0;
-  return std::abs(int64_t(int32_t(le(p + 18, 4)))) * std::abs(int64_t(int32_t(le(p + 22, 4))));
+  int64_t w = 0, h = 0;
+  return read_image_header_size(p, size, &w, &h) ? (w < 0 ? -w : w) * h : 0;
 }
 
 }  // namespace

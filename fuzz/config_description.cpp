@@ -1,8 +1,10 @@
 // Fuzz target: the settings description that `varo-tool config` reads (an author's text of
 // `Name = value` lines) into the 4096-byte settings file.
 //
-// The input is the description. A refused description names the line at fault; an accepted one
-// gives a whole settings file, which the engine's reader then reads.
+// The input is the description, and the same bytes as the settings file the compiler is given
+// (which it refuses when they are a description or not 4096 bytes). A refused description names
+// the line at fault; an accepted one gives a whole settings file, which the engine's reader then
+// reads.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string description(reinterpret_cast<const char*>(data), size);
+  // The same bytes given to the compiler as its settings file.
+  vtool::SettingsFileProblem("f", description);
   std::string bytes, error;
   if (!vtool::BuildConfigFile(description, bytes, error)) {
     if (error.rfind("line ", 0) != 0) {

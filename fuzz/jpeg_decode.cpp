@@ -6,42 +6,18 @@
 // a second under the sanitizers, the whole time a fuzz input may take. Inputs whose frame
 // header declares more than 4 million pixels are left out here (the limit checks stay covered
 // by larger declared sizes).
-#include <csetjmp>
 #include <cstdint>
-#include <cstdio>
-
-#include <jpeglib.h>
 
 #include "platform/image_decode.h"
 #include "platform/soft_image.h"
 
 namespace {
 
-struct HeaderError {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-void header_fail(j_common_ptr cinfo) { longjmp(reinterpret_cast<HeaderError*>(cinfo->err)->jump, 1); }
-void header_quiet(j_common_ptr, int) {}
-
 // Pixels the frame header declares, read by the JPEG library exactly as the decoder reads it
 // (its own way of skipping stray bytes and markers); 0 when the header does not read.
 int64_t declared_pixels(const uint8_t* p, size_t size) {
-  if (size == 0) return 0;
-  jpeg_decompress_struct cinfo;
-  HeaderError err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = header_fail;
-  err.mgr.emit_message = header_quiet;
-  volatile int64_t pixels = 0;
-  if (setjmp(err.jump) == 0) {
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, p, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK)
-      pixels = int64_t(cinfo.image_width) * int64_t(cinfo.image_height);
-  }
-  jpeg_destroy_decompress(&cinfo);
-  return pixels;
+  int64_t w = 0, h = 0;
+  return read_image_header_size(p, size, &w, &h) ? w * h : 0;
 }
 
 }  // namespace

@@ -111,6 +111,9 @@ struct EventForm {
   const char* args;
   const char* meaning;
 };
+// The sides a "resize" event may give the client area, in pixels: 1 up to this.
+constexpr int kLargestClientSide = 32768;
+
 const EventForm kEventForms[] = {
     {"move", "X Y", "the pointer to X, Y (game-area pixels)"},
     {"click", "X Y", "the pointer to X, Y and a left click (released a frame later)"},
@@ -481,8 +484,15 @@ bool parse_line(const std::string& line, std::vector<Event>& out, std::string& e
     e.kind = Ev::close;
     out.push_back(e);
   } else if (ev == "resize") {
-    if (!two_ints(&e.a, &e.b) || e.a < 1 || e.b < 1 || e.a > 32768 || e.b > 32768) {
+    if (!two_ints(&e.a, &e.b)) {
       error = "expected W H";
+      return false;
+    }
+    if (e.a < 1 || e.b < 1 || e.a > kLargestClientSide || e.b > kLargestClientSide) {
+      error = "a client area of " + std::to_string(e.a) + " x " + std::to_string(e.b) + " is too " +
+              (e.a < 1 || e.b < 1 ? std::string("small: the smallest is 1 x 1")
+                                   : "large: the largest is " + std::to_string(kLargestClientSide) + " x " +
+                                         std::to_string(kLargestClientSide));
       return false;
     }
     e.kind = Ev::resize;

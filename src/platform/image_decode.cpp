@@ -83,7 +83,10 @@ struct JpegError {
 void jpeg_fail(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 void jpeg_quiet(j_common_ptr, int) {}
 
-bool decode_jpeg_into(const void* data, size_t size, DecodedImage* out) {
+// Without out, only the frame header is read: the size it declares goes to declared_w and
+// declared_h (when given) in either case.
+bool decode_jpeg_into(const void* data, size_t size, DecodedImage* out, int64_t* declared_w = nullptr,
+                      int64_t* declared_h = nullptr) {
   if (size == 0 || size > 0xffffffffu) return false;
   jpeg_decompress_struct cinfo;
   JpegError err;
@@ -97,6 +100,11 @@ bool decode_jpeg_into(const void* data, size_t size, DecodedImage* out) {
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size));
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) longjmp(err.jump, 1);
+  if (declared_w && declared_h) *declared_w = cinfo.image_width, *declared_h = cinfo.image_height;
+  if (!out) {
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+  }
   if (!image_size_ok(int(cinfo.image_width), int(cinfo.image_height))) longjmp(err.jump, 1);
   if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)
     longjmp(err.jump, 1);  // print-only colour spaces are not pictures of a game
@@ -352,6 +360,33 @@ bool decode_image(const void* data, size_t size, DecodedImage* out) {
     case ImageKind::jpeg: return decode_jpeg(data, size, out);
     case ImageKind::bmp: return decode_bmp(data, size, out);
     default: *out = DecodedImage(); return false;
+  }
+}
+
+bool read_image_header_size(const void* data, size_t size, int64_t* width, int64_t* height) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  switch (detect_image_kind(data, size)) {
+    case ImageKind::png: {
+      // The first chunk is IHDR: width and height, big-endian.
+      if (size < 24 || std::memcmp(p + 12, "IHDR", 4) != 0) return false;
+      const auto be32 = [&](size_t at) { return uint32_t(p[at]) << 24 | p[at + 1] << 16 | p[at + 2] << 8 | p[at + 3]; };
+      *width = be32(16);
+      *height = be32(20);
+      return true;
+    }
+    case ImageKind::jpeg: return decode_jpeg_into(data, size, nullptr, width, height);
+    case ImageKind::bmp: {
+      // A core header holds 16-bit sizes, the others 32-bit ones; a negative height is a
+      // top-down picture.
+      if (size < 26) return false;
+      const bool core = le32(p + 14) == 12;
+      if (!core && size < 26 + 4) return false;
+      *width = core ? int64_t(le16(p + 18)) : int64_t(int32_t(le32(p + 18)));
+      const int64_t h = core ? int64_t(int16_t(le16(p + 20))) : int64_t(int32_t(le32(p + 22)));
+      *height = h < 0 ? -h : h;
+      return true;
+    }
+    default: return false;
   }
 }
 

@@ -27,6 +27,9 @@ bool decode_jpeg(const void* data, size_t size, DecodedImage* out);
 bool decode_bmp(const void* data, size_t size, DecodedImage* out);
 // By signature.
 bool decode_image(const void* data, size_t size, DecodedImage* out);
+// The width and height a PNG, JPEG or BMP picture's header declares, read without decoding the
+// picture: what a decoder refused for its size declared. False when the header cannot be read.
+bool read_image_header_size(const void* data, size_t size, int64_t* width, int64_t* height);
 
 // Encodes B G R A pixels (pitch bytes from row to row) as a PNG, with alpha when with_alpha is
 // true (RGBA) else RGB. true = done.

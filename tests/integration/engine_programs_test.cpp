@@ -610,6 +610,37 @@ TEST(EngineHeadless, AnUnknownInputEventListsTheKnownOnes) {
     EXPECT_NE(r.err.find(std::string(" ") + event), std::string::npos) << event << " in\n" << r.err;
 }
 
+// A "resize" the window cannot take names the size given and the smallest or largest client area
+// (1 x 1 .. 32768 x 32768); the run does not start.
+TEST(EngineHeadless, AResizeOutsideTheWindowsSizesSaysTheSmallestOrLargest) {
+  const struct {
+    const char* event;
+    int status;
+    std::string err;  // empty: runs
+  } rows[] = {
+      {"resize 0 0", 2, "input.txt: line 2: a client area of 0 x 0 is too small: the smallest is 1 x 1\n"},
+      {"resize 640 0", 2, "input.txt: line 2: a client area of 640 x 0 is too small: the smallest is 1 x 1\n"},
+      {"resize -5 480", 2, "input.txt: line 2: a client area of -5 x 480 is too small: the smallest is 1 x 1\n"},
+      {"resize 40000 480", 2,
+       "input.txt: line 2: a client area of 40000 x 480 is too large: the largest is 32768 x 32768\n"},
+      {"resize 640", 2, "input.txt: line 2: expected W H\n"},
+      {"resize 1 1", 0, ""},
+      {"resize 32768 32768", 0, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.event);
+    const std::string game = make_game();
+    ASSERT_TRUE(testsupport::write_file(game + "/input.txt", std::string("# the window\n5 ") + row.event + "\n"));
+    const RunResult r = run_in(game, "--frames 10 --input input.txt");
+    EXPECT_EQ(r.status, row.status) << r.err;
+    if (row.err.empty()) {
+      EXPECT_EQ(r.err.find("input.txt"), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
+    }
+  }
+}
+
 TEST(EngineHeadless, AMenuEventThatSelectsNothingSaysSo) {
   // The menu of a game whose script has not made it ready: every item is there, greyed out.
   std::string game = make_game();

@@ -32,7 +32,7 @@ ToolRun run_tool(const std::string& dir, const std::string& args) {
 
 // A member is packed whatever its name, but one that the engine never asks its archive for is
 // said, with the name the engine asks for. The archive's file name tells which folder of the
-// engine it is.
+// engine it is; of a name the engine never opens as a kit-format archive every member is said.
 TEST(KitArchiveTool, WarnsOfMembersTheEngineNeverLooksUp) {
   const struct {
     const char* archive;
@@ -81,8 +81,24 @@ TEST(KitArchiveTool, WarnsOfMembersTheEngineNeverLooksUp) {
       {"vr_cv1.vro", "MINA01.ogg", "the engine never reads vr_cv1.vro"},
       {"vr_pg11.vro", "BG01.png", "the engine never reads vr_pg11.vro"},
       {"vr_jpg2.vro", "OP001.JPG", "the engine never reads vr_jpg2.vro"},
-      // An archive of no folder of the engine: nothing to say.
-      {"sounds.vro", "PON.wav", nullptr},
+      // Names of no folder of the engine, and the engine's own archives, which it reads in its
+      // own format only.
+      {"sounds.vro", "PON.wav",
+       "the engine never reads sounds.vro (the kit-format archives it reads are vr_cv.vro and vr_cv2.vro .. "
+       "vr_cv10.vro; vr_se.vro, vr_se2.vro and vr_se3.vro; vr_pg.vro and vr_pg2.vro .. vr_pg10.vro; vr_jpg.vro; "
+       "vr_ogm.vro; vr_anim.vro): none of its members is looked up"},
+      {"mystuff.vro", "KANE.ogg", "the engine never reads mystuff.vro (the kit-format archives it reads are "},
+      {"vr_se", "KANE.ogg", "the engine never reads vr_se (the kit-format archives it reads are "},
+      {"vr_se.dxa", "KANE.ogg", "the engine never reads vr_se.dxa (the kit-format archives it reads are "},
+      {"vr_sex.vro", "KANE.ogg", "the engine never reads vr_sex.vro (the kit-format archives it reads are "},
+      {"vr_bgm2.vro", "BGM01.OGG", "the engine never reads vr_bgm2.vro (the kit-format archives it reads are "},
+      {"vr_gra.vro", "BG01.png",
+       "the engine reads vr_gra.vro as an archive of its own format (varo-tool archive --kind picture makes it), "
+       "never as a kit-format archive: none of its members is looked up"},
+      {"VR_GRA10.VRO", "BG01.png", "the engine reads VR_GRA10.VRO as an archive of its own format (varo-tool archive --kind picture"},
+      {"vr_scr3.vro", "A.CMP", "the engine reads vr_scr3.vro as an archive of its own format (varo-tool archive --kind script"},
+      {"vr_bgm.vro", "M01", "the engine reads vr_bgm.vro as an archive of its own format (varo-tool archive --kind music"},
+      {"vr_scr4.vro", "A.CMP", "the engine never reads vr_scr4.vro (the kit-format archives it reads are "},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.archive) + " " + row.member);

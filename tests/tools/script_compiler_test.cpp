@@ -1386,3 +1386,59 @@ TEST(ScriptCompileTool, SettingsFileGivesAutoWaitAndSpeakerBrackets) {
   EXPECT_EQ(recs[1].body[0], OP_TEXT);
   EXPECT_EQ(recs[2].body[0], OP_NOP);  // the page wait after a text line is a no-op record
 }
+
+// --config takes the settings file varo-tool config writes, 4096 bytes; anything else would
+// compile the 【name】 lines without their conversion, without a word. A description (the text
+// varo-tool config reads) is named as one, any other file by its size; compile and build then
+// write nothing. A file of 4096 bytes that is no description is what the engine reads too, and is
+// taken.
+TEST(ScriptCompileTool, ConfigTakesOnlyACompiledSettingsFile) {
+  const std::string description = "# the game\nAutoWaitFromPageLength = 1\nCompilerOption = 1\n";
+  std::string settings, error;
+  ASSERT_TRUE(vtool::BuildConfigFile(description, settings, error)) << error;
+  std::string noise(4096, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 131 + 7) % 251);
+  const std::string kCompile = " is a settings description, not a settings file: compile it with varo-tool config first "
+                               "(varo-tool config ";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string problem;  // empty: taken
+  } rows[] = {
+      {"the settings file", settings, ""},
+      {"4096 other bytes", noise, ""},
+      {"the description", description, "--config cfg" + kCompile + "cfg -o _CONFIG.VRO)"},
+      {"the description with a byte-order mark", "\xEF\xBB\xBF" + description, "--config cfg" + kCompile + "cfg -o _CONFIG.VRO)"},
+      {"a description of comments only", "; nothing yet\n\n", "--config cfg" + kCompile + "cfg -o _CONFIG.VRO)"},
+      {"a description of 4096 bytes", "CompilerOption = 1\n" + std::string(4096 - 19, '\n'),
+       "--config cfg" + kCompile + "cfg -o _CONFIG.VRO)"},
+      {"a raw line", "@526:u8 = 1\n", "--config cfg" + kCompile + "cfg -o _CONFIG.VRO)"},
+      {"100 bytes", noise.substr(0, 100), "--config cfg is 100 bytes, not a settings file: varo-tool config writes one of 4096 bytes"},
+      {"an empty file", "", "--config cfg is 0 bytes, not a settings file: varo-tool config writes one of 4096 bytes"},
+      {"the settings file and a byte", settings + "x",
+       "--config cfg is 4097 bytes, not a settings file: varo-tool config writes one of 4096 bytes"},
+  };
+  const std::string tool = "'" + std::string(VARO_BINARY_DIR) + "/tools/varo-tool' ";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const char* command : {"compile", "build"}) {
+      SCOPED_TRACE(command);
+      const std::string dir = testsupport::make_temp_dir("sct");
+      ASSERT_TRUE(testsupport::write_file(dir + "/cfg", row.bytes));
+      ASSERT_TRUE(testsupport::write_file(dir + "/ep.S", "【Ann】\nHello\n"));
+      const std::string output = std::string(command) == "build" ? "vr_scr.vro" : "ep.CMP";
+      ASSERT_TRUE(testsupport::write_file(dir + "/" + output, "the older file"));
+      const int status = testsupport::shell_in(
+          dir, tool + command + " --utf8 --config cfg" + (output == "vr_scr.vro" ? " -o vr_scr.vro" : "") + " ep.S");
+      const std::string err = testsupport::read_or_empty(dir + "/.err");
+      if (row.problem.empty()) {
+        EXPECT_EQ(status, 0) << err;
+        EXPECT_NE(testsupport::read_or_empty(dir + "/" + output), "the older file");
+        continue;
+      }
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(err, "varo-tool " + std::string(command) + ": " + row.problem + "\n");
+      EXPECT_EQ(testsupport::read_or_empty(dir + "/" + output), "the older file");
+    }
+  }
+}

@@ -88,6 +88,13 @@ TEST(VaroToolConfig, ReadsTheEncodingsTheCompilerReads) {
        "d.txt: line 1: byte 2 of the line is a NUL byte (0x00): is the file UTF-16 text? " + kReads},
       {std::string("GameName = x\nWindowTitle = a\0b\n", 31), 1,
        "d.txt: line 2: byte 16 of the line is a NUL byte (0x00): is the file UTF-16 text? " + kReads},
+      // Shift-JIS, and a character Shift-JIS cannot hold: named as the compiler names them. A
+      // comment is not read: Shift-JIS in one is left alone.
+      {"ScreenWidth = 640\nWindowTitle = \x83\x65\x83\x58\x83\x67\n", 1,
+       "d.txt: line 2: byte 15 of the line (0x83) is not UTF-8: is the description Shift-JIS? " + kReads},
+      {"WindowTitle = テスト\nGameName = a\xF0\x9F\x98\x80\n", 1,
+       "d.txt: line 2: the character \xF0\x9F\x98\x80 (U+1F600) has no Shift-JIS form\n"},
+      {"# \x83\x65\x83\x58\x83\x67\n" + text, 0, ""},
   };
   std::string expected, error;
   ASSERT_TRUE(vtool::BuildConfigFile(text, expected, error)) << error;
@@ -499,6 +506,112 @@ TEST(VaroToolOutput, EveryWriterSaysWhyItCannotWrite) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/" + row.unwritten));
+  }
+}
+
+// The engine finds a member by its name without regard to letter case (a file's name without its
+// extension, upper-cased), and of two members of one name only the first: the second file's
+// content would never show. Every packer refuses two inputs that give one member name, naming
+// both, and leaves its output as it was; compile -o refuses two sources that would write one
+// compiled file.
+TEST(VaroToolArchive, TwoInputsOfOneMemberNameAreRefusedNamingBoth) {
+  const std::string script = compiled("@BG X\n"), picture = engine_picture(2, 2, 0x40);
+  std::string music;
+  ASSERT_TRUE(vtool::encode_wady(vtool::make_sine(8000, 1, 0.1, 300, 6000), {}, music));
+  const struct {
+    std::vector<std::pair<std::string, std::string>> files;  // path, bytes
+    std::string args, output;  // output: the file that must stay as it was
+    int status;
+    std::string err;
+  } rows[] = {
+      {{{"a/s05.s", "!V1=1\n"}, {"b/s05.s", "!V1=2\n"}}, "build -o vr_scr.vro a/s05.s b/s05.s", "vr_scr.vro", 1,
+       "varo-tool build: a/s05.s and b/s05.s both make the member S05\n"},
+      {{{"a/s05.s", "!V1=1\n"}}, "build -o vr_scr.vro a/s05.s a/s05.s", "vr_scr.vro", 1,
+       "varo-tool build: a/s05.s is given twice: the member S05 would be packed twice\n"},
+      // --changed would write the compiled files beside the sources: none is written either.
+      {{{"a/s05.s", "!V1=1\n"}, {"b/S05.S", "!V1=2\n"}}, "build --changed -o vr_scr.vro a/s05.s b/S05.S",
+       "a/s05.CMP", 1, "varo-tool build: a/s05.s and b/S05.S both make the member S05\n"},
+      {{{"a/s05.s", "!V1=1\n"}, {"b/s06.s", "!V1=2\n"}}, "build -o vr_scr.vro a/s05.s b/s06.s", "", 0, ""},
+      {{{"a/s05.CMP", script}, {"b/S05.CMP", script}}, "archive --kind script -o vr_scr.vro a/s05.CMP b/S05.CMP",
+       "vr_scr.vro", 1, "varo-tool: a/s05.CMP and b/S05.CMP both make the member S05\n"},
+      {{{"BGX", picture}, {"bgx", picture}}, "archive --kind picture -o vr_gra.vro BGX bgx", "vr_gra.vro", 1,
+       "varo-tool: BGX and bgx both make the member BGX\n"},
+      {{{"BGX", picture}, {"pics/bgx.vri", picture}}, "archive --kind picture -o vr_gra.vro BGX pics/bgx.vri",
+       "vr_gra.vro", 1, "varo-tool: BGX and pics/bgx.vri both make the member BGX\n"},
+      {{{"M01", music}, {"m01.wdy", music}}, "archive --kind music -o vr_bgm.vro M01 m01.wdy", "vr_bgm.vro", 1,
+       "varo-tool: M01 and m01.wdy both make the member M01\n"},
+      {{{"BGX", picture}, {"BGY", picture}}, "archive --kind picture -o vr_gra.vro BGX BGY", "", 0, ""},
+      {{{"se/KANE.ogg", "a"}, {"se/kane.ogg", "b"}}, "kit-archive -o vr_se.vro se", "vr_se.vro", 1,
+       "kit-archive: se/KANE.ogg and se/kane.ogg both make the member KANE.OGG\n"},
+      {{{"se/Sub/A.ogg", "a"}, {"se/sub/a.OGG", "b"}}, "kit-archive -o vr_se.vro se/", "vr_se.vro", 1,
+       "kit-archive: se/Sub/A.ogg and se/sub/a.OGG both make the member SUB/A.OGG\n"},
+      {{{"se/Sub/A.ogg", "a"}, {"se/sub/B.ogg", "b"}}, "kit-archive -o vr_se.vro se", "", 0, ""},
+      {{{"a/s05.s", "!V1=1\n"}, {"b/s05.s", "!V1=2\n"}}, "compile -o out a/s05.s b/s05.s", "out/s05.CMP", 1,
+       "varo-tool compile: a/s05.s and b/s05.s both make out/s05.CMP\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    const std::string dir = testsupport::make_temp_dir("tool");
+    std::filesystem::create_directories(dir + "/out");
+    for (const auto& [path, bytes] : row.files) {
+      std::filesystem::create_directories(std::filesystem::path(dir + "/" + path).parent_path());
+      ASSERT_TRUE(testsupport::write_file(dir + "/" + path, bytes));
+    }
+    if (!row.output.empty()) {
+      ASSERT_TRUE(testsupport::write_file(dir + "/" + row.output, "the older file"));
+    }
+    const ToolRun r = run(dir, row.args);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.err, row.err);
+    if (!row.output.empty()) {
+      EXPECT_EQ(testsupport::read_or_empty(dir + "/" + row.output), "the older file");
+    }
+  }
+}
+
+// An output named by a folder (-o ., -o out) is said to be one, by every command that writes a
+// file, and the folder is left as it was. The game of the rows is made by the tools themselves.
+TEST(VaroToolOutput, AnOutputThatIsAFolderIsSaidToBeOne) {
+  const std::string dir = testsupport::make_temp_dir("tool");
+  std::vector<uint8_t> px(2 * 2 * 4, 0x80), png;
+  ASSERT_TRUE(encode_png(px.data(), 2, 2, 8, true, &png));
+  ASSERT_TRUE(testsupport::write_file(dir + "/BG01.png", std::string(png.begin(), png.end())));
+  ASSERT_TRUE(testsupport::write_file(dir + "/game.txt", "GameName = x\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/_start.s", "!V1=1\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/tone.wav", vtool::wav_bytes(vtool::make_sine(8000, 1, 0.1, 300, 6000))));
+  std::filesystem::create_directories(dir + "/se");
+  ASSERT_TRUE(testsupport::write_file(dir + "/se/KANE.ogg", "kane"));
+  for (const char* made : {"config game.txt -o _CONFIG.VRO", "build -o vr_scr.vro _start.s", "image BG01.png -o BG01",
+                           "archive --kind picture -o vr_gra.vro BG01"})
+    ASSERT_EQ(run(dir, made).status, 0) << made;
+  std::filesystem::create_directories(dir + "/out");
+  std::filesystem::create_directories(dir + "/_start.CMP");
+  std::filesystem::create_directories(dir + "/un/BG01");
+  ASSERT_TRUE(testsupport::write_file(dir + "/out/keep", "kept"));
+  const std::string kFolder = ": it is a folder, not a file\n";
+  const struct {
+    std::string args, err;
+  } rows[] = {
+      {"config game.txt -o out", "varo-tool: cannot write out" + kFolder},
+      {"archive --kind picture -o out BG01", "varo-tool: cannot write out" + kFolder},
+      {"build -o out _start.s", "varo-tool build: cannot write out" + kFolder},
+      {"build -o . _start.s", "varo-tool build: cannot write ." + kFolder},
+      {"compile -o . _start.s", "_start.s: cannot write ./_start.CMP" + kFolder},
+      {"image BG01.png -o .", "image: cannot write ." + kFolder},
+      {"image BG01.png -o out", "image: cannot write out" + kFolder},
+      {"wady tone.wav -o out", "wady: cannot write out" + kFolder},
+      {"kit-archive -o out se", "kit-archive: cannot write out" + kFolder},
+      {"compose BG01 -o out", "varo-tool: cannot write out" + kFolder},
+      {"unpack vr_gra.vro -o un", "varo-tool: cannot write un/BG01" + kFolder},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    const ToolRun r = run(dir, row.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/out"));
+    EXPECT_EQ(testsupport::read_or_empty(dir + "/out/keep"), "kept");
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/un/BG01"));
   }
 }
 

@@ -135,6 +135,12 @@ int RunArchiveCommand(int argc, char** argv) {
     std::fprintf(stderr, "varo-tool: no member files to pack\n%s", usage);
     return 2;
   }
+  std::vector<std::string> names;
+  for (const auto& f : files) names.push_back(cp932_to_utf8(MemberNameFromPath(f)));
+  if (const std::string same = SameMemberProblem(files, names); !same.empty()) {
+    std::fprintf(stderr, "varo-tool: %s\n", same.c_str());
+    return 1;
+  }
   std::vector<ArchiveMemberInput> members;
   for (const auto& f : files) {
     ArchiveMemberInput m;

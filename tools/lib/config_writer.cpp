@@ -1,5 +1,7 @@
 #include "config_writer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "core/engine_config.h"
+#include "script_tool.h"
 #include "tool_text.h"
 
 namespace vtool {
@@ -455,7 +458,40 @@ std::string check_save_slots(const std::string& b) {
   return std::string();
 }
 
+// A text in the description's form (see SettingsFileProblem).
+bool looks_like_description(const std::string& bytes) {
+  if (bytes.find('\0') != std::string::npos) return false;
+  bool comments = false;
+  for (size_t pos = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; pos < bytes.size();) {
+    const size_t nl = std::min(bytes.find('\n', pos), bytes.size());
+    const std::string t = trim(bytes.substr(pos, nl - pos));
+    pos = nl + 1;
+    if (t.empty()) continue;
+    if (t[0] == '#' || t[0] == ';') {
+      comments = true;
+      continue;
+    }
+    const std::string name = trim(t.substr(0, std::min(t.find('='), t.size())));
+    if (name.size() == t.size() || name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '@'))
+      return false;
+    for (char c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("_@:[] \t", c)) return false;
+    return true;
+  }
+  return comments;
+}
+
 }  // namespace
+
+std::string SettingsFileProblem(const std::string& path, const std::string& bytes) {
+  if (looks_like_description(bytes))
+    return path + " is a settings description, not a settings file: compile it with varo-tool config first (varo-tool config " +
+           path + " -o _CONFIG.VRO)";
+  if (bytes.size() != static_cast<size_t>(kConfigFileSize))
+    return path + " is " + std::to_string(bytes.size()) +
+           " bytes, not a settings file: varo-tool config writes one of 4096 bytes";
+  return std::string();
+}
 
 std::string DefaultConfigBytes() {
   std::string b(kConfigFileSize, '\0');
@@ -498,6 +534,9 @@ bool ApplyConfigDescription(const std::string& description, std::string& bytes, 
       error = "line " + std::to_string(line_no) + ": " + msg;
       return false;
     };
+    // Named as the compiler names a source that is not UTF-8.
+    if (FileNote wrong; FindUtf8Problem(line, "is the description Shift-JIS? varo-tool config reads UTF-8: save it as UTF-8", wrong))
+      return fail(wrong.text);
     if (eq == std::string::npos) return fail("expected NAME = VALUE");
     std::string name = trim(t.substr(0, eq)), value = trim(t.substr(eq + 1));
     std::string err;

@@ -19,6 +19,11 @@ std::string DefaultConfigBytes();
 bool ApplyConfigDescription(const std::string& description, std::string& bytes, std::string& error);
 // DefaultConfigBytes + ApplyConfigDescription.
 bool BuildConfigFile(const std::string& description, std::string& bytes, std::string& error);
+// Why the file at path (its bytes) is not a settings file the engine and the compiler read as
+// `varo-tool config` writes it: a settings description (a text whose first line that is not
+// blank or a comment is NAME = VALUE, without the zero bytes every settings file holds), or a
+// file of another size than 4096 bytes. Empty for a file of 4096 bytes that is no description.
+std::string SettingsFileProblem(const std::string& path, const std::string& bytes);
 // What `varo-tool config --help` shows after the usage: the description's form and every name,
 // grouped, with what it sets.
 std::string ConfigDescriptionHelp();

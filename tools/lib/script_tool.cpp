@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "config_writer.h"
 #include "core/engine_config.h"
 #include "engine_archive_writer.h"
 #include "script_targets.h"
@@ -127,9 +128,9 @@ unsigned code_point(const std::string& s, size_t pos, size_t n) {
   return cp;
 }
 
-// Where a UTF-8 source does not convert to Shift-JIS: the first byte that starts no UTF-8
-// sequence, or the first character Shift-JIS cannot hold. False when there is none.
-bool find_utf8_problem(const std::string& text, FileNote& note) {
+}  // namespace
+
+bool FindUtf8Problem(const std::string& text, const std::string& not_utf8, FileNote& note) {
   int line = 0;
   size_t line_start = 0;
   for (size_t pos = 0; pos < text.size();) {
@@ -143,7 +144,7 @@ bool find_utf8_problem(const std::string& text, FileNote& note) {
       std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(text[pos]));
       note = {line,
               "byte " + std::to_string(pos - line_start + 1) + " of the line (" + code +
-                  ") is not UTF-8: is the source Shift-JIS? (then build without --utf8)",
+                  ") is not UTF-8: " + not_utf8,
               false};
       return true;
     }
@@ -157,8 +158,6 @@ bool find_utf8_problem(const std::string& text, FileNote& note) {
   }
   return false;
 }
-
-}  // namespace
 
 // A source saved as UTF-16: read as Shift-JIS or UTF-8 its NULs and character halves would
 // compile into text the engine cannot show.
@@ -253,13 +252,18 @@ bool parse_common(const std::vector<std::string>& args, bool allow_tag_base, Com
 
 // Reads the settings file's compiler options and the global definitions into the compiler.
 // inputs gets a text that names everything besides a source that its compiled file depends on.
-bool load_defs(ScriptCompiler& compiler, const CommonOptions& o, std::string* inputs = nullptr) {
+bool load_defs(ScriptCompiler& compiler, const CommonOptions& o, const char* tool, std::string* inputs = nullptr) {
   if (!o.config.empty()) {
     // The game's settings file gives the page-length auto wait (byte 524) and the speaker
     // bracket mode (byte 526).
     std::string bytes;
     if (read_os_file(o.config, bytes) != 0) {
       std::fprintf(stderr, "%s: cannot read the settings file\n", o.config.c_str());
+      return false;
+    }
+    // Read from a description or any other file, the options would quietly stay off.
+    if (const std::string wrong = SettingsFileProblem(o.config, bytes); !wrong.empty()) {
+      std::fprintf(stderr, "varo-tool %s: --config %s\n", tool, wrong.c_str());
       return false;
     }
     DecodeConfigFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -354,7 +358,7 @@ bool ReadScriptSourceFile(const std::string& path, bool utf8, std::string& out, 
   DropUtf8ByteOrderMark(raw);
   if (utf8_to_sjis_strict(raw, out)) return true;
   FileNote note{-1, "cannot read the file as UTF-8", false};
-  find_utf8_problem(raw, note);
+  FindUtf8Problem(raw, "is the source Shift-JIS? (then build without --utf8)", note);
   if (notes) notes->push_back(note);
   return false;
 }
@@ -389,12 +393,24 @@ int RunCompileCommand(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   CommonOptions o;
   if (!parse_common(args, false, o, "compile")) return 2;
-  ScriptCompiler compiler;
-  if (!load_defs(compiler, o)) return 1;
-  int status = 0;
+  // Into one folder, two sources of one file name would write one compiled file, the second
+  // over the first.
+  std::vector<std::string> outs;
   for (const auto& src : o.sources) {
-    std::string out = CompiledPathFor(src);
-    if (!o.out.empty()) out = o.out + "/" + base_name(out);
+    outs.push_back(o.out.empty() ? CompiledPathFor(src) : o.out + "/" + base_name(CompiledPathFor(src)));
+    for (size_t i = 0; i + 1 < outs.size(); ++i)
+      if (outs[i] == outs.back() && o.sources[i] != src) {
+        std::fprintf(stderr, "varo-tool compile: %s and %s both make %s\n", o.sources[i].c_str(), src.c_str(),
+                     outs.back().c_str());
+        return 1;
+      }
+  }
+  ScriptCompiler compiler;
+  if (!load_defs(compiler, o, "compile")) return 1;
+  int status = 0;
+  for (size_t k = 0; k < o.sources.size(); ++k) {
+    const std::string& src = o.sources[k];
+    const std::string& out = outs[k];
     std::vector<CompileError> errors;
     std::vector<FileNote> notes;
     int r = CompileScriptFile(compiler, src, out, 2, o.utf8, &errors, &notes);
@@ -413,9 +429,15 @@ int RunBuildCommand(int argc, char** argv) {
     std::fprintf(stderr, "varo-tool build: -o ARCHIVE is required\n");
     return 2;
   }
+  std::vector<std::string> names;
+  for (const auto& src : o.sources) names.push_back(sjis_to_utf8(MemberNameFromPath(src)));
+  if (const std::string same = SameMemberProblem(o.sources, names); !same.empty()) {
+    std::fprintf(stderr, "varo-tool build: %s\n", same.c_str());
+    return 1;
+  }
   ScriptCompiler compiler;
   std::string inputs;
-  if (!load_defs(compiler, o, &inputs)) return 1;
+  if (!load_defs(compiler, o, "build", &inputs)) return 1;
   int status = 0;
   bool corrupt = false;
   std::vector<ArchiveMemberInput> members;

@@ -22,6 +22,11 @@ struct FileNote {
 bool FindUtf16Text(const std::string& text, const std::string& readable, FileNote& note);
 // Drops a UTF-8 byte-order mark (EF BB BF) from the start of a text.
 void DropUtf8ByteOrderMark(std::string& text);
+// Where a UTF-8 text does not convert to Shift-JIS, with its line: the first byte that starts no
+// UTF-8 sequence ("byte N of the line (0xXX) is not UTF-8: " + not_utf8, which asks whether the
+// file is Shift-JIS and says what to do then), or the first character Shift-JIS cannot hold ("the
+// character C (U+XXXX) has no Shift-JIS form"). False when there is none.
+bool FindUtf8Problem(const std::string& text, const std::string& not_utf8, FileNote& note);
 
 // Compiles one source file to out_path. mode 1 skips when out_path exists and is not older than
 // the source; mode 2 always compiles. utf8: the source is UTF-8 and is converted first.

@@ -12,6 +12,7 @@
 #include "platform/sjis.h"
 #include <filesystem>
 #include "platform/image_decode.h"
+#include "platform/soft_image.h"
 #include "tool_common.h"
 #include "vro_image_encoder.h"
 
@@ -137,27 +138,38 @@ std::string shown(const std::string& sjis_path) {
   return s;
 }
 
+// The archive names of a folder the engine reads: "vr_se.vro, vr_se2.vro and vr_se3.vro".
+std::string names_read(const KitFolderName& k) {
+  const std::string stem = k.stem;
+  if (k.last == 3) return stem + ".vro, " + stem + "2.vro and " + stem + "3.vro";
+  if (k.last > 0) return stem + ".vro and " + stem + "2.vro .. " + stem + std::to_string(k.last) + ".vro";
+  return stem + ".vro";
+}
+
+// Whether a name (without ".vro") is the prefix and nothing but digits after it, and whether
+// those are none or a number 2..last without leading zeros: a name the engine opens.
+bool numbered_name(const std::string& stem, const char* prefix, int last, bool& opened) {
+  const size_t n = std::strlen(prefix);
+  if (stem.size() < n || !sjis_equal_nocase(std::string_view(stem).substr(0, n), prefix)) return false;
+  const std::string number = stem.substr(n);
+  if (!std::all_of(number.begin(), number.end(), is_digit)) return false;
+  opened = number.empty() || (number[0] != '0' && number.size() <= 2 && std::atoi(number.c_str()) >= 2 &&
+                              std::atoi(number.c_str()) <= last);
+  return true;
+}
+
 // Warnings for the members of an archive written to `out` that the engine never asks for: every
-// member of an archive the engine never opens, or a member whose name is none the engine forms.
-// Nothing for an archive whose name is none of the engine's folders.
+// member of an archive the engine never opens (or opens as one of its own format), or a member
+// whose name is none the engine forms.
 std::vector<std::string> unreachable_members(const std::string& out, const std::vector<KitArchiveMember>& members) {
   std::vector<std::string> warnings;
   const std::string file = out.substr(out.rfind('/') == std::string::npos ? 0 : out.rfind('/') + 1);
-  if (!ends_nocase(file, ".vro")) return warnings;
-  const std::string stem = file.substr(0, file.size() - 4);
+  const std::string stem = ends_nocase(file, ".vro") ? file.substr(0, file.size() - 4) : std::string();
+  bool opened = false;
   for (const KitFolderName& k : kKitFolders) {
-    const size_t n = std::strlen(k.stem);
-    if (stem.size() < n || !sjis_equal_nocase(std::string_view(stem).substr(0, n), k.stem)) continue;
-    const std::string number = stem.substr(n);
-    if (!std::all_of(number.begin(), number.end(), is_digit)) continue;
-    const bool read = number.empty() || (number[0] != '0' && number.size() <= 2 && std::atoi(number.c_str()) >= 2 &&
-                                         std::atoi(number.c_str()) <= k.last);
-    if (!read) {
-      std::string which = std::string(k.stem) + ".vro";
-      if (k.last == 3) which += ", " + std::string(k.stem) + "2.vro and " + k.stem + "3.vro";
-      else if (k.last > 0)
-        which += " and " + std::string(k.stem) + "2.vro .. " + k.stem + std::to_string(k.last) + ".vro";
-      warnings.push_back("the engine never reads " + file + " (it reads " + which +
+    if (!numbered_name(stem, k.stem, k.last, opened)) continue;
+    if (!opened) {
+      warnings.push_back("the engine never reads " + file + " (it reads " + names_read(k) +
                          "): none of its members is looked up");
       return warnings;
     }
@@ -173,6 +185,22 @@ std::vector<std::string> unreachable_members(const std::string& out, const std::
     }
     return warnings;
   }
+  // The engine's own archives, which it reads in its own format only.
+  static const struct {
+    const char* stem;
+    int last;
+    const char* kind;
+  } kOwnArchives[] = {{"vr_scr", 3, "script"}, {"vr_gra", 10, "picture"}, {"vr_bgm", 0, "music"}};
+  for (const auto& own : kOwnArchives) {
+    if (!numbered_name(stem, own.stem, own.last, opened) || !opened) continue;
+    warnings.push_back("the engine reads " + file + " as an archive of its own format (varo-tool archive --kind " +
+                       own.kind + " makes it), never as a kit-format archive: none of its members is looked up");
+    return warnings;
+  }
+  std::string all;
+  for (const KitFolderName& k : kKitFolders) all += (all.empty() ? "" : "; ") + names_read(k);
+  warnings.push_back("the engine never reads " + file + " (the kit-format archives it reads are " + all +
+                     "): none of its members is looked up");
   return warnings;
 }
 
@@ -214,6 +242,19 @@ int RunKitArchiveCommand(int argc, char** argv) {
   std::string err, bytes;
   if (!collect_kit_archive_folder(dir, members, &err)) {
     std::fprintf(stderr, "kit-archive: %s\n", err.c_str());
+    return 1;
+  }
+  // The engine matches member names without regard to letter case: of KANE.ogg and kane.ogg it
+  // finds one only.
+  std::vector<std::string> files, names;
+  const std::string folder = dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+  for (const KitArchiveMember& m : members) {
+    if (component_start(m.path) == m.path.size()) continue;  // a folder
+    files.push_back(folder + "/" + shown(m.path));
+    names.push_back(shown(sjis_upper(m.path)));
+  }
+  if (const std::string same = SameMemberProblem(files, names); !same.empty()) {
+    std::fprintf(stderr, "kit-archive: %s\n", same.c_str());
     return 1;
   }
   // Empty folders alone give the engine nothing to find.
@@ -260,7 +301,17 @@ int RunImageCommand(int argc, char** argv) {
   }
   DecodedImage img;
   if (!decode_image(bytes.data(), bytes.size(), &img)) {
-    std::fprintf(stderr, "image: %s is not a picture this tool reads\n", in.c_str());
+    // The decoders take the sizes the engine's pictures can have.
+    int64_t w = 0, h = 0;
+    if (read_image_header_size(bytes.data(), bytes.size(), &w, &h) && w >= 1 && h >= 1 &&
+        (w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels))
+      std::fprintf(stderr,
+                   "image: %s is %lld x %lld pixels: the engine's pictures have at most %d pixels a side and %lld "
+                   "pixels in all\n",
+                   in.c_str(), static_cast<long long>(w), static_cast<long long>(h), kMaxImageSide,
+                   static_cast<long long>(kMaxImagePixels));
+    else
+      std::fprintf(stderr, "image: %s is not a picture this tool reads\n", in.c_str());
     return 1;
   }
   const std::string encoded = encode_vro_image_best(img.bgra.data(), img.width, img.height);
