@@ -28,6 +28,7 @@ void ReportFileNotFound(const std::string& sjis_place, const std::string& sjis_w
 
 QuietFileReports::QuietFileReports() { ++g_quiet; }
 QuietFileReports::~QuietFileReports() { --g_quiet; }
+bool FileReportsQuiet() { return g_quiet != 0; }
 
 const std::string& StartupLogFileName() {
   static const std::string name = utf8_to_sjis("起動ログ.txt");

@@ -47,5 +47,9 @@ void ReportMissingFile(const std::string& what) {
   ReportFileNotFound(SourcePlace(RunningScriptName, RunningScriptLine), what);
 }
 
+void ReportDamagedFile(const std::string& message) {
+  if (!FileReportsQuiet()) ReportScriptError(1, message);
+}
+
 int32_t SubScriptActive() { return SysVar[S_SubScriptActive]; }
 void SetSubScriptActive(int32_t v) { SysVar[S_SubScriptActive] = v; }

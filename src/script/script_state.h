@@ -48,6 +48,9 @@ void ReportScriptError(int kind, const std::string& message);
 // A file the engine looked for and did not find (core/debug_log.h), after the place of the
 // instruction being run, which asked for it: "_start.s:5: not found: picture BG99".
 void ReportMissingFile(const std::string& what);
+// A file the engine found but cannot use (it does not decode, or it is cut short): the error
+// "name.s:LINE: " + message, as ReportScriptError says it, unless a QuietFileReports lives.
+void ReportDamagedFile(const std::string& message);
 // "name.s:LINE: ": a place in the source a compiled script or a definition file was made from, with
 // the name in lower case and the 1-based line (line is 0-based); "" when the line is not known.
 std::string SourcePlace(const std::string& name, int32_t line);
