@@ -83,7 +83,7 @@ TEST(WadyTool, RefusesAWavCutShortAndTakesOneWithBytesAfterItsData) {
   ASSERT_TRUE(testsupport::write_file(dir + "/whole.wav", wav));
   ASSERT_EQ(run({dir + "/whole.wav", "-o", dir + "/whole.wdy"}), 0);
   const std::string whole = testsupport::read_or_empty(dir + "/whole.wdy");
-  ASSERT_EQ(whole.size(), 48u + 176400u);
+  ASSERT_EQ(whole.size(), 48u + 88200u);  // one byte per sample
   const struct {
     const char* what;
     std::string bytes;
@@ -110,6 +110,8 @@ TEST(WadyTool, RefusesAWavCutShortAndTakesOneWithBytesAfterItsData) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(said, c.said);
-    EXPECT_EQ(testsupport::read_or_empty(dir + "/out.wdy"), c.output);
+    const std::string output = testsupport::read_or_empty(dir + "/out.wdy");
+    EXPECT_EQ(output.size(), c.output.size());
+    EXPECT_TRUE(output == c.output) << "out.wdy is not what it should be";
   }
 }
