@@ -48,14 +48,6 @@ int load_from_picture_archive(const ArchiveSlot& slot, int index, VroImageFault*
   return result;
 }
 
-// True when a file of this kit path is there (a picture that did not load is looked up, to tell
-// a missing one from one that cannot be decoded).
-bool picture_file_there(const std::string& kit_path) {
-  const uint32_t there = OpenDataFile(kit_path);
-  if (there == 0) return false;
-  CloseDataFile(there);
-  return true;
-}
 
 }  // namespace
 
@@ -101,7 +93,7 @@ int LoadImageByName(const std::string& name) {
     const int s = LoadPngAsSoftImage(path);
     if (s != -1) return s;
     // A PNG that does not load counts as absent in its folder; the search goes on.
-    if (undecodable.empty() && picture_file_there(path))
+    if (undecodable.empty() && DataFileExists(path))
       undecodable = "picture " + path + " cannot be decoded (it is not a PNG picture, or it is damaged)";
   }
   for (int i = 9; i >= 0; --i) {

@@ -186,9 +186,7 @@ std::string sound_file_fault(const std::string& path, bool& cut) {
 void ReportSoundNotLoaded(const std::vector<SoundFileLookup>& tried, const SoundFileLookup& missing, bool log) {
   // Only a sound that did not play is looked up again, so a sound that plays is opened once.
   for (const SoundFileLookup& file : tried) {
-    const uint32_t there = OpenDataFile(file.path);
-    if (there == 0) continue;
-    CloseDataFile(there);
+    if (!DataFileExists(file.path)) continue;
     bool cut = false;
     const std::string fault = sound_file_fault(file.path, cut);
     ReportDamagedFile(file.kind + " " + file.path + " " + fault);

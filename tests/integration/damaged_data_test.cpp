@@ -59,6 +59,13 @@ std::string solid_png(int w, int h) {
   return std::string(out.begin(), out.end());
 }
 
+std::string solid_jpeg(int w, int h) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 0x60);
+  std::vector<uint8_t> out;
+  EXPECT_TRUE(encode_jpeg(px.data(), w, h, w * 4, 90, false, false, &out));
+  return std::string(out.begin(), out.end());
+}
+
 std::string ogg_tone(double seconds) {
   std::string out;
   EXPECT_TRUE(vtool::encode_ogg_vorbis(vtool::make_sine(22050, 1, seconds, 880, 8000), out));
@@ -80,6 +87,7 @@ struct GameFiles {
   std::vector<vtool::KitArchiveMember> png;         // vr_pg.vro
   std::vector<vtool::KitArchiveMember> effects;     // vr_se.vro
   std::vector<vtool::KitArchiveMember> voices;      // vr_cv.vro
+  std::vector<vtool::KitArchiveMember> frames;      // vr_jpg.vro
 };
 
 std::string make_game(const std::string& start, const GameFiles& files) {
@@ -93,7 +101,10 @@ std::string make_game(const std::string& start, const GameFiles& files) {
     EXPECT_TRUE(testsupport::write_file(dir + "/vr_gra.vro", bytes));
   }
   const std::pair<const char*, const std::vector<vtool::KitArchiveMember>*> kits[] = {
-      {"vr_pg.vro", &files.png}, {"vr_se.vro", &files.effects}, {"vr_cv.vro", &files.voices}};
+      {"vr_pg.vro", &files.png},
+      {"vr_se.vro", &files.effects},
+      {"vr_cv.vro", &files.voices},
+      {"vr_jpg.vro", &files.frames}};
   for (const auto& [file, members] : kits) {
     if (members->empty()) continue;
     EXPECT_TRUE(vtool::write_kit_archive(*members, {}, bytes));
@@ -149,6 +160,10 @@ TEST(DamagedData, WhatIsThereButDoesNotDecodeIsSaidOnceAsWhatItIs) {
   };
   GameFiles timed = with_effect("PON! (a note, not a sound)\n");
   timed.voices = {{"A02.ogg", good_ogg}};
+  const std::string jpeg = solid_jpeg(160, 120);
+  GameFiles first_frame_cut, second_frame_cut;
+  first_frame_cut.frames = {{"OP1.JPG", jpeg.substr(0, 200)}, {"OP2.JPG", jpeg}};
+  second_frame_cut.frames = {{"OP1.JPG", jpeg}, {"OP2.JPG", jpeg.substr(0, 200)}, {"OP3.JPG", jpeg}};
   std::string long_config = config + std::string(4096, 'x');
 
   const struct Case {
@@ -178,6 +193,18 @@ TEST(DamagedData, WhatIsThereButDoesNotDecodeIsSaidOnceAsWhatItIs) {
         "damaged)"},
        {},
        {"OKPNG", "not found"}},
+      {"the first frame of a JPEG sequence cut short", "@ANIM OP\n", first_frame_cut,
+       {"error: _start.s:1: animation frame vr_jpg\\OP1.JPG cannot be decoded (it is not a JPEG picture, or it is "
+        "damaged)"},
+       {},
+       {"OP2", "がない"}},
+      // A later frame is loaded by the composer between instructions, where no place is said; the
+      // sequence ends there, as it does at a missing frame (the sound of its name is looked for
+      // quietly, and the log names it).
+      {"a later frame of a JPEG sequence cut short", "@ANIM OP\n", second_frame_cut,
+       {"error: animation frame vr_jpg\\OP2.JPG cannot be decoded (it is not a JPEG picture, or it is damaged)"},
+       {"sound not found: OP.ogg"},
+       {"OP1", "OP3"}},
       {"an Ogg sound effect cut in its middle", "@SE KANE\n@SE PON\n", with_effect(good_ogg.substr(0, good_ogg.size() / 2)),
        {"error: _start.s:2: sound effect vr_se\\PON.ogg" + not_decoded},
        {"sound cannot be decoded: PON.ogg"},
