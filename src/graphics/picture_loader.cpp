@@ -48,7 +48,6 @@ int load_from_picture_archive(const ArchiveSlot& slot, int index, VroImageFault*
   return result;
 }
 
-
 }  // namespace
 
 int DecodeVroImage(int file, int64_t limit, VroImageFault* fault) {
