@@ -126,9 +126,11 @@ const char* const kIdle = "@LOOP V10<100000\n{\n!V10=V10+1\n@VSYNC\n}\n";
 // must say (each exactly once), and what must not be said (the old words, and good files by name).
 // Before, the rows said: the picture of the engine's format, the composite's part, the sprite, the
 // layer object and the rule picture nothing (black, status 0); the PNG "not found: picture
-// BADPNG"; the cut Ogg effect, the text file named PON.ogg, the loop effect, the cut voice and the
-// loop voice "not found: ..." and "sound not found: NAME.ogg" in the log; the cut WAV effect
-// nothing (it played its first 0.17 s); the settings files of 0, 100 and 8192 bytes nothing.
+// BADPNG"; the first JPEG frame of @ANIM "ANIM:OP がない", of @BG_ANIM and a later one of @ANIM
+// nothing; the cut Ogg effect, the text file named PON.ogg, the loop effects, the timed sound,
+// the cut voice and the loop voice "not found: ..." and "sound not found: NAME.ogg" in the log;
+// the cut WAV effect nothing (it played its first 0.17 s); the settings files of 0, 100 and 8192
+// bytes nothing.
 TEST(DamagedData, WhatIsThereButDoesNotDecodeIsSaidOnceAsWhatItIs) {
   const std::string good_ogg = ogg_tone(0.5);
   const std::string wav = vtool::wav_bytes(vtool::make_sine(44100, 2, 1.0, 660, 8000));
@@ -198,6 +200,11 @@ TEST(DamagedData, WhatIsThereButDoesNotDecodeIsSaidOnceAsWhatItIs) {
         "damaged)"},
        {},
        {"OP2", "がない"}},
+      {"the same as the background animation", "@BG_ANIM OP,0\n", first_frame_cut,
+       {"error: _start.s:1: animation frame vr_jpg\\OP1.JPG cannot be decoded (it is not a JPEG picture, or it is "
+        "damaged)"},
+       {},
+       {"OP2"}},
       // A later frame is loaded by the composer between instructions, where no place is said; the
       // sequence ends there, as it does at a missing frame (the sound of its name is looked for
       // quietly, and the log names it).
