@@ -74,10 +74,10 @@ int end_for_missing_file(const char* name) {
 // 0, bytes past 4096 unused), and said once in the error log and on the error channel.
 void report_settings_file_size() {
   if (SettingsFileBytes < 0 || SettingsFileBytes == kConfigFileSize) return;
-  const std::string size = std::to_string(SettingsFileBytes);
-  const std::string line =
-      "_CONFIG.VRO holds " + size + " bytes, not " + std::to_string(kConfigFileSize) + ": " +
-      (SettingsFileBytes < kConfigFileSize ? "the settings past its end read as 0" : "the bytes past 4096 are not used");
+  const std::string line = "_CONFIG.VRO holds " + std::to_string(SettingsFileBytes) + " bytes, not " +
+                           std::to_string(kConfigFileSize) + ": " +
+                           (SettingsFileBytes < kConfigFileSize ? "the settings past its end read as 0"
+                                                                : "the bytes past 4096 are not used");
   AddDebugLine(1, line);
   EchoEngineError(line);
 }

@@ -33,7 +33,8 @@ int LoadVoice(const std::string& name, bool report_missing) {
     }
     return h;
   }
-  if (report_missing) ReportSoundNotLoaded(VoiceFileLookups(name), {"voice", VoiceArchiveFolders[0] + name + ".ogg"}, true);
+  if (report_missing)
+    ReportSoundNotLoaded(VoiceFileLookups(name), {"voice", VoiceArchiveFolders[0] + name + ".ogg"}, true);
   return -1;
 }
 

@@ -179,7 +179,9 @@ std::string DescribeSoundCutShort(int64_t present, int64_t promised) {
          " bytes of sound its header promises (" + std::to_string(promised - present) + " missing)";
 }
 
-std::string DescribeWadyCutShort(const WadyStreamInfo& info) { return DescribeSoundCutShort(info.present, info.promised); }
+std::string DescribeWadyCutShort(const WadyStreamInfo& info) {
+  return DescribeSoundCutShort(info.present, info.promised);
+}
 
 int OpenWadyStream(const std::string& path, int64_t offset, int64_t member_size, WadyStreamInfo* header) {
   if (!SoundReady || offset < 0) return 1;

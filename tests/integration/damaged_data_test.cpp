@@ -212,7 +212,8 @@ TEST(DamagedData, WhatIsThereButDoesNotDecodeIsSaidOnceAsWhatItIs) {
        {"error: animation frame vr_jpg\\OP2.JPG cannot be decoded (it is not a JPEG picture, or it is damaged)"},
        {"sound not found: OP.ogg"},
        {"OP1", "OP3"}},
-      {"an Ogg sound effect cut in its middle", "@SE KANE\n@SE PON\n", with_effect(good_ogg.substr(0, good_ogg.size() / 2)),
+      {"an Ogg sound effect cut in its middle", "@SE KANE\n@SE PON\n",
+       with_effect(good_ogg.substr(0, good_ogg.size() / 2)),
        {"error: _start.s:2: sound effect vr_se\\PON.ogg" + not_decoded},
        {"sound cannot be decoded: PON.ogg"},
        {"KANE", "not found"}},
@@ -265,7 +266,8 @@ TEST(DamagedData, WhatIsThereButDoesNotDecodeIsSaidOnceAsWhatItIs) {
     const std::string dir = make_game(c.script + kIdle, c.files);
     EXPECT_EQ(testsupport::shell_in(dir, "'" + kHeadless + "' --frames 40 --settings registry.ini"), 0);
     const std::string err = testsupport::read_or_empty(dir + "/.err");
-    for (const std::string& line : c.said) EXPECT_EQ(count(err, "varo-headless: " + line + "\n"), 1) << line << "\nin\n" << err;
+    for (const std::string& line : c.said)
+      EXPECT_EQ(count(err, "varo-headless: " + line + "\n"), 1) << line << "\nin\n" << err;
     for (const std::string& word : c.unsaid) EXPECT_EQ(err.find(word), std::string::npos) << word << "\nin\n" << err;
     // Nothing else is said: every line of standard error is one the row expects.
     EXPECT_EQ(count(err, "\n"), static_cast<int>(c.said.size())) << err;

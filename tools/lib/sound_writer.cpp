@@ -343,7 +343,8 @@ int RunWadyCommand(int argc, char** argv) {
     // A WAV file cut short would make music that stops early: it is refused, saying how much
     // is missing.
     if (f && fault.promised > fault.present)
-      std::fprintf(stderr, "wady: %s is %s\n", in.c_str(), DescribeSoundCutShort(fault.present, fault.promised).c_str());
+      std::fprintf(stderr, "wady: %s is %s\n", in.c_str(),
+                   DescribeSoundCutShort(fault.present, fault.promised).c_str());
     else
       std::fprintf(stderr, "wady: cannot read the sound %s\n", in.c_str());
     return 1;
