@@ -47,7 +47,8 @@ class QuietFileReports {
   QuietFileReports(const QuietFileReports&) = delete;
   QuietFileReports& operator=(const QuietFileReports&) = delete;
 };
-// True while a QuietFileReports lives.
+// True while a QuietFileReports lives: a file the engine found but cannot use is not said
+// either (the files a game may go without, and the rebuilds that ask again for what was said).
 bool FileReportsQuiet();
 // The state at program start.
 void ResetDebugLogs();

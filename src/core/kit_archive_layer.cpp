@@ -399,6 +399,13 @@ uint32_t OpenDataFile(std::string_view path, uint64_t max_member_bytes) {
   return static_cast<uint32_t>(slot) | kDataFileHandleTag;
 }
 
+bool DataFileExists(std::string_view path) {
+  const uint32_t h = OpenDataFile(path);
+  if (h == 0) return false;
+  CloseDataFile(h);
+  return true;
+}
+
 int CloseDataFile(uint32_t handle) {
   ArchiveLayerState& s = layer();
   std::lock_guard<std::mutex> guard(s.lock);

@@ -41,6 +41,7 @@ std::vector<std::string> SpriteSetNames;
 std::vector<std::string> BgSetNames;
 int BootSystemFileRead = 0;
 std::string BootMissingFile;
+int64_t SettingsFileBytes = -1;
 
 void ResetBootState() {
   BaseFolder.clear();
@@ -49,6 +50,7 @@ void ResetBootState() {
   BgSetNames.clear();
   BootSystemFileRead = 0;
   BootMissingFile.clear();
+  SettingsFileBytes = -1;
 }
 
 namespace {
@@ -66,6 +68,18 @@ int end_with_message(const std::string& text) {
 int end_for_missing_file(const char* name) {
   BootMissingFile = name;
   return end_with_message(MissingFilesMessage());
+}
+
+// A settings file of another size than the tools write is read all the same (missing bytes as
+// 0, bytes past 4096 unused), and said once in the error log and on the error channel.
+void report_settings_file_size() {
+  if (SettingsFileBytes < 0 || SettingsFileBytes == kConfigFileSize) return;
+  const std::string line = "_CONFIG.VRO holds " + std::to_string(SettingsFileBytes) + " bytes, not " +
+                           std::to_string(kConfigFileSize) + ": " +
+                           (SettingsFileBytes < kConfigFileSize ? "the settings past its end read as 0"
+                                                                : "the bytes past 4096 are not used");
+  AddDebugLine(1, line);
+  EchoEngineError(line);
 }
 
 }  // namespace
@@ -108,6 +122,7 @@ int BootEngine() {
   ErrorLogOn = ReadEngineRegistryInt("VR_LOG_ERR", 0) != 0;
   SequenceLogOn = ReadEngineRegistryInt("VR_LOG_SEQ", 0) != 0;
   StartupLogOn = (InitLogSwitch != 0 || vr_init != 0) ? 1 : 0;
+  report_settings_file_size();
   // 3-5. The kit.
   log_step("初期化開始");
   set_log_output_enabled(StartupLogOn ? 1 : 0);

@@ -1,5 +1,6 @@
 #pragma once
 // The boot sequence between the kit set-up and the first frame.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ extern int BootSystemFileRead;
 // The required file boot did not find when it ended with the missing-files message
 // ("vr_scr.vro" or "_start"), else empty.
 extern std::string BootMissingFile;
+// The size in bytes of "_CONFIG.VRO" as LoadSettings found it (-1 before it ran). The file is read
+// as 4096 bytes whatever its size; boot says another size once the error log is set up.
+extern int64_t SettingsFileBytes;
 // The folders, set names and flags boot fills, back to program start.
 void ResetBootState();
 

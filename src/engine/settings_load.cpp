@@ -2,6 +2,7 @@
 #include "engine/settings_load.h"
 
 #include "core/engine_config.h"
+#include "engine/boot.h"
 #include "graphics/glyph_atlas.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
@@ -51,6 +52,7 @@ bool LoadSettings() {
   int h = file_open_read("_CONFIG.VRO");
   if (h < 0) return true;
   uint8_t buf[kConfigFileSize] = {};
+  SettingsFileBytes = file_size(h);
   int64_t got = file_read(h, buf, kConfigFileSize);
   file_close(h);
   DecodeConfigFile(buf, got > 0 ? static_cast<size_t>(got) : 0);

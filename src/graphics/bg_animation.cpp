@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/kit.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 
 BgAnimStateRecord BgAnimState;
@@ -28,6 +29,21 @@ std::string JpegFrameName(const std::string& name, int64_t n, int digits) {
   return "vr_jpg\\" + name + num + ".JPG";
 }
 
+std::vector<std::string> JpegProbeNames(const std::string& name) {
+  std::vector<std::string> paths;
+  for (const char* probe : {"1", "10", "100", "1000", "10000"}) paths.push_back("vr_jpg\\" + name + probe + ".JPG");
+  return paths;
+}
+
+bool ReportUndecodableFrames(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (path.empty() || !DataFileExists(path)) continue;
+    ReportDamagedFile("animation frame " + path + " cannot be decoded (it is not a JPEG picture, or it is damaged)");
+    return true;
+  }
+  return false;
+}
+
 void StopBgAnimation() {
   delete_graph(BgAnimState.frame_graph);
   BgAnimState.frame_graph = -1;
@@ -42,18 +58,24 @@ void StartBgAnimation(const std::string& name) {
     return;
   }
   InitArchiveLayer();  // frames are read through the kit-path layer ("vr_jpg.vro" or the folder)
-  static const char* kProbe[] = {"1", "10", "100", "1000", "10000"};
+  const std::vector<std::string> probes = JpegProbeNames(name);
   int digits = 0;
   for (int d = 1; d <= 5 && digits == 0; ++d) {
-    const int g = load_graph("vr_jpg\\" + name + kProbe[d - 1] + ".JPG");
+    const int g = load_graph(probes[d - 1]);
     if (g != -1) {
       delete_graph(g);
       digits = d;
     }
   }
-  if (digits == 0) return;
+  if (digits == 0) {
+    ReportUndecodableFrames(probes);
+    return;
+  }
   const int first = load_graph(JpegFrameName(name, 1, digits));
-  if (first == -1) return;
+  if (first == -1) {
+    ReportUndecodableFrames({JpegFrameName(name, 1, digits)});
+    return;
+  }
   delete_graph(BgAnimState.frame_graph);  // a running sequence's frame
   BgAnimState.frame_graph = first;
   BgAnimState.digits = digits;

@@ -3,6 +3,7 @@
 // at about 30 per second, looping when a frame is missing.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct BgAnimStateRecord {
   int frame_graph = -1;
@@ -24,6 +25,14 @@ void StopBgAnimation();
 void DrawBgAnimation();
 // The file name of frame number n with d digits ("" for a digit count outside 1..5).
 std::string JpegFrameName(const std::string& name, int64_t n, int digits);
+// The files the digit-count probe of a sequence tries, in its order: NAME1.JPG, NAME10.JPG, ...
+// NAME10000.JPG in vr_jpg.
+std::vector<std::string> JpegProbeNames(const std::string& name);
+// After JPEG frames did not load: the first of these files (kit paths, in order) that is there is
+// said as an error with the place of the command, "animation frame PATH cannot be decoded (it is
+// not a JPEG picture, or it is damaged)", and true; false when none is there (the end of a
+// sequence, or a sequence that does not exist).
+bool ReportUndecodableFrames(const std::vector<std::string>& paths);
 
 // The background animation and movie loop cells back to program start.
 void ResetGraphicsRestoreState();

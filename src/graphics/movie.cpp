@@ -75,17 +75,18 @@ void StartJpegSequenceAnimation(const std::string& name) {
   if (base.empty()) JpegMovieState.fps = 0;
   if (JpegMovieState.fps == 0) return;
   InitArchiveLayer();  // frames are read through the kit path ("vr_jpg.vro" or the folder)
-  static const char* kProbe[] = {"1", "10", "100", "1000", "10000"};
+  const std::vector<std::string> probes = JpegProbeNames(base);
   int digits = 0;
   for (int d = 1; d <= 5 && digits == 0; ++d) {
-    const int g = load_graph("vr_jpg\\" + base + kProbe[d - 1] + ".JPG");
+    const int g = load_graph(probes[d - 1]);
     if (g != -1) {
       delete_graph(g);
       digits = d;
     }
   }
   if (digits == 0) {
-    ReportScriptError(0, "ANIM:" + name + utf8_to_sjis(" がない"));
+    // A first frame that is there but cannot be decoded is said as such, not as a missing one.
+    if (!ReportUndecodableFrames(probes)) ReportScriptError(0, "ANIM:" + name + utf8_to_sjis(" がない"));
     // Nothing plays: a digit count left from an earlier sequence must not name this one's frames.
     JpegMovieState.fps = 0;
     JpegMovieState.digits = 0;
@@ -95,6 +96,7 @@ void StartJpegSequenceAnimation(const std::string& name) {
   delete_graph(JpegMovieState.frame_graph);
   JpegMovieState.frame_graph = load_graph(JpegFrameName(base, 1, digits));
   if (JpegMovieState.frame_graph == -1) {
+    ReportUndecodableFrames({JpegFrameName(base, 1, digits)});
     JpegMovieState.fps = 0;
     return;
   }

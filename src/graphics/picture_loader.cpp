@@ -35,7 +35,7 @@ int soft_image_from_pixels(int w, int h, const std::vector<uint8_t>& px) {
   return img;
 }
 
-int load_from_picture_archive(const ArchiveSlot& slot, int index) {
+int load_from_picture_archive(const ArchiveSlot& slot, int index, VroImageFault* fault) {
   if (index < 0 || index >= static_cast<int>(slot.offsets.size())) return -1;
   const int f = file_open_read(slot.path);
   if (f < 0) return -1;
@@ -43,19 +43,24 @@ int load_from_picture_archive(const ArchiveSlot& slot, int index) {
   const int64_t offset = slot.offsets[index];
   int result = -1;
   if (size >= 0 && offset >= 0 && offset <= size && file_seek(f, offset, 0) == 0)
-    result = DecodeVroImage(f, size - offset);  // bounded by the end of the file
+    result = DecodeVroImage(f, size - offset, fault);  // bounded by the end of the file
   file_close(f);
   return result;
 }
 
 }  // namespace
 
-int DecodeVroImage(int file, int64_t limit) {
+int DecodeVroImage(int file, int64_t limit, VroImageFault* fault) {
+  VroImageFault none = VroImageNoFault;
+  VroImageFault& why = fault ? *fault : none;
+  why = VroImagePastFileEnd;
   if (limit < static_cast<int64_t>(kVroHeaderSize)) return -1;
   uint8_t head[kVroHeaderSize];
   if (file_read(file, head, sizeof head) != static_cast<int64_t>(sizeof head)) return -1;
   VroImageHeader h;
+  why = VroImageUndecodable;
   if (!ParseVroImageHeader(head, sizeof head, h)) return -1;
+  why = VroImagePastFileEnd;
   if (h.packed_size > static_cast<uint64_t>(limit) - kVroHeaderSize) return -1;
   std::vector<uint8_t> data(kVroHeaderSize + h.packed_size);
   std::memcpy(data.data(), head, kVroHeaderSize);
@@ -64,7 +69,9 @@ int DecodeVroImage(int file, int64_t limit) {
     return -1;
   int w, hgt;
   std::vector<uint8_t> px;
+  why = VroImageUndecodable;
   if (!DecodeVroImagePixels(data.data(), data.size(), w, hgt, px)) return -1;
+  why = VroImageNoFault;
   return soft_image_from_pixels(w, hgt, px);
 }
 
@@ -76,10 +83,21 @@ int LoadPngAsSoftImage(const std::string& kit_path) {
 int LoadImageByName(const std::string& name) {
   const std::string up = sjis_upper(name);
   if (!usable_name(up)) return -1;
+  // The first picture file met that is there but cannot be used (it does not decode, or its
+  // archive is cut short before it): said, when no other file gives the picture, instead of "not
+  // found".
+  std::string damaged;
   for (int i = 9; i >= 0; --i) {
     if (!KitArchivePresence[1][i]) continue;
-    const int s = LoadPngAsSoftImage(PictureArchiveFolders[i] + up + ".png");
+    const std::string path = PictureArchiveFolders[i] + up + ".png";
+    const int s = LoadPngAsSoftImage(path);
     if (s != -1) return s;
+    // A PNG that does not load counts as absent in its folder; the search goes on.
+    if (!damaged.empty()) continue;
+    if (std::string past = DescribeDataFilePastEnd(path); !past.empty())
+      damaged = "picture " + path + " " + past;
+    else if (DataFileExists(path))
+      damaged = "picture " + path + " cannot be decoded (it is not a PNG picture, or it is damaged)";
   }
   for (int i = 9; i >= 0; --i) {
     const ArchiveSlot& slot = GraphicArchiveTable[i];
@@ -88,16 +106,23 @@ int LoadImageByName(const std::string& name) {
     if (index < 0) continue;
     // The first archive holding the name decides, whatever its decoder answers.
     if (ArchiveMemberPastEnd(slot, index)) {
-      ReportFilePastEnd("picture " + up + " " + DescribeArchiveMemberPastEnd(slot, index));
+      if (damaged.empty()) damaged = "picture " + up + " " + DescribeArchiveMemberPastEnd(slot, index);
+      ReportDamagedFile(damaged);
       return -1;
     }
-    return load_from_picture_archive(slot, index);
+    VroImageFault fault = VroImageNoFault;
+    const int s = load_from_picture_archive(slot, index, &fault);
+    // A picture whose data does not decode, or runs past the end of the file, is damaged.
+    if (s == -1 && fault != VroImageNoFault && damaged.empty())
+      damaged = "picture " + up + " (" + slot.path + ") cannot be decoded (it is not a picture in the engine's "
+                "format, or it is damaged)";
+    if (s == -1 && !damaged.empty()) ReportDamagedFile(damaged);
+    return s;
   }
-  // A PNG named by its archive but lying past the end of it is not there, and is said as that.
-  for (int i = 9; i >= 0; --i)
-    if (KitArchivePresence[1][i] && ReportDataFilePastEnd("picture " + up, PictureArchiveFolders[i] + up + ".png"))
-      return -1;
-  ReportMissingPicture(up);
+  if (!damaged.empty())
+    ReportDamagedFile(damaged);
+  else
+    ReportMissingPicture(up);
   return -1;
 }
 

@@ -11,7 +11,10 @@ int LoadImageByName(const std::string& name);
 int LoadImageByNameFlagged(const std::string& name);
 // Reports a picture the engine looked for and did not find ("not found: picture NAME").
 // LoadImageByName does so itself, after the place of the command being run, unless a
-// QuietFileReports lives (core/debug_log.h).
+// QuietFileReports lives (core/debug_log.h). It says a picture that is there but cannot be
+// decoded in the same way, as an error: "picture vr_pg\NAME.png cannot be decoded (it is not a
+// PNG picture, or it is damaged)", "picture NAME (vr_gra.vro) cannot be decoded (it is not a
+// picture in the engine's format, or it is damaged)".
 void ReportMissingPicture(const std::string& name);
 // Loads a PNG (or JPEG/BMP) by kit path into a new ARGB soft image; -1 when it cannot be loaded.
 int LoadPngAsSoftImage(const std::string& kit_path);
@@ -20,9 +23,14 @@ int LoadPngAsSoftImage(const std::string& kit_path);
 int ImageExists(const std::string& name);
 // Writes a soft image as a 32-bit BMP (developer build). 0 or -1.
 int SaveSoftImageAsBmp(const std::string& file, int image);
+// Why DecodeVroImage gave no picture: its bytes were read but do not make a picture of the
+// engine's format (a header it cannot take, or packed data that does not decode), or the file
+// ended before the bytes its header asks for.
+enum VroImageFault { VroImageNoFault = 0, VroImageUndecodable = 1, VroImagePastFileEnd = 2 };
 // Decodes an engine-format picture from an open file (platform handle) positioned at its first
-// byte, reading at most limit bytes. A new ARGB soft image, or -1.
-int DecodeVroImage(int file, int64_t limit);
+// byte, reading at most limit bytes. A new ARGB soft image, or -1 (fault, when given, then says
+// why; VroImageNoFault when the soft image could not be made).
+int DecodeVroImage(int file, int64_t limit, VroImageFault* fault = nullptr);
 
 // The picture-name hook: the name upper-cased and passed through the sprite variants; "" stays
 // "". The kind (1 background, 2 sprites, 3 face) is not used.

@@ -31,10 +31,21 @@ struct PcmSound {
 // Largest decoded sound, in samples (about 25 minutes of 44.1 kHz stereo).
 constexpr int64_t kMaxSoundSamples = INT64_C(128) * 1024 * 1024;
 
-// Decodes a whole file by its content (not its name): Ogg Vorbis, WAV (PCM 8/16-bit, float
+// What a sound file is by its first bytes.
+enum class SoundFileKind { unknown, ogg_vorbis, wav, mp3 };
+// What decode_sound_file tells of a file: its kind, and, for a WAV file whose data chunk holds
+// fewer bytes than its header promises, both counts (such a file is refused, not played short;
+// bytes after a whole data chunk are fine).
+struct SoundFileFault {
+  SoundFileKind kind = SoundFileKind::unknown;
+  int64_t promised = 0;  // bytes of the data chunk as its header says; 0 unless cut short
+  int64_t present = 0;   // bytes of it the file holds
+};
+// Decodes a whole file by its content (not its name): Ogg Vorbis, WAV (PCM 8/16/24/32-bit, float
 // 32-bit) or MP3. Sounds with more than two channels keep the first two. False when no format
-// fits or the data is damaged (out is then empty).
-bool decode_sound_file(const uint8_t* data, size_t size, PcmSound& out);
+// fits or the data is damaged or cut short (out is then empty); fault, when given, receives what
+// the file is and what was missing.
+bool decode_sound_file(const uint8_t* data, size_t size, PcmSound& out, SoundFileFault* fault = nullptr);
 // Time stretch keeping the pitch: the sound becomes rate times as long (rate 0.1..10; 1 leaves
 // it as it is). Loop points move with it.
 bool time_stretch_pcm(PcmSound& pcm, double rate);

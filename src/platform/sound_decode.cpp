@@ -196,7 +196,7 @@ bool decode_vorbis(const uint8_t* data, size_t size, PcmSound& out) {
 uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-bool decode_wav(const uint8_t* data, size_t size, PcmSound& out) {
+bool decode_wav(const uint8_t* data, size_t size, PcmSound& out, SoundFileFault& fault) {
   if (size < 12) return false;
   int tag = 0, channels = 0, bits = 0;
   uint32_t rate = 0;
@@ -220,7 +220,14 @@ bool decode_wav(const uint8_t* data, size_t size, PcmSound& out) {
       if (tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) bytes = bits / 8;
       else if (tag == 3 && bits == 32) bytes = 4;
       else return false;
-      size_t n = std::min<size_t>(len, avail);
+      // Every byte the chunk promises must be there: a file cut short is refused rather than
+      // played short. What follows a whole chunk is not read.
+      if (len > avail) {
+        fault.promised = len;
+        fault.present = static_cast<int64_t>(avail);
+        return false;
+      }
+      size_t n = len;
       size_t block = static_cast<size_t>(bytes) * channels;
       size_t frames = n / block;
       out.rate = static_cast<int>(rate);
@@ -370,16 +377,23 @@ bool looks_like_mp3(const uint8_t* d, size_t n) {
 
 }  // namespace
 
-bool decode_sound_file(const uint8_t* data, size_t size, PcmSound& out) {
+bool decode_sound_file(const uint8_t* data, size_t size, PcmSound& out, SoundFileFault* fault) {
   out = PcmSound();
+  SoundFileFault found;
+  if (fault) *fault = found;
   if (!data || size < 4) return false;
   bool ok = false;
-  if (std::memcmp(data, "OggS", 4) == 0)
+  if (std::memcmp(data, "OggS", 4) == 0) {
+    found.kind = SoundFileKind::ogg_vorbis;
     ok = decode_vorbis(data, size, out);
-  else if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0)
-    ok = decode_wav(data, size, out);
-  else if (looks_like_mp3(data, size))
+  } else if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0) {
+    found.kind = SoundFileKind::wav;
+    ok = decode_wav(data, size, out, found);
+  } else if (looks_like_mp3(data, size)) {
+    found.kind = SoundFileKind::mp3;
     ok = decode_mp3(data, size, out);
+  }
+  if (fault) *fault = found;
   if (ok && (out.channels < 1 || out.channels > 2 || !rate_ok(out.rate))) ok = false;
   if (ok) {
     // Loop points outside the sound are dropped.

@@ -54,6 +54,9 @@ bool draw_movie() {
       InitArchiveLayer();
       JpegMovieState.frame_graph = file.empty() ? -1 : load_graph(file);
       if (JpegMovieState.frame_graph == -1) {
+        // A missing frame ends the sequence; one that is there but does not decode ends it too,
+        // and is said.
+        ReportUndecodableFrames({file});
         JpegMovieState.fps = 0;
         ScreenEffectState = 0;
         UpdateMenuItemStates(0);

@@ -214,7 +214,7 @@ int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines,
   const int a = find_script_member(upper, index);
   if (a < 0) return 1;
   if (ArchiveMemberPastEnd(ScriptArchiveTable[a], index)) {
-    ReportFilePastEnd(member_past_end_message("definition file", upper));
+    ReportDamagedFile(member_past_end_message("definition file", upper));
     return 2;
   }
   std::string bytes;
@@ -257,7 +257,7 @@ int find_target(const std::string& upper, const std::string& label, ScratchScrip
 // Says once why a target could not be started, as ScriptTargetMessage words it.
 void say_target_refused(int rc, const std::string& upper, const std::string& label) {
   if (rc == 3)
-    ReportFilePastEnd(ScriptTargetMessage(rc, upper, label));
+    ReportDamagedFile(ScriptTargetMessage(rc, upper, label));
   else
     ReportScriptError(1, ScriptTargetMessage(rc, upper, label));
 }
@@ -299,7 +299,7 @@ int LoadScript(const std::string& name, int context) {
   int32_t at = 0;
   if (const int rc = find_target(upper, std::string(), found, at); rc != 0) {
     if (rc == 3)
-      ReportFilePastEnd(member_past_end_message("script", upper));
+      ReportDamagedFile(member_past_end_message("script", upper));
     else
       ReportScriptError(1, missing_script_message(upper));
     return 1;

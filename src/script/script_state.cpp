@@ -48,14 +48,14 @@ void ReportMissingFile(const std::string& what) {
   ReportFileNotFound(SourcePlace(RunningScriptName, RunningScriptLine), what);
 }
 
-void ReportFilePastEnd(const std::string& what) {
-  if (!FileReportsQuiet()) ReportScriptError(1, what);
+void ReportDamagedFile(const std::string& message) {
+  if (!FileReportsQuiet()) ReportScriptError(1, message);
 }
 
 bool ReportDataFilePastEnd(const std::string& what, const std::string& kit_path) {
   const std::string words = DescribeDataFilePastEnd(kit_path);
   if (words.empty()) return false;
-  ReportFilePastEnd(what + " " + words);
+  ReportDamagedFile(what + " " + words);
   return true;
 }
 

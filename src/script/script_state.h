@@ -48,13 +48,14 @@ void ReportScriptError(int kind, const std::string& message);
 // A file the engine looked for and did not find (core/debug_log.h), after the place of the
 // instruction being run, which asked for it: "_start.s:5: not found: picture BG99".
 void ReportMissingFile(const std::string& what);
-// A file the engine looked for that its archive names but that lies past the end of the archive
-// file (an archive cut short), as an error of the instruction that asked for it: what is the
-// kind, the name and the words of DescribeMemberPastEnd (core/archive_cut.h). Like a missing
-// file, it is not said while a QuietFileReports lives.
-void ReportFilePastEnd(const std::string& what);
+// A file the engine found but cannot use, as an error of the instruction that asked for it
+// ("name.s:LINE: " + message, as ReportScriptError says it): it does not decode, it is cut short,
+// or its archive names it but it lies past the end of the archive file (an archive cut short; the
+// words of DescribeMemberPastEnd, core/archive_cut.h). Like a missing file, it is not said while a
+// QuietFileReports lives.
+void ReportDamagedFile(const std::string& message);
 // For a kit path (core/kit_archive_layer.h) that names a member lying past the end of its
-// archive: says "WHAT lies past the end of its archive ..." (ReportFilePastEnd) and returns true.
+// archive: says "WHAT lies past the end of its archive ..." (ReportDamagedFile) and returns true.
 // False, saying nothing, for any other path.
 bool ReportDataFilePastEnd(const std::string& what, const std::string& kit_path);
 // "name.s:LINE: ": a place in the source a compiled script or a definition file was made from, with

@@ -15,7 +15,7 @@ int PlayBgmFromArchive(int n) {
     return 1;
   }
   if (ArchiveMemberPastEnd(slot, index)) {
-    ReportFilePastEnd(std::string("music ") + member + " (vr_bgm) " + DescribeArchiveMemberPastEnd(slot, index));
+    ReportDamagedFile(std::string("music ") + member + " (vr_bgm) " + DescribeArchiveMemberPastEnd(slot, index));
     return 1;
   }
   // The member's size bounds the stream: it never reads into the next member. A member that is

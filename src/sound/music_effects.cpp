@@ -6,7 +6,6 @@
 #include "core/debug_log.h"
 #include "core/engine_archive.h"
 #include "core/engine_config.h"
-#include "core/kit_archive_layer.h"
 #include "core/mode_cells.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
@@ -25,6 +24,20 @@ int g_cache_factor[kSoundCacheSlots] = {};
 bool channel_ok(int ch) { return ch >= 0 && ch < kLoopSeChannels; }
 
 int fade_time(int t) { return t == 0 ? 2000 : t; }
+
+// The file an effect is looked up as in the effect folder of index i: NAME.ogg, or a name that
+// holds ".MP3" as it is.
+std::string se_path(int i, const std::string& name) {
+  const bool mp3 = sjis_upper(name).find(".MP3") != std::string::npos;
+  return SeArchiveFolders[i] + name + (mp3 ? "" : ".ogg");
+}
+
+// The files LoadSE looks an effect up as, in its order.
+std::vector<SoundFileLookup> se_lookups(const std::string& name) {
+  std::vector<SoundFileLookup> files;
+  for (int i = 2; i >= 0; --i) files.push_back({"sound effect", se_path(i, name)});
+  return files;
+}
 
 void delete_now(int32_t& handle) {
   if (handle != -1) {
@@ -69,15 +82,7 @@ void PlayBGM(int n) {
     // A piece that does not play is looked up to tell a missing file from one that is there but
     // cannot be decoded. A negative number is the silence that the extras ask for, not a file
     // that went missing.
-    const uint32_t there = OpenDataFile(path);
-    if (there == 0) {
-      if (n > 0 && !ReportDataFilePastEnd(std::string("music ") + path, path))
-        ReportMissingFile(std::string("music ") + path);
-      return;
-    }
-    CloseDataFile(there);
-    ReportScriptError(1, std::string("music ") + path + " cannot be decoded (it is not an Ogg Vorbis sound, or it "
-                                                        "is damaged)");
+    ReportSoundNotLoaded({{"music", path}}, {"music", n > 0 ? path : ""}, false);
     return;
   }
   SoundHandles.ogg_bgm = h;
@@ -104,19 +109,13 @@ void FadeOutBGM(int step) {
 
 // ---- One-shot effects -------------------------------------------------------------------------
 
-int LoadSE(const std::string& name) {
+int LoadSE(const std::string& name, bool report) {
   set_sound_time_stretch_rate(1.0f);
-  const bool mp3 = sjis_upper(name).find(".MP3") != std::string::npos;
   for (int i = 2; i >= 0; --i) {
-    int h = load_sound(SeArchiveFolders[i] + name + (mp3 ? "" : ".ogg"), 3, -1);
+    int h = load_sound(se_path(i, name), 3, -1);
     if (h != -1) return h;
   }
-  // An effect named by its archive but lying past the end of it is said as that.
-  for (int i = 2; i >= 0; --i) {
-    const std::string path = SeArchiveFolders[i] + name + (mp3 ? "" : ".ogg");
-    if (ReportDataFilePastEnd("sound effect " + path, path)) return -1;
-  }
-  ReportMissingFile("sound effect " + SeArchiveFolders[0] + name + (mp3 ? "" : ".ogg"));
+  if (report) ReportSoundNotLoaded(se_lookups(name), {"sound effect", se_path(0, name)}, true);
   return -1;
 }
 
@@ -125,7 +124,7 @@ void PlaySE(const std::string& name) {
   delete_now(SoundHandles.se);
   if (name.empty()) return;
   int h = LoadSE(name);
-  if (h == -1) return LogMissingSound(name, true);
+  if (h == -1) return;
   SoundHandles.se = h;
   set_sound_volume(EffectiveVolume(VolumeOf(SoundSe)), h);
   play_sound(h, 1, 1);
@@ -161,7 +160,7 @@ void PlaySystemSE(int n) {
     h = LoadSE(name);
   }
   SystemSeVoices.voices[k] = h;
-  if (h == -1) return LogMissingSound(name, true);
+  if (h == -1) return;
   set_sound_volume(EffectiveVolume(VolumeOf(SoundSystem)), h);
   play_sound(h, 1, 1);
   SystemSeVoices.next = (k + 1) % kSystemSeVoices;
@@ -187,7 +186,7 @@ void PlayLoopSE(const std::string& name, int ch) {
     handle = -1;
   }
   int h = LoadSE(name);
-  if (h == -1) return LogMissingSound(name, true);
+  if (h == -1) return;
   handle = h;
   LoopSeFades[ch] = LoopSeFade{kLoopSeFull, 0};
   set_sound_volume(EffectiveVolume(v * factor / 256), h);
@@ -204,7 +203,7 @@ void FadeInLoopSE(const std::string& name, int ch, int t) {
     handle = -1;
   }
   int h = LoadSE(name);
-  if (h == -1) return LogMissingSound(name, true);
+  if (h == -1) return;
   handle = h;
   const int frames = fade_time(t) / 60;
   LoopSeFades[ch].level = 0;
@@ -251,7 +250,7 @@ void CrossFadeLoopSE(const std::string& name, int t) {
   // put there): it goes at once rather than looping on without a handle.
   delete_now(SoundHandles.loop_se[new_side]);
   int h = LoadSE(name);
-  if (h == -1) return LogMissingSound(name, true);
+  if (h == -1) return;
   SoundHandles.loop_se[new_side] = h;
   LoopSeFade& new_fade = LoopSeFades[new_side];
   new_fade.level = 0;
@@ -293,8 +292,15 @@ void PlayCachedSound(const std::string& name) {
   int h = LoadVoice(name, false);  // else the effect of that name
   if (h == -1) {
     voice = false;
-    h = LoadSE(name);
-    if (h == -1) return LogMissingSound(name, true);
+    h = LoadSE(name, false);
+    if (h == -1) {
+      // Said as an effect that is missing, or as the first file of either kind that is there.
+      std::vector<SoundFileLookup> tried = VoiceFileLookups(name);
+      const std::vector<SoundFileLookup> effects = se_lookups(name);
+      tried.insert(tried.end(), effects.begin(), effects.end());
+      ReportSoundNotLoaded(tried, {"sound effect", se_path(0, name)}, true);
+      return;
+    }
   }
   if (IsSoundRefused(voice ? StartCachedVoice : StartCachedSe, name)) {
     delete_sound(h, 0);  // a refused sound does not stay loaded

@@ -9,6 +9,7 @@
 // restarts all three after a load.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/engine_config.h"
 
@@ -92,19 +93,33 @@ bool IsSoundRefused(int starter, const std::string& name);
 bool IsVoiceFiltered(const std::string& name);
 int VoiceFactorOf(const std::string& name);
 void FadeOutAndDelete(int handle, int v);
-// The error log (when on) names a sound no folder holds, by the file name it was looked up as:
-// NAME.ogg (the decoder then reads Ogg Vorbis, WAV or MP3 by content), or an effect name that
-// holds ".MP3" as it is.
-void LogMissingSound(const std::string& name, bool effect);
+// A file a sound is looked up as (a kit path), with the words for its kind: "voice", "sound
+// effect", "music".
+struct SoundFileLookup {
+  std::string kind;
+  std::string path;
+};
+// Says what became of a sound that none of its files (tried, in the order they were tried) gave.
+// The first of them that is there is an error of the game, said with the place of the command
+// (core/debug_log.h, script/script_state.h): "KIND PATH is cut short: ..." for a WAV file whose
+// data chunk is cut, else "KIND PATH cannot be decoded (it is not an Ogg Vorbis sound, or it is
+// damaged)", with the form its content (or an ".MP3" in its name) says. When none is there:
+// "not found: KIND PATH" of missing (nothing when its path is empty). With log, the error log (when
+// on) names the file by its name in the folder: "sound cut short: NAME.ogg", "sound cannot be
+// decoded: NAME.ogg" or "sound not found: NAME.ogg" (the decoder reads Ogg Vorbis, WAV or MP3 by
+// content; an effect name that holds ".MP3" is looked up as it is).
+void ReportSoundNotLoaded(const std::vector<SoundFileLookup>& tried, const SoundFileLookup& missing, bool log);
 // Boot set-up of the sound layer; 0 done, nonzero when no audio output could be opened.
 int InitSound();
 // Every handle deleted, the stream closed, every cell back to its start value.
 void ResetSoundState();
 
 // ---- Voices ------------------------------------------------------------------------------
-// A voice by name from the voice archives; the handle, or -1. A voice no archive holds is echoed
-// as not found unless another file may stand in for it (report_missing false).
+// A voice by name from the voice archives; the handle, or -1. A voice no archive gives is said
+// (ReportSoundNotLoaded) unless another file may stand in for it (report_missing false).
 int LoadVoice(const std::string& name, bool report_missing = true);
+// The files LoadVoice looks a voice up as, in its order.
+std::vector<SoundFileLookup> VoiceFileLookups(const std::string& name);
 // 0 played, 1 refused or skipped, -1 no such voice.
 int PlayVoice(const std::string& name);
 void StopVoice();
@@ -115,7 +130,9 @@ void PlayLoopVoice(const std::string& name);
 // ---- Music, effects, loop channels, system sounds, cache -----------------------------------
 void PlayBGM(int n);
 void FadeOutBGM(int step);
-int LoadSE(const std::string& name);
+// An effect by name from the effect archives; the handle, or -1. An effect none of them gives
+// is said (ReportSoundNotLoaded) unless report is false.
+int LoadSE(const std::string& name, bool report = true);
 void PlaySE(const std::string& name);
 void StopSE();
 void StopSEWithFade();
@@ -173,8 +190,10 @@ enum WadyHeaderResult {
 // Reads the 48-byte header of a stream after which room bytes follow in its file and member.
 // Bytes past the promised data (a member padded at its end) are never read.
 WadyHeaderResult ReadWadyHeader(const uint8_t* header, int64_t room, WadyStreamInfo& info);
-// "cut short: P of the N bytes of sound its header promises (M missing)", for a stream whose
-// header read as WadyHeaderCutShort.
+// "cut short: P of the N bytes of sound its header promises (M missing)": a sound file of any
+// format that holds P of the N bytes of sound its header promises.
+std::string DescribeSoundCutShort(int64_t present, int64_t promised);
+// The same for a stream whose header read as WadyHeaderCutShort.
 std::string DescribeWadyCutShort(const WadyStreamInfo& info);
 // Decodes frames of one-byte codes (channels interleaved) against the predictors.
 void DecodeWady(const uint8_t* in, int16_t* out, int frames, int channels, int16_t predictors[2], int scale);

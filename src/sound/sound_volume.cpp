@@ -5,11 +5,13 @@
 
 #include "core/debug_log.h"
 #include "core/engine_config.h"
+#include "core/kit_archive_layer.h"
 #include "core/mode_cells.h"
 #include "platform/clock.h"
 #include "platform/sjis.h"
 #include "platform/sound.h"
 #include "script/script_cells.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 #include "sound/sound.h"
 
@@ -149,9 +151,56 @@ void FadeOutAndDelete(int handle, int v) {
   delete_sound(handle, 0);
 }
 
-void LogMissingSound(const std::string& name, bool effect) {
-  const bool as_is = effect && sjis_upper(name).find(".MP3") != std::string::npos;
-  AddDebugLine(1, "sound not found: " + name + (as_is ? "" : ".ogg"));
+namespace {
+
+// The name of a file in its folder (what follows the folder prefix "vr_se\", "vr_cv2\", ...).
+std::string name_in_folder(const std::string& path) {
+  const size_t slash = path.find('\\');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What is wrong with a sound file that is there and did not load: "is cut short: ..." (cut set)
+// or "cannot be decoded (...)" with the form the file is.
+std::string sound_file_fault(const std::string& path, bool& cut) {
+  std::vector<uint8_t> bytes;
+  PcmSound pcm;
+  SoundFileFault fault;
+  if (ReadWholeDataFile(path, bytes) == 0) decode_sound_file(bytes.data(), bytes.size(), pcm, &fault);
+  cut = fault.promised > fault.present;
+  if (cut) return "is " + DescribeSoundCutShort(fault.present, fault.promised);
+  SoundFileKind kind = fault.kind;
+  if (kind == SoundFileKind::unknown && sjis_upper(path).find(".MP3") != std::string::npos) kind = SoundFileKind::mp3;
+  switch (kind) {
+    case SoundFileKind::mp3:
+      return "cannot be decoded (it is not an MP3 sound, or it is damaged)";
+    case SoundFileKind::wav:
+      return "cannot be decoded (it is not a WAV sound of 8-, 16-, 24- or 32-bit PCM or 32-bit float samples, or it "
+             "is damaged)";
+    default:
+      return "cannot be decoded (it is not an Ogg Vorbis sound, or it is damaged)";
+  }
+}
+
+}  // namespace
+
+void ReportSoundNotLoaded(const std::vector<SoundFileLookup>& tried, const SoundFileLookup& missing, bool log) {
+  // Only a sound that did not play is looked up again, so a sound that plays is opened once.
+  for (const SoundFileLookup& file : tried) {
+    // A file its archive names but that lies past the end of the archive (cut short) is said as
+    // that.
+    if (ReportDataFilePastEnd(file.kind + " " + file.path, file.path)) {
+      if (log) AddDebugLine(1, "sound lies past the end of its archive: " + name_in_folder(file.path));
+      return;
+    }
+    if (!DataFileExists(file.path)) continue;
+    bool cut = false;
+    const std::string fault = sound_file_fault(file.path, cut);
+    ReportDamagedFile(file.kind + " " + file.path + " " + fault);
+    if (log) AddDebugLine(1, (cut ? "sound cut short: " : "sound cannot be decoded: ") + name_in_folder(file.path));
+    return;
+  }
+  if (!missing.path.empty()) ReportMissingFile(missing.kind + " " + missing.path);
+  if (log) AddDebugLine(1, "sound not found: " + name_in_folder(missing.path));
 }
 
 int InitSound() {

@@ -33,14 +33,16 @@ int LoadVoice(const std::string& name, bool report_missing) {
     }
     return h;
   }
-  if (!report_missing) return -1;
-  // A voice named by its archive but lying past the end of it is said as that.
-  for (int i = 9; i >= 0; --i) {
-    const std::string path = VoiceArchiveFolders[i] + name + ".ogg";
-    if (KitArchivePresence[0][i] && ReportDataFilePastEnd("voice " + path, path)) return -1;
-  }
-  ReportMissingFile("voice " + VoiceArchiveFolders[0] + name + ".ogg");
+  if (report_missing)
+    ReportSoundNotLoaded(VoiceFileLookups(name), {"voice", VoiceArchiveFolders[0] + name + ".ogg"}, true);
   return -1;
+}
+
+std::vector<SoundFileLookup> VoiceFileLookups(const std::string& name) {
+  std::vector<SoundFileLookup> files;
+  for (int i = 9; i >= 0; --i)
+    if (KitArchivePresence[0][i]) files.push_back({"voice", VoiceArchiveFolders[i] + name + ".ogg"});
+  return files;
 }
 
 int PlayVoice(const std::string& name) {
@@ -58,10 +60,7 @@ int PlayVoice(const std::string& name) {
   if (h == -1) {
     h = LoadVoice(name);
     if (VoiceSuppressed) return 1;
-    if (h == -1) {
-      LogMissingSound(name, false);
-      return -1;
-    }
+    if (h == -1) return -1;
   }
   for (int k = 0; k < 2; ++k)
     if (SoundHandles.loop_voice[k] != -1) set_sound_volume(0, SoundHandles.loop_voice[k]);
@@ -103,10 +102,7 @@ void PlayLoopVoice(const std::string& name) {
       if (IsVoiceFiltered(parts[k])) continue;
       LoopVoiceFactor = VoiceFactorOf(parts[k]);
       int h = LoadVoice(parts[k]);
-      if (h == -1) {
-        LogMissingSound(parts[k], false);
-        return;
-      }
+      if (h == -1) return;
       SoundHandles.loop_voice[k] = h;
       set_sound_volume(SoundHandles.voice != -1 ? 0 : loop_voice_volume(), h);
       play_sound(h, 3, 1);
@@ -116,10 +112,7 @@ void PlayLoopVoice(const std::string& name) {
   if (IsVoiceFiltered(name)) return;
   LoopVoiceFactor = VoiceFactorOf(name);
   int h = LoadVoice(name);
-  if (h == -1) {
-    LogMissingSound(name, false);
-    return;
-  }
+  if (h == -1) return;
   SoundHandles.loop_voice[0] = h;
   set_sound_volume(SoundHandles.voice != -1 ? 0 : loop_voice_volume(), h);
   // The configuration screen's test button plays a sample once.

@@ -174,9 +174,13 @@ WadyHeaderResult ReadWadyHeader(const uint8_t* h, int64_t room, WadyStreamInfo& 
   return WadyHeaderOk;
 }
 
+std::string DescribeSoundCutShort(int64_t present, int64_t promised) {
+  return "cut short: " + std::to_string(present) + " of the " + std::to_string(promised) +
+         " bytes of sound its header promises (" + std::to_string(promised - present) + " missing)";
+}
+
 std::string DescribeWadyCutShort(const WadyStreamInfo& info) {
-  return "cut short: " + std::to_string(info.present) + " of the " + std::to_string(info.promised) +
-         " bytes of sound its header promises (" + std::to_string(info.promised - info.present) + " missing)";
+  return DescribeSoundCutShort(info.present, info.promised);
 }
 
 int OpenWadyStream(const std::string& path, int64_t offset, int64_t member_size, WadyStreamInfo* header) {

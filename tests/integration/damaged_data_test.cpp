@@ -1,20 +1,18 @@
-// Damaged game data through the real engine: a small game made with our tools, one of its archives
-// cut at a chosen byte, run by varo-headless. What is said on standard error (and in the error
-// log) is read, and what lies whole in the archive is checked to still load: a script's variable
-// in the dump, a picture's pixel in a screenshot, an effect's tone in the written sound.
+// Data that is there but does not decode, through the real engine: small games made with our
+// tools, one damaged file each, run by varo-headless with the error log on. What the player does
+// not get is said once, as what it is, on standard error and (for sounds and the settings file)
+// in the error log: a picture or a sound that cannot be decoded is no longer said "not found" nor
+// passed over in silence, a WAV effect cut short is not played short, and a settings file of
+// another size than 4096 bytes is read as it always was but said. Good data beside it is not
+// mentioned.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <functional>
-#include <map>
-#include <sstream>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "config_writer.h"
 #include "engine_archive_writer.h"
-#include "integration/demo_support.h"
 #include "kit_archive_writer.h"
 #include "platform/image_decode.h"
 #include "platform/sjis.h"
@@ -26,12 +24,6 @@ namespace {
 
 const std::string kHeadless = std::string(VARO_BINARY_DIR) + "/src/varo-headless";
 const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
-constexpr int kW = 160, kH = 120, kRate = 44100;
-
-int run(const std::string& dir, const std::string& cmd) {
-  const int rc = std::system(("cd '" + dir + "' && " + cmd + " >.out 2>.err").c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
 
 int count(const std::string& text, const std::string& piece) {
   int n = 0;
@@ -39,276 +31,248 @@ int count(const std::string& text, const std::string& piece) {
   return n;
 }
 
-std::string n(uint64_t v) { return std::to_string(v); }
+std::string settings_file() {
+  std::string bytes, error;
+  EXPECT_TRUE(vtool::BuildConfigFile("GameName = damaged\nWindowTitle = damaged\nScreenWidth = 160\n"
+                                     "ScreenHeight = 120\n",
+                                     bytes, error))
+      << error;
+  EXPECT_EQ(bytes.size(), 4096u);
+  return bytes;
+}
 
-std::string solid_picture(uint32_t argb) {
-  std::vector<uint8_t> px(static_cast<size_t>(kW) * kH * 4);
+std::string solid_vro(int w, int h, uint32_t argb) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
   for (size_t i = 0; i < px.size(); i += 4) {
     px[i] = static_cast<uint8_t>(argb);
     px[i + 1] = static_cast<uint8_t>(argb >> 8);
     px[i + 2] = static_cast<uint8_t>(argb >> 16);
     px[i + 3] = static_cast<uint8_t>(argb >> 24);
   }
-  return vtool::encode_vro_image_best(px.data(), kW, kH);
+  return vtool::encode_vro_image_best(px.data(), w, h);
 }
 
-std::string png_picture(uint32_t argb) {
-  const std::vector<uint8_t> px(static_cast<size_t>(kW) * kH * 4, static_cast<uint8_t>(argb));
+std::string solid_png(int w, int h) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 0x80);
   std::vector<uint8_t> out;
-  encode_png(px.data(), kW, kH, kW * 4, true, &out);
+  EXPECT_TRUE(encode_png(px.data(), w, h, w * 4, true, &out));
   return std::string(out.begin(), out.end());
 }
 
-std::string ogg_tone(double seconds, double hz) {
+std::string solid_jpeg(int w, int h) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 0x60);
+  std::vector<uint8_t> out;
+  EXPECT_TRUE(encode_jpeg(px.data(), w, h, w * 4, 90, false, false, &out));
+  return std::string(out.begin(), out.end());
+}
+
+std::string ogg_tone(double seconds) {
   std::string out;
-  vtool::encode_ogg_vorbis(vtool::make_sine(22050, 1, seconds, hz, 8000), out, 0.5f);
+  EXPECT_TRUE(vtool::encode_ogg_vorbis(vtool::make_sine(22050, 1, seconds, 880, 8000), out));
   return out;
 }
 
-// The game: _start calls S01 (whole in every case), shows BG1 and plays the effect A, waits 30
-// frames, then calls S02, shows BG2 and plays B, and sets V3. In each archive the second member
-// (S02, BG2, B) is the last: a file cut at its end loses that member first.
-const char* const kStart =
-    "!V1=1\n"          // 1
-    "@CALL S01\n"      // 2
-    "@BG BG1,0\n"      // 3
-    "@SE A\n"          // 4
-    "@LOOP V10<30\n"   // 5
-    "{\n"              // 6
-    "!V10=V10+1\n"     // 7
-    "@VSYNC\n"         // 8
-    "}\n"              // 9
-    "@CALL S02\n"      // 10
-    "@BG BG2,0\n"      // 11
-    "@SE B\n"          // 12
-    "!V3=3\n"          // 13
-    "@LOOP V11<100000\n{\n!V11=V11+1\n@VSYNC\n}\n";
-
-// Cuts `by` bytes off an archive (file, of `members` members) whose last member alone then lies
-// past its end: the archive line and the member's line (its place, kind and name given) that the
-// engine must say, without the program's prefix.
-std::vector<std::string> cut_last_member(std::string& archive, const std::string& file, int members, size_t by,
-                                         const std::string& member) {
-  const uint64_t end = archive.size(), has = end - by;
-  archive.resize(has);
-  return {"error: " + file + " is cut short (the file has " + n(has) + " of its " + n(end) + " bytes): 1 of its " +
-              n(members) + " members lies past its end",
-          "error: " + member + " lies past the end of its archive " + file + " (it ends at byte " + n(end) +
-              " of the file, which has " + n(has) + " bytes)"};
+// A picture of the engine's format whose packed bytes were changed: its header is whole, its LZ
+// data asks to copy from before the start of the picture.
+std::string changed_vro() {
+  std::string bytes = solid_vro(64, 48, 0xFF336699);
+  for (size_t i = 16; i < bytes.size(); ++i) bytes[i] = '\xFF';
+  return bytes;
 }
 
-struct Game {
-  std::string dir;
-  std::string scr, gra, se;  // the archives as built
-  vtool::ArchiveListing scr_table, gra_table;
+// What a game folder holds besides its start script; empty members leave an archive out.
+struct GameFiles {
+  std::string config = settings_file();
+  std::vector<vtool::ArchiveMemberInput> pictures;  // vr_gra.vro
+  std::vector<vtool::KitArchiveMember> png;         // vr_pg.vro
+  std::vector<vtool::KitArchiveMember> effects;     // vr_se.vro
+  std::vector<vtool::KitArchiveMember> voices;      // vr_cv.vro
+  std::vector<vtool::KitArchiveMember> frames;      // vr_jpg.vro
 };
 
-Game make_game(bool se_table_first) {
-  Game g;
-  g.dir = testsupport::make_temp_dir("cutgame");
+std::string make_game(const std::string& start, const GameFiles& files) {
+  const std::string dir = testsupport::make_temp_dir("damaged");
+  EXPECT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", files.config));
   std::string bytes, error;
-  EXPECT_TRUE(vtool::BuildConfigFile("GameName = cutgame\nWindowTitle = cutgame\nScreenWidth = 160\nScreenHeight = 120\n",
-                                     bytes, error))
-      << error;
-  testsupport::write_file(g.dir + "/_CONFIG.VRO", bytes);
-  testsupport::write_file(g.dir + "/registry.ini", "[Software\\Tarnwick\\VARO]\nVR_LOG_ERR=1\n");
-  testsupport::write_file(g.dir + "/_start.S", kStart);
-  testsupport::write_file(g.dir + "/S01.S", "!V2=2\n@RETURN\n");
-  testsupport::write_file(g.dir + "/S02.S", "!V4=4\n@RETURN\n");
-  EXPECT_EQ(run(g.dir, "'" + kTool + "' build -o vr_scr.vro _start.S S01.S S02.S"), 0);
-  testsupport::read_file(g.dir + "/vr_scr.vro", g.scr);
-  vtool::ArchiveLayout pictures;
-  pictures.kind_digit = '1';
-  EXPECT_TRUE(vtool::BuildEngineArchive({{"BG1", solid_picture(0xFF336699), 0}, {"BG2", solid_picture(0xFF996633), 0}},
-                                        pictures, g.gra, error))
-      << error;
-  vtool::KitArchiveOptions se_options;
-  se_options.header_block_first = se_table_first;
-  EXPECT_TRUE(vtool::write_kit_archive({{"A.ogg", ogg_tone(0.5, 990)}, {"B.ogg", ogg_tone(0.5, 1320)}}, se_options, g.se));
-  EXPECT_TRUE(vtool::ReadEngineArchiveListing(g.scr, g.scr_table, error)) << error;
-  EXPECT_TRUE(vtool::ReadEngineArchiveListing(g.gra, g.gra_table, error)) << error;
-  return g;
+  if (!files.pictures.empty()) {
+    vtool::ArchiveLayout layout;
+    layout.kind_digit = '1';
+    EXPECT_TRUE(vtool::BuildEngineArchive(files.pictures, layout, bytes, error)) << error;
+    EXPECT_TRUE(testsupport::write_file(dir + "/vr_gra.vro", bytes));
+  }
+  const std::pair<const char*, const std::vector<vtool::KitArchiveMember>*> kits[] = {
+      {"vr_pg.vro", &files.png},
+      {"vr_se.vro", &files.effects},
+      {"vr_cv.vro", &files.voices},
+      {"vr_jpg.vro", &files.frames}};
+  for (const auto& [file, members] : kits) {
+    if (members->empty()) continue;
+    EXPECT_TRUE(vtool::write_kit_archive(*members, {}, bytes));
+    EXPECT_TRUE(testsupport::write_file(dir + "/" + file, bytes));
+  }
+  EXPECT_TRUE(testsupport::write_file(dir + "/_start.S", start));
+  EXPECT_TRUE(testsupport::write_file(dir + "/_bgset.S", "#RULE_BG\n#COMBO\nGOOD\nBROKEN,10,20\n"));
+  EXPECT_TRUE(testsupport::write_file(dir + "/registry.ini", "[Software\\Tarnwick\\VARO]\nVR_LOG_ERR=1\n"));
+  EXPECT_EQ(testsupport::shell_in(dir, "'" + kTool + "' build -o vr_scr.vro _start.S _bgset.S"), 0)
+      << testsupport::read_or_empty(dir + "/.err");
+  return dir;
 }
 
-struct Seen {
-  int status = -1;
-  std::string err, log;
-  std::map<std::string, long> vars;
-  uint32_t pixel = 0;     // the middle of frame 20
-  double tone_a = 0;      // the level of A's tone between frames 6 and 27
-};
-
-Seen play(const Game& g) {
-  Seen s;
-  s.status = run(g.dir, "'" + kHeadless + "' --frames 50 --settings registry.ini --dump-vars vars.txt --shot 20:shot.png "
-                        "--audio heard.wav");
-  testsupport::read_file(g.dir + "/.err", s.err);
-  s.log = sjis_to_utf8(testsupport::read_or_empty(g.dir + "/_LOG_ERR.TXT"));
-  std::istringstream in(testsupport::read_or_empty(g.dir + "/vars.txt"));
-  std::string name;
-  long value = 0;
-  while (in >> name >> value) s.vars[name] = value;
-  const demotest::Shot shot = demotest::LoadShot(g.dir + "/shot.png");
-  if (shot.ok()) s.pixel = shot.at(kW / 2, kH / 2);
-  demotest::Audio audio;
-  if (demotest::LoadAudio(g.dir + "/heard.wav", audio)) s.tone_a = demotest::ToneLevel(audio.window(0.1, 0.45), 990, kRate);
-  return s;
-}
+const char* const kIdle = "@LOOP V10<100000\n{\n!V10=V10+1\n@VSYNC\n}\n";
 
 }  // namespace
 
-// An archive cut short is said once, when it is opened, with the file and how many of its members
-// lie past its end (or that its table is cut); a command that asks for a member past the end says
-// so, with its place, instead of "not found"; the members that lie whole still load.
-TEST(DamagedData, AnArchiveCutShortIsSaidOnceAndItsWholeMembersStillLoad) {
-  std::string why;
-  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+// Each row: one damaged file, the script that asks for it, what standard error and the error log
+// must say (each exactly once), and what must not be said (the old words, and good files by name).
+// Before, the rows said: the picture of the engine's format, the composite's part, the sprite, the
+// layer object and the rule picture nothing (black, status 0); the PNG "not found: picture
+// BADPNG"; the first JPEG frame of @ANIM "ANIM:OP がない", of @BG_ANIM and a later one of @ANIM
+// nothing; the cut Ogg effect, the text file named PON.ogg, the loop effects, the timed sound,
+// the cut voice and the loop voice "not found: ..." and "sound not found: NAME.ogg" in the log;
+// the cut WAV effect nothing (it played its first 0.17 s); the settings files of 0, 100 and 8192
+// bytes nothing.
+TEST(DamagedData, WhatIsThereButDoesNotDecodeIsSaidOnceAsWhatItIs) {
+  const std::string good_ogg = ogg_tone(0.5);
+  const std::string wav = vtool::wav_bytes(vtool::make_sine(44100, 2, 1.0, 660, 8000));
+  ASSERT_EQ(wav.size(), 176444u);
+  const std::string cut_wav = wav.substr(0, 30000);
+  const std::string not_decoded = " cannot be decoded (it is not an Ogg Vorbis sound, or it is damaged)";
+  const std::string picture_not_decoded =
+      " cannot be decoded (it is not a picture in the engine's format, or it is damaged)";
+  const std::string config = settings_file();
+
+  GameFiles pictures;
+  pictures.pictures = {{"GOOD", solid_vro(160, 120, 0xFF204060), 0}, {"BROKEN", changed_vro(), 0}};
+  pictures.png = {{"OKPNG.png", solid_png(16, 16)}, {"BADPNG.png", solid_png(16, 16).substr(0, 60)}};
+
+  auto with_effect = [&](const std::string& pon) {
+    GameFiles f;
+    f.effects = {{"PON.ogg", pon}, {"KANE.ogg", good_ogg}};
+    return f;
+  };
+  auto with_voice = [&](const std::string& a01) {
+    GameFiles f;
+    f.voices = {{"A01.ogg", a01}, {"A02.ogg", good_ogg}};
+    return f;
+  };
+  auto with_config = [&](const std::string& bytes) {
+    GameFiles f;
+    f.config = bytes;
+    return f;
+  };
+  GameFiles timed = with_effect("PON! (a note, not a sound)\n");
+  timed.voices = {{"A02.ogg", good_ogg}};
+  const std::string jpeg = solid_jpeg(160, 120);
+  GameFiles first_frame_cut, second_frame_cut;
+  first_frame_cut.frames = {{"OP1.JPG", jpeg.substr(0, 200)}, {"OP2.JPG", jpeg}};
+  second_frame_cut.frames = {{"OP1.JPG", jpeg}, {"OP2.JPG", jpeg.substr(0, 200)}, {"OP3.JPG", jpeg}};
+  std::string long_config = config + std::string(4096, 'x');
+
   const struct Case {
     const char* what;
-    bool se_table_first;
-    // Cuts one archive of the game; gives the lines standard error must hold once each (the first
-    // is the archive line, also in the error log), and the exit status.
-    std::function<std::vector<std::string>(Game&, int&)> cut;
-    bool scripts_run, s02_runs, bg1_shows, a_plays;  // what still loads
+    std::string script;
+    GameFiles files;
+    std::vector<std::string> said;    // on standard error, after "varo-headless: "
+    std::vector<std::string> logged;  // lines of _LOG_ERR.TXT
+    std::vector<std::string> unsaid;  // anywhere on standard error
   } cases[] = {
-      {"vr_scr.vro cut through a script", false,
-       [](Game& g, int&) { return cut_last_member(g.scr, "vr_scr.vro", 3, 5, "_start.s:10: script S02"); }, true,
-       false, true, true},
-      {"vr_gra.vro cut through a picture", false,
-       [](Game& g, int&) { return cut_last_member(g.gra, "vr_gra.vro", 2, 5, "_start.s:11: picture BG2"); }, true, true,
-       true, true},
-      {"vr_se.vro (its table first) cut through an effect", true,
-       [](Game& g, int&) { return cut_last_member(g.se, "vr_se.vro", 2, 20, "_start.s:12: sound effect vr_se\\B.ogg"); },
-       true, true, true, true},
-      {"vr_se.vro (its table last, as varo-tool kit-archive writes it) cut", false,
-       [](Game& g, int&) {
-         const uint64_t end = g.se.size(), has = end - 20;
-         g.se.resize(has);
-         return std::vector<std::string>{
-             "error: vr_se.vro is cut short (the file has " + n(has) + " of at least " + n(end) +
-                 " bytes): its member table is cut, so none of its members can be read",
-             "_start.s:4: not found: sound effect vr_se\\A.ogg", "_start.s:12: not found: sound effect vr_se\\B.ogg"};
-       },
-       true, true, true, false},
-      {"vr_gra.vro cut through its table", false,
-       [](Game& g, int&) {
-         // BG1's record (R = 16) lies whole, BG2's is cut.
-         const uint64_t has = 16 + 16 + 5, bg1_end = g.gra_table.offsets[0] + g.gra_table.sizes[0];
-         g.gra.resize(has);
-         return std::vector<std::string>{
-             "error: vr_gra.vro is cut short (the file has " + n(has) + " of at least " + n(bg1_end) +
-                 " bytes): its member table is cut, so none of its 2 members can be read",
-             "error: _start.s:3: picture BG1 lies past the end of its archive vr_gra.vro (it ends at byte " +
-                 n(bg1_end) + " of the file, which has " + n(has) + " bytes)",
-             "_start.s:11: not found: picture BG2"};
-       },
-       true, true, false, true},
-      {"vr_scr.vro cut through _start", false,
-       [](Game& g, int& status) {
-         const uint64_t has = g.scr_table.offsets[0] + 10, start_end = g.scr_table.offsets[0] + g.scr_table.sizes[0];
-         const uint64_t end = g.scr.size();
-         g.scr.resize(has);
-         status = 1;
-         const std::string start = "_start lies past the end of its archive vr_scr.vro (it ends at byte " +
-                                   n(start_end) + " of the file, which has " + n(has) + " bytes)";
-         return std::vector<std::string>{
-             "error: vr_scr.vro is cut short (the file has " + n(has) + " of its " + n(end) +
-                 " bytes): 3 of its 3 members lie past its end",
-             // The player's message, and why on standard error.
-             "varo-headless: 起動に必要なファイルがみつかりません。 (" + start + ")\n"};
-       },
-       false, false, false, false},
+      {"a picture of the engine's format with changed bytes, as a background",
+       "@BG GOOD,0\n@BG BROKEN,0\n",
+       pictures,
+       {"error: _start.s:2: picture BROKEN (vr_gra.vro)" + picture_not_decoded},
+       {},
+       {"GOOD", "not found"}},
+      {"the same as the part of a composite", "@BG #COMBO,0\n", pictures,
+       {"error: _start.s:1: picture BROKEN (vr_gra.vro)" + picture_not_decoded}, {}, {"GOOD", "not found"}},
+      {"the same as a sprite", "@BG GOOD,0\n@SPR BROKEN,0\n", pictures,
+       {"error: _start.s:2: picture BROKEN (vr_gra.vro)" + picture_not_decoded}, {}, {"GOOD", "not found"}},
+      {"the same as a layer object", "@OBJ_SET 0,BROKEN,10,10\n", pictures,
+       {"error: _start.s:1: picture BROKEN (vr_gra.vro)" + picture_not_decoded}, {}, {"not found"}},
+      {"the same as a rule picture", "@MASK BROKEN\n", pictures,
+       {"error: _start.s:1: picture BROKEN (vr_gra.vro)" + picture_not_decoded}, {}, {"not found"}},
+      {"a PNG that does not decode", "@BG OKPNG,0\n@BG BADPNG,0\n", pictures,
+       {"error: _start.s:2: picture vr_pg\\BADPNG.png cannot be decoded (it is not a PNG picture, or it is "
+        "damaged)"},
+       {},
+       {"OKPNG", "not found"}},
+      {"the first frame of a JPEG sequence cut short", "@ANIM OP\n", first_frame_cut,
+       {"error: _start.s:1: animation frame vr_jpg\\OP1.JPG cannot be decoded (it is not a JPEG picture, or it is "
+        "damaged)"},
+       {},
+       {"OP2", "がない"}},
+      {"the same as the background animation", "@BG_ANIM OP,0\n", first_frame_cut,
+       {"error: _start.s:1: animation frame vr_jpg\\OP1.JPG cannot be decoded (it is not a JPEG picture, or it is "
+        "damaged)"},
+       {},
+       {"OP2"}},
+      // A later frame is loaded by the composer between instructions, where no place is said; the
+      // sequence ends there, as it does at a missing frame (the sound of its name is looked for
+      // quietly, and the log names it).
+      {"a later frame of a JPEG sequence cut short", "@ANIM OP\n", second_frame_cut,
+       {"error: animation frame vr_jpg\\OP2.JPG cannot be decoded (it is not a JPEG picture, or it is damaged)"},
+       {"sound not found: OP.ogg"},
+       {"OP1", "OP3"}},
+      {"an Ogg sound effect cut in its middle", "@SE KANE\n@SE PON\n",
+       with_effect(good_ogg.substr(0, good_ogg.size() / 2)),
+       {"error: _start.s:2: sound effect vr_se\\PON.ogg" + not_decoded},
+       {"sound cannot be decoded: PON.ogg"},
+       {"KANE", "not found"}},
+      {"a text file named PON.ogg", "@SE PON\n", with_effect("PON! (a note, not a sound)\n"),
+       {"error: _start.s:1: sound effect vr_se\\PON.ogg" + not_decoded},
+       {"sound cannot be decoded: PON.ogg"},
+       {"not found"}},
+      {"the same as a loop effect", "@SELOOP PON,1\n", with_effect("PON! (a note, not a sound)\n"),
+       {"error: _start.s:1: sound effect vr_se\\PON.ogg" + not_decoded},
+       {"sound cannot be decoded: PON.ogg"},
+       {"not found"}},
+      {"the same as a loop effect that fades in", "@LPSEFI PON,1000,2\n", with_effect("PON! (a note, not a sound)\n"),
+       {"error: _start.s:1: sound effect vr_se\\PON.ogg" + not_decoded},
+       {"sound cannot be decoded: PON.ogg"},
+       {"not found"}},
+      // The timed sound starts between instructions, where a missing one is said without a place.
+      {"the same as the sound of a timed command", "@CV A02\n@SYNC 100,S,PON\n", timed,
+       {"error: sound effect vr_se\\PON.ogg" + not_decoded},
+       {"sound cannot be decoded: PON.ogg"},
+       {"not found"}},
+      {"a cut WAV sound effect", "@SE PON\n", with_effect(cut_wav),
+       {"error: _start.s:1: sound effect vr_se\\PON.ogg is cut short: 29956 of the 176400 bytes of sound its "
+        "header promises (146444 missing)"},
+       {"sound cut short: PON.ogg"},
+       {"not found"}},
+      {"a voice cut in its headers", "@CV A02\n@CV A01\n", with_voice(good_ogg.substr(0, 3000)),
+       {"error: _start.s:2: voice vr_cv\\A01.ogg" + not_decoded},
+       {"sound cannot be decoded: A01.ogg"},
+       {"A02", "not found"}},
+      {"the same as a loop voice", "@BGCV A01\n", with_voice(good_ogg.substr(0, 3000)),
+       {"error: _start.s:1: voice vr_cv\\A01.ogg" + not_decoded},
+       {"sound cannot be decoded: A01.ogg"},
+       {"not found"}},
+      {"an empty settings file", "", with_config(""),
+       {"error: _CONFIG.VRO holds 0 bytes, not 4096: the settings past its end read as 0"},
+       {"_CONFIG.VRO holds 0 bytes, not 4096: the settings past its end read as 0"},
+       {}},
+      {"a settings file of 100 bytes", "", with_config(config.substr(0, 100)),
+       {"error: _CONFIG.VRO holds 100 bytes, not 4096: the settings past its end read as 0"},
+       {"_CONFIG.VRO holds 100 bytes, not 4096: the settings past its end read as 0"},
+       {}},
+      {"a settings file of 8192 bytes", "", with_config(long_config),
+       {"error: _CONFIG.VRO holds 8192 bytes, not 4096: the bytes past 4096 are not used"},
+       {"_CONFIG.VRO holds 8192 bytes, not 4096: the bytes past 4096 are not used"},
+       {}},
+      {"a settings file of 4096 bytes", "", with_config(config), {}, {}, {"_CONFIG.VRO"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Game g = make_game(c.se_table_first);
-    int status = 0;
-    const std::vector<std::string> said = c.cut(g, status);
-    ASSERT_TRUE(testsupport::write_file(g.dir + "/vr_scr.vro", g.scr));
-    ASSERT_TRUE(testsupport::write_file(g.dir + "/vr_gra.vro", g.gra));
-    ASSERT_TRUE(testsupport::write_file(g.dir + "/vr_se.vro", g.se));
-    const Seen s = play(g);
-    EXPECT_EQ(s.status, status) << s.err;
-    for (const std::string& line : said)
-      EXPECT_EQ(count(s.err, line.back() == '\n' ? line : "varo-headless: " + line + "\n"), 1) << line << "\n" << s.err;
-    // The archive line goes to the error log too, once.
-    EXPECT_EQ(count(s.log, said[0].substr(7) + "\r\n"), 1) << s.log;
-    // A whole member is never said.
-    EXPECT_EQ(count(s.err, "S01"), 0) << s.err;
-    if (c.scripts_run) {
-      EXPECT_EQ(s.vars.count("V2") ? s.vars.at("V2") : 0, 2) << "S01 did not run";
-      EXPECT_EQ(s.vars.count("V3") ? s.vars.at("V3") : 0, 3) << "the game did not go on";
-      EXPECT_EQ(s.vars.count("V4") ? s.vars.at("V4") : 0, c.s02_runs ? 4 : 0) << "S02";
-    }
-    if (c.bg1_shows) EXPECT_TRUE(demotest::Near(s.pixel, 0x336699, 2)) << demotest::Hex(s.pixel);
-    if (c.scripts_run && !c.bg1_shows) EXPECT_FALSE(demotest::Near(s.pixel, 0x336699, 2)) << demotest::Hex(s.pixel);
-    if (c.a_plays) EXPECT_GT(s.tone_a, 300);
-    if (c.scripts_run && !c.a_plays) EXPECT_LT(s.tone_a, 50);
+    const std::string dir = make_game(c.script + kIdle, c.files);
+    EXPECT_EQ(testsupport::shell_in(dir, "'" + kHeadless + "' --frames 40 --settings registry.ini"), 0);
+    const std::string err = testsupport::read_or_empty(dir + "/.err");
+    for (const std::string& line : c.said)
+      EXPECT_EQ(count(err, "varo-headless: " + line + "\n"), 1) << line << "\nin\n" << err;
+    for (const std::string& word : c.unsaid) EXPECT_EQ(err.find(word), std::string::npos) << word << "\nin\n" << err;
+    // Nothing else is said: every line of standard error is one the row expects.
+    EXPECT_EQ(count(err, "\n"), static_cast<int>(c.said.size())) << err;
+    const std::string log = sjis_to_utf8(testsupport::read_or_empty(dir + "/_LOG_ERR.TXT"));
+    for (const std::string& line : c.logged) EXPECT_EQ(count(log, line + "\r\n"), 1) << line << "\nin\n" << log;
+    EXPECT_EQ(count(log, "\r\n"), static_cast<int>(c.logged.size())) << log;
   }
-}
-
-// Every other kind of member read through the archives, each lying past the end of its archive
-// cut short: a definition file, music from vr_bgm.vro, a voice and a PNG picture from kit-format
-// archives. Each command says its member with its place, each archive is said once, and the
-// music that lies whole plays.
-TEST(DamagedData, EveryKindOfMemberPastTheEndIsSaidWithItsPlace) {
-  std::string why;
-  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
-  const std::string dir = testsupport::make_temp_dir("cutgame");
-  std::string bytes, error;
-  ASSERT_TRUE(vtool::BuildConfigFile("GameName = cutgame\nWindowTitle = cutgame\nScreenWidth = 160\nScreenHeight = 120\n",
-                                     bytes, error))
-      << error;
-  ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
-  ASSERT_TRUE(testsupport::write_file(dir + "/_start.S",
-                                      "@MUSIC 1\n"         // 1
-                                      "@SLEEP 500\n"       // 2
-                                      "@MUSIC 2\n"         // 3
-                                      "@CV V1\n"           // 4
-                                      "@BG PG1,0\n"        // 5
-                                      "@CLICKMAP TOWN\n"   // 6
-                                      "{\n<P\n!V13=1\n}\n"
-                                      "!V3=3\n"
-                                      "@LOOP V11<100000\n{\n!V11=V11+1\n@VSYNC\n}\n"));
-  ASSERT_TRUE(testsupport::write_file(dir + "/_MAP.S", "#RULE_MAP_OLD\n:TOWN\nTYPE:0\n0,0,0,160,100\n"));
-  ASSERT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S _MAP.S"), 0);
-  std::string wady1, wady2;
-  ASSERT_TRUE(vtool::encode_wady(vtool::make_sine(22050, 1, 1.0, 440, 12000), {}, wady1));
-  ASSERT_TRUE(vtool::encode_wady(vtool::make_sine(22050, 1, 1.0, 660, 12000), {}, wady2));
-  vtool::ArchiveLayout music;
-  music.kind_digit = '1';
-  std::string bgm;
-  ASSERT_TRUE(vtool::BuildEngineArchive({{"M01", wady1, 0}, {"M02", wady2, 0}}, music, bgm, error)) << error;
-  ASSERT_TRUE(testsupport::write_file(dir + "/vr_bgm.vro", bgm));
-  // Kit-format archives with their table first, so that a cut loses the last member (V1, PG1).
-  vtool::KitArchiveOptions first;
-  first.header_block_first = true;
-  std::string cv, pg;
-  ASSERT_TRUE(vtool::write_kit_archive({{"V0.ogg", ogg_tone(0.3, 990)}, {"V1.ogg", ogg_tone(0.3, 1320)}}, first, cv));
-  ASSERT_TRUE(vtool::write_kit_archive({{"PG0.png", png_picture(0xFF112233)}, {"PG1.png", png_picture(0xFF445566)}},
-                                       first, pg));
-  ASSERT_TRUE(testsupport::write_file(dir + "/vr_cv.vro", cv));
-  ASSERT_TRUE(testsupport::write_file(dir + "/vr_pg.vro", pg));
-  // Each archive loses its last 5 bytes: its last member.
-  const std::map<std::string, std::string> member_of = {{"vr_scr.vro", "_start.s:6: definition file _MAP"},
-                                                        {"vr_bgm.vro", "_start.s:3: music M02 (vr_bgm)"},
-                                                        {"vr_cv.vro", "_start.s:4: voice vr_cv\\V1.ogg"},
-                                                        {"vr_pg.vro", "_start.s:5: picture PG1"}};
-  std::vector<std::string> said;
-  for (const auto& [name, member] : member_of) {
-    std::string archive;
-    ASSERT_TRUE(testsupport::read_file(dir + "/" + name, archive));
-    for (const std::string& line : cut_last_member(archive, name, 2, 5, member))
-      said.push_back("varo-headless: " + line + "\n");
-    ASSERT_TRUE(testsupport::write_file(dir + "/" + name, archive));
-  }
-  ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 60 --dump-vars vars.txt --audio heard.wav"), 0);
-  const std::string err = testsupport::read_or_empty(dir + "/.err");
-  for (const std::string& line : said) EXPECT_EQ(count(err, line), 1) << line << err;
-  EXPECT_EQ(count(err, "not found"), 0) << err;
-  EXPECT_NE(testsupport::read_or_empty(dir + "/vars.txt").find("V3 3\n"), std::string::npos) << "the game did not go on";
-  // M01 lies whole and plays.
-  demotest::Audio audio;
-  ASSERT_TRUE(demotest::LoadAudio(dir + "/heard.wav", audio));
-  EXPECT_GT(demotest::ToneLevel(audio.window(0.1, 0.45), 440, kRate), 300);
 }

@@ -72,3 +72,46 @@ TEST(WadyTool, WritesEveryVariantTheReaderTakes) {
   EXPECT_EQ(run({dir + "/big.wav", "-o", dir + "/x"}), 1);
   EXPECT_EQ(run({dir + "/in.wav", "-o", dir + "/x", "--loop-start", "999999"}), 1);
 }
+
+// A WAV file whose data chunk promises more than the file holds is refused, saying how much is
+// missing, and the output is left as it was; bytes after a whole data chunk are not read, so such
+// a file converts as the whole one does.
+TEST(WadyTool, RefusesAWavCutShortAndTakesOneWithBytesAfterItsData) {
+  const std::string dir = testsupport::make_temp_dir("wady");
+  const std::string wav = vtool::wav_bytes(vtool::make_sine(44100, 2, 1.0, 440, 9000));
+  ASSERT_EQ(wav.size(), 176444u);
+  ASSERT_TRUE(testsupport::write_file(dir + "/whole.wav", wav));
+  ASSERT_EQ(run({dir + "/whole.wav", "-o", dir + "/whole.wdy"}), 0);
+  const std::string whole = testsupport::read_or_empty(dir + "/whole.wdy");
+  ASSERT_EQ(whole.size(), 48u + 88200u);  // one byte per sample
+  const struct {
+    const char* what;
+    std::string bytes;
+    int status;
+    std::string said;    // standard error
+    std::string output;  // out.wdy afterwards (it held "before")
+  } cases[] = {
+      {"cut short", wav.substr(0, 30000), 1,
+       "wady: " + dir +
+           "/in.wav is cut short: 29956 of the 176400 bytes of sound its header promises (146444 missing)\n",
+       "before"},
+      {"one byte short", wav.substr(0, wav.size() - 1), 1,
+       "wady: " + dir + "/in.wav is cut short: 176399 of the 176400 bytes of sound its header promises (1 missing)\n",
+       "before"},
+      {"bytes after its data chunk", wav + std::string("LIST\4\0\0\0abcd", 12) + std::string(100, '\7'), 0, "",
+       whole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(testsupport::write_file(dir + "/in.wav", c.bytes));
+    ASSERT_TRUE(testsupport::write_file(dir + "/out.wdy", "before"));
+    testing::internal::CaptureStderr();
+    const int status = run({dir + "/in.wav", "-o", dir + "/out.wdy"});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(said, c.said);
+    const std::string output = testsupport::read_or_empty(dir + "/out.wdy");
+    EXPECT_EQ(output.size(), c.output.size());
+    EXPECT_TRUE(output == c.output) << "out.wdy is not what it should be";
+  }
+}

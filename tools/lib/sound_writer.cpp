@@ -338,8 +338,15 @@ int RunWadyCommand(int argc, char** argv) {
   ss << f.rdbuf();
   const std::string bytes = ss.str();
   PcmSound pcm;
-  if (!f || !decode_sound_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pcm)) {
-    std::fprintf(stderr, "wady: cannot read the sound %s\n", in.c_str());
+  SoundFileFault fault;
+  if (!f || !decode_sound_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pcm, &fault)) {
+    // A WAV file cut short would make music that stops early: it is refused, saying how much
+    // is missing.
+    if (f && fault.promised > fault.present)
+      std::fprintf(stderr, "wady: %s is %s\n", in.c_str(),
+                   DescribeSoundCutShort(fault.present, fault.promised).c_str());
+    else
+      std::fprintf(stderr, "wady: cannot read the sound %s\n", in.c_str());
     return 1;
   }
   std::string wady, err;

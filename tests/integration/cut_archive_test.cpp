@@ -1,0 +1,314 @@
+// Archives cut short through the real engine: a small game made with our tools, one of its archives
+// cut at a chosen byte, run by varo-headless. What is said on standard error (and in the error
+// log) is read, and what lies whole in the archive is checked to still load: a script's variable
+// in the dump, a picture's pixel in a screenshot, an effect's tone in the written sound.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config_writer.h"
+#include "engine_archive_writer.h"
+#include "integration/demo_support.h"
+#include "kit_archive_writer.h"
+#include "platform/image_decode.h"
+#include "platform/sjis.h"
+#include "sound_writer.h"
+#include "support/test_support.h"
+#include "vro_image_encoder.h"
+
+namespace {
+
+const std::string kHeadless = std::string(VARO_BINARY_DIR) + "/src/varo-headless";
+const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+constexpr int kW = 160, kH = 120, kRate = 44100;
+
+int run(const std::string& dir, const std::string& cmd) {
+  const int rc = std::system(("cd '" + dir + "' && " + cmd + " >.out 2>.err").c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+int count(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
+  return n;
+}
+
+std::string n(uint64_t v) { return std::to_string(v); }
+
+std::string solid_picture(uint32_t argb) {
+  std::vector<uint8_t> px(static_cast<size_t>(kW) * kH * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    px[i] = static_cast<uint8_t>(argb);
+    px[i + 1] = static_cast<uint8_t>(argb >> 8);
+    px[i + 2] = static_cast<uint8_t>(argb >> 16);
+    px[i + 3] = static_cast<uint8_t>(argb >> 24);
+  }
+  return vtool::encode_vro_image_best(px.data(), kW, kH);
+}
+
+std::string png_picture(uint32_t argb) {
+  const std::vector<uint8_t> px(static_cast<size_t>(kW) * kH * 4, static_cast<uint8_t>(argb));
+  std::vector<uint8_t> out;
+  encode_png(px.data(), kW, kH, kW * 4, true, &out);
+  return std::string(out.begin(), out.end());
+}
+
+std::string ogg_tone(double seconds, double hz) {
+  std::string out;
+  vtool::encode_ogg_vorbis(vtool::make_sine(22050, 1, seconds, hz, 8000), out, 0.5f);
+  return out;
+}
+
+// The game: _start calls S01 (whole in every case), shows BG1 and plays the effect A, waits 30
+// frames, then calls S02, shows BG2 and plays B, and sets V3. In each archive the second member
+// (S02, BG2, B) is the last: a file cut at its end loses that member first.
+const char* const kStart =
+    "!V1=1\n"          // 1
+    "@CALL S01\n"      // 2
+    "@BG BG1,0\n"      // 3
+    "@SE A\n"          // 4
+    "@LOOP V10<30\n"   // 5
+    "{\n"              // 6
+    "!V10=V10+1\n"     // 7
+    "@VSYNC\n"         // 8
+    "}\n"              // 9
+    "@CALL S02\n"      // 10
+    "@BG BG2,0\n"      // 11
+    "@SE B\n"          // 12
+    "!V3=3\n"          // 13
+    "@LOOP V11<100000\n{\n!V11=V11+1\n@VSYNC\n}\n";
+
+// Cuts `by` bytes off an archive (file, of `members` members) whose last member alone then lies
+// past its end: the archive line and the member's line (its place, kind and name given) that the
+// engine must say, without the program's prefix.
+std::vector<std::string> cut_last_member(std::string& archive, const std::string& file, int members, size_t by,
+                                         const std::string& member) {
+  const uint64_t end = archive.size(), has = end - by;
+  archive.resize(has);
+  return {"error: " + file + " is cut short (the file has " + n(has) + " of its " + n(end) + " bytes): 1 of its " +
+              n(members) + " members lies past its end",
+          "error: " + member + " lies past the end of its archive " + file + " (it ends at byte " + n(end) +
+              " of the file, which has " + n(has) + " bytes)"};
+}
+
+struct Game {
+  std::string dir;
+  std::string scr, gra, se;  // the archives as built
+  vtool::ArchiveListing scr_table, gra_table;
+};
+
+Game make_game(bool se_table_first) {
+  Game g;
+  g.dir = testsupport::make_temp_dir("cutgame");
+  std::string bytes, error;
+  EXPECT_TRUE(vtool::BuildConfigFile("GameName = cutgame\nWindowTitle = cutgame\nScreenWidth = 160\nScreenHeight = 120\n",
+                                     bytes, error))
+      << error;
+  testsupport::write_file(g.dir + "/_CONFIG.VRO", bytes);
+  testsupport::write_file(g.dir + "/registry.ini", "[Software\\Tarnwick\\VARO]\nVR_LOG_ERR=1\n");
+  testsupport::write_file(g.dir + "/_start.S", kStart);
+  testsupport::write_file(g.dir + "/S01.S", "!V2=2\n@RETURN\n");
+  testsupport::write_file(g.dir + "/S02.S", "!V4=4\n@RETURN\n");
+  EXPECT_EQ(run(g.dir, "'" + kTool + "' build -o vr_scr.vro _start.S S01.S S02.S"), 0);
+  testsupport::read_file(g.dir + "/vr_scr.vro", g.scr);
+  vtool::ArchiveLayout pictures;
+  pictures.kind_digit = '1';
+  EXPECT_TRUE(vtool::BuildEngineArchive({{"BG1", solid_picture(0xFF336699), 0}, {"BG2", solid_picture(0xFF996633), 0}},
+                                        pictures, g.gra, error))
+      << error;
+  vtool::KitArchiveOptions se_options;
+  se_options.header_block_first = se_table_first;
+  EXPECT_TRUE(vtool::write_kit_archive({{"A.ogg", ogg_tone(0.5, 990)}, {"B.ogg", ogg_tone(0.5, 1320)}}, se_options, g.se));
+  EXPECT_TRUE(vtool::ReadEngineArchiveListing(g.scr, g.scr_table, error)) << error;
+  EXPECT_TRUE(vtool::ReadEngineArchiveListing(g.gra, g.gra_table, error)) << error;
+  return g;
+}
+
+struct Seen {
+  int status = -1;
+  std::string err, log;
+  std::map<std::string, long> vars;
+  uint32_t pixel = 0;     // the middle of frame 20
+  double tone_a = 0;      // the level of A's tone between frames 6 and 27
+};
+
+Seen play(const Game& g) {
+  Seen s;
+  s.status = run(g.dir, "'" + kHeadless + "' --frames 50 --settings registry.ini --dump-vars vars.txt --shot 20:shot.png "
+                        "--audio heard.wav");
+  testsupport::read_file(g.dir + "/.err", s.err);
+  s.log = sjis_to_utf8(testsupport::read_or_empty(g.dir + "/_LOG_ERR.TXT"));
+  std::istringstream in(testsupport::read_or_empty(g.dir + "/vars.txt"));
+  std::string name;
+  long value = 0;
+  while (in >> name >> value) s.vars[name] = value;
+  const demotest::Shot shot = demotest::LoadShot(g.dir + "/shot.png");
+  if (shot.ok()) s.pixel = shot.at(kW / 2, kH / 2);
+  demotest::Audio audio;
+  if (demotest::LoadAudio(g.dir + "/heard.wav", audio)) s.tone_a = demotest::ToneLevel(audio.window(0.1, 0.45), 990, kRate);
+  return s;
+}
+
+}  // namespace
+
+// An archive cut short is said once, when it is opened, with the file and how many of its members
+// lie past its end (or that its table is cut); a command that asks for a member past the end says
+// so, with its place, instead of "not found"; the members that lie whole still load.
+TEST(DamagedData, AnArchiveCutShortIsSaidOnceAndItsWholeMembersStillLoad) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const struct Case {
+    const char* what;
+    bool se_table_first;
+    // Cuts one archive of the game; gives the lines standard error must hold once each (the first
+    // is the archive line, also in the error log), and the exit status.
+    std::function<std::vector<std::string>(Game&, int&)> cut;
+    bool scripts_run, s02_runs, bg1_shows, a_plays;  // what still loads
+  } cases[] = {
+      {"vr_scr.vro cut through a script", false,
+       [](Game& g, int&) { return cut_last_member(g.scr, "vr_scr.vro", 3, 5, "_start.s:10: script S02"); }, true,
+       false, true, true},
+      {"vr_gra.vro cut through a picture", false,
+       [](Game& g, int&) { return cut_last_member(g.gra, "vr_gra.vro", 2, 5, "_start.s:11: picture BG2"); }, true, true,
+       true, true},
+      {"vr_se.vro (its table first) cut through an effect", true,
+       [](Game& g, int&) { return cut_last_member(g.se, "vr_se.vro", 2, 20, "_start.s:12: sound effect vr_se\\B.ogg"); },
+       true, true, true, true},
+      {"vr_se.vro (its table last, as varo-tool kit-archive writes it) cut", false,
+       [](Game& g, int&) {
+         const uint64_t end = g.se.size(), has = end - 20;
+         g.se.resize(has);
+         return std::vector<std::string>{
+             "error: vr_se.vro is cut short (the file has " + n(has) + " of at least " + n(end) +
+                 " bytes): its member table is cut, so none of its members can be read",
+             "_start.s:4: not found: sound effect vr_se\\A.ogg", "_start.s:12: not found: sound effect vr_se\\B.ogg"};
+       },
+       true, true, true, false},
+      {"vr_gra.vro cut through its table", false,
+       [](Game& g, int&) {
+         // BG1's record (R = 16) lies whole, BG2's is cut.
+         const uint64_t has = 16 + 16 + 5, bg1_end = g.gra_table.offsets[0] + g.gra_table.sizes[0];
+         g.gra.resize(has);
+         return std::vector<std::string>{
+             "error: vr_gra.vro is cut short (the file has " + n(has) + " of at least " + n(bg1_end) +
+                 " bytes): its member table is cut, so none of its 2 members can be read",
+             "error: _start.s:3: picture BG1 lies past the end of its archive vr_gra.vro (it ends at byte " +
+                 n(bg1_end) + " of the file, which has " + n(has) + " bytes)",
+             "_start.s:11: not found: picture BG2"};
+       },
+       true, true, false, true},
+      {"vr_scr.vro cut through _start", false,
+       [](Game& g, int& status) {
+         const uint64_t has = g.scr_table.offsets[0] + 10, start_end = g.scr_table.offsets[0] + g.scr_table.sizes[0];
+         const uint64_t end = g.scr.size();
+         g.scr.resize(has);
+         status = 1;
+         const std::string start = "_start lies past the end of its archive vr_scr.vro (it ends at byte " +
+                                   n(start_end) + " of the file, which has " + n(has) + " bytes)";
+         return std::vector<std::string>{
+             "error: vr_scr.vro is cut short (the file has " + n(has) + " of its " + n(end) +
+                 " bytes): 3 of its 3 members lie past its end",
+             // The player's message, and why on standard error.
+             "varo-headless: 起動に必要なファイルがみつかりません。 (" + start + ")\n"};
+       },
+       false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game g = make_game(c.se_table_first);
+    int status = 0;
+    const std::vector<std::string> said = c.cut(g, status);
+    ASSERT_TRUE(testsupport::write_file(g.dir + "/vr_scr.vro", g.scr));
+    ASSERT_TRUE(testsupport::write_file(g.dir + "/vr_gra.vro", g.gra));
+    ASSERT_TRUE(testsupport::write_file(g.dir + "/vr_se.vro", g.se));
+    const Seen s = play(g);
+    EXPECT_EQ(s.status, status) << s.err;
+    for (const std::string& line : said)
+      EXPECT_EQ(count(s.err, line.back() == '\n' ? line : "varo-headless: " + line + "\n"), 1) << line << "\n" << s.err;
+    // The archive line goes to the error log too, once.
+    EXPECT_EQ(count(s.log, said[0].substr(7) + "\r\n"), 1) << s.log;
+    // A whole member is never said.
+    EXPECT_EQ(count(s.err, "S01"), 0) << s.err;
+    if (c.scripts_run) {
+      EXPECT_EQ(s.vars.count("V2") ? s.vars.at("V2") : 0, 2) << "S01 did not run";
+      EXPECT_EQ(s.vars.count("V3") ? s.vars.at("V3") : 0, 3) << "the game did not go on";
+      EXPECT_EQ(s.vars.count("V4") ? s.vars.at("V4") : 0, c.s02_runs ? 4 : 0) << "S02";
+    }
+    if (c.bg1_shows) EXPECT_TRUE(demotest::Near(s.pixel, 0x336699, 2)) << demotest::Hex(s.pixel);
+    if (c.scripts_run && !c.bg1_shows) EXPECT_FALSE(demotest::Near(s.pixel, 0x336699, 2)) << demotest::Hex(s.pixel);
+    if (c.a_plays) EXPECT_GT(s.tone_a, 300);
+    if (c.scripts_run && !c.a_plays) EXPECT_LT(s.tone_a, 50);
+  }
+}
+
+// Every other kind of member read through the archives, each lying past the end of its archive
+// cut short: a definition file, music from vr_bgm.vro, a voice and a PNG picture from kit-format
+// archives. Each command says its member with its place, each archive is said once, and the
+// music that lies whole plays.
+TEST(DamagedData, EveryKindOfMemberPastTheEndIsSaidWithItsPlace) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const std::string dir = testsupport::make_temp_dir("cutgame");
+  std::string bytes, error;
+  ASSERT_TRUE(vtool::BuildConfigFile("GameName = cutgame\nWindowTitle = cutgame\nScreenWidth = 160\nScreenHeight = 120\n",
+                                     bytes, error))
+      << error;
+  ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  ASSERT_TRUE(testsupport::write_file(dir + "/_start.S",
+                                      "@MUSIC 1\n"         // 1
+                                      "@SLEEP 500\n"       // 2
+                                      "@MUSIC 2\n"         // 3
+                                      "@CV V1\n"           // 4
+                                      "@BG PG1,0\n"        // 5
+                                      "@CLICKMAP TOWN\n"   // 6
+                                      "{\n<P\n!V13=1\n}\n"
+                                      "!V3=3\n"
+                                      "@LOOP V11<100000\n{\n!V11=V11+1\n@VSYNC\n}\n"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/_MAP.S", "#RULE_MAP_OLD\n:TOWN\nTYPE:0\n0,0,0,160,100\n"));
+  ASSERT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S _MAP.S"), 0);
+  std::string wady1, wady2;
+  ASSERT_TRUE(vtool::encode_wady(vtool::make_sine(22050, 1, 1.0, 440, 12000), {}, wady1));
+  ASSERT_TRUE(vtool::encode_wady(vtool::make_sine(22050, 1, 1.0, 660, 12000), {}, wady2));
+  vtool::ArchiveLayout music;
+  music.kind_digit = '1';
+  std::string bgm;
+  ASSERT_TRUE(vtool::BuildEngineArchive({{"M01", wady1, 0}, {"M02", wady2, 0}}, music, bgm, error)) << error;
+  ASSERT_TRUE(testsupport::write_file(dir + "/vr_bgm.vro", bgm));
+  // Kit-format archives with their table first, so that a cut loses the last member (V1, PG1).
+  vtool::KitArchiveOptions first;
+  first.header_block_first = true;
+  std::string cv, pg;
+  ASSERT_TRUE(vtool::write_kit_archive({{"V0.ogg", ogg_tone(0.3, 990)}, {"V1.ogg", ogg_tone(0.3, 1320)}}, first, cv));
+  ASSERT_TRUE(vtool::write_kit_archive({{"PG0.png", png_picture(0xFF112233)}, {"PG1.png", png_picture(0xFF445566)}},
+                                       first, pg));
+  ASSERT_TRUE(testsupport::write_file(dir + "/vr_cv.vro", cv));
+  ASSERT_TRUE(testsupport::write_file(dir + "/vr_pg.vro", pg));
+  // Each archive loses its last 5 bytes: its last member.
+  const std::map<std::string, std::string> member_of = {{"vr_scr.vro", "_start.s:6: definition file _MAP"},
+                                                        {"vr_bgm.vro", "_start.s:3: music M02 (vr_bgm)"},
+                                                        {"vr_cv.vro", "_start.s:4: voice vr_cv\\V1.ogg"},
+                                                        {"vr_pg.vro", "_start.s:5: picture vr_pg\\PG1.png"}};
+  std::vector<std::string> said;
+  for (const auto& [name, member] : member_of) {
+    std::string archive;
+    ASSERT_TRUE(testsupport::read_file(dir + "/" + name, archive));
+    for (const std::string& line : cut_last_member(archive, name, 2, 5, member))
+      said.push_back("varo-headless: " + line + "\n");
+    ASSERT_TRUE(testsupport::write_file(dir + "/" + name, archive));
+  }
+  ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 60 --dump-vars vars.txt --audio heard.wav"), 0);
+  const std::string err = testsupport::read_or_empty(dir + "/.err");
+  for (const std::string& line : said) EXPECT_EQ(count(err, line), 1) << line << err;
+  EXPECT_EQ(count(err, "not found"), 0) << err;
+  EXPECT_NE(testsupport::read_or_empty(dir + "/vars.txt").find("V3 3\n"), std::string::npos) << "the game did not go on";
+  // M01 lies whole and plays.
+  demotest::Audio audio;
+  ASSERT_TRUE(demotest::LoadAudio(dir + "/heard.wav", audio));
+  EXPECT_GT(demotest::ToneLevel(audio.window(0.1, 0.45), 440, kRate), 300);
+}
