@@ -158,8 +158,11 @@ int get_all_key_states(uint8_t* states256);
 // 1 when the key of that code is held, or was pressed since the last is_key_down of it (a tap
 // between two reads counts once, whatever get_all_key_states saw meanwhile), else 0.
 int is_key_down(int code);
-// Waits until no key and no button is held, then until any key or button is pressed. Also returns
-// (with -1) when the window is closed. 0 otherwise.
+// Waits until no key and no button is held, then until any key or button is pressed, then until
+// that press is released. The press, its release and the wheel turned meanwhile belong to the
+// wait: the buttons, keys and wheel read afterwards report none of them (a press the game saw
+// before the wait and released during it reads as released). Also returns (with -1) when the
+// window is closed. 0 otherwise.
 int wait_any_input();
 // Dropped files: count of paths not yet forgotten.
 int get_dropped_file_count();

@@ -610,6 +610,28 @@ TEST(HostHeadless, WaitAnyInput) {
   EXPECT_EQ(process_messages(), -1);
 }
 
+TEST(HostHeadless, WaitAnyInputTakesThePressThatEndsItAndItsRelease) {
+  start();
+  // A button the game saw held before the wait, released during it; a wheel turned, then a click
+  // ends the wait; then a key held for a while ends the next one.
+  ASSERT_EQ(headless_set_script_input({"0 down left", "10 up left", "20 wheel 3", "30 click 5 5",
+                                       "40 key Return down", "60 key Return up", "80 press A"}),
+            0);
+  present_frame();
+  EXPECT_EQ(get_mouse_buttons(), 1);
+  EXPECT_EQ(wait_any_input(), 0);
+  // Nothing of the wait's is left for the game: no button, no wheel; the button it saw before
+  // reads as released.
+  EXPECT_EQ(get_mouse_buttons(), 0);
+  EXPECT_EQ(get_mouse_wheel(1), 0);
+  EXPECT_EQ(wait_any_input(), 0);
+  uint8_t keys[256];
+  get_all_key_states(keys);
+  EXPECT_EQ(keys[28], 0);
+  EXPECT_EQ(is_key_down(28), 0);
+  EXPECT_EQ(get_mouse_buttons(), 0);
+}
+
 int g_restores = 0;
 void count_restore() { ++g_restores; }
 
