@@ -124,6 +124,12 @@ void on_wheel(double notches) { g_state.wheel += notches; }
 
 void on_key(int code, bool down) {
   if (code <= 0 || code > 255) return;
+  if (down && code == kEscapeKey && g_state.open_dropdown >= 0) {
+    // Escape closes the open drop-down and goes no further: the key was never held for the
+    // game, so its release changes nothing either.
+    g_state.open_dropdown = -1;
+    return;
+  }
   if (down) {
     g_state.keys_held[code] = 1;
     g_state.keys_latched[code] = 1;

@@ -183,7 +183,10 @@ int set_text_input_rect(int x, int y, int w, int h);
 // Window menu strip: a bar above the game picture in windowed mode, hidden while it has no item.
 // Items are addressed by their Shift-JIS text; a child item lives in a one-level drop-down under
 // its parent's text (a parent that does not exist yet is created at the top level, and goes again
-// with its last child unless it was added as an item of its own meanwhile).
+// with its last child unless it was added as an item of its own meanwhile). What the menu takes
+// never reaches the game's buttons and keys: a press on the strip or on an open drop-down, any
+// press that closes an open drop-down (outside it, or a button other than the left one), and
+// Escape while a drop-down is open (which closes it); nor do their releases.
 // ---------------------------------------------------------------------------------------------
 int clear_menu();
 // Adds an item, enabled, at the end of the top level (parent "") or of the parent's drop-down.

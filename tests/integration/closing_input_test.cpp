@@ -4,6 +4,10 @@
 //   player closes it (a left or right click, Return, Escape, Space, Ctrl), the text page beneath
 //   does not turn, the choice under the pointer is not taken and the text window stays; the next
 //   click acts as usual.
+// - A drop-down of the window's menu bar ("終了" during a scene replay) closed by Escape, by a
+//   click of either button outside it or by a click on the bar goes no further: the right-click
+//   menu does not open and the replayed page does not turn; Escape afterwards opens the
+//   right-click menu as before.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,12 +16,19 @@
 #include <string>
 #include <vector>
 
+#include "demo_palette.h"
+#include "integration/demo_pixels.h"
 #include "integration/demo_support.h"
+#include "platform/host_internal.h"
+#include "platform/sjis.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+using demotest::rgb;
+using demotest::Shot;
 
 const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
 
@@ -151,5 +162,62 @@ TEST(ClosingInput, TheMessageTakesThePressThatClosesItAndItsRelease) {
       EXPECT_EQ(var(vars, "V41"), 2) << "2: only the click turned the page; 3: the closing input turned it too";
       EXPECT_EQ(var(vars, "S14"), 1) << "the text window is hidden";
     }
+  }
+}
+
+TEST(ClosingInput, AnInputThatClosesADropDownOfTheMenuBarGoesNoFurther) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  // The extras page's scene replay (S12_KAISO, its orange background whole from frame 935 until
+  // a click on its page); its bar gets "回想終了" under "終了", which the menu puts last on the strip:
+  // [ゲーム終了][タイトルへ戻る][セーブ][ロード][設定][最大化][終了].
+  const std::string scripts = std::string(VARO_SOURCE_DIR) + "/demo/scripts/";
+  const std::string exit_button =
+      at(demo::kOmakeExitX1 + demo::kOmakeButtonW / 2, (demo::kOmakeButtonY1 + demo::kOmakeButtonY2) / 2);
+  const std::string scene_item = at(demo::kOmakeItemX[0] + demo::kThumbW / 2, demo::kOmakeItemY + demo::kThumbH / 2);
+  const std::string to_replay = "5 drop " + scripts + "s12_omake.s\n150 click 400 300\n300 click " + exit_button +
+                                "\n450 click 400 300\n600 rclick 400 300\n750 click 400 300\n840 move " + scene_item +
+                                "\n850 click " + scene_item + "\n";
+  int x = 2;
+  for (const char* item : {"ゲーム終了", "タイトルへ戻る", "セーブ", "ロード", "設定", "最大化"})
+    x += host::menu_text_width(utf8_to_sjis(item)) + 16;
+  // Over the strip the pointer's y is negative (game-area pixels).
+  const std::string quit_on_bar = at(x + (host::menu_text_width(utf8_to_sjis("終了")) + 16) / 2, -host::kMenuStripHeight / 2);
+
+  // The right-click menu opens at the pointer (400, 300): light grey 80 x 122 pixels.
+  const int menu_x = 475, menu_y = 355;
+  const uint32_t menu_grey = 0xC0C0C0;
+  const struct {
+    const char* what;
+    std::string input;  // at frame 980, with the drop-down open and the pointer on the page
+  } ways[] = {
+      {"Escape", "press Escape"},
+      {"a left click outside it", "click 400 300"},
+      {"a right click outside it", "rclick 400 300"},
+      {"a click on the bar", "click " + quit_on_bar + "\n981 move 400 300"},
+  };
+  for (const auto& c : ways) {
+    SCOPED_TRACE(std::string("closed by ") + c.what);
+    const demotest::GameCopy game;
+    const std::string& dir = game.dir;
+    ASSERT_TRUE(testsupport::write_file(dir + "/registry.ini", ""));
+    const std::string input = to_replay + "960 click " + quit_on_bar + "\n970 move 400 300\n980 " + c.input +
+                              "\n1020 press Escape\n";
+    std::vector<std::string> shots;
+    for (int f : {975, 1010, 1040})
+      shots.insert(shots.end(), {"--shot", std::to_string(f) + ":" + dir + "/shot-" + std::to_string(f) + ".png"});
+    run(dir, input, 1050, shots);
+    SCOPED_TRACE("screenshots in " + dir);
+    const Shot open = demotest::LoadShot(dir + "/shot-975.png"), closed = demotest::LoadShot(dir + "/shot-1010.png"),
+               again = demotest::LoadShot(dir + "/shot-1040.png");
+    ASSERT_TRUE(open.ok() && closed.ok() && again.ok());
+    EXPECT_TRUE(demotest::Near(open.at(512, 100), rgb(demo::kSolidOrange), 2))
+        << "the scene is not replaying: " << demotest::Hex(open.at(512, 100));
+    EXPECT_FALSE(demotest::Near(closed.at(menu_x, menu_y), menu_grey, 8)) << "the right-click menu opened";
+    EXPECT_EQ(closed.at(menu_x, menu_y), open.at(menu_x, menu_y));
+    EXPECT_TRUE(demotest::Near(closed.at(512, 100), rgb(demo::kSolidOrange), 2)) << "the replayed page turned";
+    // The drop-down is closed: Escape reaches the game again.
+    EXPECT_TRUE(demotest::Near(again.at(menu_x, menu_y), menu_grey, 2))
+        << "Escape after the drop-down closed opened no right-click menu: " << demotest::Hex(again.at(menu_x, menu_y));
   }
 }

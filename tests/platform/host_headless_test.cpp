@@ -574,6 +574,29 @@ TEST(HostHeadless, MenuStripClicks) {
   EXPECT_EQ(host::menu_layout().size(), 2u);
   host::on_mouse_button(1, true);  // now the game gets it
   EXPECT_EQ(get_mouse_buttons(), 1);
+  host::on_mouse_button(1, false);
+  EXPECT_EQ(get_mouse_buttons(), 0);
+
+  // Escape closes an open drop-down and goes no further, its release neither; with no drop-down
+  // open the game gets it.
+  uint8_t keys[256];
+  get_all_key_states(keys);
+  host::on_mouse_move(end.x + 2, 5);
+  host::on_mouse_button(1, true);
+  host::on_mouse_button(1, false);
+  ASSERT_EQ(host::menu_layout().size(), 3u);
+  host::on_key(1, true);
+  EXPECT_EQ(host::menu_layout().size(), 2u);
+  get_all_key_states(keys);
+  EXPECT_EQ(keys[1], 0);
+  EXPECT_EQ(is_key_down(1), 0);
+  host::on_key(1, false);
+  get_all_key_states(keys);
+  EXPECT_EQ(keys[1], 0);
+  host::on_key(1, true);
+  get_all_key_states(keys);
+  EXPECT_EQ(keys[1], 1);
+  host::on_key(1, false);
 
   // The strip is drawn: its colour at the top, untouched pixels below it.
   host::KitState& s = host::state();
