@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,21 +32,6 @@ using demotest::Shot;
 const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
 
 std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
-
-int count(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
-  return n;
-}
-
-std::map<std::string, long> dumped_vars(const std::string& path) {
-  std::map<std::string, long> vars;
-  std::istringstream in(testsupport::read_or_empty(path));
-  std::string name;
-  long value = 0;
-  while (in >> name >> value) vars[name] = value;
-  return vars;
-}
 
 long var(const std::map<std::string, long>& vars, const char* name) {
   auto it = vars.find(name);
@@ -117,8 +101,8 @@ TEST(ClosingInput, TheMessageTakesThePressThatClosesItAndItsRelease) {
       SCOPED_TRACE(std::string("on a page, closed by ") + c.what);
       const demotest::RunResult r =
           run(dir, "5 drop pages.s\n90 move " + kOnPage + "\n100 press L\n110 " + c.input + "\n200 click " + kOnPage + "\n", 260);
-      EXPECT_EQ(count(r.err, refused), 1) << "no message: " << r.err;
-      const std::map<std::string, long> vars = dumped_vars(dir + "/vars.txt");
+      EXPECT_EQ(demotest::Occurrences(r.err, refused), 1) << "no message: " << r.err;
+      const std::map<std::string, long> vars = demotest::DumpedVars(dir + "/vars.txt");
       EXPECT_EQ(var(vars, "V41"), 2) << "2: only the next click turned the page; 3: the closing input turned it "
                                         "too; 1: it hid the text window, which the next click brought back";
       EXPECT_EQ(var(vars, "S14"), 1) << "the text window is hidden";
@@ -129,8 +113,8 @@ TEST(ClosingInput, TheMessageTakesThePressThatClosesItAndItsRelease) {
                                         "5 drop choice.s\n90 move " + kSecondChoice + "\n100 press L\n110 " + c.input +
                                             "\n200 click " + kFirstChoice + "\n",
                                         260);
-      EXPECT_EQ(count(r.err, refused), 1) << "no message: " << r.err;
-      const std::map<std::string, long> vars = dumped_vars(dir + "/vars.txt");
+      EXPECT_EQ(demotest::Occurrences(r.err, refused), 1) << "no message: " << r.err;
+      const std::map<std::string, long> vars = demotest::DumpedVars(dir + "/vars.txt");
       EXPECT_EQ(var(vars, "V50"), 1) << "1: the next click took its choice; 2: the closing input took "
                                         "\"おまけ\" under the pointer; 0: nothing was taken";
       EXPECT_EQ(var(vars, "S14"), 1) << "the text window is hidden";
@@ -158,7 +142,7 @@ TEST(ClosingInput, TheMessageTakesThePressThatClosesItAndItsRelease) {
       for (const auto& e : fs::directory_iterator(dir + "/save"))
         if (e.path().filename().string().find("damaged") != std::string::npos) ++aside;
       EXPECT_EQ(aside, 1) << "the system file was not moved aside with the notice";
-      const std::map<std::string, long> vars = dumped_vars(dir + "/vars.txt");
+      const std::map<std::string, long> vars = demotest::DumpedVars(dir + "/vars.txt");
       EXPECT_EQ(var(vars, "V41"), 2) << "2: only the click turned the page; 3: the closing input turned it too";
       EXPECT_EQ(var(vars, "S14"), 1) << "the text window is hidden";
     }
