@@ -50,10 +50,10 @@ const char kChoice[] =
 // The middle of each choice panel (500 x 40, y 216 and 280) and a place on the page clear of them.
 const std::string kFirstChoice = at(512, 236), kSecondChoice = at(512, 300), kOnPage = at(512, 450);
 
-// The ways to close the message, each pressed at frame 110 (the pointer where it is).
+// The ways to close the message; a click comes where the pointer already is.
 struct Closer {
   const char* what;
-  std::string input;  // the events at frame 110
+  std::string input;  // the events of one input line, after its frame number
 };
 std::vector<Closer> closers(const std::string& pointer) {
   return {
