@@ -190,6 +190,8 @@ bool menu_press(int wx, int wy);
 void render_menu(uint32_t* pixels, int w, int h);
 
 // --- Keys -----------------------------------------------------------------------------------
+// Key code of Escape, which also closes an open drop-down of the menu strip.
+constexpr int kEscapeKey = 0x01;
 // Key code (PC scan code, extended + 0x80) of an SDL scancode; 0 for none.
 int key_code_from_scancode(int sdl_scancode);
 

@@ -124,6 +124,12 @@ void on_wheel(double notches) { g_state.wheel += notches; }
 
 void on_key(int code, bool down) {
   if (code <= 0 || code > 255) return;
+  if (down && code == kEscapeKey && g_state.open_dropdown >= 0) {
+    // Escape closes the open drop-down and goes no further: the key was never held for the
+    // game, so its release changes nothing either.
+    g_state.open_dropdown = -1;
+    return;
+  }
   if (down) {
     g_state.keys_held[code] = 1;
     g_state.keys_latched[code] = 1;
@@ -586,34 +592,37 @@ int is_key_down(int code) {
 int wait_any_input() {
   KitState& s = g_state;
   if (!s.running) return -1;
-  auto anything = [&s]() {
+  auto anything_held = [&s]() {
     if (s.buttons_held) return true;
     for (int i = 0; i < 256; ++i)
       if (s.keys_held[i]) return true;
     return false;
   };
-  // First until nothing is held, then until a press.
-  for (;;) {
-    backend().pump();
-    if (s.closed) return -1;
-    if (!anything()) break;
-    if (backend().input_exhausted()) break;
-    backend().idle_wait();
-  }
-  s.buttons_latched = 0;
-  std::memset(s.keys_latched, 0, sizeof s.keys_latched);
-  std::memset(s.keys_latched_single, 0, sizeof s.keys_latched_single);
+  // Pumps until nothing is held (or no input can ever come); false when the window is closed.
+  auto until_released = [&]() {
+    for (;;) {
+      backend().pump();
+      if (s.closed) return false;
+      if (!anything_held() || backend().input_exhausted()) return true;
+      backend().idle_wait();
+    }
+  };
+  // What came while waiting is the wait's.
+  auto forget_presses = [&s]() {
+    s.buttons_latched = 0;
+    std::memset(s.keys_latched, 0, sizeof s.keys_latched);
+    std::memset(s.keys_latched_single, 0, sizeof s.keys_latched_single);
+    s.wheel = 0.0;
+  };
+  // First until nothing is held, then until a press, then until it is released again.
+  if (!until_released()) return -1;
+  forget_presses();
   for (;;) {
     backend().pump();
     if (s.closed) return -1;
     bool pressed = s.buttons_latched != 0;
     for (int i = 0; i < 256 && !pressed; ++i) pressed = s.keys_latched[i] != 0;
-    if (pressed) {
-      s.buttons_latched = 0;
-      std::memset(s.keys_latched, 0, sizeof s.keys_latched);
-      std::memset(s.keys_latched_single, 0, sizeof s.keys_latched_single);
-      return 0;
-    }
+    if (pressed) break;
     if (backend().input_exhausted()) {
       // No player will ever press anything: the window is as good as closed.
       s.closed = true;
@@ -621,6 +630,9 @@ int wait_any_input() {
     }
     backend().idle_wait();
   }
+  if (!until_released()) return -1;
+  forget_presses();
+  return 0;
 }
 
 int get_dropped_file_count() {

@@ -158,8 +158,11 @@ int get_all_key_states(uint8_t* states256);
 // 1 when the key of that code is held, or was pressed since the last is_key_down of it (a tap
 // between two reads counts once, whatever get_all_key_states saw meanwhile), else 0.
 int is_key_down(int code);
-// Waits until no key and no button is held, then until any key or button is pressed. Also returns
-// (with -1) when the window is closed. 0 otherwise.
+// Waits until no key and no button is held, then until any key or button is pressed, then until
+// that press is released. The press, its release and the wheel turned meanwhile belong to the
+// wait: the buttons, keys and wheel read afterwards report none of them (a press the game saw
+// before the wait and released during it reads as released). Also returns (with -1) when the
+// window is closed. 0 otherwise.
 int wait_any_input();
 // Dropped files: count of paths not yet forgotten.
 int get_dropped_file_count();
@@ -180,7 +183,10 @@ int set_text_input_rect(int x, int y, int w, int h);
 // Window menu strip: a bar above the game picture in windowed mode, hidden while it has no item.
 // Items are addressed by their Shift-JIS text; a child item lives in a one-level drop-down under
 // its parent's text (a parent that does not exist yet is created at the top level, and goes again
-// with its last child unless it was added as an item of its own meanwhile).
+// with its last child unless it was added as an item of its own meanwhile). What the menu takes
+// never reaches the game's buttons and keys: a press on the strip or on an open drop-down, any
+// press that closes an open drop-down (outside it, or a button other than the left one), and
+// Escape while a drop-down is open (which closes it); nor do their releases.
 // ---------------------------------------------------------------------------------------------
 int clear_menu();
 // Adds an item, enabled, at the end of the top level (parent "") or of the parent's drop-down.

@@ -173,6 +173,21 @@ std::map<int, std::string> FrameHashes(const std::string& out) {
   return h;
 }
 
+std::map<std::string, long> DumpedVars(const std::string& path) {
+  std::map<std::string, long> vars;
+  std::istringstream in(testsupport::read_or_empty(path));
+  std::string name;
+  long value = 0;
+  while (in >> name >> value) vars[name] = value;
+  return vars;
+}
+
+int Occurrences(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++n;
+  return n;
+}
+
 std::vector<int16_t> Audio::window(double from_s, double to_s) const {
   size_t a = static_cast<size_t>(std::max(0.0, from_s) * rate), b = static_cast<size_t>(std::max(0.0, to_s) * rate);
   if (b > left.size()) b = left.size();

@@ -72,6 +72,10 @@ std::string Hex(uint32_t rgb);
 
 // The frame hashes that --hash printed ("frame N HASH" lines), by frame.
 std::map<int, std::string> FrameHashes(const std::string& out);
+// What --dump-vars wrote ("V41 2" lines), by name; empty when the file cannot be read.
+std::map<std::string, long> DumpedVars(const std::string& path);
+// How many times piece stands in text, one after the other.
+int Occurrences(const std::string& text, const std::string& piece);
 
 // What --audio wrote: the left channel of the WAV file and its rate.
 struct Audio {

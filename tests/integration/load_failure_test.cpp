@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,20 +27,7 @@ const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
 
 std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
-int count(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
-  return n;
-}
-
-std::map<std::string, long> dumped_vars(const std::string& path) {
-  std::map<std::string, long> vars;
-  std::istringstream in(testsupport::read_or_empty(path));
-  std::string name;
-  long value = 0;
-  while (in >> name >> value) vars[name] = value;
-  return vars;
-}
+using demotest::Occurrences;
 
 int32_t le32(const std::string& bytes, size_t pos) {
   uint32_t v = 0;
@@ -123,12 +109,12 @@ TEST(LoadFailure, ADamagedSlotIsSaidByEveryWayToLoadItAndTheGameGoesOn) {
       const demotest::RunResult r =
           run(std::string("5 drop ") + way.scene + ".s\n" + way.load + "380 click 400 300\n", 420);
       const std::string line = "ロードできませんでした: save\\save91.sav (" + wrong + ")";
-      EXPECT_EQ(count(r.err, "varo-headless: error: " + line + "\n"), 1) << r.err;
+      EXPECT_EQ(Occurrences(r.err, "varo-headless: error: " + line + "\n"), 1) << r.err;
       const std::string log = sjis_to_utf8(testsupport::read_or_empty(dir + "/_LOG_ERR.TXT"));
-      EXPECT_EQ(count(log, line + "\r\n"), 1) << log;
+      EXPECT_EQ(Occurrences(log, line + "\r\n"), 1) << log;
       // Nothing was loaded (the save's V31), the file stays, and the game went on to the end of
       // the run with the page answering the click.
-      const std::map<std::string, long> vars = dumped_vars(dir + "/vars.txt");
+      const std::map<std::string, long> vars = demotest::DumpedVars(dir + "/vars.txt");
       EXPECT_EQ(vars.count("V31"), 0u) << "the slot was loaded";
       EXPECT_EQ(vars.count("V41") ? vars.at("V41") : 0, 2) << "the game did not go on";
       EXPECT_EQ(testsupport::read_or_empty(dir + "/save/save91.sav"), bytes);

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,22 +98,7 @@ std::string failure_line(const std::string& file) {
   return "セーブできませんでした: save\\" + file + " (" + std::strerror(EFBIG) + ")";
 }
 
-int count(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++n;
-  return n;
-}
-
-std::map<std::string, long> dumped_vars(const std::string& path) {
-  std::map<std::string, long> vars;
-  std::string text;
-  testsupport::read_file(path, text);
-  std::istringstream in(text);
-  std::string name;
-  long value = 0;
-  while (in >> name >> value) vars[name] = value;
-  return vars;
-}
+using demotest::Occurrences;
 
 // The last frame that --hash printed.
 int last_frame(const std::string& out) {
@@ -232,10 +216,10 @@ TEST_F(SaveFailure, AQuickSaveThatCannotBeWrittenMovesNoSaveIsToldAndTheQuickLoa
     EXPECT_EQ(temporary_files(dir()), std::vector<std::string>());
     expect_failure_panel(shot(490), "after S");
     expect_no_panel(shot(515), "after the right click");
-    EXPECT_EQ(count(r.err, failure_line("save91.sav")), 1) << r.err;
-    EXPECT_EQ(count(error_log(), failure_line("save91.sav") + "\r\n"), 1) << error_log();
+    EXPECT_EQ(Occurrences(r.err, failure_line("save91.sav")), 1) << r.err;
+    EXPECT_EQ(Occurrences(error_log(), failure_line("save91.sav") + "\r\n"), 1) << error_log();
     // L brought back the first page: the game went on from the last good save.
-    const std::map<std::string, long> vars = dumped_vars(dir() + "/vars.txt");
+    const std::map<std::string, long> vars = demotest::DumpedVars(dir() + "/vars.txt");
     EXPECT_EQ(vars.count("V31") ? vars.at("V31") : 0, 1);
     EXPECT_EQ(vars.count("V32"), 0u) << "the second page is still there";
   }
@@ -266,13 +250,13 @@ TEST_F(SaveFailure, AnAutoSaveIsToldOnceASessionAndEveryQuickSaveThePlayerAsksFo
   expect_no_panel(shot(230), "after the right click");
   expect_no_panel(shot(480), "the second choice of the session");
   expect_failure_panel(shot(530), "S on the second choice");
-  EXPECT_EQ(count(r.err, failure_line("save81.sav")), 2) << r.err;
-  EXPECT_EQ(count(r.err, failure_line("save91.sav")), 1) << r.err;
+  EXPECT_EQ(Occurrences(r.err, failure_line("save81.sav")), 2) << r.err;
+  EXPECT_EQ(Occurrences(r.err, failure_line("save91.sav")), 1) << r.err;
   const std::string log = error_log();
-  EXPECT_EQ(count(log, failure_line("save81.sav") + "\r\n"), 2) << log;
-  EXPECT_EQ(count(log, failure_line("save91.sav") + "\r\n"), 1) << log;
+  EXPECT_EQ(Occurrences(log, failure_line("save81.sav") + "\r\n"), 2) << log;
+  EXPECT_EQ(Occurrences(log, failure_line("save91.sav") + "\r\n"), 1) << log;
   // The game went on past the panel: the first item was chosen.
-  const std::map<std::string, long> vars = dumped_vars(dir() + "/vars.txt");
+  const std::map<std::string, long> vars = demotest::DumpedVars(dir() + "/vars.txt");
   EXPECT_EQ(vars.count("V12") ? vars.at("V12") : 0, 1);
 }
 
@@ -298,8 +282,8 @@ TEST_F(SaveFailure, ASaveOnTheSaveScreenThatCannotBeWrittenIsToldAndTheSlotKeeps
   EXPECT_TRUE(slot_files(dir()) == before);
   EXPECT_EQ(temporary_files(dir()), std::vector<std::string>());
   expect_failure_panel(shot(650), "after yes");
-  EXPECT_EQ(count(r.err, failure_line("save01.sav")), 1) << r.err;
-  EXPECT_EQ(count(error_log(), failure_line("save01.sav") + "\r\n"), 1) << error_log();
+  EXPECT_EQ(Occurrences(r.err, failure_line("save01.sav")), 1) << r.err;
+  EXPECT_EQ(Occurrences(error_log(), failure_line("save01.sav") + "\r\n"), 1) << error_log();
   // The screen as before the save: the slot's panel (date, time) and its thumbnail.
   const Shot a = shot(560), b = shot(700);
   ASSERT_TRUE(a.ok() && b.ok());
@@ -324,8 +308,8 @@ TEST_F(SaveFailure, TheSystemFileAtExitIsToldOnTheMessageScreenUnlessTheSessionT
                                       }(),
                                       kNoSaveFile);
     EXPECT_TRUE(save_folder(dir()) == before) << "the save folder changed";
-    EXPECT_EQ(count(r.err, failure_line("save00.sav")), 1) << r.err;
-    EXPECT_EQ(count(error_log(), failure_line("save00.sav") + "\r\n"), 1) << error_log();
+    EXPECT_EQ(Occurrences(r.err, failure_line("save00.sav")), 1) << r.err;
+    EXPECT_EQ(Occurrences(error_log(), failure_line("save00.sav") + "\r\n"), 1) << error_log();
     // One frame more than the game's: the message screen, a grey box with white words.
     EXPECT_EQ(last_frame(r.out), kQuitFrame + 1);
     const Shot s = shot(kQuitFrame + 1);
@@ -349,9 +333,9 @@ TEST_F(SaveFailure, TheSystemFileAtExitIsToldOnTheMessageScreenUnlessTheSessionT
         kNoSaveFile);
     EXPECT_TRUE(save_folder(dir()) == before) << "the save folder changed";
     expect_failure_panel(shot(360), "after S");
-    EXPECT_EQ(count(r.err, failure_line("save91.sav")), 1) << r.err;
-    EXPECT_EQ(count(r.err, failure_line("save00.sav")), 2) << r.err;  // beside the slot, and at exit
-    EXPECT_EQ(count(error_log(), failure_line("save00.sav") + "\r\n"), 2) << error_log();
+    EXPECT_EQ(Occurrences(r.err, failure_line("save91.sav")), 1) << r.err;
+    EXPECT_EQ(Occurrences(r.err, failure_line("save00.sav")), 2) << r.err;  // beside the slot, and at exit
+    EXPECT_EQ(Occurrences(error_log(), failure_line("save00.sav") + "\r\n"), 2) << error_log();
     EXPECT_EQ(last_frame(r.out), 461) << "a message screen at exit";
   }
 }

@@ -574,6 +574,29 @@ TEST(HostHeadless, MenuStripClicks) {
   EXPECT_EQ(host::menu_layout().size(), 2u);
   host::on_mouse_button(1, true);  // now the game gets it
   EXPECT_EQ(get_mouse_buttons(), 1);
+  host::on_mouse_button(1, false);
+  EXPECT_EQ(get_mouse_buttons(), 0);
+
+  // Escape closes an open drop-down and goes no further, its release neither; with no drop-down
+  // open the game gets it.
+  uint8_t keys[256];
+  get_all_key_states(keys);
+  host::on_mouse_move(end.x + 2, 5);
+  host::on_mouse_button(1, true);
+  host::on_mouse_button(1, false);
+  ASSERT_EQ(host::menu_layout().size(), 3u);
+  host::on_key(1, true);
+  EXPECT_EQ(host::menu_layout().size(), 2u);
+  get_all_key_states(keys);
+  EXPECT_EQ(keys[1], 0);
+  EXPECT_EQ(is_key_down(1), 0);
+  host::on_key(1, false);
+  get_all_key_states(keys);
+  EXPECT_EQ(keys[1], 0);
+  host::on_key(1, true);
+  get_all_key_states(keys);
+  EXPECT_EQ(keys[1], 1);
+  host::on_key(1, false);
 
   // The strip is drawn: its colour at the top, untouched pixels below it.
   host::KitState& s = host::state();
@@ -608,6 +631,28 @@ TEST(HostHeadless, WaitAnyInput) {
   // No more input can come: the wait ends as if the window were closed.
   EXPECT_EQ(wait_any_input(), -1);
   EXPECT_EQ(process_messages(), -1);
+}
+
+TEST(HostHeadless, WaitAnyInputTakesThePressThatEndsItAndItsRelease) {
+  start();
+  // A button the game saw held before the wait, released during it; a wheel turned, then a click
+  // ends the wait; then a key held for a while ends the next one.
+  ASSERT_EQ(headless_set_script_input({"0 down left", "10 up left", "20 wheel 3", "30 click 5 5",
+                                       "40 key Return down", "60 key Return up", "80 press A"}),
+            0);
+  present_frame();
+  EXPECT_EQ(get_mouse_buttons(), 1);
+  EXPECT_EQ(wait_any_input(), 0);
+  // Nothing of the wait's is left for the game: no button, no wheel; the button it saw before
+  // reads as released.
+  EXPECT_EQ(get_mouse_buttons(), 0);
+  EXPECT_EQ(get_mouse_wheel(1), 0);
+  EXPECT_EQ(wait_any_input(), 0);
+  uint8_t keys[256];
+  get_all_key_states(keys);
+  EXPECT_EQ(keys[28], 0);
+  EXPECT_EQ(is_key_down(28), 0);
+  EXPECT_EQ(get_mouse_buttons(), 0);
 }
 
 int g_restores = 0;
