@@ -155,6 +155,12 @@ void on_composition(const std::string& utf8_text);
 // The client area became w x h (window pixels). A size other than the one the kit asked for is
 // a player resize: the extend rate follows it.
 void on_client_size(int w, int h);
+// The window system keeps the client area at w x h whatever the kit asked for last: the size is
+// the window's, and the extend rate follows it as after a player resize.
+void on_client_size_kept(int w, int h);
+// The extend rate a client area of w x h shows the back buffer at (the picture fits it whole,
+// below the strip); 0 when none.
+double rate_of_client_size(int w, int h);
 // The kit asks the window system for a client size of w x h (and takes it as the size now).
 void note_requested_size(int w, int h);
 // Selects a menu item by text (enabled items only).
@@ -211,6 +217,13 @@ void* sdl_window();
 
 // Key codes of the modifier keys (Shift, Ctrl, Alt) the window system has down now (SDL host).
 std::vector<int> sdl_held_modifier_keys(void* sdl_window);
+// Whether the window manager keeps the window maximised (in either direction), and the request
+// that ends it (SDL host).
+bool sdl_window_maximised(void* sdl_window);
+void sdl_leave_maximised(void* sdl_window);
+// The client size of a window system message (an SDL_SysWMmsg) that tells the window's size, as
+// the window manager gives or keeps it: false for any other message.
+bool sdl_configured_size(const void* syswm_msg, void* sdl_window, int* w, int* h);
 
 // Real-time milliseconds (monotonic), for the SDL host's pacing.
 int64_t monotonic_us();

@@ -174,6 +174,11 @@ void on_composition(const std::string& utf8_text) {
   g_state.composition = ::utf8_to_sjis(std::string_view(utf8_text), 1024);
 }
 
+void on_client_size_kept(int w, int h) {
+  g_state.requested.clear();
+  on_client_size(w, h);
+}
+
 void note_requested_size(int w, int h) {
   KitState& s = g_state;
   s.client_w = w;
@@ -184,17 +189,23 @@ void note_requested_size(int w, int h) {
   if (s.requested.size() > 8) s.requested.erase(s.requested.begin());
 }
 
+double rate_of_client_size(int w, int h) {
+  const KitState& s = g_state;
+  if (s.bb_w <= 0 || s.bb_h <= 0) return 0;
+  double rx = static_cast<double>(w) / s.bb_w;
+  double ry = static_cast<double>(h - strip_height()) / s.bb_h;
+  return std::max(std::min(rx, ry), 0.0);
+}
+
 void on_client_size(int w, int h) {
   KitState& s = g_state;
   s.client_w = w;
   s.client_h = h;
   if (std::find(s.requested.begin(), s.requested.end(), std::make_pair(w, h)) != s.requested.end())
     return;
-  if (!s.windowed || s.bb_w <= 0 || s.bb_h <= 0) return;
+  if (!s.windowed) return;
   // A player resize: the rate follows the new client area.
-  double rx = static_cast<double>(w) / s.bb_w;
-  double ry = static_cast<double>(h - strip_height()) / s.bb_h;
-  double r = std::min(rx, ry);
+  double r = rate_of_client_size(w, h);
   if (r <= 0) return;
   s.rate_x = r;
   s.rate_y = -1.0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -25,6 +26,8 @@ constexpr int kPresentsAfterWindowChange = 30;
 // How long a window that has just got its frame back is kept at its place while the window
 // manager puts the frame around it.
 constexpr int64_t kFramePlaceWatchUs = 1000000;
+// How long a size the window manager has just refused is not asked for again.
+constexpr int64_t kRefusedSizeUs = 1000000;
 
 class SdlBackend : public Backend {
  public:
@@ -33,6 +36,8 @@ class SdlBackend : public Backend {
     KitState& s = state();
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    // The window system's own messages come too: the sizes the window manager tells.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     int w = 0, h = 0;
     wanted_client_size(&w, &h);
     Uint32 flags = SDL_WINDOW_SHOWN;
@@ -69,6 +74,8 @@ class SdlBackend : public Backend {
     must_present_ = kPresentsAfterWindowChange;
     cover_fallback_ = false;
     place_until_us_ = 0;
+    told_size_ = false;
+    refused_w_ = refused_h_ = kept_w_ = kept_h_ = 0;
     if (!s.windowed) change_window_mode(0);
     // Keys held when the window appears (Left Shift at start-up) come as events once it has the
     // focus: give the window system a moment to map the window and hand the focus over.
@@ -98,6 +105,8 @@ class SdlBackend : public Backend {
     if (!window_) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    if (follow_told_size())
+      while (SDL_PollEvent(&e)) handle(e);
     keep_framed_place();
     // Minimised (under a window manager the window is unmapped too, which SDL reports as hidden
     // and minimised): nothing of the window is seen.
@@ -126,8 +135,25 @@ class SdlBackend : public Backend {
                   w == bounds.w && h == bounds.h;
     Uint32 fs = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (fs && !(covers && fs == SDL_WINDOW_FULLSCREEN_DESKTOP)) SDL_SetWindowFullscreen(window_, 0);
-    note_requested_size(w, h);
-    SDL_SetWindowSize(window_, w, h);
+    // A window its manager keeps maximised refuses every other size. It stays maximised while
+    // the engine asks for no other scale than the one the maximised size gives (the menu strip
+    // came or went, say): the picture fits the size it has. Any other size leaves the maximised
+    // state first, as the manager's restore button would, and the size follows.
+    if (!covers && sdl_window_maximised(window_)) {
+      if (s.style == 0 && keeps_maximised_size()) return;
+      sdl_leave_maximised(window_);
+      refused_w_ = refused_h_ = 0;
+    }
+    // A size the window manager has just refused is not asked for again while the window keeps
+    // the size it kept then: it would be refused again, and the engine, which puts back a scale
+    // the player may not change, would ask every frame.
+    int now_w = 0, now_h = 0;
+    SDL_GetWindowSize(window_, &now_w, &now_h);
+    if (w != refused_w_ || h != refused_h_ || now_w != kept_w_ || now_h != kept_h_ ||
+        monotonic_us() > refused_until_us_) {
+      note_requested_size(w, h);
+      SDL_SetWindowSize(window_, w, h);
+    }
     if (s.position_set) SDL_SetWindowPosition(window_, s.win_x, s.win_y);
     // A frame that comes or goes (framed again out of a borderless window or full screen, or
     // borderless): the window manager changes the frame a little later, and the place was asked
@@ -323,6 +349,14 @@ class SdlBackend : public Backend {
   int place_x_ = 0, place_y_ = 0;
   int place_left_ = 0, place_top_ = 0;  // the frame's edges the place was asked with
   bool cover_fallback_ = false;  // "full screen" as a borderless window covering the display
+  // The client size the window manager told last (its ConfigureNotify), not yet compared with
+  // SDL's.
+  bool told_size_ = false;
+  int told_w_ = 0, told_h_ = 0;
+  // The size the window manager refused last, the size the window kept instead, and until when
+  // that size is not asked for again.
+  int refused_w_ = 0, refused_h_ = 0, kept_w_ = 0, kept_h_ = 0;
+  int64_t refused_until_us_ = 0;
   bool video_ = false;  // SDL's video subsystem is up
 
   // SDL's video subsystem is started once and stays up until the process ends (or the kit's
@@ -379,6 +413,36 @@ class SdlBackend : public Backend {
     SDL_SetWindowPosition(window_, bounds.x, bounds.y);
     SDL_SetWindowSize(window_, bounds.w, bounds.h);
     note_requested_size(bounds.w, bounds.h);
+  }
+
+  // The scale asked for is the one the window's size gives now (the rate a maximised window took).
+  bool keeps_maximised_size() {
+    const KitState& s = state();
+    if (s.rate_y >= 0 && s.rate_y != s.rate_x) return false;
+    return std::abs(rate_of_client_size(s.client_w, s.client_h) - s.rate_x) < 1e-9;
+  }
+
+  // SDL takes a size it asked for as the window's at once, and when the window manager refuses
+  // it (a maximised or tiled window) and says so with the size the window keeps, SDL overlooks
+  // that as no change: it would draw, and map the pointer, for a size the window does not have.
+  // The window manager's word wins: SDL is given the size the window has (it asks for the size
+  // the window has, which changes nothing), and the kit takes it as a size the window system
+  // imposed. True when SDL had another size.
+  bool follow_told_size() {
+    if (!told_size_) return false;
+    told_size_ = false;
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w == told_w_ && h == told_h_) return false;
+    refused_w_ = w;
+    refused_h_ = h;
+    kept_w_ = told_w_;
+    kept_h_ = told_h_;
+    refused_until_us_ = monotonic_us() + kRefusedSizeUs;
+    SDL_SetWindowSize(window_, told_w_, told_h_);
+    on_client_size_kept(told_w_, told_h_);
+    return true;
   }
 
   // The left and top edges of the window manager's frame as SDL knows them now (0 without one).
@@ -471,6 +535,9 @@ class SdlBackend : public Backend {
       case SDL_TEXTINPUT: on_text(e.text.text); break;
       case SDL_TEXTEDITING: on_composition(e.edit.text); break;
       case SDL_DISPLAYEVENT: must_present_ = kPresentsAfterWindowChange; break;
+      case SDL_SYSWMEVENT:
+        if (sdl_configured_size(e.syswm.msg, window_, &told_w_, &told_h_)) told_size_ = true;
+        break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET: destroy_textures(); break;
       default: break;

@@ -1,7 +1,9 @@
 // varo on the demo in a real window of a private 1280 x 1024 Xvfb: the W key switches to pseudo
 // full screen (a borderless window covering the screen, the 1024 x 768 picture scaled 1.25 times
-// with black bars above and below) and back to the framed window, at its old place. The picture
-// is read back from the X server after each switch.
+// with black bars above and below) and back to the framed window, at its old place; under a
+// window manager, a window the manager maximised shows the picture scaled to it, and
+// "標準サイズ" brings it out of the maximised state to the game's size. The picture is read back
+// from the X server after each change, and the pointer is put on a button where it is drawn.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool, Status) would break gtest's headers.
 #include <X11/Xatom.h>
@@ -24,6 +26,8 @@
 #include "demo_palette.h"
 #include "integration/demo_support.h"
 #include "integration/x_windows.h"
+#include "platform/host_internal.h"
+#include "platform/sjis.h"
 #include "support/private_x.h"
 #include "support/test_support.h"
 
@@ -117,13 +121,18 @@ struct VaroInX {
   Window w = 0;
   std::string skip;  // why the test cannot run here
 
-  void start() {
+  // With window_manager, openbox frames the window as a desktop's manager does.
+  void start(bool window_manager = false) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
       skip = "no xdotool (scripts/install-packages installs it)";
       return;
     }
     if (!x.start("1280x1024x24")) {
       skip = "Xvfb does not start (scripts/install-packages installs it)";
+      return;
+    }
+    if (window_manager && !x.start_window_manager()) {
+      skip = "no window manager (scripts/install-packages installs openbox)";
       return;
     }
     d = XOpenDisplay(x.display().c_str());
@@ -156,6 +165,48 @@ struct VaroInX {
   void press_w() {
     const std::string cmd = "DISPLAY=" + x.display() + " xdotool windowfocus --sync " + std::to_string(w) + " key w";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  // The pointer to a place of the window (window pixels), then a left click when click.
+  void point(int px, int py, bool click = false) {
+    const std::string cmd = "DISPLAY=" + x.display() + " xdotool windowfocus --sync " + std::to_string(w) +
+                            " mousemove --window " + std::to_string(w) + " " + std::to_string(px) + " " +
+                            std::to_string(py) + (click ? " sleep 0.2 click 1" : "");
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  // What the maximise button of the window manager's frame asks for (or its restore button, with
+  // on false): the EWMH request on the root window, both directions.
+  void ask_maximised(bool on) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 2;  // from the user (a pager or the frame's button)
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d, False);
+  }
+  // The window manager keeps the window maximised (in either direction).
+  bool maximised() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool on = false;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format, &n,
+                           &after, &data) == Success &&
+        data) {
+      const Atom vert = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+      const Atom horz = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+      for (unsigned long i = 0; i < n; ++i) {
+        const Atom a = reinterpret_cast<const Atom*>(data)[i];
+        if (a == vert || a == horz) on = true;
+      }
+      XFree(data);
+    }
+    return on;
   }
   std::string messages() {
     std::string err;
@@ -199,6 +250,76 @@ bool windowed(const Capture& c) {
   return c.width == demo::kScreenW && sun_pixels(c) > kSunArea * 9 / 10 && sun_pixels(c) < kSunArea * 12 / 10;
 }
 
+// Where the window's picture lies, as the window display mode puts it: the 1024 x 768 game below
+// the menu strip, scaled to fit whole with its aspect, centred with black bars.
+struct Fit {
+  double scale = 0;
+  int x = 0, y = 0, w = 0, h = 0;
+};
+Fit fit_below_strip(const Capture& c) {
+  Fit f;
+  const int strip = host::kMenuStripHeight;
+  const int aw = c.width, ah = c.height - strip;
+  f.scale = std::min(double(aw) / demo::kScreenW, double(ah) / demo::kScreenH);
+  f.w = int(demo::kScreenW * f.scale + 0.5);
+  f.h = int(demo::kScreenH * f.scale + 0.5);
+  f.x = (aw - f.w) / 2;
+  f.y = strip + (ah - f.h) / 2;
+  return f;
+}
+
+// The picture fills the window as the window mode says: the strip on top, the sun at its place
+// and size in the fitted picture, black bars where the picture leaves room.
+void expect_fitted_picture(const Capture& c) {
+  const Fit f = fit_below_strip(c);
+  SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " window, picture expected at (" +
+               std::to_string(f.x) + ", " + std::to_string(f.y) + ") " + std::to_string(f.w) + " x " +
+               std::to_string(f.h));
+  const demo::Rgb strip_colour{0xF0, 0xF0, 0xF0};
+  EXPECT_EQ(c.count(strip_colour, 2, c.width - 40, 3, c.width, 8), 40 * 5) << "no menu strip at the top";
+  const int sx = f.x + int(demo::kSunX * f.scale), sy = f.y + int(demo::kSunY * f.scale);
+  EXPECT_EQ(c.count(demo::kSun, 3, sx - 8, sy - 8, sx + 8, sy + 8), 256)
+      << "the sun is not at its place (" << sx << ", " << sy << ")";
+  const long sun = sun_pixels(c), area = long(kSunArea * f.scale * f.scale);
+  EXPECT_GT(sun, area * 9 / 10) << "the picture is not scaled " << f.scale << " times";
+  EXPECT_LT(sun, area * 12 / 10) << "the picture is not scaled " << f.scale << " times";
+  const int mid = c.width / 2;
+  const int strip = host::kMenuStripHeight;
+  if (f.y > strip) {
+    EXPECT_EQ(c.count({0, 0, 0}, 0, mid - 20, strip, mid + 20, f.y), 40 * (f.y - strip)) << "no black bar above the picture";
+  }
+  EXPECT_NE(c.at(mid, f.y), 0u) << "the picture does not start at row " << f.y;
+  EXPECT_NE(c.at(mid, f.y + f.h - 1), 0u) << "the picture does not reach row " << f.y + f.h - 1;
+}
+
+// The quick buttons where the window shows them: in the lower quarter (the text window's strip of
+// buttons), the rows that hold at least two buttons' width of their normal colour, and the box
+// around those pixels. scale: the width of the three buttons against the game's.
+struct Buttons {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  bool found() const { return x1 >= x0; }
+  double scale() const { return double(x1 - x0 + 1) / (2 * demo::kQuickPitch + demo::kQuickW); }
+};
+Buttons drawn_quick_buttons(const Capture& c) {
+  Buttons b;
+  for (int y = c.height * 3 / 4; y < c.height; ++y) {
+    if (c.count(demo::kQuickNormal, 3, 0, y, c.width, y + 1) < 2 * demo::kQuickW) continue;
+    for (int x = 0; x < c.width; ++x)
+      if (c.count(demo::kQuickNormal, 3, x, y, x + 1, y + 1)) {
+        b.x0 = std::min(b.x0, x);
+        b.x1 = std::max(b.x1, x);
+      }
+    b.y0 = std::min(b.y0, y);
+    b.y1 = std::max(b.y1, y);
+  }
+  return b;
+}
+// The quick buttons stand at the scale s.
+bool buttons_at(const Capture& c, double s) {
+  const Buttons b = drawn_quick_buttons(c);
+  return b.found() && std::abs(b.scale() - s) < 0.05;
+}
+
 }  // namespace
 
 TEST(DemoWindow, WKeySwitchesToPseudoFullScreenAndBackKeepingThePicture) {
@@ -223,6 +344,75 @@ TEST(DemoWindow, WKeySwitchesToPseudoFullScreenAndBackKeepingThePicture) {
   // Where it stood before.
   EXPECT_EQ(back.x, win.x);
   EXPECT_EQ(back.y, win.y);
+  int status = -1;
+  EXPECT_FALSE(exited(v.pid, &status)) << "varo ended with status " << status;
+  if (HasFailure()) ADD_FAILURE() << "the engine's messages: " << v.messages();
+}
+
+// The window manager maximises the framed window (its frame's button): the picture is scaled to
+// the maximised size and "標準サイズ" comes into the strip. Choosing it brings the window out of the
+// maximised state to the game's size with the picture 1:1 under the strip. In both sizes the
+// pointer put on a quick button where the window shows it lights that button.
+TEST(DemoWindow, StandardSizeLeavesTheWindowManagersMaximisedState) {
+  VaroInX v;
+  v.start(true);
+  if (!v.skip.empty()) GTEST_SKIP() << v.skip;
+  ASSERT_FALSE(HasFatalFailure());
+  // The first page with its quick buttons.
+  Capture win = wait_for(v.d, v.w, v.pid, 50, [](const Capture& c) { return windowed(c) && buttons_at(c, 1.0); });
+  ASSERT_TRUE(win.ok()) << "the window cannot be read at 24 bits";
+  ASSERT_TRUE(windowed(win) && buttons_at(win, 1.0))
+      << "no first page in a 1024-wide window: " << win.width << " wide";
+  ASSERT_FALSE(v.maximised());
+
+  // The pointer on the second quick button (hide the window; the first, skip, takes the pointer
+  // only on a page read before), where it is drawn, lights that button.
+  auto lights_the_button_where_drawn = [&](const Capture& c) {
+    const Buttons b = drawn_quick_buttons(c);
+    ASSERT_TRUE(b.found()) << "no quick buttons shown";
+    const int bx = b.x0 + int(demo::kQuickPitch * b.scale()), bw = int(demo::kQuickW * b.scale());
+    const int bh = b.y1 - b.y0 + 1;
+    const int px = bx + bw / 2, py = (b.y0 + b.y1) / 2;
+    v.point(px, py);
+    auto lit = [&](const Capture& l) { return l.count(demo::kQuickHover, 3, bx, b.y0, bx + bw, b.y1 + 1); };
+    const Capture after = wait_for(v.d, v.w, v.pid, 10, [&](const Capture& l) { return lit(l) > bw * bh / 2; });
+    EXPECT_GT(lit(after), bw * bh / 2) << "the pointer at (" << px << ", " << py
+                                       << ") over the button drawn there does not light it";
+    v.point(c.width / 2, c.height / 3);  // away again
+  };
+
+  // Maximised by the window manager: larger than the game, the picture scaled to it.
+  v.ask_maximised(true);
+  Capture big = wait_for(v.d, v.w, v.pid, 20, [&](const Capture& c) {
+    return v.maximised() && c.width == 1280 && buttons_at(c, fit_below_strip(c).scale);
+  });
+  ASSERT_TRUE(v.maximised()) << "the window manager did not maximise the window";
+  ASSERT_EQ(big.width, 1280);
+  {
+    SCOPED_TRACE("maximised by the window manager");
+    expect_fitted_picture(big);
+    lights_the_button_where_drawn(big);
+  }
+
+  // "標準サイズ", the last item of the strip:
+  // [ゲーム終了][タイトルへ戻る][セーブ][ロード][設定][最大化][標準サイズ].
+  int item_x = 2;
+  for (const char* t : {"ゲーム終了", "タイトルへ戻る", "セーブ", "ロード", "設定", "最大化"})
+    item_x += host::menu_text_width(utf8_to_sjis(t)) + 16;
+  item_x += (host::menu_text_width(utf8_to_sjis("標準サイズ")) + 16) / 2;
+  v.point(item_x, host::kMenuStripHeight / 2, true);
+  const int want_h = demo::kScreenH + host::kMenuStripHeight;
+  Capture back = wait_for(v.d, v.w, v.pid, 20, [&](const Capture& c) {
+    return !v.maximised() && c.width == demo::kScreenW && c.height == want_h && buttons_at(c, 1.0);
+  });
+  EXPECT_FALSE(v.maximised()) << "the window stays maximised";
+  EXPECT_EQ(back.width, demo::kScreenW);
+  EXPECT_EQ(back.height, want_h);
+  {
+    SCOPED_TRACE("after 標準サイズ");
+    expect_fitted_picture(back);
+    lights_the_button_where_drawn(back);
+  }
   int status = -1;
   EXPECT_FALSE(exited(v.pid, &status)) << "varo ended with status " << status;
   if (HasFailure()) ADD_FAILURE() << "the engine's messages: " << v.messages();

@@ -62,6 +62,11 @@ struct Xlib {
   int (*clear_area)(Display*, Window, int, int, unsigned, unsigned, Bool) = nullptr;
   int (*unmap_window)(Display*, Window) = nullptr;
   int (*map_window)(Display*, Window) = nullptr;
+  int (*select_input)(Display*, Window, long) = nullptr;
+  int (*pending)(Display*) = nullptr;
+  int (*next_event)(Display*, XEvent*) = nullptr;
+  Status (*get_window_attributes)(Display*, Window, XWindowAttributes*) = nullptr;
+  Bool (*translate_coordinates)(Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
   Display* dpy = nullptr;
 
   bool load() {
@@ -82,8 +87,14 @@ struct Xlib {
     clear_area = reinterpret_cast<decltype(clear_area)>(dlsym(lib, "XClearArea"));
     unmap_window = reinterpret_cast<decltype(unmap_window)>(dlsym(lib, "XUnmapWindow"));
     map_window = reinterpret_cast<decltype(map_window)>(dlsym(lib, "XMapWindow"));
+    select_input = reinterpret_cast<decltype(select_input)>(dlsym(lib, "XSelectInput"));
+    pending = reinterpret_cast<decltype(pending)>(dlsym(lib, "XPending"));
+    next_event = reinterpret_cast<decltype(next_event)>(dlsym(lib, "XNextEvent"));
+    get_window_attributes = reinterpret_cast<decltype(get_window_attributes)>(dlsym(lib, "XGetWindowAttributes"));
+    translate_coordinates = reinterpret_cast<decltype(translate_coordinates)>(dlsym(lib, "XTranslateCoordinates"));
     if (!open || !close || !get_image || !sync || !intern_atom || !send_event || !get_property || !free ||
-        !create_gc || !free_gc || !set_foreground || !fill_rectangle || !clear_area || !unmap_window || !map_window)
+        !create_gc || !free_gc || !set_foreground || !fill_rectangle || !clear_area || !unmap_window || !map_window ||
+        !select_input || !pending || !next_event || !get_window_attributes || !translate_coordinates)
       return false;
     dpy = open(nullptr);
     return dpy != nullptr;
@@ -100,6 +111,41 @@ struct Xlib {
     fill_rectangle(dpy, w, gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
     free_gc(dpy, gc);
     sync(dpy, False);
+  }
+  // Plays a window manager that keeps every window at the size it has (as a tiling one does, or
+  // one keeping a window maximised): from now on the windows' requests for another size or
+  // place come to this connection instead of being carried out.
+  void keep_window_sizes() {
+    select_input(dpy, DefaultRootWindow(dpy), SubstructureRedirectMask);
+    sync(dpy, False);
+  }
+  // Answers the requests that came: each is refused, and the window is told the size and place
+  // it keeps (the ConfigureNotify a window manager sends when it changes nothing). The number of
+  // requests.
+  int refuse_requests() {
+    int requests = 0;
+    while (pending(dpy)) {
+      XEvent e;
+      next_event(dpy, &e);
+      if (e.type != ConfigureRequest) continue;
+      ++requests;
+      const Window w = e.xconfigurerequest.window;
+      XWindowAttributes a;
+      if (!get_window_attributes(dpy, w, &a)) continue;
+      XEvent n;
+      std::memset(&n, 0, sizeof n);
+      n.xconfigure.type = ConfigureNotify;
+      n.xconfigure.event = w;
+      n.xconfigure.window = w;
+      Window child = 0;
+      translate_coordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &n.xconfigure.x, &n.xconfigure.y, &child);
+      n.xconfigure.width = a.width;
+      n.xconfigure.height = a.height;
+      n.xconfigure.border_width = a.border_width;
+      send_event(dpy, w, False, StructureNotifyMask, &n);
+    }
+    sync(dpy, False);
+    return requests;
   }
   // A screenshot of a screen rectangle as 0xRRGGBB values.
   std::vector<uint32_t> grab(int x, int y, int w, int h) {
@@ -538,6 +584,81 @@ TEST_F(HostSdl, PlayerResizeChangesTheExtendRate) {
   host::Rect r = host::picture_rect();
   EXPECT_EQ(r.x, 80);
   EXPECT_EQ(r.w, 640);
+}
+
+// A window manager that refuses the size the kit asks for (a tiling one, or one that keeps the
+// window maximised) and says so: the window keeps its size, the picture fills that size under the
+// strip, the extend rate is the one that size shows, and the pointer maps onto what is drawn.
+TEST_F(HostSdl, SizeTheWindowManagerRefusesLeavesThePictureFittedToTheWindow) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  ASSERT_EQ(set_graphics_mode(320, 240, 32, 60), 0);
+  ASSERT_EQ(kit_init(), 0);
+  add_menu_item("\x83\x5a\x81\x5b\x83\x75");  // セーブ: the strip
+  fill_rect(0, 0, 160, 240, 0xFF0000);
+  fill_rect(160, 0, 320, 240, 0x0000FF);
+  fill_rect(100, 60, 140, 100, 0x00FF00);
+  settle(10);
+  SDL_Window* win = static_cast<SDL_Window*>(host::sdl_window());
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(win, &info));
+  const Window xwin = info.info.x11.window;
+  const int strip = host::kMenuStripHeight;
+
+  xlib_.keep_window_sizes();
+  ASSERT_EQ(set_window_extend_rate(2.0, -1.0), 0);
+  int cw = 0, ch = 0;
+  XWindowAttributes real{};
+  settle_until([&] {
+    xlib_.refuse_requests();
+    SDL_GetWindowSize(win, &cw, &ch);
+    xlib_.get_window_attributes(xlib_.dpy, xwin, &real);
+    return cw == real.width && ch == real.height && get_window_extend_rate() == 1.0;
+  });
+  // The window kept its size: SDL and the kit take it as the window's.
+  ASSERT_EQ(real.width, 320);
+  ASSERT_EQ(real.height, 240 + strip);
+  EXPECT_EQ(cw, 320) << "SDL takes the refused size as the window's";
+  EXPECT_EQ(ch, 240 + strip) << "SDL takes the refused size as the window's";
+  EXPECT_EQ(get_window_extend_rate(), 1.0);
+  host::Rect r = host::picture_rect();
+  EXPECT_EQ(r.x, 0);
+  EXPECT_EQ(r.y, strip);
+  EXPECT_EQ(r.w, 320);
+  EXPECT_EQ(r.h, 240);
+  // What the window shows: the strip, then the picture 1:1.
+  settle(10);
+  auto pixel = window_pixel_reader();
+  EXPECT_TRUE(near_colour(pixel(300, 5), 0xF0F0F0)) << std::hex << pixel(300, 5);
+  EXPECT_TRUE(near_colour(pixel(10, strip + 10), 0xFF0000)) << std::hex << pixel(10, strip + 10);
+  EXPECT_TRUE(near_colour(pixel(120, strip + 80), 0x00FF00)) << std::hex << pixel(120, strip + 80);
+  EXPECT_TRUE(near_colour(pixel(310, strip + 230), 0x0000FF)) << std::hex << pixel(310, strip + 230);
+  // The pointer on the green square where it is drawn is on it in the back buffer.
+  int ox = 0, oy = 0;
+  window_origin(&ox, &oy);
+  std::string cmd = "DISPLAY=" + x_.display() + " xdotool mousemove " + std::to_string(ox + 120) + " " +
+                    std::to_string(oy + strip + 80);
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  int x = 0, y = 0;
+  settle_until([&] {
+    xlib_.refuse_requests();
+    get_mouse_position(&x, &y);
+    return x == 120 && y == 80;
+  });
+  EXPECT_EQ(x, 120);
+  EXPECT_EQ(y, 80);
+
+  // The refused size asked for again (as the engine puts back a scale the player may not
+  // change): the window manager is not asked again, and the window keeps its picture.
+  ASSERT_EQ(set_window_extend_rate(2.0, -1.0), 0);
+  settle(5);
+  EXPECT_EQ(xlib_.refuse_requests(), 0) << "the refused size was asked for again";
+  SDL_GetWindowSize(win, &cw, &ch);
+  EXPECT_EQ(cw, 320);
+  EXPECT_EQ(ch, 240 + strip);
+  r = host::picture_rect();
+  EXPECT_EQ(r.w, 320);
+  EXPECT_EQ(r.h, 240);
 }
 
 TEST_F(HostSdl, LeavingBorderlessOrFullScreenPutsTheWindowBack) {
