@@ -399,13 +399,6 @@ uint32_t OpenDataFile(std::string_view path, uint64_t max_member_bytes) {
   return static_cast<uint32_t>(slot) | kDataFileHandleTag;
 }
 
-bool DataFileExists(std::string_view path) {
-  const uint32_t h = OpenDataFile(path);
-  if (h == 0) return false;
-  CloseDataFile(h);
-  return true;
-}
-
 int CloseDataFile(uint32_t handle) {
   ArchiveLayerState& s = layer();
   std::lock_guard<std::mutex> guard(s.lock);
@@ -498,23 +491,54 @@ int ReadWholeDataFile(std::string_view path, std::vector<uint8_t>& out, uint64_t
   return result;
 }
 
-std::string DescribeDataFilePastEnd(std::string_view path) {
-  if (path.size() > kMaxDataFilePath) return std::string();
+namespace {
+
+// Looks a path up in the table of its folder's archive: false when no archive of its folder names
+// it; else true, with what the entry says (past_end, and end: the byte where its data ends) and the
+// archive's name as a player reads it.
+bool find_named_member(std::string_view path, bool& past_end, uint64_t& end, uint64_t& file_size,
+                       std::string& archive_name) {
+  if (path.size() > kMaxDataFilePath) return false;
   ensure_initialised();
   ArchiveLayerState& s = layer();
   std::lock_guard<std::mutex> guard(s.lock);
   std::string rel;
-  if (!below_game_folder(NormalizeArchiveLookupPath(path), rel)) return std::string();
+  if (!below_game_folder(NormalizeArchiveLookupPath(path), rel)) return false;
   std::string member;
   const int archive = ResolveFolderArchivePath(path, member);
-  if (archive < 0) return std::string();
+  if (archive < 0) return false;
   ArchiveContext& ctx = s.archives[archive].ctx;
   ArchiveFileEntry e;
-  uint64_t end = 0;
-  std::string text;
   const bool found = ctx.layout64 ? FindArchiveFileEntry64(ctx, member, e) : FindArchiveFileEntry(ctx, member, e);
-  if (found && ArchiveEntryPastEnd(ctx, e, &end))
-    text = DescribeMemberPastEnd(shown_archive_name(s.archives[archive].path), end, ctx.file_size);
+  if (found) {
+    past_end = ArchiveEntryPastEnd(ctx, e, &end);
+    file_size = ctx.file_size;
+    archive_name = shown_archive_name(s.archives[archive].path);
+  }
   ReleaseFolderArchive(archive);
-  return text;
+  return found;
+}
+
+}  // namespace
+
+bool DataFileExists(std::string_view path) {
+  const uint32_t h = OpenDataFile(path);
+  if (h != 0) {
+    CloseDataFile(h);
+    return true;
+  }
+  // A member its archive names is there even when it cannot be opened (its packed data does not
+  // unpack, or it lies past the end of the archive file).
+  bool past_end = false;
+  uint64_t end = 0, file_size = 0;
+  std::string archive_name;
+  return find_named_member(path, past_end, end, file_size, archive_name);
+}
+
+std::string DescribeDataFilePastEnd(std::string_view path) {
+  bool past_end = false;
+  uint64_t end = 0, file_size = 0;
+  std::string archive_name;
+  if (!find_named_member(path, past_end, end, file_size, archive_name) || !past_end) return std::string();
+  return DescribeMemberPastEnd(archive_name, end, file_size);
 }

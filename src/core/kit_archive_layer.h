@@ -63,8 +63,10 @@ int GetFolderArchiveRefCount(int slot);
 // nothing (it is never searched, so a huge name costs no time).
 uint32_t OpenDataFile(std::string_view path, uint64_t max_member_bytes = kArchiveMemberMax);
 int CloseDataFile(uint32_t handle);
-// True when OpenDataFile opens a file of this path (it is then closed again): a file that did not
-// load is looked up so, to tell one that is missing from one that is there but cannot be decoded.
+// True when the file of this path is there: OpenDataFile opens it (it is then closed again), or
+// its folder's archive names it though it cannot be opened (packed data that does not unpack, a
+// member past the end of the archive file). A file that did not load is looked up so, to tell one
+// that is missing from one that is there but cannot be decoded.
 bool DataFileExists(std::string_view path);
 int64_t TellDataFile(uint32_t handle);
 int SeekDataFile(uint32_t handle, int64_t offset, int origin);

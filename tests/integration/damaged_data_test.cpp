@@ -128,7 +128,7 @@ const char* const kIdle = "@LOOP V10<100000\n{\n!V10=V10+1\n@VSYNC\n}\n";
 // layer object and the rule picture nothing (black, status 0); the PNG "not found: picture
 // BADPNG"; the first JPEG frame of @ANIM "ANIM:OP がない", of @BG_ANIM and a later one of @ANIM
 // nothing; the cut Ogg effect, the text file named PON.ogg, the loop effects, the timed sound,
-// the cut voice and the loop voice "not found: ..." and "sound not found: NAME.ogg" in the log;
+// the packed effect that does not unpack, the cut voice and the loop voice "not found: ..." and "sound not found: NAME.ogg" in the log;
 // the cut WAV effect nothing (it played its first 0.17 s); the settings files of 0, 100 and 8192
 // bytes nothing.
 TEST(DamagedData, WhatIsThereButDoesNotDecodeIsSaidOnceAsWhatItIs) {
@@ -160,6 +160,12 @@ TEST(DamagedData, WhatIsThereButDoesNotDecodeIsSaidOnceAsWhatItIs) {
     f.config = bytes;
     return f;
   };
+  // A packed member whose record promises more bytes than its tokens give: it does not unpack.
+  std::string short_record = vtool::kit_lz_encode(reinterpret_cast<const uint8_t*>(good_ogg.data()), good_ogg.size());
+  const uint32_t promised = static_cast<uint32_t>(good_ogg.size() + 1000);
+  for (int i = 0; i < 4; ++i) short_record[i] = static_cast<char>(promised >> (8 * i));
+  GameFiles packed;
+  packed.effects = {vtool::kit_lz_member("PON.ogg", short_record, promised), {"KANE.ogg", good_ogg}};
   GameFiles timed = with_effect("PON! (a note, not a sound)\n");
   timed.voices = {{"A02.ogg", good_ogg}};
   const std::string jpeg = solid_jpeg(160, 120);
@@ -221,6 +227,10 @@ TEST(DamagedData, WhatIsThereButDoesNotDecodeIsSaidOnceAsWhatItIs) {
        {"error: _start.s:1: sound effect vr_se\\PON.ogg" + not_decoded},
        {"sound cannot be decoded: PON.ogg"},
        {"not found"}},
+      {"a packed sound effect whose data does not unpack", "@SE KANE\n@SE PON\n", packed,
+       {"error: _start.s:2: sound effect vr_se\\PON.ogg" + not_decoded},
+       {"sound cannot be decoded: PON.ogg"},
+       {"KANE", "not found"}},
       {"the same as a loop effect", "@SELOOP PON,1\n", with_effect("PON! (a note, not a sound)\n"),
        {"error: _start.s:1: sound effect vr_se\\PON.ogg" + not_decoded},
        {"sound cannot be decoded: PON.ogg"},
