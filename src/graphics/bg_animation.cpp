@@ -35,9 +35,11 @@ std::vector<std::string> JpegProbeNames(const std::string& name) {
   return paths;
 }
 
-bool ReportUndecodableFrames(const std::vector<std::string>& paths) {
+bool ReportDamagedFrames(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
-    if (path.empty() || !DataFileExists(path)) continue;
+    if (path.empty()) continue;
+    if (ReportDataFilePastEnd("animation frame " + path, path)) return true;
+    if (!DataFileExists(path)) continue;
     ReportDamagedFile("animation frame " + path + " cannot be decoded (it is not a JPEG picture, or it is damaged)");
     return true;
   }
@@ -68,12 +70,12 @@ void StartBgAnimation(const std::string& name) {
     }
   }
   if (digits == 0) {
-    ReportUndecodableFrames(probes);
+    ReportDamagedFrames(probes);
     return;
   }
   const int first = load_graph(JpegFrameName(name, 1, digits));
   if (first == -1) {
-    ReportUndecodableFrames({JpegFrameName(name, 1, digits)});
+    ReportDamagedFrames({JpegFrameName(name, 1, digits)});
     return;
   }
   delete_graph(BgAnimState.frame_graph);  // a running sequence's frame
@@ -82,6 +84,7 @@ void StartBgAnimation(const std::string& name) {
   BgAnimName = name;
   BgAnimState.start_time = FrameStartTime;
   BgAnimState.current_frame = 0;
+  BgAnimState.damage_said = 0;
   S(150) = 5;
 }
 
@@ -91,8 +94,12 @@ void DrawBgAnimation() {
   if (frame != BgAnimState.current_frame) {
     BgAnimState.current_frame = static_cast<int32_t>(frame);
     delete_graph(BgAnimState.frame_graph);
-    BgAnimState.frame_graph = load_graph(JpegFrameName(BgAnimName, frame + 1, BgAnimState.digits));
+    const std::string file = JpegFrameName(BgAnimName, frame + 1, BgAnimState.digits);
+    BgAnimState.frame_graph = load_graph(file);
     if (BgAnimState.frame_graph == -1) {
+      // The sequence loops back at a frame that does not load: past its last one, or at a damaged
+      // one, which is said (once a sequence, not at every loop; between commands, without a place).
+      if (BgAnimState.damage_said == 0 && ReportDamagedFrames({file})) BgAnimState.damage_said = 1;
       BgAnimState.start_time = now;
       BgAnimState.current_frame = 0;
       BgAnimState.frame_graph = load_graph(JpegFrameName(BgAnimName, 1, BgAnimState.digits));

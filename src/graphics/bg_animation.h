@@ -10,6 +10,8 @@ struct BgAnimStateRecord {
   int32_t current_frame = 0;
   int64_t start_time = 0;
   int32_t digits = 0;  // digit count of the file numbers (kept apart from the movie's)
+  // 1 once a damaged frame of the sequence was said: it is said once, not at every loop.
+  int32_t damage_said = 0;
 };
 extern BgAnimStateRecord BgAnimState;
 extern std::string BgAnimName;
@@ -30,9 +32,10 @@ std::string JpegFrameName(const std::string& name, int64_t n, int digits);
 std::vector<std::string> JpegProbeNames(const std::string& name);
 // After JPEG frames did not load: the first of these files (kit paths, in order) that is there is
 // said as an error with the place of the command, "animation frame PATH cannot be decoded (it is
-// not a JPEG picture, or it is damaged)", and true; false when none is there (the end of a
-// sequence, or a sequence that does not exist).
-bool ReportUndecodableFrames(const std::vector<std::string>& paths);
+// not a JPEG picture, or it is damaged)" or "animation frame PATH lies past the end of its archive
+// vr_jpg.vro (...)", and true; false when none is there (the end of a sequence, or a sequence
+// that does not exist).
+bool ReportDamagedFrames(const std::vector<std::string>& paths);
 
 // The background animation and movie loop cells back to program start.
 void ResetGraphicsRestoreState();

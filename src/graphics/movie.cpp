@@ -86,7 +86,7 @@ void StartJpegSequenceAnimation(const std::string& name) {
   }
   if (digits == 0) {
     // A first frame that is there but cannot be decoded is said as such, not as a missing one.
-    if (!ReportUndecodableFrames(probes)) ReportScriptError(0, "ANIM:" + name + utf8_to_sjis(" がない"));
+    if (!ReportDamagedFrames(probes)) ReportScriptError(0, "ANIM:" + name + utf8_to_sjis(" がない"));
     // Nothing plays: a digit count left from an earlier sequence must not name this one's frames.
     JpegMovieState.fps = 0;
     JpegMovieState.digits = 0;
@@ -96,7 +96,7 @@ void StartJpegSequenceAnimation(const std::string& name) {
   delete_graph(JpegMovieState.frame_graph);
   JpegMovieState.frame_graph = load_graph(JpegFrameName(base, 1, digits));
   if (JpegMovieState.frame_graph == -1) {
-    ReportUndecodableFrames({JpegFrameName(base, 1, digits)});
+    ReportDamagedFrames({JpegFrameName(base, 1, digits)});
     JpegMovieState.fps = 0;
     return;
   }

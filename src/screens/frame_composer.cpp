@@ -56,7 +56,7 @@ bool draw_movie() {
       if (JpegMovieState.frame_graph == -1) {
         // A missing frame ends the sequence; one that is there but does not decode ends it too,
         // and is said.
-        ReportUndecodableFrames({file});
+        ReportDamagedFrames({file});
         JpegMovieState.fps = 0;
         ScreenEffectState = 0;
         UpdateMenuItemStates(0);

@@ -14,6 +14,7 @@
 
 #include "config_writer.h"
 #include "engine_archive_writer.h"
+#include "graphics/picture_fixtures.h"
 #include "integration/demo_support.h"
 #include "kit_archive_writer.h"
 #include "platform/image_decode.h"
@@ -40,24 +41,6 @@ int count(const std::string& text, const std::string& piece) {
 }
 
 std::string n(uint64_t v) { return std::to_string(v); }
-
-std::string solid_picture(uint32_t argb) {
-  std::vector<uint8_t> px(static_cast<size_t>(kW) * kH * 4);
-  for (size_t i = 0; i < px.size(); i += 4) {
-    px[i] = static_cast<uint8_t>(argb);
-    px[i + 1] = static_cast<uint8_t>(argb >> 8);
-    px[i + 2] = static_cast<uint8_t>(argb >> 16);
-    px[i + 3] = static_cast<uint8_t>(argb >> 24);
-  }
-  return vtool::encode_vro_image_best(px.data(), kW, kH);
-}
-
-std::string png_picture(uint32_t argb) {
-  const std::vector<uint8_t> px(static_cast<size_t>(kW) * kH * 4, static_cast<uint8_t>(argb));
-  std::vector<uint8_t> out;
-  encode_png(px.data(), kW, kH, kW * 4, true, &out);
-  return std::string(out.begin(), out.end());
-}
 
 std::string ogg_tone(double seconds, double hz) {
   std::string out;
@@ -119,7 +102,8 @@ Game make_game(bool se_table_first) {
   testsupport::read_file(g.dir + "/vr_scr.vro", g.scr);
   vtool::ArchiveLayout pictures;
   pictures.kind_digit = '1';
-  EXPECT_TRUE(vtool::BuildEngineArchive({{"BG1", solid_picture(0xFF336699), 0}, {"BG2", solid_picture(0xFF996633), 0}},
+  EXPECT_TRUE(vtool::BuildEngineArchive({{"BG1", picfix::vro(kW, kH, 0xFF336699), 0},
+                                         {"BG2", picfix::vro(kW, kH, 0xFF996633), 0}},
                                         pictures, g.gra, error))
       << error;
   vtool::KitArchiveOptions se_options;
@@ -248,8 +232,8 @@ TEST(DamagedData, AnArchiveCutShortIsSaidOnceAndItsWholeMembersStillLoad) {
 }
 
 // Every other kind of member read through the archives, each lying past the end of its archive
-// cut short: a definition file, music from vr_bgm.vro, a voice and a PNG picture from kit-format
-// archives. Each command says its member with its place, each archive is said once, and the
+// cut short: a definition file, music from vr_bgm.vro, a voice, a PNG picture and a frame of a
+// background animation from kit-format archives. Each command says its member with its place, each archive is said once, and the
 // music that lies whole plays.
 TEST(DamagedData, EveryKindOfMemberPastTheEndIsSaidWithItsPlace) {
   std::string why;
@@ -268,6 +252,7 @@ TEST(DamagedData, EveryKindOfMemberPastTheEndIsSaidWithItsPlace) {
                                       "@BG PG1,0\n"        // 5
                                       "@CLICKMAP TOWN\n"   // 6
                                       "{\n<P\n!V13=1\n}\n"
+                                      "@BG_ANIM OP,0\n"
                                       "!V3=3\n"
                                       "@LOOP V11<100000\n{\n!V11=V11+1\n@VSYNC\n}\n"));
   ASSERT_TRUE(testsupport::write_file(dir + "/_MAP.S", "#RULE_MAP_OLD\n:TOWN\nTYPE:0\n0,0,0,160,100\n"));
@@ -280,20 +265,29 @@ TEST(DamagedData, EveryKindOfMemberPastTheEndIsSaidWithItsPlace) {
   std::string bgm;
   ASSERT_TRUE(vtool::BuildEngineArchive({{"M01", wady1, 0}, {"M02", wady2, 0}}, music, bgm, error)) << error;
   ASSERT_TRUE(testsupport::write_file(dir + "/vr_bgm.vro", bgm));
-  // Kit-format archives with their table first, so that a cut loses the last member (V1, PG1).
+  // Kit-format archives with their table first, so that a cut loses the last member (V1, PG1,
+  // OP2: the background animation shows OP1 and, when it comes to OP2, says it once and loops).
   vtool::KitArchiveOptions first;
   first.header_block_first = true;
   std::string cv, pg;
   ASSERT_TRUE(vtool::write_kit_archive({{"V0.ogg", ogg_tone(0.3, 990)}, {"V1.ogg", ogg_tone(0.3, 1320)}}, first, cv));
-  ASSERT_TRUE(vtool::write_kit_archive({{"PG0.png", png_picture(0xFF112233)}, {"PG1.png", png_picture(0xFF445566)}},
+  ASSERT_TRUE(vtool::write_kit_archive({{"PG0.png", picfix::png(kW, kH, 0xFF112233)},
+                                        {"PG1.png", picfix::png(kW, kH, 0xFF445566)}},
                                        first, pg));
   ASSERT_TRUE(testsupport::write_file(dir + "/vr_cv.vro", cv));
   ASSERT_TRUE(testsupport::write_file(dir + "/vr_pg.vro", pg));
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(encode_jpeg(picfix::flat(kW, kH, 0xFF405060).data(), kW, kH, kW * 4, 90, false, false, &jpeg));
+  const std::string frame(jpeg.begin(), jpeg.end());
+  std::string jpg;
+  ASSERT_TRUE(vtool::write_kit_archive({{"OP1.JPG", frame}, {"OP2.JPG", frame}}, first, jpg));
+  ASSERT_TRUE(testsupport::write_file(dir + "/vr_jpg.vro", jpg));
   // Each archive loses its last 5 bytes: its last member.
   const std::map<std::string, std::string> member_of = {{"vr_scr.vro", "_start.s:6: definition file _MAP"},
                                                         {"vr_bgm.vro", "_start.s:3: music M02 (vr_bgm)"},
                                                         {"vr_cv.vro", "_start.s:4: voice vr_cv\\V1.ogg"},
-                                                        {"vr_pg.vro", "_start.s:5: picture vr_pg\\PG1.png"}};
+                                                        {"vr_pg.vro", "_start.s:5: picture vr_pg\\PG1.png"},
+                                                        {"vr_jpg.vro", "animation frame vr_jpg\\OP2.JPG"}};
   std::vector<std::string> said;
   for (const auto& [name, member] : member_of) {
     std::string archive;

@@ -13,6 +13,7 @@
 
 #include "config_writer.h"
 #include "engine_archive_writer.h"
+#include "graphics/picture_fixtures.h"
 #include "kit_archive_writer.h"
 #include "platform/image_decode.h"
 #include "platform/sjis.h"
@@ -41,24 +42,6 @@ std::string settings_file() {
   return bytes;
 }
 
-std::string solid_vro(int w, int h, uint32_t argb) {
-  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
-  for (size_t i = 0; i < px.size(); i += 4) {
-    px[i] = static_cast<uint8_t>(argb);
-    px[i + 1] = static_cast<uint8_t>(argb >> 8);
-    px[i + 2] = static_cast<uint8_t>(argb >> 16);
-    px[i + 3] = static_cast<uint8_t>(argb >> 24);
-  }
-  return vtool::encode_vro_image_best(px.data(), w, h);
-}
-
-std::string solid_png(int w, int h) {
-  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 0x80);
-  std::vector<uint8_t> out;
-  EXPECT_TRUE(encode_png(px.data(), w, h, w * 4, true, &out));
-  return std::string(out.begin(), out.end());
-}
-
 std::string solid_jpeg(int w, int h) {
   std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 0x60);
   std::vector<uint8_t> out;
@@ -75,7 +58,7 @@ std::string ogg_tone(double seconds) {
 // A picture of the engine's format whose packed bytes were changed: its header is whole, its LZ
 // data asks to copy from before the start of the picture.
 std::string changed_vro() {
-  std::string bytes = solid_vro(64, 48, 0xFF336699);
+  std::string bytes = picfix::vro(64, 48, 0xFF336699);
   for (size_t i = 16; i < bytes.size(); ++i) bytes[i] = '\xFF';
   return bytes;
 }
@@ -127,10 +110,10 @@ const char* const kIdle = "@LOOP V10<100000\n{\n!V10=V10+1\n@VSYNC\n}\n";
 // Before, the rows said: the picture of the engine's format, the composite's part, the sprite, the
 // layer object and the rule picture nothing (black, status 0); the PNG "not found: picture
 // BADPNG"; the first JPEG frame of @ANIM "ANIM:OP がない", of @BG_ANIM and a later one of @ANIM
-// nothing; the cut Ogg effect, the text file named PON.ogg, the loop effects, the timed sound,
-// the packed effect that does not unpack, the cut voice and the loop voice "not found: ..." and "sound not found: NAME.ogg" in the log;
-// the cut WAV effect nothing (it played its first 0.17 s); the settings files of 0, 100 and 8192
-// bytes nothing.
+// or of @BG_ANIM nothing; the cut Ogg effect, the text file named PON.ogg, the loop effects, the
+// timed sound, the packed effect that does not unpack, the cut voice and the loop voice "not
+// found: ..." and "sound not found: NAME.ogg" in the log; the cut WAV effect nothing (it played
+// its first 0.17 s); the settings files of 0, 100 and 8192 bytes nothing.
 TEST(DamagedData, WhatIsThereButDoesNotDecodeIsSaidOnceAsWhatItIs) {
   const std::string good_ogg = ogg_tone(0.5);
   const std::string wav = vtool::wav_bytes(vtool::make_sine(44100, 2, 1.0, 660, 8000));
@@ -142,8 +125,9 @@ TEST(DamagedData, WhatIsThereButDoesNotDecodeIsSaidOnceAsWhatItIs) {
   const std::string config = settings_file();
 
   GameFiles pictures;
-  pictures.pictures = {{"GOOD", solid_vro(160, 120, 0xFF204060), 0}, {"BROKEN", changed_vro(), 0}};
-  pictures.png = {{"OKPNG.png", solid_png(16, 16)}, {"BADPNG.png", solid_png(16, 16).substr(0, 60)}};
+  pictures.pictures = {{"GOOD", picfix::vro(160, 120, 0xFF204060), 0}, {"BROKEN", changed_vro(), 0}};
+  const std::string grey_png = picfix::png(16, 16, 0x80808080);
+  pictures.png = {{"OKPNG.png", grey_png}, {"BADPNG.png", grey_png.substr(0, 60)}};
 
   auto with_effect = [&](const std::string& pon) {
     GameFiles f;
@@ -217,6 +201,11 @@ TEST(DamagedData, WhatIsThereButDoesNotDecodeIsSaidOnceAsWhatItIs) {
       {"a later frame of a JPEG sequence cut short", "@ANIM OP\n", second_frame_cut,
        {"error: animation frame vr_jpg\\OP2.JPG cannot be decoded (it is not a JPEG picture, or it is damaged)"},
        {"sound not found: OP.ogg"},
+       {"OP1", "OP3"}},
+      // The background animation loops back at the damaged frame, again and again: it is said once.
+      {"the same as the background animation", "@BG_ANIM OP,0\n", second_frame_cut,
+       {"error: animation frame vr_jpg\\OP2.JPG cannot be decoded (it is not a JPEG picture, or it is damaged)"},
+       {},
        {"OP1", "OP3"}},
       {"an Ogg sound effect cut in its middle", "@SE KANE\n@SE PON\n",
        with_effect(good_ogg.substr(0, good_ogg.size() / 2)),

@@ -693,12 +693,13 @@ CompileOutput FileCompiler::run(const std::string& source) {
     else
       compile_script_line(raw);
   }
-  for (const auto& [line, label] : go_labels_) {
+  for (const auto& go : go_labels_) {
+    const std::string& label = go.second;
     const bool defined = std::any_of(label_names_.begin(), label_names_.end(),
                                      [&](const std::string& name) { return sjis_equal_nocase(name, label); });
     if (!defined)
       out_.warnings.push_back(
-          {line, label.empty() ? std::string("GO names no label") : "GO " + label + ": no label " + label + " in this script",
+          {go.first, label.empty() ? std::string("GO names no label") : "GO " + label + ": no label " + label + " in this script",
            false});
   }
   line_ = out_.line_count > 0 ? out_.line_count - 1 : 0;
