@@ -14,10 +14,14 @@
 namespace {
 
 // Pixels the frame header declares, read by the JPEG library exactly as the decoder reads it
-// (its own way of skipping stray bytes and markers); 0 when the header does not read.
+// (its own way of skipping stray bytes and markers); 0 when the header does not read. A header
+// may declare sides up to 2^32 - 1 (a PNG's), whose product leaves 64 bits: sides past 2^31 count
+// as the most pixels there are.
 int64_t declared_pixels(const uint8_t* p, size_t size) {
   int64_t w = 0, h = 0;
-  return read_image_header_size(p, size, &w, &h) ? w * h : 0;
+  if (!read_image_header_size(p, size, &w, &h)) return 0;
+  if (w < 0) w = -w;
+  return w > INT32_MAX || h > INT32_MAX ? INT64_MAX : w * h;
 }
 
 }  // namespace
