@@ -80,24 +80,35 @@ int LoadPngAsSoftImage(const std::string& kit_path) {
   return load_soft_image(kit_path);
 }
 
+namespace {
+
+// The first of the PNG files that did not load (kit paths, in the order met) that is there but
+// cannot be used: "picture PATH cannot be decoded (...)" or "picture PATH lies past the end of its
+// archive ...". "" when none is there.
+std::string first_damaged_png(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (std::string past = DescribeDataFilePastEnd(path); !past.empty()) return "picture " + path + " " + past;
+    if (DataFileExists(path)) return "picture " + path + " cannot be decoded (it is not a PNG picture, or it is damaged)";
+  }
+  return std::string();
+}
+
+}  // namespace
+
 int LoadImageByName(const std::string& name) {
   const std::string up = sjis_upper(name);
   if (!usable_name(up)) return -1;
-  // The first picture file met that is there but cannot be used (it does not decode, or its
-  // archive is cut short before it): said, when no other file gives the picture, instead of "not
+  // A PNG that does not load counts as absent in its folder and the search goes on. Only when no
+  // file gives the picture are they looked at again: the first of them that is there but cannot
+  // be used (it does not decode, or its archive is cut short before it) is said instead of "not
   // found".
-  std::string damaged;
+  std::vector<std::string> failed_png;
   for (int i = 9; i >= 0; --i) {
     if (!KitArchivePresence[1][i]) continue;
     const std::string path = PictureArchiveFolders[i] + up + ".png";
     const int s = LoadPngAsSoftImage(path);
     if (s != -1) return s;
-    // A PNG that does not load counts as absent in its folder; the search goes on.
-    if (!damaged.empty()) continue;
-    if (std::string past = DescribeDataFilePastEnd(path); !past.empty())
-      damaged = "picture " + path + " " + past;
-    else if (DataFileExists(path))
-      damaged = "picture " + path + " cannot be decoded (it is not a PNG picture, or it is damaged)";
+    failed_png.push_back(path);
   }
   for (int i = 9; i >= 0; --i) {
     const ArchiveSlot& slot = GraphicArchiveTable[i];
@@ -106,20 +117,22 @@ int LoadImageByName(const std::string& name) {
     if (index < 0) continue;
     // The first archive holding the name decides, whatever its decoder answers.
     if (ArchiveMemberPastEnd(slot, index)) {
-      if (damaged.empty()) damaged = "picture " + up + " " + DescribeArchiveMemberPastEnd(slot, index);
-      ReportDamagedFile(damaged);
+      std::string damaged = first_damaged_png(failed_png);
+      ReportDamagedFile(damaged.empty() ? "picture " + up + " " + DescribeArchiveMemberPastEnd(slot, index) : damaged);
       return -1;
     }
     VroImageFault fault = VroImageNoFault;
     const int s = load_from_picture_archive(slot, index, &fault);
+    if (s != -1) return s;
     // A picture whose data does not decode, or runs past the end of the file, is damaged.
-    if (s == -1 && fault != VroImageNoFault && damaged.empty())
+    std::string damaged = first_damaged_png(failed_png);
+    if (damaged.empty() && fault != VroImageNoFault)
       damaged = "picture " + up + " (" + slot.path + ") cannot be decoded (it is not a picture in the engine's "
                 "format, or it is damaged)";
-    if (s == -1 && !damaged.empty()) ReportDamagedFile(damaged);
-    return s;
+    if (!damaged.empty()) ReportDamagedFile(damaged);
+    return -1;
   }
-  if (!damaged.empty())
+  if (const std::string damaged = first_damaged_png(failed_png); !damaged.empty())
     ReportDamagedFile(damaged);
   else
     ReportMissingPicture(up);

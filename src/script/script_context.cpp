@@ -254,10 +254,13 @@ int find_target(const std::string& upper, const std::string& label, ScratchScrip
   return 0;
 }
 
-// Says once why a target could not be started, as ScriptTargetMessage words it.
-void say_target_refused(int rc, const std::string& upper, const std::string& label) {
+// Says once why a target could not be started, as ScriptTargetMessage words it; a plain load (a
+// definition file, the return into a caller) says a missing script as "スクリプトNAMEがない".
+void say_target_refused(int rc, const std::string& upper, const std::string& label, bool plain_load = false) {
   if (rc == 3)
     ReportDamagedFile(ScriptTargetMessage(rc, upper, label));
+  else if (rc == 1 && plain_load)
+    ReportScriptError(1, missing_script_message(upper));
   else
     ReportScriptError(1, ScriptTargetMessage(rc, upper, label));
 }
@@ -277,35 +280,28 @@ void commit_target(int context, ScratchScript& found, int32_t at, const std::str
   }
 }
 
-}  // namespace
-
-int LoadScriptAtLabel(const std::string& name, const std::string& label, int context) {
+// LoadScriptAtLabel, with the words of a plain load when plain_load is set.
+int load_into_context(const std::string& name, const std::string& label, int context, bool plain_load) {
   if (context < 0 || context >= kScriptContextCount) return 1;
   const std::string upper = sjis_upper(name);
   ScratchScript found;
   int32_t at = 0;
   if (const int rc = find_target(upper, label, found, at); rc != 0) {
-    say_target_refused(rc, upper, label);
+    say_target_refused(rc, upper, label, plain_load);
     return rc;
   }
   commit_target(context, found, at, upper, name);
   return 0;
 }
 
+}  // namespace
+
+int LoadScriptAtLabel(const std::string& name, const std::string& label, int context) {
+  return load_into_context(name, label, context, false);
+}
+
 int LoadScript(const std::string& name, int context) {
-  if (context < 0 || context >= kScriptContextCount) return 1;
-  const std::string upper = sjis_upper(name);
-  ScratchScript found;
-  int32_t at = 0;
-  if (const int rc = find_target(upper, std::string(), found, at); rc != 0) {
-    if (rc == 3)
-      ReportDamagedFile(member_past_end_message("script", upper));
-    else
-      ReportScriptError(1, missing_script_message(upper));
-    return 1;
-  }
-  commit_target(context, found, at, upper, name);
-  return 0;
+  return load_into_context(name, std::string(), context, true) == 0 ? 0 : 1;
 }
 
 int RunScript(const std::string& target_in, int push) {
