@@ -24,3 +24,16 @@ std::string DescribeArchiveCut(const std::string& file, const ArchiveCut& cut);
 std::string DescribeMemberPastEnd(const std::string& file, uint64_t member_end, uint64_t file_size);
 // Says the archive line of a cut archive at open, once: to the error log and the error channel.
 void ReportArchiveCut(const std::string& file, const ArchiveCut& cut);
+
+// An archive that is there but cannot be read as its kind (0 bytes, a tag not of its kind, a
+// header or a member table no writer of that kind makes): "vr_bgm.vro is damaged: it does not
+// begin as a music archive does". what says what is wrong.
+std::string DescribeArchiveDamage(const std::string& file, const std::string& what);
+// What follows the kind and name of a member looked up in such an archive: "its archive
+// vr_gra.vro is damaged" (as in "picture BG_HEYA: its archive vr_gra.vro is damaged").
+std::string DescribeMemberOfDamagedArchive(const std::string& file);
+// Says the archive line of a damaged archive, once a run for each file: to the error log and the
+// error channel.
+void ReportArchiveDamage(const std::string& file, const std::string& what);
+// Forgets which archives were said (program start).
+void ResetArchiveReports();

@@ -61,6 +61,7 @@ void ResetEngineState() {
   ResetDebugLogs();
   ResetDebugSourceList();
   ResetArchiveTables();
+  ResetArchiveReports();
   ResetArchiveLayer();
   ResetEngineConfig();
   ResetGlyphEntries();
