@@ -104,7 +104,8 @@ int64_t file_read(int handle, void* buf, int64_t size);
 // Bytes written (all or -1).
 int64_t file_write(int handle, const void* buf, int64_t size);
 // Puts what was written so far on the disk (flush and fsync of the temporary file) without
-// replacing the target yet: file_close then only renames it. 0 done, -1 failed (the write is
+// replacing the target yet: file_close then only renames it (a FIFO or a device written in place
+// is only flushed). 0 done, -1 failed (the write is
 // then failed: file_close keeps the old file).
 int file_sync(int handle);
 // origin: 0 from the start, 1 from the current position, 2 from the end. 0 done, -1 failed.

@@ -367,7 +367,9 @@ TEST(VaroToolExport, NothingToDrawWritesNothing) {
 TEST(VaroToolExport, ACompositeWithAPartMissingIsNotWritten) {
   const std::vector<Picture> pictures = {{"SKY", 80, 60, 0xFF3070A0, false}, {"SUN", 10, 10, 0xFFFFE040, true}};
   const char* const kBgset = "#RULE_BG\n#SORA\nSKY\nSUN,5,5\n#YORU\nSKY\nMOON,5,5\nMOON,20,5\n#HOSHI\nSTAR\n#HI\nSUN\n";
-  const char* const kSprset = "#RULE_SPR\n#MINA\nSUN\nMOON,1,1\n#KAI\nSUN\n#MOMO\nMOON\nMOON,2,2\n#SORA\nSKY\n";
+  // #MOMO is there twice, as it may be after a block and a line written by hand.
+  const char* const kSprset =
+      "#RULE_SPR\n#MINA\nSUN\nMOON,1,1\n#KAI\nSUN\n#MOMO\nMOON\nMOON,2,2\n#SORA\nSKY\n#MOMO\nMOON\n";
   const struct {
     const char* args;
     bool damaged;  // the picture data of vr_gra.vro (SKY) overwritten

@@ -51,10 +51,7 @@ int load_picture(const std::string& name, int* w, int* h, const std::string& own
                  std::vector<std::string>* missing) {
   if (name.empty()) return -1;
   const int img = LoadImageCached(name, w, h);
-  // Each missing part is named once, also when a composite names it on two lines.
-  const std::string part = owner.empty() ? name : owner + ": " + name;
-  if (img < 0 && missing && std::find(missing->begin(), missing->end(), part) == missing->end())
-    missing->push_back(part);
+  if (img < 0 && missing) missing->push_back(owner.empty() ? name : owner + ": " + name);
   return img;
 }
 
@@ -113,8 +110,17 @@ bool save_composite(const std::string& line, int image, size_t missing_from, Exp
   return save_export(line, image, result);
 }
 
+// The missing parts, each named once (a composite may name one picture on two lines).
+std::vector<std::string> named_once(const std::vector<std::string>& missing) {
+  std::vector<std::string> once;
+  for (const std::string& m : missing)
+    if (std::find(once.begin(), once.end(), m) == once.end()) once.push_back(m);
+  return once;
+}
+
 void print_result(const ExportResult& r) {
-  for (const auto& m : r.missing) std::fprintf(stderr, "varo-tool: picture not found: %s\n", sjis_to_utf8(m).c_str());
+  for (const auto& m : named_once(r.missing))
+    std::fprintf(stderr, "varo-tool: picture not found: %s\n", sjis_to_utf8(m).c_str());
   for (const auto& p : r.written) std::printf("%s\n", display_path(p).c_str());
   if (!r.error.empty()) std::fprintf(stderr, "varo-tool: %s\n", r.error.c_str());
 }
@@ -281,7 +287,7 @@ int RunComposeCommand(int argc, char** argv) {
   // not the composite: no file is written for either.
   if (!result.missing.empty()) {
     delete_soft_image(image);
-    for (const std::string& m : result.missing)
+    for (const std::string& m : named_once(result.missing))
       std::fprintf(stderr, "varo-tool compose: picture not found: %s\n",
                    is_definition_name(sjis_name) ? sjis_to_utf8(m).c_str() : name.c_str());
     return 1;
