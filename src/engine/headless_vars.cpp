@@ -1,14 +1,10 @@
 #include "engine/headless_vars.h"
 
-#include <cstdio>
-
+#include "platform/files.h"
 #include "script/script_vars.h"
 
 int WriteVariableDump(const std::string& utf8_path) {
-  std::string out = FormatNonzeroVariables();
-  FILE* f = std::fopen(utf8_path.c_str(), "wb");
-  if (!f) return -1;
-  bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  ok = std::fclose(f) == 0 && ok;
-  return ok ? 0 : -1;
+  const std::string out = FormatNonzeroVariables();
+  // The file layer's writer: a link followed, a FIFO or a device written in place.
+  return write_os_file_atomic(utf8_path, out.data(), out.size()) == 0 ? 0 : -1;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/host_internal.h"
 #include "platform/kit.h"
+#include "platform/files.h"
 #include "platform/sound.h"
 #include "platform/sound_internal.h"
 
@@ -205,19 +206,19 @@ int headless_write_audio_wav(const std::string& os_path) {
   const size_t count = out().presented ? std::min(out().frame_start, s.size()) : s.size();
   const uint32_t rate = static_cast<uint32_t>(audio_output_rate());
   const uint32_t data_bytes = static_cast<uint32_t>(std::min<size_t>(count * 2, 0xFFFFFF00u));
-  std::FILE* f = std::fopen(os_path.c_str(), "wb");
-  if (!f) return -1;
+  std::string bytes;
+  bytes.reserve(44 + data_bytes);
   auto u32 = [&](uint32_t v) {
-    uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    std::fwrite(b, 1, 4, f);
+    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    bytes.append(b, 4);
   };
   auto u16 = [&](uint16_t v) {
-    uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-    std::fwrite(b, 1, 2, f);
+    const char b[2] = {char(v), char(v >> 8)};
+    bytes.append(b, 2);
   };
-  std::fwrite("RIFF", 1, 4, f);
+  bytes += "RIFF";
   u32(36 + data_bytes);
-  std::fwrite("WAVEfmt ", 1, 8, f);
+  bytes += "WAVEfmt ";
   u32(16);
   u16(1);
   u16(2);
@@ -225,10 +226,10 @@ int headless_write_audio_wav(const std::string& os_path) {
   u32(rate * 4);
   u16(4);
   u16(16);
-  std::fwrite("data", 1, 4, f);
+  bytes += "data";
   u32(data_bytes);
   // Little-endian host: the samples as they are.
-  size_t wrote = std::fwrite(s.data(), 1, data_bytes, f);
-  int rc = std::fclose(f);
-  return wrote == data_bytes && rc == 0 ? 0 : -1;
+  bytes.append(reinterpret_cast<const char*>(s.data()), data_bytes);
+  // The file layer's writer: a link followed, a FIFO or a device written in place.
+  return write_os_file_atomic(os_path, bytes.data(), bytes.size()) == 0 ? 0 : -1;
 }

@@ -146,7 +146,7 @@ struct OpenFile {
   bool writing = false;
   bool failed = false;
   int generation = 0;
-  std::string temp;    // writing: the temporary file
+  std::string temp;    // writing: the temporary file; empty for a FIFO or a device written in place
   std::string target;  // writing: the file it replaces
 };
 
@@ -171,6 +171,7 @@ thread_local int LastFileErrno = 0;
 // the layer's own) and gives back -1 or false for the caller to return.
 int failed_with(int err) {
   LastFileErrno = err != 0 ? err : EIO;
+  errno = LastFileErrno;  // for callers that read errno after a failed call
   return -1;
 }
 
@@ -249,6 +250,87 @@ int make_temp_beside(const std::string& target, std::string& temp_name) {
   return fd < 0 ? failed_with(errno) : fd;
 }
 
+// Where a write to os_path goes. A symbolic link is followed to the file it finally names (which
+// need not exist: a dangling link gets the file it names), so that the link stays a link; the
+// temporary file lies beside that file. A FIFO or a device is written in place (direct): no
+// temporary, no rename, since replacing it would put a plain file where the node was; it is
+// opened by the name given, through any link (also one of /proc, as /dev/stdout, whose text names
+// no file). So is a plain file that a link leads to but whose text does not name it. follow
+// false: the name itself is the target (a link there is replaced, not followed). False (the error
+// kept) for a folder, a socket or a chain of links that does not end.
+bool find_write_target(const std::string& os_path, bool follow, std::string& target, bool& direct) {
+  target = os_path;
+  direct = false;
+  struct stat st{};
+  const bool there = (follow ? stat(os_path.c_str(), &st) : lstat(os_path.c_str(), &st)) == 0;
+  if (there) {
+    if (S_ISDIR(st.st_mode)) {
+      failed_with(EISDIR);
+      return false;
+    }
+    if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+      direct = true;
+      return true;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      failed_with(ENXIO);  // a socket: nothing to write into
+      return false;
+    }
+    if (!follow) return true;
+  }
+  // The links, one by one, to the name of the file at their end.
+  for (int hops = 0;; ++hops) {
+    struct stat at{};
+    if (lstat(target.c_str(), &at) != 0) {
+      if (errno != ENOENT) {
+        failed_with(errno);
+        return false;
+      }
+      if (!there) return true;  // a new file
+      break;  // the text of a link that names no file, for a file that is there
+    }
+    if (!S_ISLNK(at.st_mode)) {
+      if (!there || (at.st_dev == st.st_dev && at.st_ino == st.st_ino)) return true;
+      break;
+    }
+    if (hops >= 40) {
+      failed_with(ELOOP);
+      return false;
+    }
+    std::string to(static_cast<size_t>(at.st_size > 0 ? at.st_size : 255) + 1, '\0');
+    const ssize_t n = readlink(target.c_str(), to.data(), to.size());
+    if (n <= 0 || static_cast<size_t>(n) >= to.size()) {
+      failed_with(n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG);
+      return false;
+    }
+    to.resize(static_cast<size_t>(n));
+    // A relative link names a file in the link's own folder.
+    target = to[0] == '/' ? to : join_os(parent_of(target), to);
+  }
+  target = os_path;
+  direct = true;
+  return true;
+}
+
+// Opens a FIFO, a device or (see find_write_target) a plain file for writing in place (a FIFO
+// waits for its reader, as a shell's redirection does).
+FILE* open_direct(const std::string& target) {
+  int fd;
+  // The system ignores O_TRUNC for a FIFO and a device; a plain file is emptied first.
+  do fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    failed_with(errno);
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    failed_with(errno);
+    close(fd);
+  }
+  return f;
+}
+
 // Opens a temporary file next to target; returns the FILE* and its name.
 FILE* open_temp_for(const std::string& target, std::string& temp_name) {
   std::string templ;
@@ -290,11 +372,17 @@ bool hooked_write(FILE* f, const void* data, size_t size) {
 
 // Finishes a temporary file: flush, fsync, close, rename over the target. On failure the
 // temporary file is removed and the target left as it was.
+// A write in place (temp empty) is only flushed and closed.
 int commit_temp(FILE* f, bool ok, const std::string& temp, const std::string& target) {
   auto fail = [&ok] {
     failed_with(errno);
     ok = false;
   };
+  if (temp.empty()) {
+    if (ok && fflush(f) != 0) fail();
+    if (fclose(f) != 0 && ok) fail();
+    return ok ? 0 : -1;
+  }
   if (ok && (fflush(f) != 0 || fsync(fileno(f)) != 0)) fail();
   if (fclose(f) != 0 && ok) fail();
   if (ok && rename(temp.c_str(), target.c_str()) != 0) fail();
@@ -486,7 +574,7 @@ int move_file_aside(std::string_view path, std::string& aside_name, int path_fla
   struct stat st{};
   if (!resolve_path(path, os, path_flags)) return failed_with(EINVAL);
   if (lstat(os.c_str(), &st) != 0) return failed_with(errno);
-  if (!S_ISREG(st.st_mode)) return failed_with(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return failed_with(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   // The name is made ours first; the rename then replaces the empty file made with it.
   std::string aside;
   const int fd = make_temp_beside(os, aside);
@@ -617,12 +705,14 @@ int read_file_head(std::string_view path, std::string& out, int64_t max_bytes, i
 }
 
 int write_os_file_atomic(const std::string& os_path, const void* data, size_t size) {
-  std::string temp;
-  FILE* f = open_temp_for(os_path, temp);
+  std::string target, temp;
+  bool direct = false;
+  if (!find_write_target(os_path, true, target, direct)) return -1;
+  FILE* f = direct ? open_direct(target) : open_temp_for(target, temp);
   if (!f) return -1;
   WrittenSinceOpen = 0;
   bool ok = hooked_write(f, data, size);
-  return commit_temp(f, ok, temp, os_path);
+  return commit_temp(f, ok, temp, target);
 }
 
 int write_file_atomic(std::string_view path, const void* data, size_t size, int path_flags) {
@@ -635,14 +725,17 @@ int write_file_atomic(std::string_view path, std::string_view bytes, int path_fl
   return write_file_atomic(path, bytes.data(), bytes.size(), path_flags);
 }
 
-int remove_leftover_temp_files(std::string_view folder, bool (*is_target)(std::string_view name), int path_flags) {
-  std::string os;
-  if (!is_target || !resolve_path(folder, os, path_flags)) return 0;
-  // The names make_temp_beside makes: "." + target + ".tmp-" + the six characters of mkostemp.
+namespace {
+
+// The temporary files of atomic writes in the OS folder dir, for the targets that is_target
+// accepts (as make_temp_beside names them: "." + target + ".tmp-" + the six characters of
+// mkostemp). Their paths.
+template <typename Accept>
+std::vector<std::string> temp_files_in(const std::string& dir, const Accept& is_target) {
   static constexpr char kInfix[] = ".tmp-";
   constexpr size_t kInfixLen = sizeof kInfix - 1, kRandomLen = 6;
-  std::vector<std::string> leftovers;
-  if (DIR* h = opendir(os.c_str())) {
+  std::vector<std::string> found;
+  if (DIR* h = opendir(dir.empty() ? "." : dir.c_str())) {
     while (dirent* e = readdir(h)) {
       const std::string_view name(e->d_name);
       if (name.size() < 1 + 1 + kInfixLen + kRandomLen || name[0] != '.') continue;
@@ -653,15 +746,45 @@ int remove_leftover_temp_files(std::string_view folder, bool (*is_target)(std::s
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
         continue;
       if (!is_target(name.substr(1, infix_at - 1))) continue;
-      leftovers.emplace_back(name);
+      found.push_back(join_os(dir, std::string(name)));
     }
     closedir(h);
   }
+  return found;
+}
+
+}  // namespace
+
+int remove_leftover_temp_files(std::string_view folder, bool (*is_target)(std::string_view name), int path_flags) {
+  std::string os;
+  if (!is_target || !resolve_path(folder, os, path_flags)) return 0;
+  std::vector<std::string> leftovers = temp_files_in(os, is_target);
+  // A target that is a symbolic link was written beside the file the link finally names.
+  if (DIR* h = opendir(os.c_str())) {
+    std::vector<std::string> links;
+    while (dirent* e = readdir(h)) {
+      const std::string path = join_os(os, e->d_name);
+      struct stat st{};
+      if (is_target(e->d_name) && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) links.push_back(path);
+    }
+    closedir(h);
+    const int kept_errno = LastFileErrno;
+    for (const std::string& link : links) {
+      std::string target;
+      bool direct = false;
+      if (!find_write_target(link, true, target, direct) || direct) continue;
+      std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+      if (base.size() > 200) base.resize(200);
+      for (std::string& t : temp_files_in(parent_of(target), [&](std::string_view name) { return name == base; }))
+        if (std::find(leftovers.begin(), leftovers.end(), t) == leftovers.end()) leftovers.push_back(std::move(t));
+    }
+    LastFileErrno = kept_errno;  // a link that leads nowhere is no failure of the caller's
+  }
   int removed = 0;
-  for (const std::string& name : leftovers) {
-    const std::string path = join_os(os, name);
+  for (const std::string& path : leftovers) {
     struct stat st{};
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0) ++removed;
+    if (lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && unlink(path.c_str()) == 0)
+      ++removed;
   }
   if (removed) forget_listings();
   return removed;
@@ -689,23 +812,22 @@ int file_open_read(std::string_view path, int path_flags) {
 }
 
 int file_open_write(std::string_view path, int path_flags) {
-  std::string os;
+  std::string os, target, temp;
+  bool direct = false;
   if (!resolve_path(path, os, path_flags)) return failed_with(EINVAL);
-  struct stat st{};
-  if (stat(os.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return failed_with(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  std::string temp;
-  FILE* f = open_temp_for(os, temp);
+  if (!find_write_target(os, (path_flags & PATH_OWN_NAME) == 0, target, direct)) return -1;
+  FILE* f = direct ? open_direct(target) : open_temp_for(target, temp);
   if (!f) return -1;
   WrittenSinceOpen = 0;
   OpenFile of;
   of.f = f;
   of.writing = true;
   of.temp = temp;
-  of.target = os;
+  of.target = target;
   int h = add_file(std::move(of));
   if (h < 0) {
     std::fclose(f);
-    unlink(temp.c_str());
+    if (!temp.empty()) unlink(temp.c_str());
   }
   return h;
 }
@@ -734,7 +856,8 @@ int file_sync(int handle) {
   std::lock_guard<std::mutex> lock(FileMutex);
   OpenFile* of = lookup(handle);
   if (!of || !of->writing || of->failed) return -1;
-  if (std::fflush(of->f) != 0 || fsync(fileno(of->f)) != 0) {
+  // A FIFO or a device written in place has no disk to sync to.
+  if (std::fflush(of->f) != 0 || (!of->temp.empty() && fsync(fileno(of->f)) != 0)) {
     of->failed = true;
     return failed_with(errno);
   }
@@ -800,7 +923,7 @@ void file_discard(int handle) {
     free_slot(*p);
   }
   std::fclose(of.f);
-  if (of.writing) unlink(of.temp.c_str());
+  if (of.writing && !of.temp.empty()) unlink(of.temp.c_str());
 }
 
 void reset_files() {
@@ -818,7 +941,7 @@ void reset_files() {
   LastFileErrno = 0;
   for (OpenFile& of : open) {
     std::fclose(of.f);
-    if (of.writing) unlink(of.temp.c_str());
+    if (of.writing && !of.temp.empty()) unlink(of.temp.c_str());
   }
   {
     std::lock_guard<std::mutex> lock(CacheMutex);

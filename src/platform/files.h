@@ -23,6 +23,7 @@
 enum PathFlags : int {
   PATH_ENGINE = 0,     // built by the engine itself
   PATH_FROM_DATA = 1,  // from game data, a script, a save file or a dropped file: confined
+  PATH_OWN_NAME = 2,   // file_open_write: the name itself is replaced, a symbolic link there too
 };
 
 // Resolves an engine path to an OS path (UTF-8, relative paths stay relative to the current
@@ -52,7 +53,7 @@ int create_folder(std::string_view path, int path_flags = PATH_ENGINE);
 int delete_file(std::string_view path, int path_flags = PATH_ENGINE);
 // Renames a file; refuses (-1) when the target exists, under any letter case.
 int rename_file(std::string_view from, std::string_view to, int path_flags = PATH_ENGINE);
-// Moves a regular file to a new name of its own in the same folder, "." + its name + ".tmp-" +
+// Moves a regular file (or a symbolic link, itself) to a new name of its own in the same folder, "." + its name + ".tmp-" +
 // six letters or digits: the form of the temporary files of atomic writes, which
 // remove_leftover_temp_files removes when a crash leaves one. For a file kept only until what
 // replaces it is in place. aside_name receives the new name (the last component alone, to join
@@ -76,6 +77,13 @@ int read_whole_file(std::string_view path, std::string& out, int path_flags = PA
                     int64_t max_bytes = INT64_C(1) << 31);
 // Replaces a file atomically: writes a temporary file in the same folder, flushes, fsyncs and
 // renames it over the target. After a failure the old file is whole. 0 done, -1 failed.
+//
+// What bears the name is kept for what it is: a symbolic link is followed to the file it finally
+// names (a dangling one to the file it names, which is made) and that file is replaced, the
+// temporary lying beside it, so the link stays a link; a FIFO or a device (character or block) is
+// written in place, with no temporary and no rename (a write that fails there fails with the
+// system's reason, as "No space left on device" of /dev/full); a folder is refused (EISDIR). Every
+// writer of this layer (file_open_write, copy_file, write_os_file_atomic) does the same.
 int write_file_atomic(std::string_view path, const void* data, size_t size, int path_flags = PATH_ENGINE);
 int write_file_atomic(std::string_view path, std::string_view bytes, int path_flags = PATH_ENGINE);
 
@@ -85,7 +93,10 @@ int write_file_atomic(std::string_view path, std::string_view bytes, int path_fl
 // file_open_read opens an existing file for reading (buffered, 64-bit positions).
 // file_open_write starts replacing a file: bytes go to a temporary file in the same folder;
 // file_close makes it the file atomically (0) or, when any write failed, removes it and keeps
-// the old file (-1). file_discard drops a write without touching the old file.
+// the old file (-1). file_discard drops a write without touching the old file. Links, FIFOs and
+// devices as write_file_atomic says; with PATH_OWN_NAME in path_flags a link is not followed
+// but replaced by the new file (for a name whose old file moves away before the close, as the
+// rotation of a save page moves its files, links among them, one slot on).
 int file_open_read(std::string_view path, int path_flags = PATH_ENGINE);
 int file_open_write(std::string_view path, int path_flags = PATH_ENGINE);
 // Bytes read (0 at the end), -1 on error.
@@ -93,7 +104,8 @@ int64_t file_read(int handle, void* buf, int64_t size);
 // Bytes written (all or -1).
 int64_t file_write(int handle, const void* buf, int64_t size);
 // Puts what was written so far on the disk (flush and fsync of the temporary file) without
-// replacing the target yet: file_close then only renames it. 0 done, -1 failed (the write is
+// replacing the target yet: file_close then only renames it (a FIFO or a device written in place
+// is only flushed). 0 done, -1 failed (the write is
 // then failed: file_close keeps the old file).
 int file_sync(int handle);
 // origin: 0 from the start, 1 from the current position, 2 from the end. 0 done, -1 failed.
@@ -106,9 +118,11 @@ int file_close(int handle);
 void file_discard(int handle);
 
 // Removes the temporary files that atomic writes in a folder left behind when the process died
-// between writing and renaming: regular files named "." + target + ".tmp-" + six letters or
-// digits, for the targets that is_target accepts (given the target's name as on disk). Nothing
-// else in the folder is touched. Returns the number of files removed.
+// between writing and renaming: regular files (or symbolic links, as move_file_aside leaves them)
+// named "." + target + ".tmp-" + six letters or digits, for the targets that is_target accepts
+// (given the target's name as on disk). A target that is a symbolic link was written beside the
+// file it finally names: the temporaries of that file's name are removed there too. Nothing else
+// is touched. Returns the number of files removed.
 int remove_leftover_temp_files(std::string_view folder, bool (*is_target)(std::string_view name),
                                int path_flags = PATH_ENGINE);
 

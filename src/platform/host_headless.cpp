@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/sound.h"
 #include "platform/compositor.h"
+#include "platform/files.h"
 #include "platform/host_internal.h"
 #include "platform/sjis.h"
 
@@ -527,20 +528,23 @@ uint64_t fnv_hash(const uint8_t* px, int w, int h, size_t pitch) {
   return hash;
 }
 
+void append_png_bytes(png_structp png, png_bytep data, png_size_t size) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
+}
+
+// The picture as a PNG file, written by the file layer's writer (a link followed, a FIFO or a
+// device written in place, a plain file replaced whole).
 int write_png(const std::string& path, const uint8_t* px, int w, int h, size_t pitch) {
   if (w <= 0 || h <= 0) return -1;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return -1;
+  std::string bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    std::remove(path.c_str());
     return -1;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, &bytes, append_png_bytes, nullptr);
   png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -555,7 +559,7 @@ int write_png(const std::string& path, const uint8_t* px, int w, int h, size_t p
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0 ? 0 : -1;
+  return write_os_file_atomic(path, bytes.data(), bytes.size()) == 0 ? 0 : -1;
 }
 
 }  // namespace

@@ -372,9 +372,10 @@ int shift_page(int first, std::vector<FileMove>& moves, std::string& set_aside) 
 // written whole and synced under a temporary name first; only then do the page's files move one
 // slot on (the oldest of a full page waiting under a temporary name) and the new file take the
 // first slot, after which the oldest is deleted. A failure at any step puts every moved file
-// back. 0 saved, 1 failed (reported).
+// back. The first slot's name takes the new file itself: a symbolic link there moves on with the
+// others, still naming the save it named. 0 saved, 1 failed (reported).
 int write_rotation_save(int first, const std::string& file, SaveAsker asker) {
-  const int h = file_open_write(SlotFilePath(first));
+  const int h = file_open_write(SlotFilePath(first), PATH_OWN_NAME);
   if (h < 0 || file_write(h, file.data(), static_cast<int64_t>(file.size())) != static_cast<int64_t>(file.size()) ||
       file_sync(h) != 0) {
     report_save_failure(first, asker);

@@ -6,10 +6,14 @@
 // was missing); the temporary files of saves that a kill cut short are removed at the next start,
 // and nothing else in the folder is.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -228,4 +232,75 @@ TEST_F(SaveFolderGame, TheNextStartRemovesTheTemporaryFilesOfInterruptedSavesAnd
   EXPECT_TRUE(fs::is_directory(save(".save02.sav.tmp-FOLDER")));
   EXPECT_TRUE(fs::exists(save("save01.sav")));
   EXPECT_EQ(system_file_g().size(), static_cast<size_t>(kSysVarGCount));
+}
+
+// The engine's files are written through what bears their names: a save file, the system file,
+// the --settings file and the files of --dump-vars, --shot and --audio that are symbolic links
+// stay links, and the files they name get the new bytes (a rotation moves a quick save that is a
+// link on to the next slot, still naming its save, and the new save takes the first slot). The
+// next start removes a temporary file that a save through a link left beside the file it names.
+// A device named as a file of the run is written in place; a write that fails there ends the run
+// with 1 and the system's reason.
+TEST_F(SaveFolderGame, TheEngineWritesThroughLinksAndKeepsThem) {
+  const long runs = run()["G10"];
+  ASSERT_EQ(system_file_g().size(), static_cast<size_t>(kSysVarGCount));
+  const std::string quick = testsupport::read_or_empty(save("save01.sav"));
+  ASSERT_FALSE(quick.empty());
+  // The system file and the quick save live in another folder, named by a relative and an
+  // absolute link; so do the run's own files.
+  const std::string away = dir_ + "/away";
+  fs::create_directories(away);
+  fs::rename(save("save00.sav"), away + "/system.sav");
+  fs::create_symlink("../away/system.sav", save("save00.sav"));
+  fs::rename(save("save01.sav"), away + "/quick.sav");
+  fs::create_symlink(away + "/quick.sav", save("save01.sav"));
+  fs::rename(dir_ + "/registry.ini", away + "/registry.ini");
+  fs::create_symlink("away/registry.ini", dir_ + "/registry.ini");
+  for (const char* name : {"vars.txt", "shot.png", "sound.wav"}) {
+    fs::remove(dir_ + "/" + name);
+    fs::create_symlink(std::string("away/") + name, dir_ + "/" + name);
+  }
+  // A temporary file of an interrupted write of the system file, beside the file it names; and
+  // one of another name there, which is not the engine's.
+  ASSERT_TRUE(testsupport::write_file(away + "/.system.sav.tmp-a1B2c3", "left by a kill"));
+  ASSERT_TRUE(testsupport::write_file(away + "/.other.sav.tmp-a1B2c3", "keep"));
+  ASSERT_EQ(testsupport::shell_in(dir_, "'" + kHeadless + "' --frames 40 --input keys.txt --settings registry.ini --date '" +
+                                            std::string(kDate) +
+                                            "' --dump-vars vars.txt --shot 30:shot.png --audio sound.wav"),
+            0)
+      << testsupport::read_or_empty(dir_ + "/.err");
+  for (const std::string& link : {save("save00.sav"), save("save02.sav"), dir_ + "/registry.ini", dir_ + "/vars.txt",
+                                  dir_ + "/shot.png", dir_ + "/sound.wav"})
+    EXPECT_TRUE(fs::is_symlink(link)) << link;
+  // The system file holds the second run; the quick save moved on, the new one is a file of its own.
+  const std::vector<int32_t> g = system_file_g();
+  ASSERT_EQ(g.size(), static_cast<size_t>(kSysVarGCount));
+  EXPECT_EQ(g[10], runs + 1);
+  EXPECT_EQ(fs::read_symlink(save("save02.sav")), away + "/quick.sav");
+  EXPECT_TRUE(testsupport::read_or_empty(away + "/quick.sav") == quick) << "the older quick save changed";
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(save("save01.sav"))));
+  EXPECT_FALSE(testsupport::read_or_empty(save("save01.sav")) == quick);
+  EXPECT_NE(testsupport::read_or_empty(away + "/registry.ini").find("VR_LOG_ERR=1"), std::string::npos);
+  EXPECT_NE(testsupport::read_or_empty(away + "/vars.txt").find("G10 " + std::to_string(runs + 1) + "\n"),
+            std::string::npos);
+  EXPECT_EQ(testsupport::read_or_empty(away + "/shot.png").substr(0, 4), "\x89PNG");
+  EXPECT_EQ(testsupport::read_or_empty(away + "/sound.wav").substr(0, 4), "RIFF");
+  EXPECT_FALSE(fs::exists(away + "/.system.sav.tmp-a1B2c3"));
+  EXPECT_EQ(testsupport::read_or_empty(away + "/.other.sav.tmp-a1B2c3"), "keep");
+  // A device: the null one takes the variables, the full one cannot (nodes made here, never the
+  // machine's own).
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "the full device" : "the null device");
+    const std::string node = dir_ + "/node";
+    fs::remove(node);
+    if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, full ? 7 : 3)) != 0) {
+      std::printf("[   NOTE   ] no device node here (%s): not checked\n", std::strerror(errno));
+      continue;
+    }
+    const int status = testsupport::shell_in(dir_, "'" + kHeadless + "' --frames 5 --settings registry.ini --dump-vars node");
+    EXPECT_EQ(status, full ? 1 : 0);
+    EXPECT_EQ(testsupport::read_or_empty(dir_ + "/.err"),
+              full ? "varo-headless: cannot write node: No space left on device\n" : "");
+    EXPECT_TRUE(fs::is_character_file(node));
+  }
 }

@@ -412,6 +412,43 @@ TEST_F(SaveLoad, RotationsShiftThePageAndSaveIntoItsFirstSlot) {
   }
 }
 
+// A slot file that is a symbolic link is saved through it and stays a link: a save into the slot
+// replaces the file the link names. A rotation moves the link on with the files of its page: the
+// first slot's link moves to the second slot still naming its save, the oldest of a full page is
+// dropped (the link, not the file it names), and the new save is a file of its own.
+TEST_F(SaveLoad, SlotFilesThatAreLinksStayLinks) {
+  start();
+  run_to_wait(0);
+  std::filesystem::create_directories("away");
+  const std::string away = dir_ + "/away/";
+  // A manual slot.
+  ASSERT_TRUE(testsupport::write_file(away + "thirteen.sav", "an older save"));
+  std::filesystem::create_symlink("../away/thirteen.sav", slot_os_path(13));
+  ASSERT_EQ(SaveGame(13), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(slot_os_path(13)));
+  EXPECT_EQ(std::filesystem::file_size(away + "thirteen.sav"), static_cast<uintmax_t>(SlotFileSize(kThumbW, kThumbH)));
+  // The quick-save page, full, its first and last slots links.
+  const int first = 191;
+  for (int k = 1; k < 9; ++k) write_marker_slot(first + k, static_cast<char>('A' + k));
+  ASSERT_TRUE(testsupport::write_file(away + "first.sav", "the newest quick save"));
+  ASSERT_TRUE(testsupport::write_file(away + "last.sav", "the oldest quick save"));
+  std::filesystem::create_symlink(away + "first.sav", slot_os_path(first));
+  std::filesystem::create_symlink(away + "last.sav", slot_os_path(first + 9));
+  ASSERT_EQ(QuickSave(), 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(slot_os_path(first))));
+  EXPECT_EQ(std::filesystem::file_size(slot_os_path(first)), static_cast<uintmax_t>(SlotFileSize(kThumbW, kThumbH)));
+  ASSERT_TRUE(std::filesystem::is_symlink(slot_os_path(first + 1)));
+  EXPECT_EQ(std::filesystem::read_symlink(slot_os_path(first + 1)), away + "first.sav");
+  EXPECT_EQ(file_bytes(away + "first.sav"), "the newest quick save");
+  for (int k = 2; k < 10; ++k)
+    EXPECT_EQ(file_bytes(slot_os_path(first + k)), std::string(static_cast<size_t>(SlotFileSize(kThumbW, kThumbH)),
+                                                               static_cast<char>('A' + k - 1)))
+        << k;
+  EXPECT_EQ(file_bytes(away + "last.sav"), "the oldest quick save");
+  for (const auto& e : std::filesystem::directory_iterator("save"))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
 TEST_F(SaveLoad, AutoSaveWaitsForTheNextInstructionAfterALoad) {
   start();
   run_to_wait(0);

@@ -272,8 +272,8 @@ TEST(VaroToolExport, BackgroundsUpToEndAndSpritesBottomCentred) {
 
   ToolRun spr = run_tool(dir, "export-sprites");
   ASSERT_EQ(spr.status, 0) << spr.err;
-  // Line 0's file is written empty first and then with its composite; "#END" is a composite here.
-  EXPECT_EQ(spr.out, "BMP/#MINA.BMP\nBMP/#MINA.BMP\nBMP/#END.BMP\n");
+  // Each composite's file is written once (line 0's too); "#END" is a composite here.
+  EXPECT_EQ(spr.out, "BMP/#MINA.BMP\nBMP/#END.BMP\n");
   Bitmap mina = read_bitmap(dir + "/BMP/#MINA.BMP");
   ASSERT_TRUE(mina.ok);
   const uint32_t body = blended(0xFFFFFF, 0xFFC08060);
@@ -358,6 +358,64 @@ TEST(VaroToolExport, NothingToDrawWritesNothing) {
   for (const char* args : {"compose sun", "compose '#sora'", "export-bg", "export-sprites"}) {
     const ToolRun r = run_tool(dir, args);
     EXPECT_EQ(r.status, 0) << args << ": " << r.err;
+  }
+}
+
+// A composite with a part that cannot be found (a layer the game lacks) or decoded (a damaged
+// picture) is not that composite: compose and the exports write no bitmap for it, name each
+// missing part once and end with 1; the other composites are written.
+TEST(VaroToolExport, ACompositeWithAPartMissingIsNotWritten) {
+  const std::vector<Picture> pictures = {{"SKY", 80, 60, 0xFF3070A0, false}, {"SUN", 10, 10, 0xFFFFE040, true}};
+  const char* const kBgset = "#RULE_BG\n#SORA\nSKY\nSUN,5,5\n#YORU\nSKY\nMOON,5,5\nMOON,20,5\n#HOSHI\nSTAR\n#HI\nSUN\n";
+  // #MOMO is there twice, as it may be after a block and a line written by hand.
+  const char* const kSprset =
+      "#RULE_SPR\n#MINA\nSUN\nMOON,1,1\n#KAI\nSUN\n#MOMO\nMOON\nMOON,2,2\n#SORA\nSKY\n#MOMO\nMOON\n";
+  const struct {
+    const char* args;
+    bool damaged;  // the picture data of vr_gra.vro (SKY) overwritten
+    std::string err, out;
+    std::vector<std::string> unwritten;
+  } rows[] = {
+      {"export-bg", false,
+       "varo-tool: picture not found: #YORU: MOON\nvaro-tool: picture not found: #HOSHI: STAR\n",
+       "BMP/#SORA.BMP\nBMP/#HI.BMP\n", {"BMP/#YORU.BMP", "BMP/#HOSHI.BMP"}},
+      {"export-sprites", false,
+       "varo-tool: picture not found: #MINA: MOON\nvaro-tool: picture not found: #MOMO: MOON\n",
+       "BMP/#KAI.BMP\nBMP/#SORA.BMP\n", {"BMP/#MINA.BMP", "BMP/#MOMO.BMP"}},
+      {"compose '#YORU' -o one.bmp", false, "varo-tool compose: picture not found: #YORU: MOON\n", "", {"one.bmp"}},
+      {"compose '#HOSHI'", false, "varo-tool compose: picture not found: #HOSHI: STAR\n", "", {"BMP"}},
+      {"export-bg", true, "varo-tool: picture not found: #SORA: SKY\nvaro-tool: picture not found: #YORU: SKY\n"
+       "varo-tool: picture not found: #YORU: MOON\nvaro-tool: picture not found: #HOSHI: STAR\n",
+       "BMP/#HI.BMP\n", {"BMP/#SORA.BMP", "BMP/#YORU.BMP"}},
+      {"export-sprites", true,
+       "varo-tool: picture not found: #MINA: MOON\nvaro-tool: picture not found: #MOMO: MOON\n"
+       "varo-tool: picture not found: #SORA: SKY\n",
+       "BMP/#KAI.BMP\n", {"BMP/#SORA.BMP"}},
+      {"compose '#SORA' -o one.bmp", true, "varo-tool compose: picture not found: #SORA: SKY\n", "", {"one.bmp"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.args) + (row.damaged ? " with vr_gra.vro damaged" : ""));
+    const std::string dir = testsupport::make_temp_dir("export");
+    write_game(dir, 80, 60, pictures, kBgset, kSprset);
+    if (row.damaged) {
+      std::string gra;
+      ASSERT_TRUE(testsupport::read_file(dir + "/vr_gra.vro", gra));
+      const size_t record = static_cast<uint8_t>(gra[4]) | static_cast<uint8_t>(gra[5]) << 8;
+      const size_t count = static_cast<uint8_t>(gra[6]) | static_cast<uint8_t>(gra[7]) << 8;
+      ASSERT_LT(16 + record * count, gra.size());
+      std::fill(gra.begin() + static_cast<long>(16 + record * count), gra.end(), '\xA5');
+      ASSERT_TRUE(testsupport::write_file(dir + "/vr_gra.vro", gra));
+    }
+    const ToolRun r = run_tool(dir, row.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(r.out, row.out);
+    for (size_t at = 0; at < row.out.size();) {
+      const size_t nl = row.out.find('\n', at);
+      EXPECT_TRUE(read_bitmap(dir + "/" + row.out.substr(at, nl - at)).ok) << row.out.substr(at, nl - at);
+      at = nl + 1;
+    }
+    for (const std::string& file : row.unwritten) EXPECT_FALSE(fs::exists(dir + "/" + file)) << file;
   }
 }
 

@@ -1442,3 +1442,65 @@ TEST(ScriptCompileTool, ConfigTakesOnlyACompiledSettingsFile) {
     }
   }
 }
+
+// Lines may end with LF, CR LF or CR alone (the old line ends): a source, a definitions file and a
+// settings description read the same whichever they use. The same text gives the same compiled
+// bytes, the same settings file and the same messages, naming the same lines.
+TEST(ScriptCompileTool, LfCrLfAndCrAloneEndLinesAlike) {
+  const struct {
+    const char* what;
+    std::string args;
+    std::vector<std::pair<std::string, std::string>> files;  // name, text with LF line ends
+    std::string output;                                      // the file the run writes
+    int status;
+    std::string err;  // what it says (with LF line ends)
+  } rows[] = {
+      {"a script", "build --utf8 -o a.vro s.S", {{"s.S", "@BG BG_SORA,0\n「こんにちは」\n!V1=5\n"}}, "a.vro", 0, ""},
+      {"a script with a block and a choice", "compile s.S",
+       {{"s.S", "@IF V1=0\n{\n!V2=1\n}\n@SELECT V3\n{\n<one\n<two\n}\ntext\n"}}, "s.CMP", 0, ""},
+      {"a script with an error on line 3", "compile --utf8 s.S", {{"s.S", "one\n\n@BOGUS\ntwo\n"}}, "s.CMP", 1,
+       "s.S:3: Syntax: @BOGUS (unknown command BOGUS)\n"},
+      {"definitions", "build --defs d.S -o a.vro s.S",
+       {{"d.S", "; definitions\n#COL\tV30\n#WAIT\t@SLEEP 800\n"}, {"s.S", "!#COL=1\n#WAIT\n"}}, "a.vro", 0, ""},
+      {"a source not UTF-8 on line 3", "compile --utf8 s.S", {{"s.S", "a\nb\n\x82\xa0\n"}}, "", 1,
+       "s.S:3: byte 1 of the line (0x82) is not UTF-8: is the source Shift-JIS? (then build without --utf8)\n"},
+      {"UTF-8 text read as Shift-JIS from line 2", "compile s.S", {{"s.S", "line\nこんにちは\n"}}, "s.CMP", 0,
+       "s.S:2: warning: the file is UTF-8 text but is read as Shift-JIS: build it with --utf8\n"},
+      {"a NUL byte on line 3", "compile s.S", {{"s.S", std::string("one\ntwo\nab\0c\n", 13)}}, "", 1,
+       "s.S:3: byte 3 of the line is a NUL byte (0x00): is the file UTF-16 text? the compiler reads Shift-JIS, "
+       "or UTF-8 with --utf8: save it as one of them\n"},
+      {"a settings description", "config d.txt -o c.vro",
+       {{"d.txt", "# the game\nGameName = 名前\nWindowTitle = t\n\nScreenWidth = 640\n"}}, "c.vro", 0, ""},
+      {"a description with an error on line 3", "config d.txt -o c.vro",
+       {{"d.txt", "GameName = x\nWindowTitle = y\nScreenWidth = abc\n"}}, "", 1,
+       "d.txt: line 3: 'abc' is not a number\n"},
+      {"a description not UTF-8 on line 2", "config d.txt -o c.vro", {{"d.txt", "GameName = x\nWindowTitle = \x83\x65\n"}},
+       "", 1,
+       "d.txt: line 2: byte 15 of the line (0x83) is not UTF-8: is the description Shift-JIS? varo-tool config "
+       "reads UTF-8: save it as UTF-8\n"},
+  };
+  const std::string tool = "'" + std::string(VARO_BINARY_DIR) + "/tools/varo-tool' ";
+  const auto with_ends = [](const std::string& text, const std::string& end) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? end : std::string(1, c);
+    return out;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string lf_output;
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+      SCOPED_TRACE(end == "\n" ? "LF" : end == "\r\n" ? "CR LF" : "CR");
+      const std::string dir = testsupport::make_temp_dir("ends");
+      for (const auto& [name, text] : row.files) ASSERT_TRUE(testsupport::write_file(dir + "/" + name, with_ends(text, end)));
+      EXPECT_EQ(testsupport::shell_in(dir, tool + row.args), row.status);
+      EXPECT_EQ(testsupport::read_or_empty(dir + "/.err"), row.err);
+      if (row.output.empty()) continue;
+      const std::string output = testsupport::read_or_empty(dir + "/" + row.output);
+      EXPECT_FALSE(output.empty());
+      if (end == "\n")
+        lf_output = output;
+      else
+        EXPECT_TRUE(output == lf_output) << "the output differs from the one of LF line ends";
+    }
+  }
+}

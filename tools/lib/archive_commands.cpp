@@ -85,9 +85,10 @@ int RunConfigCommand(int argc, char** argv) {
     std::fprintf(stderr, "usage: varo-tool config DESCRIPTION -o _CONFIG.VRO\n");
     return 2;
   }
-  std::string text, bytes, error;
-  if (!read_whole_file(in, text)) {
-    std::fprintf(stderr, "varo-tool: cannot read %s\n", in.c_str());
+  if (RefuseOutputAmongInputs("varo-tool config", out, {{in, "the description"}})) return 1;
+  std::string text, bytes, error, reason;
+  if (!read_input_file(in, text, reason)) {
+    std::fprintf(stderr, "varo-tool config: %s\n", cannot_read(in, reason).c_str());
     return 1;
   }
   // The description is read as the compiler reads a UTF-8 source.
@@ -141,11 +142,15 @@ int RunArchiveCommand(int argc, char** argv) {
     std::fprintf(stderr, "varo-tool: %s\n", same.c_str());
     return 1;
   }
+  std::vector<ToolInput> inputs;
+  for (const auto& f : files) inputs.push_back({f, "a member"});
+  if (RefuseOutputAmongInputs("varo-tool", out, inputs)) return 1;
   std::vector<ArchiveMemberInput> members;
   for (const auto& f : files) {
     ArchiveMemberInput m;
-    if (!read_whole_file(f, m.data)) {
-      std::fprintf(stderr, "varo-tool: cannot read %s\n", f.c_str());
+    std::string reason;
+    if (!read_input_file(f, m.data, reason)) {
+      std::fprintf(stderr, "varo-tool: %s\n", cannot_read(f, reason).c_str());
       return 1;
     }
     if (!member_fits_kind(kind, m.data)) {
@@ -186,9 +191,9 @@ int RunArchiveCommand(int argc, char** argv) {
 
 namespace {
 int load_listing(const char* path, std::string& bytes, ArchiveListing& listing) {
-  std::string error;
-  if (!read_whole_file(path, bytes)) {
-    std::fprintf(stderr, "varo-tool: cannot read %s\n", path);
+  std::string error, reason;
+  if (!read_input_file(path, bytes, reason)) {
+    std::fprintf(stderr, "varo-tool: %s\n", cannot_read(path, reason).c_str());
     return 1;
   }
   if (!ReadEngineArchiveListing(bytes, listing, error, path)) {
@@ -214,6 +219,11 @@ int RunListCommand(int argc, char** argv) {
   if (argc != 1) {
     std::fprintf(stderr, "usage: varo-tool list ARCHIVE\n");
     return 2;
+  }
+  // A folder or a missing file is said as that, not as an archive of neither kind.
+  if (std::string reason; !check_input_file(argv[0], reason)) {
+    std::fprintf(stderr, "varo-tool: %s\n", cannot_read(argv[0], reason).c_str());
+    return 1;
   }
   // Kit-format folder archives ("DX") have a reader of their own.
   if (int rc = ListKitArchive(argv[0]); rc >= 0) return rc;
@@ -242,6 +252,10 @@ int RunUnpackCommand(int argc, char** argv) {
     std::fprintf(stderr, "usage: varo-tool unpack ARCHIVE -o DIR\n");
     return 2;
   }
+  if (std::string reason; !check_input_file(archive, reason)) {
+    std::fprintf(stderr, "varo-tool: %s\n", cannot_read(archive, reason).c_str());
+    return 1;
+  }
   // Kit-format folder archives ("DX") have a reader of their own.
   if (int rc = UnpackKitArchive(archive, dir); rc >= 0) return rc;
   std::string bytes;
@@ -268,8 +282,13 @@ int RunUnpackCommand(int argc, char** argv) {
       failed = 1;
       continue;
     }
-    if (!write_out(dir + "/" + name + ext, bytes.substr(static_cast<size_t>(off), static_cast<size_t>(size))))
+    const std::string out = dir + "/" + name + ext;
+    if (const std::string same = OutputIsAnInput(out, {{archive, "the archive"}}, "a member's file"); !same.empty()) {
+      std::fprintf(stderr, "varo-tool: %s: not written\n", same.c_str());
       failed = 1;
+      continue;
+    }
+    if (!write_out(out, bytes.substr(static_cast<size_t>(off), static_cast<size_t>(size)))) failed = 1;
   }
   return report_cut(archive, l) | failed;
 }

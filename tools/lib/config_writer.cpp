@@ -463,7 +463,7 @@ bool looks_like_description(const std::string& bytes) {
   if (bytes.find('\0') != std::string::npos) return false;
   bool comments = false;
   for (size_t pos = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; pos < bytes.size();) {
-    const size_t nl = std::min(bytes.find('\n', pos), bytes.size());
+    const size_t nl = std::min(bytes.find_first_of("\r\n", pos), bytes.size());
     const std::string t = trim(bytes.substr(pos, nl - pos));
     pos = nl + 1;
     if (t.empty()) continue;
@@ -523,9 +523,10 @@ bool ApplyConfigDescription(const std::string& description, std::string& bytes, 
   size_t pos = 0;
   int line_no = 0;
   while (pos <= description.size()) {
-    size_t nl = description.find('\n', pos);
+    // A line ends with LF, CR LF or CR alone (the old line ends).
+    const size_t nl = description.find_first_of("\r\n", pos);
     std::string line = description.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-    pos = nl == std::string::npos ? description.size() + 1 : nl + 1;
+    pos = nl == std::string::npos ? description.size() + 1 : nl + (description.compare(nl, 2, "\r\n") == 0 ? 2 : 1);
     ++line_no;
     std::string t = trim(line);
     if (t.empty() || t[0] == '#' || t[0] == ';') continue;

@@ -1,6 +1,8 @@
 #include "developer_build.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "core/arg_fields.h"
 #include "core/engine_archive.h"
@@ -66,12 +68,32 @@ bool make_export_folder(std::string& error) {
   return false;
 }
 
+// The files of the game folder that the tools read: its settings file and its archives (every
+// "*.vro" there), for the check that no bitmap is written over one of them.
+std::vector<ToolInput> game_files() {
+  std::vector<ToolInput> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 4 || !sjis_equal_nocase(std::string_view(name).substr(name.size() - 4), ".vro")) continue;
+    files.push_back({name, sjis_equal_nocase(name, "_CONFIG.VRO") ? "the game's settings file" : "an archive of the game"});
+  }
+  return files;
+}
+
 // Saves the image to the export file of a definition line; false with the reason.
 bool save_export(const std::string& line, int image, ExportResult& result) {
   const std::string path = ExportPathFor(line);
   if (path.empty()) {
     result.error = "the name " + sjis_to_utf8(line) + " does not make a file name in BMP";
     return false;
+  }
+  std::string os;
+  if (resolve_path(path, os)) {
+    if (const std::string same = OutputIsAnInput(os, game_files()); !same.empty()) {
+      result.error = same + ": not written";
+      return false;
+    }
   }
   if (SaveSoftImageAsBmp(path, image) != 0) {
     result.error = cannot_write(display_path(path));
@@ -81,8 +103,24 @@ bool save_export(const std::string& line, int image, ExportResult& result) {
   return true;
 }
 
+// Saves a composite unless a part of it did not load (named in missing from missing_from on):
+// without it the bitmap would not be the composite. False only when the file cannot be written.
+bool save_composite(const std::string& line, int image, size_t missing_from, ExportResult& result) {
+  if (result.missing.size() > missing_from) return true;
+  return save_export(line, image, result);
+}
+
+// The missing parts, each named once (a composite may name one picture on two lines).
+std::vector<std::string> named_once(const std::vector<std::string>& missing) {
+  std::vector<std::string> once;
+  for (const std::string& m : missing)
+    if (std::find(once.begin(), once.end(), m) == once.end()) once.push_back(m);
+  return once;
+}
+
 void print_result(const ExportResult& r) {
-  for (const auto& m : r.missing) std::fprintf(stderr, "varo-tool: picture not found: %s\n", sjis_to_utf8(m).c_str());
+  for (const auto& m : named_once(r.missing))
+    std::fprintf(stderr, "varo-tool: picture not found: %s\n", sjis_to_utf8(m).c_str());
   for (const auto& p : r.written) std::printf("%s\n", display_path(p).c_str());
   if (!r.error.empty()) std::fprintf(stderr, "varo-tool: %s\n", r.error.c_str());
 }
@@ -159,12 +197,13 @@ ExportResult ExportBackgroundBitmaps() {
   for (const std::string& line : lines) {
     if (line == "#END") break;
     if (!is_definition_name(line)) continue;  // the layers of the composite above
+    const size_t missing_from = result.missing.size();
     const int image = ComposeGraphicDefinition(line, &result.missing);
     if (image < 0) {
       result.error = "cannot compose " + sjis_to_utf8(line);
       return result;
     }
-    const bool saved = save_export(line, image, result);
+    const bool saved = save_composite(line, image, missing_from, result);
     delete_soft_image(image);
     if (!saved) return result;
   }
@@ -186,11 +225,15 @@ ExportResult ExportSpriteBitmaps() {
   const StringList lines = SpriteDefinitions;
   std::string current = lines[0];
   int layers = 0, ox = 0, oy = 0;
-  for (const std::string& line : lines) {
+  size_t missing_from = 0;  // the first missing part of the composite being drawn
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     if (is_definition_name(line)) {
-      if (!save_export(current, image, result)) break;
+      // A "#" line 0 has nothing drawn before it: its own composite is saved at the next "#" line.
+      if (i > 0 && !save_composite(current, image, missing_from, result)) break;
       current = line;
       layers = 0;
+      missing_from = result.missing.size();
       fill_soft_image(image, 255, 255, 255, 0);
       continue;
     }
@@ -206,7 +249,7 @@ ExportResult ExportSpriteBitmaps() {
     BlendSoftImage(image, x + ox, y + oy, source);
     ++layers;
   }
-  if (result.error.empty()) save_export(current, image, result);
+  if (result.error.empty()) save_composite(current, image, missing_from, result);
   delete_soft_image(image);
   return result;
 }
@@ -240,10 +283,17 @@ int RunComposeCommand(int argc, char** argv) {
     std::fprintf(stderr, "varo-tool compose: %s is not defined in _bgset\n", name.c_str());
     return 1;
   }
-  // A single picture that is not there leaves nothing to draw: no blank file is written for it.
-  if (!is_definition_name(sjis_name) && !result.missing.empty()) {
+  // A single picture that is not there leaves nothing to draw, a composite with a part missing is
+  // not the composite: no file is written for either.
+  if (!result.missing.empty()) {
     delete_soft_image(image);
-    std::fprintf(stderr, "varo-tool compose: picture not found: %s\n", name.c_str());
+    for (const std::string& m : named_once(result.missing))
+      std::fprintf(stderr, "varo-tool compose: picture not found: %s\n",
+                   is_definition_name(sjis_name) ? sjis_to_utf8(m).c_str() : name.c_str());
+    return 1;
+  }
+  if (!out.empty() && RefuseOutputAmongInputs("varo-tool compose", out, game_files())) {
+    delete_soft_image(image);
     return 1;
   }
   if (out.empty()) {
@@ -272,7 +322,8 @@ int run_export(int argc, const char* tool, const char* usage, ExportResult (*run
   }
   const ExportResult result = run();
   print_result(result);
-  return result.error.empty() ? 0 : 1;
+  // A composite left out for a missing part fails the export; the others are written.
+  return result.error.empty() && result.missing.empty() ? 0 : 1;
 }
 
 }  // namespace

@@ -29,17 +29,21 @@ struct ExportResult {
 // line would not make a plain file name in that folder (a separator, "..", a drive).
 std::string ExportPathFor(const std::string& line);
 // Every "#" composite of BgDefinitions up to the line "#END", composed and saved. The folder
-// "BMP" is made when missing. The export stops at the first file that cannot be written; an
-// empty BgDefinitions (no "_bgset") is an error, as an empty SpriteDefinitions is for the sprites.
+// "BMP" is made when missing. A composite with a part that did not load is not saved (the part is
+// in missing), nor a file that is the settings file or an archive of the game (an error). The
+// export stops at the first file that cannot be written; an empty BgDefinitions (no "_bgset") is
+// an error, as an empty SpriteDefinitions is for the sprites.
 ExportResult ExportBackgroundBitmaps();
 // Every composite of SpriteDefinitions: the first picture after a "#" line stands bottom-centred
-// on the screen and fixes the origin of the layers after it. Starts with the file of line 0 and
-// saves at every "#" line and at the end (there is no "#END" stop).
+// on the screen and fixes the origin of the layers after it. Saves each composite once, at the "#"
+// line after it and at the end (there is no "#END" stop); line 0 names the first file. A
+// composite with a part that did not load is not saved, as for the backgrounds.
 ExportResult ExportSpriteBitmaps();
 
-// varo-tool compose (one composite or picture; nothing is written for a "#NAME" that _bgset lacks
-// or a picture NAME the game does not hold), export-bg and export-sprites, with the usage texts
-// varo-tool lists.
+// varo-tool compose (one composite or picture; nothing is written for a "#NAME" that _bgset lacks,
+// a composite with a part that does not load or a picture NAME the game does not hold), export-bg
+// and export-sprites (status 1 when a composite was left out), with the usage texts varo-tool
+// lists.
 inline constexpr const char* kComposeUsage = "compose NAME [-o FILE.BMP]      (in the game folder)";
 inline constexpr const char* kExportBackgroundsUsage = "export-bg        (in the game folder: BMP/#NAME.BMP)";
 inline constexpr const char* kExportSpritesUsage = "export-sprites   (in the game folder: BMP/#NAME.BMP)";

@@ -10,6 +10,7 @@
 #include "core/save_format.h"
 #include "graphics/effect_objects.h"
 #include "graphics/scene_objects.h"
+#include "platform/string_list.h"
 #include "graphics/sprites.h"
 #include "sound/sound.h"
 #include "script/script_expr.h"
@@ -1508,20 +1509,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
 
 }  // namespace
 
-std::vector<std::string> SplitSourceLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t nl = text.find('\n', start);
-    size_t end = nl == std::string::npos ? text.size() : nl;
-    std::string l = text.substr(start, end - start);
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(l);
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-  return lines;
-}
+std::vector<std::string> SplitSourceLines(const std::string& text) { return split_lines(text); }
 
 bool IsDataMarkerLine(const std::string& line) { return is_data_marker(line); }
 

@@ -52,8 +52,8 @@ class ScriptCompiler {
   std::vector<std::pair<std::string, std::string>> global_defs_;
 };
 
-// Splits a text into lines as a string list does: LF or CR LF ends a line, and a final line
-// end does not start another line.
+// Splits a text into lines as a string list does: LF, CR LF or CR alone (the old line ends)
+// ends a line, and a final line end does not start another line.
 std::vector<std::string> SplitSourceLines(const std::string& text);
 
 // Whether a source line is one of the data-section markers ("#RULE_MAP_OLD", ...; blanks around

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "config_writer.h"
 #include "core/engine_config.h"
@@ -121,6 +123,11 @@ size_t utf8_sequence(const std::string& s, size_t pos) {
   return n;
 }
 
+// Whether the byte at pos ends a line: LF, or CR alone (old line ends); of CR LF the LF.
+bool ends_line(const std::string& text, size_t pos) {
+  return text[pos] == '\n' || (text[pos] == '\r' && (pos + 1 == text.size() || text[pos + 1] != '\n'));
+}
+
 unsigned code_point(const std::string& s, size_t pos, size_t n) {
   static const unsigned kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
   unsigned cp = static_cast<unsigned char>(s[pos]) & kLeadMask[n];
@@ -134,7 +141,7 @@ bool FindUtf8Problem(const std::string& text, const std::string& not_utf8, FileN
   int line = 0;
   size_t line_start = 0;
   for (size_t pos = 0; pos < text.size();) {
-    if (text[pos] == '\n') {
+    if (ends_line(text, pos)) {
       ++line;
       line_start = pos + 1;
     }
@@ -175,7 +182,7 @@ bool FindUtf16Text(const std::string& text, const std::string& readable, FileNot
   int line = 0;
   size_t line_start = 0;
   for (size_t pos = 0; pos < nul; ++pos)
-    if (text[pos] == '\n') {
+    if (ends_line(text, pos)) {
       ++line;
       line_start = pos + 1;
     }
@@ -199,7 +206,7 @@ int utf8_multibyte_line(const std::string& text) {
     const size_t n = utf8_sequence(text, pos);
     if (n == 0) return -1;
     if (n > 1 && first < 0) first = line;
-    if (text[pos] == '\n') ++line;
+    if (ends_line(text, pos)) ++line;
     pos += n;
   }
   return first;
@@ -250,15 +257,24 @@ bool parse_common(const std::vector<std::string>& args, bool allow_tag_base, Com
   return true;
 }
 
+// What compile and build read: the sources, the definitions and the settings file.
+std::vector<ToolInput> read_files(const CommonOptions& o) {
+  std::vector<ToolInput> inputs;
+  for (const auto& src : o.sources) inputs.push_back({src, "a source"});
+  if (!o.defs.empty()) inputs.push_back({o.defs, "the definitions"});
+  if (!o.config.empty()) inputs.push_back({o.config, "the settings file"});
+  return inputs;
+}
+
 // Reads the settings file's compiler options and the global definitions into the compiler.
 // inputs gets a text that names everything besides a source that its compiled file depends on.
 bool load_defs(ScriptCompiler& compiler, const CommonOptions& o, const char* tool, std::string* inputs = nullptr) {
   if (!o.config.empty()) {
     // The game's settings file gives the page-length auto wait (byte 524) and the speaker
     // bracket mode (byte 526).
-    std::string bytes;
-    if (read_os_file(o.config, bytes) != 0) {
-      std::fprintf(stderr, "%s: cannot read the settings file\n", o.config.c_str());
+    std::string bytes, reason;
+    if (!read_input_file(o.config, bytes, reason)) {
+      std::fprintf(stderr, "%s: cannot read the settings file: %s\n", o.config.c_str(), reason.c_str());
       return false;
     }
     // Read from a description or any other file, the options would quietly stay off.
@@ -338,9 +354,9 @@ bool build_changed(ScriptCompiler& compiler, const std::string& src, bool utf8, 
 }  // namespace
 
 bool ReadScriptSourceFile(const std::string& path, bool utf8, std::string& out, std::vector<FileNote>* notes) {
-  std::string raw;
-  if (read_os_file(path, raw) != 0) {
-    if (notes) notes->push_back({-1, "cannot read the file", false});
+  std::string raw, reason;
+  if (!read_input_file(path, raw, reason)) {
+    if (notes) notes->push_back({-1, "cannot read the file: " + reason, false});
     return false;
   }
   FileNote utf16;
@@ -367,7 +383,7 @@ int CompileScriptFile(ScriptCompiler& compiler, const std::string& source_path, 
                       int mode, bool utf8, std::vector<CompileError>* errors, std::vector<FileNote>* notes) {
   struct timespec src_time, out_time;
   if (!mtime_of(source_path, src_time)) {
-    if (notes) notes->push_back({-1, "cannot read the file", false});
+    if (notes) notes->push_back({-1, std::string("cannot read the file: ") + std::strerror(errno), false});
     return 1;
   }
   if (mode == 1 && mtime_of(out_path, out_time)) {
@@ -405,6 +421,9 @@ int RunCompileCommand(int argc, char** argv) {
         return 1;
       }
   }
+  const std::vector<ToolInput> inputs = read_files(o);
+  for (const auto& out : outs)
+    if (RefuseOutputAmongInputs("varo-tool compile", out, inputs)) return 1;
   ScriptCompiler compiler;
   if (!load_defs(compiler, o, "compile")) return 1;
   int status = 0;
@@ -435,6 +454,22 @@ int RunBuildCommand(int argc, char** argv) {
     std::fprintf(stderr, "varo-tool build: %s\n", same.c_str());
     return 1;
   }
+  // Nothing this build reads is written over: not by the archive, nor by a compiled file or a
+  // stamp of --changed (which the archive must not be either).
+  std::vector<ToolInput> read = read_files(o);
+  if (o.changed) {
+    for (const auto& src : o.sources) {
+      const std::string compiled = CompiledPathFor(src);
+      if (RefuseOutputAmongInputs("varo-tool build", compiled, read, "the compiled file of " + src) ||
+          RefuseOutputAmongInputs("varo-tool build", stamp_path(compiled), read, "the stamp of " + src))
+        return 1;
+    }
+    for (const auto& src : o.sources) {
+      read.push_back({CompiledPathFor(src), "the compiled file of " + src});
+      read.push_back({stamp_path(CompiledPathFor(src)), "the stamp of " + src});
+    }
+  }
+  if (RefuseOutputAmongInputs("varo-tool build", o.out, read)) return 1;
   ScriptCompiler compiler;
   std::string inputs;
   if (!load_defs(compiler, o, "build", &inputs)) return 1;

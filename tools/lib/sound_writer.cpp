@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "sound/sound.h"
 #include "tool_common.h"
@@ -333,16 +331,18 @@ int RunWadyCommand(int argc, char** argv) {
     std::fprintf(stderr, "%s", usage);
     return 2;
   }
-  std::ifstream f(in, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  const std::string bytes = ss.str();
+  if (RefuseOutputAmongInputs("wady", out, {{in, "the sound"}})) return 1;
+  std::string bytes, reason;
+  if (!read_input_file(in, bytes, reason)) {
+    std::fprintf(stderr, "wady: %s\n", cannot_read(in, reason).c_str());
+    return 1;
+  }
   PcmSound pcm;
   SoundFileFault fault;
-  if (!f || !decode_sound_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pcm, &fault)) {
+  if (!decode_sound_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pcm, &fault)) {
     // A WAV file cut short would make music that stops early: it is refused, saying how much
     // is missing.
-    if (f && fault.promised > fault.present)
+    if (fault.promised > fault.present)
       std::fprintf(stderr, "wady: %s is %s\n", in.c_str(),
                    DescribeSoundCutShort(fault.present, fault.promised).c_str());
     else

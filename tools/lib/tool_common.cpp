@@ -1,22 +1,106 @@
 #include "tool_common.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "platform/files.h"
 
 namespace vtool {
+namespace {
+
+// Opens a plain file for reading; -1 with the reason.
+int open_input(const std::string& path, std::string& reason) {
+  // Looked at before the open: a FIFO would wait there for a writer.
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) {
+    reason = std::strerror(errno);
+    return -1;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    reason = "it is a folder, not a file";
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    reason = "it is not a plain file";
+    return -1;
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return -1;
+  }
+  // What was looked at may have been swapped since.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    reason = "it is not a plain file";
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool read_input_file(const std::string& path, std::string& out, std::string& reason) {
+  out.clear();
+  const int fd = open_input(path, reason);
+  if (fd < 0) return false;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = std::strerror(errno);
+      close(fd);
+      out.clear();
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+bool check_input_file(const std::string& path, std::string& reason) {
+  const int fd = open_input(path, reason);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+std::string cannot_read(const std::string& path, const std::string& reason) {
+  return "cannot read " + path + ": " + reason;
+}
+
 bool read_whole_file(const std::string& path, std::string& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  out = ss.str();
+  std::string reason;
+  return read_input_file(path, out, reason);
+}
+
+std::string OutputIsAnInput(const std::string& output, const std::vector<ToolInput>& inputs,
+                            const std::string& output_role) {
+  struct stat out{};
+  if (stat(output.c_str(), &out) != 0) return std::string();
+  for (const ToolInput& in : inputs) {
+    struct stat st{};
+    if (stat(in.path.c_str(), &st) != 0 || st.st_dev != out.st_dev || st.st_ino != out.st_ino) continue;
+    if (in.path == output) return output + " is both " + in.role + " and " + output_role;
+    return output + ", " + output_role + ", is the same file as " + in.path + ", " + in.role;
+  }
+  return std::string();
+}
+
+bool RefuseOutputAmongInputs(const std::string& tool, const std::string& output, const std::vector<ToolInput>& inputs,
+                             const std::string& output_role) {
+  const std::string same = OutputIsAnInput(output, inputs, output_role);
+  if (same.empty()) return false;
+  std::fprintf(stderr, "%s: %s: nothing written\n", tool.c_str(), same.c_str());
   return true;
 }
 

@@ -4,8 +4,33 @@
 #include <vector>
 
 namespace vtool {
-// Reads a whole file; false when it cannot be read.
+// Reads a whole file; false when it cannot be read (read_input_file without the reason).
 bool read_whole_file(const std::string& path, std::string& out);
+// Reads a whole input file of a command: a plain file, or one a symbolic link names. False with
+// why in reason: "it is a folder, not a file", "it is not a plain file" (a FIFO, a device, a
+// socket: nothing the tools read), or the reason the system gave ("No such file or directory").
+bool read_input_file(const std::string& path, std::string& out, std::string& reason);
+// The check of read_input_file without the reading: true for a plain file that opens for reading.
+bool check_input_file(const std::string& path, std::string& reason);
+// "cannot read PATH: REASON".
+std::string cannot_read(const std::string& path, const std::string& reason);
+
+// A file a command reads and what it is to the command ("the description", "a member", "a
+// source"), for the check that no output is one of them.
+struct ToolInput {
+  std::string path;
+  std::string role;
+};
+// Whether output is one of inputs: the same file by device and inode, so through hard and
+// symbolic links too (writing it would destroy what is read). "NAME is both ROLE and OUTPUT_ROLE"
+// when both are named alike, else "OUTPUT, OUTPUT_ROLE, is the same file as INPUT, ROLE"; empty
+// when it is none of them (or does not exist yet).
+std::string OutputIsAnInput(const std::string& output, const std::vector<ToolInput>& inputs,
+                            const std::string& output_role = "the output");
+// The check every command makes before it writes: when output is one of inputs, prints
+// "TOOL: ... : nothing written" (tool: the command's prefix, "varo-tool config") and returns true.
+bool RefuseOutputAmongInputs(const std::string& tool, const std::string& output, const std::vector<ToolInput>& inputs,
+                             const std::string& output_role = "the output");
 // Writes a tool's output file whole (replaced atomically: a failed write leaves an older file as
 // it was). False with "cannot write PATH: REASON" in error, the reason the system gave.
 bool write_output_file(const std::string& path, const std::string& bytes, std::string& error);

@@ -1,6 +1,9 @@
 #include "tool_pict_commands.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -238,16 +241,37 @@ int RunKitArchiveCommand(int argc, char** argv) {
     std::fprintf(stderr, "kit-archive: version %d holds no compressed members: --compress needs --version 2..6\n", o.version);
     return 2;
   }
+  // The input is a folder: a file or a missing name is said as that.
+  struct stat st{};
+  if (stat(dir.c_str(), &st) != 0) {
+    std::fprintf(stderr, "kit-archive: %s\n", cannot_read(dir, std::strerror(errno)).c_str());
+    return 1;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "kit-archive: %s is not a folder: kit-archive packs the files of a folder\n", dir.c_str());
+    return 1;
+  }
   std::vector<KitArchiveMember> members;
   std::string err, bytes;
   if (!collect_kit_archive_folder(dir, members, &err)) {
     std::fprintf(stderr, "kit-archive: %s\n", err.c_str());
     return 1;
   }
+  // The output inside the folder (an archive made there before, packed again at the next run) is
+  // no member of its own archive: it is left out, and said.
+  const std::string folder = dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
+  for (auto m = members.begin(); m != members.end();) {
+    const std::string file = folder + "/" + shown(m->path);
+    if (component_start(m->path) == m->path.size() || OutputIsAnInput(out, {{file, "a file of " + dir}}).empty()) {
+      ++m;
+      continue;
+    }
+    std::fprintf(stderr, "kit-archive: warning: %s is the output: left out of the archive\n", file.c_str());
+    m = members.erase(m);
+  }
   // The engine matches member names without regard to letter case: of KANE.ogg and kane.ogg it
   // finds one only.
   std::vector<std::string> files, names;
-  const std::string folder = dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
   for (const KitArchiveMember& m : members) {
     if (component_start(m.path) == m.path.size()) continue;  // a folder
     files.push_back(folder + "/" + shown(m.path));
@@ -294,9 +318,10 @@ int RunImageCommand(int argc, char** argv) {
     std::fprintf(stderr, "usage: varo-tool image IN.png -o OUT\n");
     return 2;
   }
-  std::string bytes;
-  if (!read_whole_file(in, bytes)) {
-    std::fprintf(stderr, "image: cannot read %s\n", in.c_str());
+  if (RefuseOutputAmongInputs("image", out, {{in, "the picture"}})) return 1;
+  std::string bytes, reason;
+  if (!read_input_file(in, bytes, reason)) {
+    std::fprintf(stderr, "image: %s\n", cannot_read(in, reason).c_str());
     return 1;
   }
   DecodedImage img;
@@ -407,6 +432,12 @@ int UnpackKitArchive(const std::string& archive, const std::string& dir) {
       continue;
     }
     const std::filesystem::path out = std::filesystem::path(dir) / rel;
+    if (const std::string same = OutputIsAnInput(out.string(), {{archive, "the archive"}}, "a member's file");
+        !same.empty()) {
+      std::fprintf(stderr, "varo-tool: %s: not written\n", same.c_str());
+      failed = 1;
+      continue;
+    }
     std::filesystem::create_directories(out.parent_path(), ec);
     std::string error;
     if (!write_output_file(out.string(), data, error)) {
