@@ -132,8 +132,11 @@ int LoadImageByName(const std::string& name) {
     if (!damaged.empty()) ReportDamagedFile(damaged);
     return -1;
   }
+  // A picture archive that was refused as damaged names nothing: the picture may lie in it.
   if (const std::string damaged = first_damaged_png(failed_png); !damaged.empty())
     ReportDamagedFile(damaged);
+  else if (const std::string refused = FirstRefusedArchive(GraphicArchiveTable, 10); !refused.empty())
+    ReportDamagedFile("picture " + up + ": " + DescribeMemberBesideDamagedArchive(refused));
   else
     ReportMissingPicture(up);
   return -1;
