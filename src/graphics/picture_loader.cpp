@@ -132,17 +132,20 @@ int LoadImageByName(const std::string& name) {
     if (!damaged.empty()) ReportDamagedFile(damaged);
     return -1;
   }
-  // A picture archive that was refused as damaged names nothing: the picture may lie in it.
   if (const std::string damaged = first_damaged_png(failed_png); !damaged.empty())
     ReportDamagedFile(damaged);
-  else if (const std::string refused = FirstRefusedArchive(GraphicArchiveTable, 10); !refused.empty())
-    ReportDamagedFile("picture " + up + ": " + DescribeMemberBesideDamagedArchive(refused));
   else
     ReportMissingPicture(up);
   return -1;
 }
 
-void ReportMissingPicture(const std::string& name) { ReportMissingFile("picture " + sjis_upper(name)); }
+void ReportMissingPicture(const std::string& name) {
+  // A picture archive that was refused as damaged names nothing: the picture may lie in it.
+  if (const std::string refused = FirstRefusedArchive(GraphicArchiveTable, 10); !refused.empty())
+    ReportDamagedFile("picture " + sjis_upper(name) + ": " + DescribeMemberBesideDamagedArchive(refused));
+  else
+    ReportMissingFile("picture " + sjis_upper(name));
+}
 
 int LoadImageByNameFlagged(const std::string& name) { return LoadImageByName(name); }
 
