@@ -65,10 +65,6 @@ bool read_file_part(const std::string& path, uint64_t offset, size_t length, std
   return ok;
 }
 
-}  // namespace
-
-namespace {
-
 // The letters an archive of the kind begins with ('?' any) and the kind's name.
 const char* kind_letters(EngineArchiveKind kind) {
   return kind == EngineArchiveScript ? "VRN0" : kind == EngineArchivePicture ? "VR?1" : "VR";
