@@ -60,7 +60,7 @@ inline void start_headless_game(int w, int h) {
   ResetEngineState();
   GraphicArchiveTable[0].path = "vr_gra.vro";
   GraphicArchiveTable[0].present = 1;
-  ReadEngineArchiveFile("vr_gra.vro", 2, false, GraphicArchiveTable[0]);
+  ReadEngineArchiveFile("vr_gra.vro", EngineArchivePicture, GraphicArchiveTable[0]);
   kit_select_host(KitHost::headless);
   set_graphics_mode(w, h, 32, 0);
   kit_init();

@@ -22,7 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SysVar[S_BgmPlayOnce] = size > 0 && (data[0] & 1) ? 1 : 0;
   VarG[90] = VarG[91] = 255;
   for (int64_t member : {static_cast<int64_t>(size), INT64_C(-1)}) {
-    if (OpenWadyStream("stream.wady", 0, member) != 0) continue;
+    WadyStreamInfo header;
+    if (OpenWadyStream("stream.wady", 0, member, &header) != 0) {
+      volatile size_t said = header.fault.size();  // what a damaged member is said as
+      (void)said;
+      continue;
+    }
     // The play cursor is moved by hand (mixing seconds of sound per input would be slow): past
     // the eighth update one or two quarters per update, so refills, several quarters at once and
     // the wrap all happen.

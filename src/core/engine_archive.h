@@ -12,6 +12,15 @@
 constexpr int kEngineArchiveHeaderSize = 16;
 // Name, then tag, size and offset counted from the end of the record.
 constexpr int kEngineArchiveMinRecordSize = 13;
+// The longest member name the tools write (a file name without its extension), and so the
+// largest record they write: the longest name + 13.
+constexpr int kEngineArchiveMaxNameBytes = 255;
+constexpr int kEngineArchiveMaxRecordSize = kEngineArchiveMaxNameBytes + 13;
+
+// The kinds of engine archive and the letters each begins with: a script archive "VRN0", a picture
+// archive "VR", any type letter, then the kind digit "1", a music archive "VR" (the tools write
+// "VRN1").
+enum EngineArchiveKind { EngineArchiveScript = 1, EngineArchivePicture = 2, EngineArchiveMusic = 3 };
 
 struct EngineArchiveHeader {
   char letters[2];   // "VR"
@@ -33,6 +42,12 @@ struct ArchiveSlot {
   // What the open found of an archive cut short. With a cut table the names of the records that
   // lie whole in the file are kept (count), and every member counts as past the end.
   ArchiveCut cut;
+  // What is wrong with an archive that is there but cannot be read as its kind: the words after
+  // "vr_gra.vro is damaged: " (DescribeArchiveDamage); "" when nothing is.
+  std::string damage;
+  // The damage cost the archive its member table: it names no member. (A music archive whose
+  // letters alone are not its kind's keeps its table.)
+  bool table_refused = false;
 };
 
 // Kinds of kit-format folder sets.
@@ -51,25 +66,36 @@ extern int32_t KitArchivePresence[2][10];
 // The developer build's four name lists (empty at boot).
 extern std::vector<std::string> DeveloperFileLists[4];
 
-// Parses the header and member table of an archive held in memory: the file's first size bytes,
-// which hold at least the whole table or else the whole file (file_size is the size of the whole
-// file). Decides, for the one answer every reader uses, which members lie past the end of the
-// file and whether the table itself is cut (slot.cut). Refuses (returns false, slot untouched) a
-// record size below 13 and a name without its terminator inside the record. want_tags keeps the
-// tag field (script archives).
-bool ParseEngineArchiveTable(const uint8_t* data, size_t size, uint64_t file_size, bool want_tags,
+// Parses the header and member table of an archive of the kind given, held in memory: the file's
+// first size bytes, which hold at least the whole table or else the whole file (file_size is the
+// size of the whole file). The one reader of the format, for the engine and for varo-tool: it
+// decides which members lie past the end of a file cut short and whether the table itself is cut
+// (slot.cut), and refuses what no writer of the format makes (slot.damage says what): an empty
+// file, letters not of the kind, a record size outside 13..268, records of another size than 13
+// with no member, and a record whose name has no end or is empty, whose size is below 0, whose
+// data would begin inside the header or the table or end past 2 GiB, or whose data reaches past
+// the end of the file while a member after it lies in it (a size that was hit, not a file cut
+// short). One impossible record refuses the whole table: the rest of a table that was hit cannot
+// be trusted. A file cut short is not damaged: its header and the records that lie whole in it
+// pass these checks. Returns false (slot.table_refused, no members) when the table is refused;
+// true when it was read, slot.damage then set only for a music archive whose letters are not
+// "VR", which is read all the same.
+bool ParseEngineArchiveTable(const uint8_t* data, size_t size, uint64_t file_size, EngineArchiveKind kind,
                              ArchiveSlot& slot);
 
-// Reads the archive file's table into slot. check: 0 none, 1 script ("VRN0"), 2 picture ("VR?1").
-// Returns 0 when the table was read (slot.cut tells whether the file is cut short), 1 when the
-// file did not open, 2 when its table was refused, 3 when its header is not the one asked for (a
-// foreign file, skipped). A file shorter than the header whose bytes agree with the letters
-// asked for is an archive whose table is cut.
-int ReadEngineArchiveFile(const std::string& path, int check, bool want_tags, ArchiveSlot& slot);
+// Reads the archive file's table into slot (ParseEngineArchiveTable). Returns 0 when the table was
+// read (slot.cut tells whether the file is cut short; slot.damage may name a music archive's
+// letters), 1 when the file did not open or could not be read, 2 when its table was refused, 3 when
+// it is empty or does not begin with the letters of its kind (a foreign file; both with
+// slot.damage).
+int ReadEngineArchiveFile(const std::string& path, EngineArchiveKind kind, ArchiveSlot& slot);
 
 // Opens every archive of the sets once and keeps their tables; an archive cut short is said once
-// here (ReportArchiveCut), and its whole members stay readable. 1 when "vr_scr.vro" is missing or
-// its table is refused (a "vr_scr.vro" cut short is there: its whole members load), else 0.
+// here (ReportArchiveCut), and its whole members stay readable; a damaged one is said once here
+// (ReportArchiveDamage) and names no member (a music archive whose letters alone are wrong keeps
+// its table). 1 when "vr_scr.vro" is missing or its table is refused (ScriptArchiveTable[0].damage
+// then says why), else 0: a "vr_scr.vro" that does not begin as a script archive does is skipped,
+// and one cut short is there: its whole members load.
 int LoadArchiveTables();
 // Clears every slot, flag and prefix (the state before LoadArchiveTables).
 void ResetArchiveTables();
@@ -80,6 +106,13 @@ int FindArchiveMember(const ArchiveSlot& slot, const std::string& name);
 bool ArchiveMemberPastEnd(const ArchiveSlot& slot, int index);
 // For such a member: "lies past the end of its archive vr_gra.vro (...)" (DescribeMemberPastEnd).
 std::string DescribeArchiveMemberPastEnd(const ArchiveSlot& slot, int index);
+// The first archive of a set (slots, highest index first, as lookups go) whose damage cost it its
+// member table; "" when none did. A member that no readable archive of the set names may lie in it.
+std::string FirstRefusedArchive(const ArchiveSlot* slots, int count);
+// What follows the kind and name of a member that no archive of its set names while an archive of
+// the set was refused: "not found, and vr_gra.vro, which may hold it, is damaged" (a damaged
+// archive names no member, so whether it held this one cannot be told).
+std::string DescribeMemberBesideDamagedArchive(const std::string& file);
 // Reads member index of slot into out, checking offset and size against the file. False when
 // the file does not open or the member lies outside it.
 bool ReadArchiveMember(const ArchiveSlot& slot, int index, std::string& out);

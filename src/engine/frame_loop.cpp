@@ -198,7 +198,7 @@ void ReportMissingSettingsFile() {
 }
 
 // Why "_start" did not load: the first script archive that names it holds it past its end, or a
-// script archive whose member table is cut may have held it, or none holds it.
+// script archive whose member table is cut, or that is damaged, may have held it, or none holds it.
 std::string start_script_fault() {
   for (int a = 2; a >= 0; --a) {
     const int index = FindArchiveMember(ScriptArchiveTable[a], "_START");
@@ -209,14 +209,20 @@ std::string start_script_fault() {
   }
   for (const ArchiveSlot& slot : ScriptArchiveTable)
     if (slot.cut.table_cut) return DescribeArchiveCut(slot.path, slot.cut);
+  for (const ArchiveSlot& slot : ScriptArchiveTable)
+    if (slot.table_refused) return sjis_to_utf8(DescribeArchiveDamage(slot.path, slot.damage));
   return "no _start in the script archives (vr_scr.vro)";
 }
 
 // Boot ended because the script archive or the start script is missing: the player saw the
-// engine's message; standard error gets the same message and what was missing.
+// engine's message; standard error gets the same message and what was missing (or what is wrong
+// with a damaged script archive).
 void ReportMissingStartFile(const std::string& file) {
-  const std::string reason = file == "_start"     ? start_script_fault()
-                             : file_exists(file) ? file + " in " + folder_for_messages() + " is not a script archive"
+  const ArchiveSlot& first = ScriptArchiveTable[0];
+  const std::string reason =
+      file == "_start"                          ? start_script_fault()
+      : file == first.path && first.table_refused ? sjis_to_utf8(DescribeArchiveDamage(first.path, first.damage))
+      : file_exists(file)                        ? file + " in " + folder_for_messages() + " cannot be read"
                                                  : "no " + file + " in " + folder_for_messages();
   std::fprintf(stderr, "%s: %s (%s)\n", program_name(), sjis_to_utf8(MissingFilesMessage()).c_str(), reason.c_str());
 }

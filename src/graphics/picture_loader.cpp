@@ -139,7 +139,13 @@ int LoadImageByName(const std::string& name) {
   return -1;
 }
 
-void ReportMissingPicture(const std::string& name) { ReportMissingFile("picture " + sjis_upper(name)); }
+void ReportMissingPicture(const std::string& name) {
+  // A picture archive that was refused as damaged names nothing: the picture may lie in it.
+  if (const std::string refused = FirstRefusedArchive(GraphicArchiveTable, 10); !refused.empty())
+    ReportDamagedFile("picture " + sjis_upper(name) + ": " + DescribeMemberBesideDamagedArchive(refused));
+  else
+    ReportMissingFile("picture " + sjis_upper(name));
+}
 
 int LoadImageByNameFlagged(const std::string& name) { return LoadImageByName(name); }
 

@@ -453,6 +453,8 @@ std::string script_fault(const std::string& name) {
       return "its script " + name + " cannot be read";
     return std::string();
   }
+  if (const std::string refused = FirstRefusedArchive(ScriptArchiveTable, 3); !refused.empty())
+    return "its script " + name + ": " + DescribeMemberBesideDamagedArchive(refused);
   return "its script " + name + " is not in the script archives";
 }
 

@@ -87,6 +87,15 @@ std::string member_past_end_message(const std::string& kind, const std::string& 
   return kind + " " + upper + " " + DescribeArchiveMemberPastEnd(ScriptArchiveTable[a], index);
 }
 
+// For a script that no script archive names while one of them was refused as damaged: "script
+// NAME: not found, and vr_scr2.vro, which may hold it, is damaged"; "" otherwise.
+std::string beside_damaged_archive_message(const std::string& upper) {
+  int index = -1;
+  if (find_script_member(upper, index) >= 0) return std::string();
+  const std::string file = FirstRefusedArchive(ScriptArchiveTable, 3);
+  return file.empty() ? std::string() : "script " + upper + ": " + DescribeMemberBesideDamagedArchive(file);
+}
+
 // Reads the compiled script (upper-case name) from the script archives, highest number first,
 // into scratch memory. 0 read, 1 no archive holds it or its member or image is refused, 3 its
 // member lies past the end of its archive file.
@@ -198,6 +207,8 @@ int CheckScriptTarget(const std::string& name, const std::string& label) {
 
 std::string ScriptTargetMessage(int missing, const std::string& name, const std::string& label) {
   if (missing == 3) return member_past_end_message("script", sjis_upper(name));
+  if (missing == 1)
+    if (std::string damaged = beside_damaged_archive_message(sjis_upper(name)); !damaged.empty()) return damaged;
   return missing == 2 ? missing_label_message(label) : missing_script_message2(sjis_upper(name));
 }
 
@@ -257,7 +268,7 @@ int find_target(const std::string& upper, const std::string& label, ScratchScrip
 // Says once why a target could not be started, as ScriptTargetMessage words it; a plain load (a
 // definition file, the return into a caller) says a missing script as "スクリプトNAMEがない".
 void say_target_refused(int rc, const std::string& upper, const std::string& label, bool plain_load = false) {
-  if (rc == 3)
+  if (rc == 3 || (rc == 1 && !beside_damaged_archive_message(upper).empty()))
     ReportDamagedFile(ScriptTargetMessage(rc, upper, label));
   else if (rc == 1 && plain_load)
     ReportScriptError(1, missing_script_message(upper));

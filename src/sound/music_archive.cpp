@@ -11,7 +11,11 @@ int PlayBgmFromArchive(int n) {
   const ArchiveSlot& slot = MediaArchiveTable[0];
   int index = FindArchiveMember(slot, member);
   if (index < 0 || index >= static_cast<int>(slot.offsets.size()) || index >= static_cast<int>(slot.sizes.size())) {
-    if (n > 0) ReportMissingFile(std::string("music ") + member + " (vr_bgm)");
+    // A music archive refused as damaged names nothing: the piece may lie in it.
+    if (n > 0 && slot.table_refused)
+      ReportDamagedFile(std::string("music ") + member + ": " + DescribeMemberBesideDamagedArchive(slot.path));
+    else if (n > 0)
+      ReportMissingFile(std::string("music ") + member + " (vr_bgm)");
     return 1;
   }
   if (ArchiveMemberPastEnd(slot, index)) {
@@ -19,12 +23,15 @@ int PlayBgmFromArchive(int n) {
     return 1;
   }
   // The member's size bounds the stream: it never reads into the next member. A member that is
-  // there but holds no stream the player can play (an Ogg or WAV file packed as it is, a stream
-  // cut short) would leave silence without a word: it is an error of the game.
+  // there but holds no stream the player can play (an Ogg or WAV file packed as it is, a header
+  // that was hit, a stream that promises more than its member holds) would leave silence without
+  // a word: it is damaged. (The samples carry no check: a hit among them cannot be told.)
   WadyStreamInfo header;
   const int opened = OpenWadyStream(slot.path, slot.offsets[index], slot.sizes[index], &header);
-  const std::string what = std::string("music ") + member + " (vr_bgm) ";
-  if (opened == 2) ReportScriptError(1, what + "is not in the engine's music format (varo-tool wady makes it)");
-  if (opened == 3) ReportScriptError(1, what + "is " + DescribeWadyCutShort(header));
+  const std::string what = std::string("music ") + member + " in " + slot.path + " is damaged: ";
+  if (opened == 2) ReportDamagedFile(what + header.fault);
+  if (opened == 3)
+    ReportDamagedFile(what + "its header promises " + std::to_string(header.promised) +
+                      " bytes of sound, and the member holds " + std::to_string(header.present));
   return 0;
 }

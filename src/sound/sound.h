@@ -180,6 +180,8 @@ struct WadyStreamInfo {
   int16_t loop_predictors[2] = {0, 0};
   int64_t promised = 0;    // bytes of sample data the header's length promises, whole frames
   int64_t present = 0;     // bytes that follow the header in its file and member
+  // For a header the player cannot take (WadyHeaderNotPlayable): what is wrong with it.
+  std::string fault;
 };
 enum WadyHeaderResult {
   WadyHeaderOk = 0,
@@ -202,7 +204,7 @@ int OpenDirectSound();
 // Opens and starts a stream at a byte offset of an archive file; member_size bounds its data
 // (-1: up to the end of the file). 0 started; 1 not (no sound output, the file does not open);
 // 2 not, because what lies there is no stream the player can play; 3 not, because the stream is
-// cut short (header, when given, then receives what the header said).
+// cut short (header, when given, then receives what the header said, and for 2 what is wrong).
 int OpenWadyStream(const std::string& path, int64_t offset, int64_t member_size = -1,
                    WadyStreamInfo* header = nullptr);
 void CloseWadyStream();

@@ -141,28 +141,36 @@ int OpenDirectSound() {
 }
 
 WadyHeaderResult ReadWadyHeader(const uint8_t* h, int64_t room, WadyStreamInfo& info) {
-  if (std::memcmp(h, "WADY", 4) != 0) return WadyHeaderNotPlayable;
+  auto not_playable = [&info](std::string fault) {
+    info.fault = std::move(fault);
+    return WadyHeaderNotPlayable;
+  };
+  if (std::memcmp(h, "WADY", 4) != 0) return not_playable("it does not begin as music in the engine's format does (varo-tool wady makes it)");
   const int channels = le16(h + 6);
   const uint32_t rate = le32(h + 8);
   const uint32_t length = le32(h + 12);
   const uint32_t loop_end = le32(h + 20);
   const uint32_t loop_start = le32(h + 24);
   // Only what the player can hold: one or two channels, at most 44.1 kHz two-channel sound.
-  if ((channels != 1 && channels != 2) || rate < 1 || static_cast<int64_t>(rate) * channels > kMaxRateTimesChannels)
-    return WadyHeaderNotPlayable;
+  if (channels != 1 && channels != 2)
+    return not_playable("its header gives " + std::to_string(channels) + " channels (the player plays 1 or 2)");
+  if (rate < 1 || static_cast<int64_t>(rate) * channels > kMaxRateTimesChannels)
+    return not_playable("its header gives " + std::to_string(rate) + " samples a second of " +
+                        std::to_string(channels) + (channels == 1 ? " channel" : " channels") +
+                        " (the player plays 1 to " + std::to_string(kMaxRateTimesChannels / channels) + ")");
   // Lengths count bytes (one per sample and channel); the player plays whole frames, and every
   // one of them must be there: a stream cut short would play a part of its data and loop on it.
   // Bytes past the promised data are never read.
   info.promised = static_cast<int64_t>(length) - length % channels;
   info.present = std::max<int64_t>(room, 0);
-  if (info.promised <= 0) return WadyHeaderNotPlayable;
+  if (info.promised <= 0) return not_playable("its header promises no sound");
   if (info.present < info.promised) return WadyHeaderCutShort;
   const int64_t data = info.promised;
   int64_t end_rel = loop_end != 0 ? std::min<int64_t>(loop_end, data) : data;
   end_rel -= end_rel % channels;
   int64_t start_rel = loop_start - loop_start % channels;
   if (start_rel >= end_rel) start_rel = 0;
-  if (end_rel <= 0) return WadyHeaderNotPlayable;
+  if (end_rel <= 0) return not_playable("its header's loop ends before its first whole sample");
   info.scale = h[5];
   info.channels = channels;
   info.rate = static_cast<int>(rate);
@@ -193,8 +201,13 @@ int OpenWadyStream(const std::string& path, int64_t offset, int64_t member_size,
   int64_t room = file_size(file) - offset - kWadyHeaderSize;
   if (member_size >= 0) room = std::min(room, member_size - kWadyHeaderSize);
   WadyStreamInfo info;
-  if (file_seek(file, offset, 0) != 0 || file_read(file, h, kWadyHeaderSize) != kWadyHeaderSize) {
+  if (room < 0 || file_seek(file, offset, 0) != 0 || file_read(file, h, kWadyHeaderSize) != kWadyHeaderSize) {
     file_close(file);
+    if (header) {
+      *header = WadyStreamInfo();
+      header->fault = "it holds " + std::to_string(std::max<int64_t>(room + kWadyHeaderSize, 0)) +
+                      " bytes, fewer than the " + std::to_string(kWadyHeaderSize) + " of a stream's header";
+    }
     return 2;
   }
   const WadyHeaderResult read = ReadWadyHeader(h, room, info);

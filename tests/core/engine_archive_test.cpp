@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "core/engine_archive.h"
 #include "script/script_context.h"
 #include "sound/sound.h"
@@ -115,35 +117,79 @@ TEST_F(ArchiveTest, AForeignFirstScriptArchiveIsSkipped) {
   }
 }
 
+// What no writer of the format makes is refused as damaged, with what is wrong: the whole table
+// (one impossible record makes the table untrustworthy), in the parser that the engine and
+// varo-tool share. A refused "vr_scr.vro" counts as missing; a refused picture archive is present
+// and empty.
 TEST_F(ArchiveTest, MalformedTablesAreRefused) {
+  // Three members of 10 bytes, R = 14: the table ends at 58, the members at 68, 78 and 88.
+  const std::vector<ArchiveMemberInput> three = {member("A", std::string(10, 'a')), member("B", std::string(10, 'b')),
+                                                 member("C", std::string(10, 'c'))};
+  auto put32 = [](std::string& b, size_t at, int32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * k)) & 0xFF);
+  };
   struct Case {
     const char* what;
     ArchiveLayout layout;
     std::vector<ArchiveMemberInput> members;
+    std::function<void(std::string&)> hit;
+    const char* said;
   };
   ArchiveLayout small_r{'N', '0', 12};
+  ArchiveLayout large_r{'N', '0', 269};
   ArchiveLayout unterminated{'N', '0', 16};  // "LONGNAME" needs 8 + 1 bytes before R - 12 = 4
+  ArchiveLayout huge_count{'N', '0'};
+  huge_count.force_record_count = 65535;
+  ArchiveLayout no_member{'N', '0', 20};
+  const auto none = [](std::string&) {};
   const Case cases[] = {
-      {"record size below 13", small_r, {member("A", "x")}},
-      {"name without terminator in its record", unterminated, {member("LONGNAME", "x")}},
+      {"record size below 13", small_r, {member("A", "x")}, none,
+       "its header gives records of 12 bytes (an archive's records have 13 to 268)"},
+      {"record size beyond the longest name", large_r, {member("A", "x")}, none,
+       "its header gives records of 269 bytes (an archive's records have 13 to 268)"},
+      {"no member, records of 20 bytes", no_member, {}, none, "its header gives no member, but records of 20 bytes"},
+      {"name without terminator in its record", unterminated, {member("LONGNAME", "x")}, none,
+       "record 1 of 1 in its member table has a name without its end"},
+      {"a record count beyond the file (the header was hit)", huge_count, {member("A", "x")}, none,
+       "record 1 of 65535 in its member table gives the offset 30, inside the header and member table (which end at byte "
+       "917506)"},
+      {"an empty name", {'N', '0'}, three, [](std::string& b) { b[16 + 14] = '\0'; },
+       "record 2 of 3 in its member table has no name"},
+      {"a negative offset", {'N', '0'}, three, [&](std::string& b) { put32(b, 16 + 14 * 3 - 4, -1); },
+       "record 3 of 3 in its member table gives the offset -1"},
+      {"an offset inside the table", {'N', '0'}, three, [&](std::string& b) { put32(b, 16 + 14 - 4, 40); },
+       "record 1 of 3 in its member table gives the offset 40, inside the header and member table (which end at byte 58)"},
+      {"a negative size", {'N', '0'}, three, [&](std::string& b) { put32(b, 16 + 14 * 2 - 8, -65419); },
+       "record 2 of 3 in its member table gives the size -65419"},
+      {"a member ending past 2 GiB", {'N', '0'}, three, [&](std::string& b) { put32(b, 16 + 14 - 8, 0x7FFFFFF0); },
+       "record 1 of 3 in its member table gives a member that ends at byte 2147483690, past the 2 GiB an archive can hold"},
+      {"a member past the end before one that lies whole (a size that was hit)", {'N', '0'}, three,
+       [&](std::string& b) { put32(b, 16 + 14 - 8, 1000); },
+       "record 1 of 3 in its member table gives a member that ends at byte 1058, past the end of the file, while the member "
+       "of record 3, after it, lies in the file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string bytes, error;
     ASSERT_TRUE(vtool::BuildEngineArchive(c.members, c.layout, bytes, error)) << error;
+    c.hit(bytes);
     ArchiveSlot slot;
     // The parser gets exactly the file's bytes: any read outside is caught by the sanitizers.
     std::vector<uint8_t> exact(bytes.begin(), bytes.end());
-    EXPECT_FALSE(ParseEngineArchiveTable(exact.data(), exact.size(), exact.size(), true, slot));
+    EXPECT_FALSE(ParseEngineArchiveTable(exact.data(), exact.size(), exact.size(), EngineArchiveScript, slot));
     EXPECT_EQ(slot.count, 0);
-    // A refused "vr_scr.vro" counts as missing; a refused picture archive is present and empty.
+    EXPECT_EQ(slot.damage, c.said);
+    EXPECT_TRUE(slot.table_refused);
+    ResetArchiveTables();
     ASSERT_TRUE(testsupport::write_file("vr_scr.vro", bytes));
     EXPECT_EQ(LoadArchiveTables(), 1);
+    EXPECT_EQ(ScriptArchiveTable[0].damage, c.said);
     ASSERT_TRUE(testsupport::write_file("vr_gra.vro", std::string(bytes).replace(3, 1, "1")));
     write_archive("vr_scr.vro", {member("S", "s")});
     EXPECT_EQ(LoadArchiveTables(), 0);
     EXPECT_EQ(GraphicArchiveTable[0].present, 1);
     EXPECT_EQ(GraphicArchiveTable[0].count, 0);
+    EXPECT_EQ(GraphicArchiveTable[0].damage, c.said);
   }
 }
 
@@ -153,8 +199,6 @@ TEST_F(ArchiveTest, AnArchiveCutShortKeepsItsWholeMembers) {
   // Three members of 10 bytes, R = 14: the table ends at 58, the members at 68, 78 and 88.
   const std::vector<ArchiveMemberInput> three = {member("A", std::string(10, 'a')), member("B", std::string(10, 'b')),
                                                  member("C", std::string(10, 'c'))};
-  ArchiveLayout huge_count{'N', '0'};
-  huge_count.force_record_count = 65535;
   const struct Case {
     const char* what;
     ArchiveLayout layout;
@@ -176,9 +220,6 @@ TEST_F(ArchiveTest, AnArchiveCutShortKeepsItsWholeMembers) {
       {"cut before the record count", {'N', '0'}, three, 3, {}, {},
        "vr_scr.vro is cut short (the file has 3 of at least 16 bytes): its member table is cut, so none of its "
        "members can be read"},
-      {"record count beyond the file", huge_count, {member("A", "x")}, SIZE_MAX, {}, {"A"},
-       "vr_scr.vro is cut short (the file has 31 of at least 917506 bytes): its member table is cut, so none of "
-       "its 65535 members can be read"},
       {"whole", {'N', '0'}, three, SIZE_MAX, {"A", "B", "C"}, {}, ""},
   };
   for (const Case& c : cases) {
@@ -209,7 +250,7 @@ TEST_F(ArchiveTest, AnArchiveCutShortKeepsItsWholeMembers) {
     // The parser gets exactly the file's bytes: any read outside is caught by the sanitizers.
     std::vector<uint8_t> exact(bytes.begin(), bytes.end());
     ArchiveSlot parsed;
-    EXPECT_TRUE(ParseEngineArchiveTable(exact.data(), exact.size(), exact.size(), true, parsed));
+    EXPECT_TRUE(ParseEngineArchiveTable(exact.data(), exact.size(), exact.size(), EngineArchiveScript, parsed));
   }
   // The words of a member: where it ends and what the file has.
   ResetArchiveTables();

@@ -95,7 +95,7 @@ struct Game {
       slot.path = numbered("vr_gra", i) + ".vro";
       if (file_exists(slot.path)) {
         slot.present = 1;
-        ReadEngineArchiveFile(slot.path, 2, false, slot);
+        ReadEngineArchiveFile(slot.path, EngineArchivePicture, slot);
       }
       KitArchivePresence[1][i] = file_exists(numbered("vr_pg", i) + ".vro") ? 1 : 0;
       PictureArchiveFolders[i] = numbered("vr_pg", i) + "\\";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config_writer.h"
+#include "core/engine_archive.h"
 #include "engine_archive_writer.h"
 #include "graphics/picture_fixtures.h"
 #include "integration/demo_support.h"
@@ -83,7 +84,7 @@ std::vector<std::string> cut_last_member(std::string& archive, const std::string
 struct Game {
   std::string dir;
   std::string scr, gra, se;  // the archives as built
-  vtool::ArchiveListing scr_table, gra_table;
+  ArchiveSlot scr_table, gra_table;
 };
 
 Game make_game(bool se_table_first) {
@@ -109,8 +110,10 @@ Game make_game(bool se_table_first) {
   vtool::KitArchiveOptions se_options;
   se_options.header_block_first = se_table_first;
   EXPECT_TRUE(vtool::write_kit_archive({{"A.ogg", ogg_tone(0.5, 990)}, {"B.ogg", ogg_tone(0.5, 1320)}}, se_options, g.se));
-  EXPECT_TRUE(vtool::ReadEngineArchiveListing(g.scr, g.scr_table, error)) << error;
-  EXPECT_TRUE(vtool::ReadEngineArchiveListing(g.gra, g.gra_table, error)) << error;
+  EXPECT_TRUE(ParseEngineArchiveTable(reinterpret_cast<const uint8_t*>(g.scr.data()), g.scr.size(), g.scr.size(),
+                                      EngineArchiveScript, g.scr_table));
+  EXPECT_TRUE(ParseEngineArchiveTable(reinterpret_cast<const uint8_t*>(g.gra.data()), g.gra.size(), g.gra.size(),
+                                      EngineArchivePicture, g.gra_table));
   return g;
 }
 

@@ -40,7 +40,7 @@ TEST(DemoGameFolder, SettingsFileAsTheDescriptionSays) {
 
 TEST(DemoGameFolder, ScriptArchiveHoldsEveryScript) {
   ArchiveSlot slot;
-  ASSERT_EQ(ReadEngineArchiveFile(kGame + "/vr_scr.vro", 1, true, slot), 0);
+  ASSERT_EQ(ReadEngineArchiveFile(kGame + "/vr_scr.vro", EngineArchiveScript, slot), 0);
   ASSERT_GE(FindArchiveMember(slot, "_START"), 0);
   for (const char* name : {"S01_ASA", "S02_IRO", "S03_HEYA", "S04_MACHI", "S05_ZOOM", "S06_SHIKUMI", "S07_YORU", "S08_OWARI", "_SPRSET", "_BGSET"}) {
     int i = FindArchiveMember(slot, name);
@@ -51,7 +51,7 @@ TEST(DemoGameFolder, ScriptArchiveHoldsEveryScript) {
 
 TEST(DemoGameFolder, PictureArchiveHoldsWhatTheGeneratorDrew) {
   ArchiveSlot slot;
-  ASSERT_EQ(ReadEngineArchiveFile(kGame + "/vr_gra.vro", 2, false, slot), 0);
+  ASSERT_EQ(ReadEngineArchiveFile(kGame + "/vr_gra.vro", EngineArchivePicture, slot), 0);
   slot.path = kGame + "/vr_gra.vro";
   int checked = 0;
   for (const demo::Picture& p : demo::MakeDemoPictures()) {

@@ -451,9 +451,10 @@ TEST(VaroToolBuild, ChangedCompilesOnlyMissingOrOlderCompiledFiles) {
   EXPECT_NE(a2, a1);
   EXPECT_EQ(b2, b1);
   ASSERT_TRUE(testsupport::read_file(dir + "/vr_scr.vro", archive));
-  vtool::ArchiveListing listing;
-  std::string error;
-  ASSERT_TRUE(vtool::ReadEngineArchiveListing(archive, listing, error)) << error;
+  ArchiveSlot listing;
+  ASSERT_TRUE(ParseEngineArchiveTable(reinterpret_cast<const uint8_t*>(archive.data()), archive.size(), archive.size(),
+                                      EngineArchiveScript, listing))
+      << listing.damage;
   ASSERT_EQ(listing.names, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(archive.substr(listing.offsets[0], listing.sizes[0]), vtool::CompiledScriptBytes(a2));
   EXPECT_EQ(archive.substr(listing.offsets[1], listing.sizes[1]), vtool::CompiledScriptBytes(b1));

@@ -181,7 +181,8 @@ TEST(VaroToolArchive, ArchiveListAndUnpackRoundTrip) {
   ASSERT_TRUE(testsupport::write_file(dir + "/broken.vro", std::string("VRN0\x05\x00\x01\x00", 8) + std::string(8, '\0')));
   ToolRun b = run(dir, "list broken.vro");
   EXPECT_EQ(b.status, 1);
-  EXPECT_NE(b.err.find("damaged archive"), std::string::npos);
+  EXPECT_EQ(b.err, "varo-tool: broken.vro is damaged: its header gives records of 5 bytes (an archive's records have 13 "
+                   "to 268)\n");
 }
 
 // An archive cut short, of either kind: list shows the members that lie whole, says each member

@@ -1,4 +1,5 @@
 // varo-tool config, archive, unpack and list.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +8,11 @@
 #include <vector>
 
 #include "config_writer.h"
+#include "core/engine_archive.h"
 #include "engine_archive_writer.h"
 #include "graphics/vro_image.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
 #include "script/script_context.h"
 #include "script_tool.h"
 #include "sound/sound.h"
@@ -190,29 +194,80 @@ int RunArchiveCommand(int argc, char** argv) {
 }
 
 namespace {
-int load_listing(const char* path, std::string& bytes, ArchiveListing& listing) {
-  std::string error, reason;
-  if (!read_input_file(path, bytes, reason)) {
-    std::fprintf(stderr, "varo-tool: %s\n", cannot_read(path, reason).c_str());
-    return 1;
+
+// The first n bytes of a file (fewer when it is shorter; none when it does not open).
+std::string read_head(const std::string& engine_path, int n) {
+  std::string head;
+  const int h = file_open_read(engine_path);
+  if (h < 0) return head;
+  head.assign(static_cast<size_t>(n), '\0');
+  const int64_t got = file_read(h, head.data(), n);
+  file_close(h);
+  head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return head;
+}
+
+// The kind of engine archive a file is, as the engine would open it: by the engine's own names
+// (vr_scr.vro, vr_scr2.vro, vr_scr3.vro; vr_gra.vro, vr_gra2.vro .. vr_gra10.vro; vr_bgm.vro;
+// letter case aside), else by its kind digit ("0" a script archive, any other a picture archive).
+// -1, saying so, for a file of another name that does not begin with "VR".
+int engine_archive_kind(const std::string& path, const std::string& engine_path) {
+  const size_t slash = path.find_last_of('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (base == "vr_scr.vro" || base == "vr_scr2.vro" || base == "vr_scr3.vro") return EngineArchiveScript;
+  if (base == "vr_bgm.vro") return EngineArchiveMusic;
+  if (base == "vr_gra.vro") return EngineArchivePicture;
+  for (int i = 2; i <= 10; ++i)
+    if (base == "vr_gra" + std::to_string(i) + ".vro") return EngineArchivePicture;
+  // Another name: an archive the engine never opens as it is; its letters tell its kind.
+  const std::string head = read_head(engine_path, 4);
+  if (head.size() >= 2 && head.compare(0, 2, "VR") != 0) {
+    std::fprintf(stderr, "varo-tool: %s: not an engine archive (no \"VR\" header)\n", path.c_str());
+    return -1;
   }
-  if (!ReadEngineArchiveListing(bytes, listing, error, path)) {
-    std::fprintf(stderr, "varo-tool: %s: %s\n", path, error.c_str());
+  return head.size() >= 4 && head[3] == '0' ? EngineArchiveScript : EngineArchivePicture;
+}
+
+// Opens an engine archive as the engine does (ReadEngineArchiveFile): its table, what was cut
+// short and what is damaged. 0 when opened (a damaged table is opened too: slot says it), 1 when
+// the file cannot be read or is of no kind.
+int open_engine_archive(const std::string& path, ArchiveSlot& slot) {
+  std::string engine_path;
+  if (!utf8_to_sjis_strict(path, engine_path)) engine_path = path;
+  const int kind = engine_archive_kind(path, engine_path);
+  if (kind < 0) return 1;
+  slot = ArchiveSlot();
+  slot.path = engine_path;
+  if (ReadEngineArchiveFile(engine_path, static_cast<EngineArchiveKind>(kind), slot) == 1) {
+    std::fprintf(stderr, "varo-tool: cannot read %s\n", path.c_str());
     return 1;
   }
   return 0;
 }
 
-// After a listing or an unpack of an archive cut short: each member that lies past its end (when
-// the table is whole), then the archive line, the words the engine says. 1 when cut, else 0.
-int report_cut(const std::string& path, const ArchiveListing& l) {
-  if (!l.cut.cut()) return 0;
-  for (size_t i = 0; !l.cut.table_cut && i < l.names.size(); ++i)
-    if (!l.past_end[i].empty())
-      std::fprintf(stderr, "varo-tool: member %s %s\n", cp932_to_utf8(l.names[i]).c_str(), l.past_end[i].c_str());
-  std::fprintf(stderr, "varo-tool: %s\n", DescribeArchiveCut(path, l.cut).c_str());
-  return 1;
+// After a listing or an unpack: each member that lies past the end of a file cut short (when the
+// table is whole), then the archive line, and the damage the engine would say, in the engine's
+// words. 1 when any was said, else 0.
+int report_engine_archive(const std::string& path, const ArchiveSlot& slot) {
+  int said = 0;
+  if (slot.cut.cut()) {
+    for (int i = 0; !slot.cut.table_cut && i < slot.count; ++i)
+      if (ArchiveMemberPastEnd(slot, i))
+        std::fprintf(stderr, "varo-tool: member %s %s\n", cp932_to_utf8(slot.names[i]).c_str(),
+                     DescribeMemberPastEnd(path, static_cast<uint64_t>(slot.offsets[i]) + slot.sizes[i],
+                                           slot.cut.file_size)
+                         .c_str());
+    std::fprintf(stderr, "varo-tool: %s\n", DescribeArchiveCut(path, slot.cut).c_str());
+    said = 1;
+  }
+  if (!slot.damage.empty()) {
+    std::fprintf(stderr, "varo-tool: %s\n", DescribeArchiveDamage(path, cp932_to_utf8(slot.damage)).c_str());
+    said = 1;
+  }
+  return said;
 }
+
 }  // namespace
 
 int RunListCommand(int argc, char** argv) {
@@ -227,18 +282,24 @@ int RunListCommand(int argc, char** argv) {
   }
   // Kit-format folder archives ("DX") have a reader of their own.
   if (int rc = ListKitArchive(argv[0]); rc >= 0) return rc;
-  std::string bytes;
-  ArchiveListing l;
-  if (int rc = load_listing(argv[0], bytes, l)) return rc;
-  // The members that lie whole; those past the end of a file cut short are said after them.
-  if (l.cut.members >= 0 && bytes.size() >= 16)
-    std::printf("%s record %d, %lld members\n", l.header.c_str(), l.record_size,
-                static_cast<long long>(l.cut.members));
-  for (size_t i = 0; i < l.names.size(); ++i)
-    if (l.past_end[i].empty())
-      std::printf("%-24s size %d offset %d tag %d\n", cp932_to_utf8(l.names[i]).c_str(), l.sizes[i],
-                  l.offsets[i], l.tags[i]);
-  return report_cut(argv[0], l);
+  ArchiveSlot slot;
+  if (open_engine_archive(argv[0], slot) != 0) return 1;
+  // The members the engine reads; those past the end of a file cut short, and the damage of a
+  // table the engine refuses, are said after them.
+  if (!slot.table_refused && slot.cut.members >= 0) {
+    std::string head = read_head(slot.path, kEngineArchiveHeaderSize);
+    for (size_t i = 0; i < head.size() && i < 4; ++i)
+      if (head[i] < 0x20 || head[i] > 0x7E) head[i] = '?';  // the letters of a music archive that was hit
+    if (head.size() == static_cast<size_t>(kEngineArchiveHeaderSize))
+      std::printf("%s record %d, %lld members\n", head.substr(0, 4).c_str(),
+                  static_cast<uint8_t>(head[4]) | (static_cast<uint8_t>(head[5]) << 8),
+                  static_cast<long long>(slot.cut.members));
+  }
+  for (int i = 0; i < slot.count; ++i)
+    if (!ArchiveMemberPastEnd(slot, i))
+      std::printf("%-24s size %d offset %d tag %d\n", cp932_to_utf8(slot.names[i]).c_str(), slot.sizes[i],
+                  slot.offsets[i], slot.tags[i]);
+  return report_engine_archive(argv[0], slot);
 }
 
 int RunUnpackCommand(int argc, char** argv) {
@@ -258,27 +319,30 @@ int RunUnpackCommand(int argc, char** argv) {
   }
   // Kit-format folder archives ("DX") have a reader of their own.
   if (int rc = UnpackKitArchive(archive, dir); rc >= 0) return rc;
-  std::string bytes;
-  ArchiveListing l;
-  if (int rc = load_listing(archive.c_str(), bytes, l)) return rc;
+  ArchiveSlot slot;
+  if (open_engine_archive(archive, slot) != 0) return 1;
+  // A table the engine refuses gives nothing to write.
+  if (slot.table_refused) return report_engine_archive(archive, slot);
   std::string error;
   if (!make_output_folder(dir, error)) {
     std::fprintf(stderr, "varo-tool: %s\n", error.c_str());
     return 1;
   }
-  const char* ext = l.header.size() == 4 && l.header[3] == '0' ? ".CMP" : "";
+  // Compiled scripts get the extension the compiler gives them.
+  const std::string head = read_head(slot.path, 4);
+  const char* ext = head.size() == 4 && head[3] == '0' ? ".CMP" : "";
   int failed = 0;
-  for (size_t i = 0; i < l.names.size(); ++i) {
-    std::string name = cp932_to_utf8(l.names[i]);
+  for (int i = 0; i < slot.count; ++i) {
+    std::string name = cp932_to_utf8(slot.names[i]);
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
-      std::fprintf(stderr, "varo-tool: member %zu has an unusable name, skipped\n", i);
+      std::fprintf(stderr, "varo-tool: member %d has an unusable name, skipped\n", i);
       failed = 1;
       continue;
     }
-    int64_t off = l.offsets[i], size = l.sizes[i];
-    if (!l.past_end[i].empty()) continue;  // said with the archive line below
-    if (off < 0 || size < 0 || off + size > static_cast<int64_t>(bytes.size())) {
-      std::fprintf(stderr, "varo-tool: member %s lies outside the file, skipped\n", name.c_str());
+    if (ArchiveMemberPastEnd(slot, i)) continue;  // said with the archive line below
+    std::string data;
+    if (!ReadArchiveMember(slot, i, data)) {
+      std::fprintf(stderr, "varo-tool: cannot read the member %s of %s\n", name.c_str(), archive.c_str());
       failed = 1;
       continue;
     }
@@ -288,9 +352,9 @@ int RunUnpackCommand(int argc, char** argv) {
       failed = 1;
       continue;
     }
-    if (!write_out(out, bytes.substr(static_cast<size_t>(off), static_cast<size_t>(size)))) failed = 1;
+    if (!write_out(out, data)) failed = 1;
   }
-  return report_cut(archive, l) | failed;
+  return report_engine_archive(archive, slot) | failed;
 }
 
 }  // namespace vtool

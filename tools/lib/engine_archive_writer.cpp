@@ -38,6 +38,10 @@ bool BuildEngineArchive(const std::vector<ArchiveMemberInput>& members, const Ar
       return false;
     }
     // Fixtures may choose records too short for their names; the name is then cut unterminated.
+    if (layout.record_size <= 0 && m.name.size() > static_cast<size_t>(kEngineArchiveMaxNameBytes)) {
+      error = "member name '" + m.name + "' is longer than " + std::to_string(kEngineArchiveMaxNameBytes) + " bytes";
+      return false;
+    }
     if (layout.record_size <= 0 && m.name.size() + 13 > r) {
       error = "member name '" + m.name + "' does not fit the record";
       return false;
@@ -102,31 +106,6 @@ std::string MemberNameFromPath(const std::string& path) {
   std::string sjis;
   if (!utf8_to_sjis_strict(base, sjis)) sjis = utf8_to_sjis(base);
   return sjis_upper(sjis);
-}
-
-bool ReadEngineArchiveListing(const std::string& bytes, ArchiveListing& listing, std::string& error,
-                              const std::string& file) {
-  ArchiveSlot slot;
-  slot.path = file;
-  const uint8_t* d = reinterpret_cast<const uint8_t*>(bytes.data());
-  if (bytes.size() < 2 || bytes[0] != 'V' || bytes[1] != 'R') {
-    error = "not an engine archive (no \"VR\" header)";
-    return false;
-  }
-  if (!ParseEngineArchiveTable(d, bytes.size(), bytes.size(), true, slot)) {
-    error = "damaged archive: bad record size or unterminated name";
-    return false;
-  }
-  listing.header = bytes.substr(0, 4);
-  listing.record_size = bytes.size() >= 6 ? d[4] | (d[5] << 8) : 0;
-  listing.names = slot.names;
-  listing.tags = slot.tags;
-  listing.sizes = slot.sizes;
-  listing.offsets = slot.offsets;
-  listing.cut = slot.cut;
-  listing.past_end.clear();
-  for (int i = 0; i < slot.count; ++i) listing.past_end.push_back(DescribeArchiveMemberPastEnd(slot, i));
-  return true;
 }
 
 }  // namespace vtool

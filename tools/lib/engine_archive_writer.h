@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/archive_cut.h"
-
 namespace vtool {
 
 struct ArchiveMemberInput {
@@ -24,7 +22,8 @@ struct ArchiveLayout {
 };
 
 // The whole archive file: header, table, members back to back after the table.
-// Fails (empty result, error text) when a name does not fit its record or a count overflows.
+// Fails (empty result, error text) when a name is longer than the engine reads (255 bytes) or
+// does not fit its record, or a count overflows.
 bool BuildEngineArchive(const std::vector<ArchiveMemberInput>& members, const ArchiveLayout& layout,
                         std::string& out, std::string& error);
 
@@ -37,20 +36,5 @@ std::string CompiledScriptBytes(const std::string& file);
 
 // Member name from a file path (UTF-8): the file name without extension in CP932, upper-cased.
 std::string MemberNameFromPath(const std::string& path);
-
-struct ArchiveListing {
-  std::string header;  // the first 4 bytes as text
-  int record_size = 0;
-  std::vector<std::string> names;
-  std::vector<int32_t> tags, sizes, offsets;
-  // The engine's answer for a file cut short: the archive as a whole, and for each member the
-  // words after its name when it lies past the end of the file ("" when it lies whole).
-  ArchiveCut cut;
-  std::vector<std::string> past_end;
-};
-// Reads an archive file's table back (the engine's checks and its answer for a file cut short;
-// file is the name the words of a cut member say).
-bool ReadEngineArchiveListing(const std::string& bytes, ArchiveListing& listing, std::string& error,
-                              const std::string& file = std::string());
 
 }  // namespace vtool
