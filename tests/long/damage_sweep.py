@@ -228,7 +228,7 @@ def make_rows(base):
         add("_CONFIG.VRO", damage, "story", fn, [["_CONFIG.VRO"]])
     for damage, fn in file_damages():
         add("save/save00.sav", damage, "story", fn, [["save00.sav"]])
-        add("save/save81.sav", damage, "load", fn, [["save81.sav"]])
+        add("save/save91.sav", damage, "load", fn, [["save91.sav"]])
         add("_FONTSET.VRO", damage, "story", fn, [["_FONTSET.VRO"]])
     for member, damage, fn in member_damages(read("vr_scr.vro")):
         play = "drop:" + MEMBER_PLAY.get(member, member)
@@ -396,6 +396,9 @@ def main():
     for need in ("_FONTSET.VRO", "save/save00.sav", "save/save81.sav"):
         if not os.path.exists(os.path.join(base, need)):
             sys.exit("damage-sweep: the undamaged play wrote no %s (status %s):\n%s" % (need, rc, err))
+    # The story's auto save, also as the first quick save (slot 91), which the quick load of the
+    # load play takes.
+    shutil.copy2(os.path.join(base, "save", "save81.sav"), os.path.join(base, "save", "save91.sav"))
     timeout = max(600, secs * 10)
 
     rows = make_rows(base)
