@@ -109,20 +109,29 @@ const ConfigFieldDef kConfigFields[] = {
 #undef TEXT
 
 const ConfigValueRange kConfigValueRanges[] = {
-    {"ScreenWidth", "ScreenWidth", 0, 0, 1, 16384, true},
-    {"ScreenHeight", "ScreenHeight", 0, 0, 1, 16384, true},
-    {"MessageFontKind", "MessageFontKind", 0, 0, 0, 1, false},
-    {"WindowResizePolicy", "WindowResizePolicy", 0, 0, 0, 2, false},
-    {"RightClickExtraAction", "RightClickExtraAction", 0, 0, 0, 2, false},
-    {"FontVariableNumbers", "FontVariableNumbers", 0, 0, 0, kConfigVariableNumberMax, false},
-    {"SavePages", "SaveScreenLayout", SlPages, 1, 0, 20, false},
-    {"AutoSavePage", "SaveScreenLayout", SlAutoSavePage, 1, 0, 20, false},
-    {"QuickSavePage", "SaveScreenLayout", SlQuickSavePage, 1, 0, 20, false},
-    {"DefaultScreenMode", "UserSettingDefaults", UsdScreenMode, 1, 0, 2, false},
-    {"DefaultRightClickAction", "UserSettingDefaults", UsdRightClickAction, 1, 0, 4, false},
-    {"DefaultSkipPolicy", "UserSettingDefaults", UsdSkipPolicy, 1, 0, 2, false},
-    {nullptr, nullptr, 0, 0, 0, 0, false},
+    {"ScreenWidth", "ScreenWidth", 0, 0, 1, 16384, true, kNoConfigNone},
+    {"ScreenHeight", "ScreenHeight", 0, 0, 1, 16384, true, kNoConfigNone},
+    {"MessageFontKind", "MessageFontKind", 0, 0, 0, 1, false, kNoConfigNone},
+    {"WindowResizePolicy", "WindowResizePolicy", 0, 0, 0, 2, false, kNoConfigNone},
+    {"RightClickExtraAction", "RightClickExtraAction", 0, 0, 0, 2, false, kNoConfigNone},
+    {"FontVariableNumbers", "FontVariableNumbers", 0, 0, 0, kConfigVariableNumberMax, false, 0xFFFF},
+    {"SavePages", "SaveScreenLayout", SlPages, 1, 0, 20, false, kNoConfigNone},
+    {"AutoSavePage", "SaveScreenLayout", SlAutoSavePage, 1, 0, 20, false, kNoConfigNone},
+    {"QuickSavePage", "SaveScreenLayout", SlQuickSavePage, 1, 0, 20, false, kNoConfigNone},
+    {"DefaultScreenMode", "UserSettingDefaults", UsdScreenMode, 1, 0, 2, false, kNoConfigNone},
+    {"DefaultRightClickAction", "UserSettingDefaults", UsdRightClickAction, 1, 0, 4, false, kNoConfigNone},
+    {"DefaultSkipPolicy", "UserSettingDefaults", UsdSkipPolicy, 1, 0, 2, false, kNoConfigNone},
+    {nullptr, nullptr, 0, 0, 0, 0, false, kNoConfigNone},
 };
+
+bool ConfigValueInRange(const ConfigValueRange& r, int64_t v) {
+  return (v >= r.min && v <= r.max) || (r.none != kNoConfigNone && v == r.none);
+}
+
+std::string ConfigRangeWords(const ConfigValueRange& r) {
+  return std::to_string(r.min) + ".." + std::to_string(r.max) +
+         (r.none != kNoConfigNone ? " or " + std::to_string(r.none) + " for none" : std::string());
+}
 
 int ConfigFieldValueCount(const ConfigFieldDef& f) {
   int n = 0;
@@ -260,13 +269,12 @@ std::string DescribeConfigFileDamage(const uint8_t* data, size_t size) {
       int at = 0;
       if (!ConfigValueAt(*f, r->first + k, &type, &at) || at >= first_at) continue;
       const int32_t v = read_value(b, type, at);
-      if (v >= r->min && v <= r->max) continue;
+      if (ConfigValueInRange(*r, v)) continue;
       first_at = at;
       const std::string name = r->count == 1 || ConfigFieldValueCount(*f) == 1
                                    ? std::string(r->name)
                                    : std::string(r->name) + "[" + std::to_string(k) + "]";
-      words = "the setting " + name + " holds " + std::to_string(v) + " (it must lie in " + std::to_string(r->min) +
-              ".." + std::to_string(r->max) + ")";
+      words = "the setting " + name + " holds " + std::to_string(v) + " (it must lie in " + ConfigRangeWords(*r) + ")";
     }
   }
   if (!words.empty()) return words;

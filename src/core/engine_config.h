@@ -186,7 +186,13 @@ struct ConfigValueRange {
   int count;
   int32_t min, max;
   bool sized_screen_only;  // the value is used only when ScreenPreset is 4 or more
+  int32_t none;            // one more value the setting takes, meaning "none" (kNoConfigNone: no such value)
 };
+constexpr int32_t kNoConfigNone = INT32_MIN;
+// Whether a value lies in the range of its setting, and the words of the range ("0..20", "0..55099
+// or 65535 for none").
+bool ConfigValueInRange(const ConfigValueRange& r, int64_t v);
+std::string ConfigRangeWords(const ConfigValueRange& r);
 // Ends with a row whose name is null.
 extern const ConfigValueRange kConfigValueRanges[];
 

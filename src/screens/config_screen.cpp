@@ -451,7 +451,8 @@ void OpenConfigScreen(int no_transition) {
   MakeConfigGraphs();
   for (int i = 0; i < 4; ++i)
     if (const int n = EngineConfig.FontVariableNumbers[i]; n != 0)
-      // A number past the variables (a damaged settings file, said at start) reads as 0.
+      // A number past the variables (65535 for none, or a damaged settings file, said at start)
+      // reads as 0.
       G(86 + i) = n < kVarQEnd ? GetVariable(n) : 0;
   std::copy(VarG, VarG + 100, ConfigWorkCopy.g);
   ConfigWorkCopy.screen_mode = ScreenMode;

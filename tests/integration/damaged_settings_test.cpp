@@ -72,9 +72,10 @@ TEST(DamagedSettings, TheFirstSettingOutOfItsRangeIsSaidNamingTheFileAndTheSetti
       {"in range", good, ""},
       {"the quick-save page 30", with({{1532, 1, 30}}), "the setting QuickSavePage holds 30 (it must lie in 0..20)"},
       {"a font variable past the variables", with({{1216 + 34, 2, 60000}}),
-       "the setting FontVariableNumbers[1] holds 60000 (it must lie in 0..55099)"},
+       "the setting FontVariableNumbers[1] holds 60000 (it must lie in 0..55099 or 65535 for none)"},
+      {"a font variable of 65535, none", with({{1216 + 34, 2, 65535}}), ""},
       {"two: the first in the file is said", with({{1216, 2, 55100}, {1532, 1, 200}}),
-       "the setting FontVariableNumbers[0] holds 55100 (it must lie in 0..55099)"},
+       "the setting FontVariableNumbers[0] holds 55100 (it must lie in 0..55099 or 65535 for none)"},
       {"a width of 0 with the size of 512/514", with({{512, 2, 0}}),
        "the setting ScreenWidth holds 0 (it must lie in 1..16384)"},
       {"a width out of range under a preset (not used)", with({{512, 2, 0}, {520, 1, 1}}), ""},
@@ -119,7 +120,7 @@ TEST(DamagedSettings, VaroToolConfigRefusesWhatTheEngineSaysIsOutOfRange) {
     const char* refused;
   } cases[] = {
       {"QuickSavePage = 30", "QuickSavePage 30 is outside 0..20"},
-      {"FontVariableNumbers = 5, 60000", "FontVariableNumbers 60000 is outside 0..55099"},
+      {"FontVariableNumbers = 5, 60000", "FontVariableNumbers 60000 is outside 0..55099 or 65535 for none"},
       {"DefaultSkipPolicy = 7", "DefaultSkipPolicy 7 is outside 0..2"},
       {"ScreenWidth = 0", "ScreenWidth 0 is outside 1..16384"},
       {"SaveColumns = 10\nSaveRows = 10\nSavePages = 3", "3 pages of 10 x 10 slots need 300 slots: there are 200"},
@@ -131,7 +132,7 @@ TEST(DamagedSettings, VaroToolConfigRefusesWhatTheEngineSaysIsOutOfRange) {
   }
   // What it writes, the engine takes.
   std::string bytes, error;
-  ASSERT_TRUE(vtool::BuildConfigFile("FontVariableNumbers = 5, 55099\nQuickSavePage = 20\nSavePages = 20\n", bytes, error))
+  ASSERT_TRUE(vtool::BuildConfigFile("FontVariableNumbers = 5, 55099, 65535\nQuickSavePage = 20\nSavePages = 20\n", bytes, error))
       << error;
   EXPECT_EQ(DescribeConfigFileDamage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), "");
 }

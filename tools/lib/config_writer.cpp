@@ -361,10 +361,7 @@ const NamedSetting* find_name(const std::string& name) {
 }
 
 // The range a value at a byte offset keeps, by the engine's ranges of the settings.
-struct Range {
-  long min, max;
-  std::string name;
-};
+using Range = const ConfigValueRange*;
 const std::map<int, Range>& ranges_by_offset() {
   static const std::map<int, Range> ranges = [] {
     std::map<int, Range> m;
@@ -375,7 +372,7 @@ const std::map<int, Range>& ranges_by_offset() {
       for (int k = 0; k < count; ++k) {
         ConfigFieldType type;
         int at = 0;
-        if (ConfigValueAt(*f, r->first + k, &type, &at)) m[at] = Range{r->min, r->max, r->name};
+        if (ConfigValueAt(*f, r->first + k, &type, &at)) m[at] = r;
       }
     }
     return m;
@@ -418,9 +415,8 @@ bool set_values(std::string& b, const std::string& name, std::vector<Slot> slots
       return false;
     }
     const auto range = ranges_by_offset().find(s.at);
-    if (range != ranges_by_offset().end() && (v < range->second.min || v > range->second.max)) {
-      err = range->second.name + " " + items[i] + " is outside " + std::to_string(range->second.min) +
-            ".." + std::to_string(range->second.max);
+    if (range != ranges_by_offset().end() && !ConfigValueInRange(*range->second, v)) {
+      err = std::string(range->second->name) + " " + items[i] + " is outside " + ConfigRangeWords(*range->second);
       return false;
     }
     put(b, s.type, s.at, v);
