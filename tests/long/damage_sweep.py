@@ -33,7 +33,7 @@ SANITIZER_TEXT = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSa
 # ------------------------------------------------------------------------------------------------
 # The plays. The story: the demo's own clicks through the whole story and into its second start.
 # A dropped script: the script started from its top, then a click every 2.5 s. A quick load: L at
-# the first page, then the same clicks.
+# the first page (it loads the quick-save slot save91.sav), then the same clicks.
 STORY_FRAMES = 12000
 SHORT_FRAMES = 3000
 
@@ -155,6 +155,16 @@ def engine_damages(data, member):
     return out
 
 
+def only_in_samples(data, damaged):
+    """True when every byte changed lies in the samples of a member of a music archive (after
+    the 48-byte header of its stream)."""
+    if len(damaged) != len(data):
+        return False
+    changed = [i for i in range(len(data)) if data[i] != damaged[i]]
+    _, _, records, _ = engine_layout(data)
+    return bool(changed) and all(any(off + 48 <= i < off + size for _, size, off in records) for i in changed)
+
+
 def kit_damages(data):
     size, hs, da, ho, ft = kit_layout(data)
     return COMMON + [
@@ -210,8 +220,9 @@ def kit_names(f):
 def make_rows(base):
     rows = []
 
-    def add(path, damage, play, mutate, names):
-        rows.append({"file": path, "damage": damage, "play": play, "mutate": mutate, "names": names})
+    def add(path, damage, play, mutate, names, untold=None):
+        rows.append({"file": path, "damage": damage, "play": play, "mutate": mutate, "names": names,
+                     "untold": untold})
 
     def read(path):
         with open(os.path.join(base, path), "rb") as f:
@@ -219,8 +230,12 @@ def make_rows(base):
 
     first_member = {"vr_gra.vro": "BG_SORA", "vr_bgm.vro": "M01", "vr_scr.vro": None}
     for f in ("vr_scr.vro", "vr_gra.vro", "vr_bgm.vro"):
-        for damage, fn in engine_damages(read(f), first_member[f]):
-            add(f, damage, "story", fn, [[f]])
+        data = read(f)
+        for damage, fn in engine_damages(data, first_member[f]):
+            untold = None
+            if f == "vr_bgm.vro" and only_in_samples(data, fn(data)):
+                untold = "the samples of a music stream hold no check"
+            add(f, damage, "story", fn, [[f]], untold)
     for f in ("vr_cv.vro", "vr_se.vro", "vr_pg.vro", "vr_jpg.vro", "vr_anim.vro"):
         for damage, fn in kit_damages(read(f)):
             add(f, damage, "story", fn, kit_names(f))
@@ -228,6 +243,7 @@ def make_rows(base):
         add("_CONFIG.VRO", damage, "story", fn, [["_CONFIG.VRO"]])
     for damage, fn in file_damages():
         add("save/save00.sav", damage, "story", fn, [["save00.sav"]])
+        # A slot file carries the check of its whole bytes: every damage of it is told.
         add("save/save91.sav", damage, "load", fn, [["save91.sav"]])
         add("_FONTSET.VRO", damage, "story", fn, [["_FONTSET.VRO"]])
     for member, damage, fn in member_damages(read("vr_scr.vro")):
@@ -321,7 +337,7 @@ def tool_results(copy, archive, scratch):
     return out
 
 
-DAMAGE_WORDS = re.compile(r"damaged|cut short|cannot be decoded|past the end|cannot be read|holds \d+ bytes, not|"
+DAMAGE_WORDS = re.compile(r"damaged|cut short|too long|cannot be decoded|past the end|cannot be read|holds \d+ bytes, not|"
                           r"out of (its )?range|is not (a|an|the)\b|does not (begin|decode|unpack)", re.I)
 
 
@@ -348,7 +364,7 @@ def judge(row, ref, got, tools, ref_tools):
         problems.append("said %d times: %s" % (seen[twice[0]], twice[0]))
     said = [l for l in err_lines if DAMAGE_WORDS.search(l) and "not found" not in l and names_file(l, row["names"])]
     met = any(got[k] != ref[k] for k in ("rc", "frames", "audio", "vars", "err"))
-    if met and not said and not problems:
+    if met and not said and not problems and not row["untold"]:
         problems.append("met and not said")
     for name, (rc, result, printed) in tools.items():
         ref_rc, ref_result, _ = ref_tools[name]
@@ -364,6 +380,8 @@ def judge(row, ref, got, tools, ref_tools):
         what = "(" + err_lines[0] + ")"
     else:
         what = ""
+    if not problems and met and not said and row["untold"]:
+        what = ("[cannot be told: %s] %s" % (row["untold"], what)).strip()
     return met, what, problems
 
 
@@ -389,16 +407,16 @@ def main():
         src = os.path.join(args.game, entry)
         if os.path.isfile(src) and (entry.lower().endswith(".vro") and entry != "_FONTSET.VRO"):
             shutil.copy2(src, os.path.join(base, entry))
+    # S quick-saves in the first scene: the slot of the quick load (the first of the quick-save page).
+    seed = story_input() + ["1000 press S"]
+    seed.sort(key=lambda line: int(line.split()[0]))
     with open(os.path.join(base, "seed-input.txt"), "w", encoding="utf-8") as f:
-        f.write("\n".join(story_input()) + "\n")
+        f.write("\n".join(seed) + "\n")
     rc, _, err, secs = run([args.headless, "--frames", "9000", "--input", "seed-input.txt"], base, 3600)
     os.remove(os.path.join(base, "seed-input.txt"))
-    for need in ("_FONTSET.VRO", "save/save00.sav", "save/save81.sav"):
+    for need in ("_FONTSET.VRO", "save/save00.sav", "save/save91.sav"):
         if not os.path.exists(os.path.join(base, need)):
             sys.exit("damage-sweep: the undamaged play wrote no %s (status %s):\n%s" % (need, rc, err))
-    # The story's auto save, also as the first quick save (slot 91), which the quick load of the
-    # load play takes.
-    shutil.copy2(os.path.join(base, "save", "save81.sav"), os.path.join(base, "save", "save91.sav"))
     timeout = max(600, secs * 10)
 
     rows = make_rows(base)
@@ -480,8 +498,8 @@ def main():
         if problems:
             failed += 1
         what = what.replace("varo-headless: ", "").replace("|", "\\|")
-        if len(what) > 220:
-            what = what[:217] + "..."
+        if len(what) > 260:
+            what = what[:257] + "..."
         table.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
             ident, row["file"], row["damage"], row["play"], got["rc"], "yes" if met else "no", what,
             tool_summary(tools), "FAIL: " + "; ".join(problems) if problems else "ok"))
