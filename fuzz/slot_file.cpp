@@ -1,6 +1,6 @@
 // Fuzz target: the slot save file reader: the header block (114 texts, the backlog entries with
 // their count and the free sprites' places at its end), the size check and the seven variable
-// blocks.
+// blocks, with the check of the whole file that a save with the free-sprite block carries.
 //
 // The input is a thumbnail width and height (two little-endian int16 values) followed by the
 // file. The header parser also runs on the first 32768 bytes of every input, padded with zeros,
@@ -49,7 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t len = size == file.size() + 1 ? file.size() - 1 : file.size();  // a wrong size too
   const SlotReadResult r = ParseSlotFile(reinterpret_cast<const uint8_t*>(file.data()), len, tw, th, header,
                                          vars->view(), 300);
-  if ((r == SlotReadOk) != (len == file.size())) std::abort();
+  if ((r == SlotReadWrongSize) != (len != file.size())) std::abort();
+  // A file read whole composes into one that carries its check again (when it has the free
+  // sprites' block), and that reads back.
+  if (r == SlotReadOk && header.free_sprites_stored) {
+    const std::string sealed = ComposeSlotFile(header, reinterpret_cast<const uint8_t*>(file.data()) + kSlotHeaderSize,
+                                               tw, th, vars->view());
+    SlotHeaderRecord again_header;
+    std::unique_ptr<SlotVariables> again_vars(new SlotVariables);
+    if (ParseSlotFile(reinterpret_cast<const uint8_t*>(sealed.data()), sealed.size(), tw, th, again_header,
+                      again_vars->view(), 300) != SlotReadOk)
+      std::abort();
+  }
   if (r == SlotReadOk) {
     const std::string out = ComposeSlotFile(header, reinterpret_cast<const uint8_t*>(file.data()) + kSlotHeaderSize,
                                             tw, th, vars->view());

@@ -108,10 +108,54 @@ const ConfigFieldDef kConfigFields[] = {
 #undef RUN
 #undef TEXT
 
+const ConfigValueRange kConfigValueRanges[] = {
+    {"ScreenWidth", "ScreenWidth", 0, 0, 1, 16384, true, kNoConfigNone},
+    {"ScreenHeight", "ScreenHeight", 0, 0, 1, 16384, true, kNoConfigNone},
+    {"MessageFontKind", "MessageFontKind", 0, 0, 0, 1, false, kNoConfigNone},
+    {"WindowResizePolicy", "WindowResizePolicy", 0, 0, 0, 2, false, kNoConfigNone},
+    {"RightClickExtraAction", "RightClickExtraAction", 0, 0, 0, 2, false, kNoConfigNone},
+    {"FontVariableNumbers", "FontVariableNumbers", 0, 0, 0, kConfigVariableNumberMax, false, 0xFFFF},
+    {"SavePages", "SaveScreenLayout", SlPages, 1, 0, 20, false, kNoConfigNone},
+    {"AutoSavePage", "SaveScreenLayout", SlAutoSavePage, 1, 0, 20, false, kNoConfigNone},
+    {"QuickSavePage", "SaveScreenLayout", SlQuickSavePage, 1, 0, 20, false, kNoConfigNone},
+    {"DefaultScreenMode", "UserSettingDefaults", UsdScreenMode, 1, 0, 2, false, kNoConfigNone},
+    {"DefaultRightClickAction", "UserSettingDefaults", UsdRightClickAction, 1, 0, 4, false, kNoConfigNone},
+    {"DefaultSkipPolicy", "UserSettingDefaults", UsdSkipPolicy, 1, 0, 2, false, kNoConfigNone},
+    {nullptr, nullptr, 0, 0, 0, 0, false, kNoConfigNone},
+};
+
+bool ConfigValueInRange(const ConfigValueRange& r, int64_t v) {
+  return (v >= r.min && v <= r.max) || (r.none != kNoConfigNone && v == r.none);
+}
+
+std::string ConfigRangeWords(const ConfigValueRange& r) {
+  return std::to_string(r.min) + ".." + std::to_string(r.max) +
+         (r.none != kNoConfigNone ? " or " + std::to_string(r.none) + " for none" : std::string());
+}
+
 int ConfigFieldValueCount(const ConfigFieldDef& f) {
   int n = 0;
   for (int r = 0; r < f.run_count; ++r) n += f.runs[r].count;
   return n;
+}
+
+const ConfigFieldDef* FindConfigField(const char* name) {
+  for (const ConfigFieldDef* f = kConfigFields; f->name; ++f)
+    if (std::strcmp(f->name, name) == 0) return f;
+  return nullptr;
+}
+
+bool ConfigValueAt(const ConfigFieldDef& f, int index, ConfigFieldType* type, int* offset) {
+  if (index < 0) return false;
+  for (int r = 0; r < f.run_count; ++r) {
+    if (index < f.runs[r].count) {
+      *type = f.runs[r].type;
+      *offset = f.runs[r].offset + index * f.runs[r].stride;
+      return true;
+    }
+    index -= f.runs[r].count;
+  }
+  return false;
 }
 
 namespace {
@@ -193,6 +237,51 @@ int ConfigButtonRowOffset(int row) {
   if (row >= 231 && row <= 239) return 1888 + 8 * (row - 231);
   if (row == 275) return 1464;
   return -1;
+}
+
+std::string SaveSlotLayoutProblem(const uint8_t* b) {
+  auto byte = [&](int at, int zero) { return b[at] == 0 ? zero : static_cast<int>(b[at]); };
+  const int columns = byte(1528, 2), rows = byte(1529, 5), pages = byte(1530, 10);
+  if (columns * rows * pages > 200)
+    return std::to_string(pages) + " pages of " + std::to_string(columns) + " x " + std::to_string(rows) +
+           " slots need " + std::to_string(columns * rows * pages) + " slots: there are 200";
+  for (int at : {1531, 1532})
+    if (b[at] > pages)
+      return std::string(at == 1531 ? "AutoSavePage " : "QuickSavePage ") + std::to_string(b[at]) +
+             " is past the last of " + std::to_string(pages) + " pages";
+  return std::string();
+}
+
+std::string DescribeConfigFileDamage(const uint8_t* data, size_t size) {
+  uint8_t b[kConfigFileSize];
+  std::memset(b, 0, sizeof b);
+  if (data && size) std::memcpy(b, data, std::min(size, static_cast<size_t>(kConfigFileSize)));
+  // The value out of range that comes first in the file.
+  int first_at = kConfigFileSize;
+  std::string words;
+  for (const ConfigValueRange* r = kConfigValueRanges; r->name; ++r) {
+    if (r->sized_screen_only && b[520] < 4) continue;
+    const ConfigFieldDef* f = FindConfigField(r->field);
+    if (!f) continue;
+    const int count = r->count > 0 ? r->count : ConfigFieldValueCount(*f) - r->first;
+    for (int k = 0; k < count; ++k) {
+      ConfigFieldType type;
+      int at = 0;
+      if (!ConfigValueAt(*f, r->first + k, &type, &at) || at >= first_at) continue;
+      const int32_t v = read_value(b, type, at);
+      if (ConfigValueInRange(*r, v)) continue;
+      first_at = at;
+      const std::string name = r->count == 1 || ConfigFieldValueCount(*f) == 1
+                                   ? std::string(r->name)
+                                   : std::string(r->name) + "[" + std::to_string(k) + "]";
+      words = "the setting " + name + " holds " + std::to_string(v) + " (it must lie in " + ConfigRangeWords(*r) + ")";
+    }
+  }
+  if (!words.empty()) return words;
+  const std::string slots = SaveSlotLayoutProblem(b);
+  if (slots.empty()) return slots;
+  if (slots.rfind("AutoSavePage", 0) == 0 || slots.rfind("QuickSavePage", 0) == 0) return "the setting " + slots;
+  return "the settings SaveColumns, SaveRows and SavePages give " + slots;
 }
 
 void ResetEngineConfig() {

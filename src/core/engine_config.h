@@ -165,6 +165,49 @@ extern const ConfigFieldDef kConfigFields[];
 // Number of values a field holds.
 int ConfigFieldValueCount(const ConfigFieldDef& f);
 
+// The field of the layout table by its name, or nullptr.
+const ConfigFieldDef* FindConfigField(const char* name);
+// The type and byte offset of value `index` of a field (counted across its runs); false when the
+// field has no such value.
+bool ConfigValueAt(const ConfigFieldDef& f, int index, ConfigFieldType* type, int* offset);
+
+// The highest script variable number a setting may name: the variables a script can set end
+// where the random numbers (Q) begin.
+constexpr int32_t kConfigVariableNumberMax = 55099;
+
+// The range of a setting that the engine uses as a size, a count, an index or a choice among a
+// few: `varo-tool config` refuses a value outside it, and the engine says the first such value
+// of a settings file it reads. `name` is the setting's name in a settings description; its
+// values are `count` values of the field `field` from value `first` on (count 0: all of them).
+struct ConfigValueRange {
+  const char* name;
+  const char* field;
+  int first;
+  int count;
+  int32_t min, max;
+  bool sized_screen_only;  // the value is used only when ScreenPreset is 4 or more
+  int32_t none;            // one more value the setting takes, meaning "none" (kNoConfigNone: no such value)
+};
+constexpr int32_t kNoConfigNone = INT32_MIN;
+// Whether a value lies in the range of its setting, and the words of the range ("0..20", "0..55099
+// or 65535 for none").
+bool ConfigValueInRange(const ConfigValueRange& r, int64_t v);
+std::string ConfigRangeWords(const ConfigValueRange& r);
+// Ends with a row whose name is null.
+extern const ConfigValueRange kConfigValueRanges[];
+
+// The save screen's slots of a settings file (4096 bytes): pages x columns x rows (each 0 giving
+// 10, 2 and 5) must fit the 200 slot files, and the auto-save and quick-save pages must be among
+// the pages. Why they do not, in words ("255 pages of 2 x 5 slots need 2550 slots: there are
+// 200"), or "" when they do.
+std::string SaveSlotLayoutProblem(const uint8_t* file);
+
+// What is damaged in a settings file as the engine reads it (any length, as DecodeConfigFile):
+// the first value, in the order of the file, that lies outside the range of its setting, or else
+// save-screen slots that do not fit, in words ("the setting QuickSavePage holds 30 (it must lie in
+// 0..20)"); "" when nothing is.
+std::string DescribeConfigFileDamage(const uint8_t* data, size_t size);
+
 // Decodes a settings file (any length; missing bytes read as zero, bytes past 4096 are ignored)
 // into EngineConfig and ConfigButtonTable, with the zero rules and conversions of the layout.
 void DecodeConfigFile(const uint8_t* data, size_t size);

@@ -163,6 +163,19 @@ void put_free_sprites(const SlotHeaderRecord& h, uint8_t* p) {
   put_le32(p + kFreeSpriteCrcAt, Crc32Update(p, kFreeSpriteCrcAt, 0));
 }
 
+constexpr uint8_t kCheckTag[4] = {'V', 'C', 'K', '1'};
+constexpr int kCheckCrcAt = kSlotCheckBlockOffset + 4;
+
+bool has_check_block(const uint8_t* file) { return std::memcmp(file + kSlotCheckBlockOffset, kCheckTag, 4) == 0; }
+
+// The CRC-32 of a whole slot file with the four bytes of its stored check read as zeros.
+uint32_t whole_file_check(const uint8_t* file, size_t size) {
+  static const uint8_t zeros[4] = {};
+  uint32_t crc = Crc32Update(file, kCheckCrcAt, 0);
+  crc = Crc32Update(zeros, 4, crc);
+  return Crc32Update(file + kCheckCrcAt + 4, size - (kCheckCrcAt + 4), crc);
+}
+
 // False (and nothing read) unless the tag and the checksum match.
 bool get_free_sprites(const uint8_t* p, SlotHeaderRecord& h) {
   if (std::memcmp(p, kFreeSpriteTag, 4) != 0 || get_le32(p + kFreeSpriteCrcAt) != Crc32Update(p, kFreeSpriteCrcAt, 0))
@@ -187,7 +200,7 @@ bool get_free_sprites(const uint8_t* p, SlotHeaderRecord& h) {
 
 void ComposeSlotHeader(const SlotHeaderRecord& header, uint8_t* block) {
   std::memset(block, 0, kSlotHeaderSize);
-  const int end = header.free_sprites_stored ? kSlotFreeSpriteBlockOffset : kSlotHeaderSize;
+  const int end = header.free_sprites_stored ? kSlotCheckBlockOffset : kSlotHeaderSize;
   int pos = 2;
   for (const std::string& s : header.fixed) pos += PutCString(block, end, pos, s);
   int count = 0;
@@ -205,7 +218,9 @@ void ParseSlotHeader(const uint8_t* block, SlotHeaderRecord& header, int max_ent
   header.free_sprites_stored = get_free_sprites(block + kSlotFreeSpriteBlockOffset, header);
   if (!header.free_sprites_stored)
     for (SlotFreeSprite& f : header.free_sprites) f = SlotFreeSprite();
-  const int end = header.free_sprites_stored ? kSlotFreeSpriteBlockOffset : kSlotHeaderSize;
+  const int end = !header.free_sprites_stored ? kSlotHeaderSize
+                  : has_check_block(block)    ? kSlotCheckBlockOffset
+                                              : kSlotFreeSpriteBlockOffset;
   const int n = static_cast<int16_t>(get_le16(block));
   int pos = 2;
   for (std::string& s : header.fixed) s = GetCString(block, end, pos);
@@ -246,12 +261,18 @@ std::string ComposeSlotFile(const SlotHeaderRecord& header, const uint8_t* thumb
   put_i32s(p + 2000, v.sys_var, 500);
   p += 4000;
   put_i32s(p, v.sys_var, 1000);
+  if (header.free_sprites_stored) {
+    uint8_t* f = reinterpret_cast<uint8_t*>(file.data());
+    std::memcpy(f + kSlotCheckBlockOffset, kCheckTag, 4);
+    put_le32(f + kCheckCrcAt, whole_file_check(f, file.size()));
+  }
   return file;
 }
 
 SlotReadResult ParseSlotFile(const uint8_t* data, size_t size, int thumb_w, int thumb_h, SlotHeaderRecord& header,
                              const SlotVariableView& v, int max_backlog_entries) {
   if (static_cast<int64_t>(size) != SlotFileSize(thumb_w, thumb_h)) return SlotReadWrongSize;
+  if (has_check_block(data) && get_le32(data + kCheckCrcAt) != whole_file_check(data, size)) return SlotReadBadCheck;
   ParseSlotHeader(data, header, max_backlog_entries);
   const uint8_t* p = data + (size - kSlotVariableSize);
   get_i16s(p, v.var_v, 10000);

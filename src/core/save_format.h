@@ -111,6 +111,14 @@ struct SlotBacklogEntry {
 // stored", with every text up to the end of the block as before.
 constexpr int kSlotFreeSpriteBlockSize = 976;
 constexpr int kSlotFreeSpriteBlockOffset = kSlotHeaderSize - kSlotFreeSpriteBlockSize;  // 31792
+// A save written with the free-sprite block also carries the check of the whole file in the 8
+// bytes before that block (the texts then end below it):
+//   +0  4  the tag "VCK1"
+//   +4  4  u32 CRC-32 (Crc32Update from 0) over the whole file, these four bytes read as zeros
+// A file without the tag (written before the check existed) is not checked; one with the tag
+// whose bytes do not give its checksum is damaged.
+constexpr int kSlotCheckBlockSize = 8;
+constexpr int kSlotCheckBlockOffset = kSlotFreeSpriteBlockOffset - kSlotCheckBlockSize;  // 31784
 struct SlotFreeSprite {
   bool placed = false;
   int32_t char_x = 0, char_y = 0;  // as given to CHAR
@@ -168,7 +176,8 @@ std::string GetCString(const uint8_t* block, int block_size, int& pos);
 
 // Writes the header block (exactly 32768 bytes): the 114 fixed strings, then backlog entries,
 // newest first, as long as an entry ends below 32768; N counts them. With free_sprites_stored
-// the texts end below the free-sprite block, which is written at the end.
+// the texts end below the check block, and the free-sprite block is written at the end (the
+// check itself is ComposeSlotFile's, over the whole file).
 void ComposeSlotHeader(const SlotHeaderRecord& header, uint8_t* block);
 // Reads a header block of 32768 bytes. Entries are read while fewer than N (a negative N reads
 // none) have been read, the position is below 32768 (below the free-sprite block when the block
@@ -176,17 +185,19 @@ void ComposeSlotHeader(const SlotHeaderRecord& header, uint8_t* block);
 void ParseSlotHeader(const uint8_t* block, SlotHeaderRecord& header, int max_entries);
 
 // The whole slot file: header, thumbnail (thumb_w·thumb_h BGRA pixels, or zeros when thumb is
-// null), the variable blocks. Before writing, the caller has put the save image into S.
+// null), the variable blocks, and with free_sprites_stored the check of the whole file. Before
+// writing, the caller has put the save image into S.
 std::string ComposeSlotFile(const SlotHeaderRecord& header, const uint8_t* thumb, int thumb_w, int thumb_h,
                             const SlotVariableView& vars);
 
 enum SlotReadResult {
   SlotReadOk = 0,
   SlotReadWrongSize = 1,  // not 100018 + 4·W·H bytes: a damaged file
+  SlotReadBadCheck = 2,   // it carries the check of the whole file and its bytes do not give it
 };
 // Takes a slot file image apart: the header block, and the seven variable blocks into vars (the
 // first copy of S0..S499 in the L block is overwritten by the S block, as on load). Nothing is
-// written unless the size is right.
+// written unless the size is right and a check the file carries holds.
 SlotReadResult ParseSlotFile(const uint8_t* data, size_t size, int thumb_w, int thumb_h, SlotHeaderRecord& header,
                              const SlotVariableView& vars, int max_backlog_entries);
 

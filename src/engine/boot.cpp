@@ -42,6 +42,7 @@ std::vector<std::string> BgSetNames;
 int BootSystemFileRead = 0;
 std::string BootMissingFile;
 int64_t SettingsFileBytes = -1;
+std::string SettingsFileDamage;
 
 void ResetBootState() {
   BaseFolder.clear();
@@ -51,6 +52,7 @@ void ResetBootState() {
   BootSystemFileRead = 0;
   BootMissingFile.clear();
   SettingsFileBytes = -1;
+  SettingsFileDamage.clear();
 }
 
 namespace {
@@ -71,15 +73,23 @@ int end_for_missing_file(const char* name) {
 }
 
 // A settings file of another size than the tools write is read all the same (missing bytes as
-// 0, bytes past 4096 unused), and said once in the error log and on the error channel.
-void report_settings_file_size() {
-  if (SettingsFileBytes < 0 || SettingsFileBytes == kConfigFileSize) return;
-  const std::string line = "_CONFIG.VRO holds " + std::to_string(SettingsFileBytes) + " bytes, not " +
-                           std::to_string(kConfigFileSize) + ": " +
-                           (SettingsFileBytes < kConfigFileSize ? "the settings past its end read as 0"
-                                                                : "the bytes past 4096 are not used");
-  AddDebugLine(1, line);
-  EchoEngineError(line);
+// 0, bytes past 4096 unused), and said once in the error log and on the error channel; so is the
+// first of its values that lies outside the range of its setting (the engine goes on with the
+// values as they are).
+void report_settings_file_problems() {
+  if (SettingsFileBytes >= 0 && SettingsFileBytes != kConfigFileSize) {
+    const std::string line = "_CONFIG.VRO holds " + std::to_string(SettingsFileBytes) + " bytes, not " +
+                             std::to_string(kConfigFileSize) + ": " +
+                             (SettingsFileBytes < kConfigFileSize ? "the settings past its end read as 0"
+                                                                  : "the bytes past 4096 are not used");
+    AddDebugLine(1, line);
+    EchoEngineError(line);
+  }
+  if (!SettingsFileDamage.empty()) {
+    const std::string line = "_CONFIG.VRO is damaged: " + SettingsFileDamage;
+    AddDebugLine(1, line);
+    EchoEngineError(line);
+  }
 }
 
 }  // namespace
@@ -122,7 +132,7 @@ int BootEngine() {
   ErrorLogOn = ReadEngineRegistryInt("VR_LOG_ERR", 0) != 0;
   SequenceLogOn = ReadEngineRegistryInt("VR_LOG_SEQ", 0) != 0;
   StartupLogOn = (InitLogSwitch != 0 || vr_init != 0) ? 1 : 0;
-  report_settings_file_size();
+  report_settings_file_problems();
   // 3-5. The kit.
   log_step("初期化開始");
   set_log_output_enabled(StartupLogOn ? 1 : 0);

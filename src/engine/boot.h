@@ -17,6 +17,9 @@ extern std::string BootMissingFile;
 // The size in bytes of "_CONFIG.VRO" as LoadSettings found it (-1 before it ran). The file is read
 // as 4096 bytes whatever its size; boot says another size once the error log is set up.
 extern int64_t SettingsFileBytes;
+// What LoadSettings found damaged in "_CONFIG.VRO" (DescribeConfigFileDamage), or "": the values
+// are used as they are, and boot says it once the error log is set up.
+extern std::string SettingsFileDamage;
 // The folders, set names and flags boot fills, back to program start.
 void ResetBootState();
 

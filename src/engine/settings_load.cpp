@@ -56,6 +56,7 @@ bool LoadSettings() {
   int64_t got = file_read(h, buf, kConfigFileSize);
   file_close(h);
   DecodeConfigFile(buf, got > 0 ? static_cast<size_t>(got) : 0);
+  SettingsFileDamage = DescribeConfigFileDamage(buf, got > 0 ? static_cast<size_t>(got) : 0);
   ReadRegistryValues();
   return false;
 }

@@ -18,6 +18,7 @@
 #include "platform/soft_image.h"
 #include "platform/string_list.h"
 #include "script/cg_index.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 
 std::string BgName;
@@ -45,11 +46,14 @@ void start_transition(int t) {
 
 // The lines of a composite after its name line: up to ten, stopping at the end of the list or at
 // a line beginning with "#". Empty lines count but are returned empty. False when the name is
-// not defined.
+// not defined (said as not found, with the command that asked).
 bool composite_lines(const std::string& p, std::vector<std::string>& lines) {
   lines.clear();
   const int idx = string_list_index_of(BgDefinitions, p);
-  if (idx < 0) return false;
+  if (idx < 0) {
+    ReportMissingFile("background composite " + p + " (no such entry in _bgset)");
+    return false;
+  }
   for (int i = 1; i <= 10; ++i) {
     const size_t at = static_cast<size_t>(idx) + i;
     if (at >= BgDefinitions.size() || (!BgDefinitions[at].empty() && BgDefinitions[at][0] == '#')) break;

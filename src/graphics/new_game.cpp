@@ -22,8 +22,9 @@ constexpr int kBuiltInOffsets[2][5][5] = {
 constexpr uint32_t kBuiltInColours[8] = {0xFFFFFFFFu, 0xFFC0C0C0u, 0xFFFFFFFFu, 0xFFFFFF00u,
                                          0xFFFFFFFFu, 0xFFFFFF00u, 0xFFFFFFFFu, 0xFFFFFF00u};
 
-// Variable number 0 and 0xFFFF name no font variable.
-bool names_a_variable(int n) { return n != 0 && n != kNoVariable; }
+// Variable number 0 and 0xFFFF name no font variable. A number past the variables a script can
+// set (a damaged settings file, said at start) is not set either.
+bool names_a_variable(int n) { return n != 0 && n != kNoVariable && n <= kConfigVariableNumberMax; }
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "platform/graph.h"
 #include "platform/string_list.h"
 #include "script/script_cells.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 
 std::string ObjectNames[kLayerObjects];
@@ -230,6 +231,7 @@ void SetFace(const std::string& name, int transition) {
   }
   if (n[0] == '#') {
     if (string_list_index_of(SpriteDefinitions, n) < 0) {
+      ReportMissingFile("face composite " + n + " (no such entry in _sprset)");
       FaceState.part_count = 0;
       return;
     }

@@ -23,6 +23,7 @@
 #include "platform/soft_image.h"
 #include "platform/string_list.h"
 #include "script/script_cells.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 
 std::string SpriteNames[kSpriteSlots];
@@ -141,7 +142,9 @@ void set_standing_slot(int i) {
   S(S_SpriteSlideY + i) = 0;
   if (p[0] == '#') {
     std::vector<std::string> lines;
-    if (!definition_lines(p, kSpritePartEntries - 1, lines) || lines.empty()) {
+    const bool defined = definition_lines(p, kSpritePartEntries - 1, lines);
+    if (!defined) ReportMissingFile("sprite composite " + p + " (no such entry in _sprset)");
+    if (!defined || lines.empty()) {
       SpritePosition[i] = kept;
       return;
     }

@@ -450,7 +450,10 @@ void OpenConfigScreen(int no_transition) {
   }
   MakeConfigGraphs();
   for (int i = 0; i < 4; ++i)
-    if (EngineConfig.FontVariableNumbers[i] != 0) G(86 + i) = GetVariable(EngineConfig.FontVariableNumbers[i]);
+    if (const int n = EngineConfig.FontVariableNumbers[i]; n != 0)
+      // A number past the variables (65535 for none, or a damaged settings file, said at start)
+      // reads as 0.
+      G(86 + i) = n < kVarQEnd ? GetVariable(n) : 0;
   std::copy(VarG, VarG + 100, ConfigWorkCopy.g);
   ConfigWorkCopy.screen_mode = ScreenMode;
   if (EngineConfig.ConfigArrowParts[4] != 0)
@@ -490,7 +493,8 @@ void CloseConfigScreen(int cancel) {
     WriteGameRegistryInt("MOVIE_TYPE", G(52));
   }
   for (int i = 0; i < 4; ++i)
-    if (EngineConfig.FontVariableNumbers[i] != 0) SetVariable(EngineConfig.FontVariableNumbers[i], G(86 + i));
+    if (const int n = EngineConfig.FontVariableNumbers[i]; n != 0 && n <= kConfigVariableNumberMax)
+      SetVariable(n, G(86 + i));
   PlayLoopVoice(LoopVoiceName);
   if (!LoopSeName.empty()) PlayLoopSE(LoopSeName, 0);
   ApplyTextSpeed();

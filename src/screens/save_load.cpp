@@ -47,7 +47,8 @@ int32_t LoadInProgress;
 // SaveDisabled is kept by the window menu (window_menu.cpp), which sets it with the menu states.
 uint8_t SystemFileReserved[kSysReservedSize];
 std::string PendingSaveFailure;
-int32_t SaveFailureTold;
+int32_t AutoSaveFailureTold;
+int32_t SystemFileFailureTold;
 
 namespace {
 
@@ -74,8 +75,14 @@ SystemFileState read_system_file(std::string& bytes) {
 
 // Who asked for a save: the player (a slot on the save screen, the quick save), whose every
 // failed save is told, or the engine itself (the auto save, the system file), whose failures are
-// told once a session: a folder where every save fails says so once, not at every choice.
+// told once a session, each kind on its own: a folder where every save fails says so once, not at
+// every choice, and a failed auto save told to the player does not silence the system file's
+// failure, nor the other way round.
 enum SaveAsker { SaveAutomatic, SaveAskedByPlayer };
+
+// The kind of save whose failure the waiting message tells.
+enum SaveFailureKind { FailedPlayerSave, FailedAutoSave, FailedSystemFile };
+SaveFailureKind g_pending_kind = FailedPlayerSave;
 
 // "save\saveNN.sav": a save file as the game folder holds it.
 std::string save_file_label(int slot) { return "save\\" + SlotFileName(slot); }
@@ -90,18 +97,56 @@ void report_save_failure(int slot, SaveAsker asker) {
   AddDebugLine(1, line);
   EchoEngineError(line);
   // A slot's words stand before the system file's (a save whose both files failed says that it
-  // was not made).
-  const std::string& message = slot == 0 ? SystemFileFailedMessage() : SaveFailedMessage();
-  if (asker == SaveAskedByPlayer || (SaveFailureTold == 0 && (PendingSaveFailure.empty() || slot != 0)))
-    PendingSaveFailure = message;
+  // was not made); the system file's failure then waits to be told on its own (at exit at the
+  // latest).
+  if (slot == 0) {
+    if (SystemFileFailureTold == 0 && PendingSaveFailure.empty()) {
+      PendingSaveFailure = SystemFileFailedMessage();
+      g_pending_kind = FailedSystemFile;
+    }
+    return;
+  }
+  if (asker == SaveAutomatic && AutoSaveFailureTold != 0) return;
+  PendingSaveFailure = SaveFailedMessage();
+  g_pending_kind = asker == SaveAskedByPlayer ? FailedPlayerSave : FailedAutoSave;
+}
+
+// The waiting message was shown: its kind, if the engine's own, is not told again this session.
+void mark_save_failure_told() {
+  if (g_pending_kind == FailedAutoSave) AutoSaveFailureTold = 1;
+  if (g_pending_kind == FailedSystemFile) SystemFileFailureTold = 1;
+  PendingSaveFailure.clear();
+  g_pending_kind = FailedPlayerSave;
+}
+
+// A line about a save file for the error log, which varo-headless also prints on standard error:
+// what happened, the file as the game folder holds it, what is wrong with it.
+void report_save_file_line(const std::string& sjis_words, int slot, const std::string& what) {
+  const std::string line = sjis_words + ": " + save_file_label(slot) + (what.empty() ? "" : " (" + what + ")");
+  AddDebugLine(1, line);
+  EchoEngineError(line);
+}
+
+// What keeps the bytes of a system file from being used ("" when they can be).
+std::string system_file_fault(SystemFileState state, const std::string& bytes) {
+  if (state == SystemFileUnreadable) {
+    const std::string reason = file_error_reason();
+    return "cannot be read" + (reason.empty() ? std::string() : ": " + reason);
+  }
+  if (bytes.size() < static_cast<size_t>(kSysOffVarB))
+    return "cut short: " + std::to_string(bytes.size()) + " of " + std::to_string(kSystemFileSize) +
+           " bytes, and its checksum needs the first " + std::to_string(kSysOffVarB);
+  if (!SystemFileImageUsable(bytes)) return "damaged: its checksum does not match its bytes";
+  return std::string();
 }
 
 // Moves a system file that cannot be used out of the way under a name of its own in the save
 // folder, "save00.sav.damaged-YYYYMMDD-HHMMSS" (then "-2", "-3", ... when taken): the player's
-// file is never deleted nor overwritten, and progress goes on into a fresh file. The aside name,
-// or "" when the file could not be moved (the engine then leaves it and writes no system file;
-// the caller says so).
-std::string set_aside_system_file() {
+// file is never deleted nor overwritten, and progress goes on into a fresh file. The error log
+// (and varo-headless's standard error) says what is wrong with it (fault) and where it went, or
+// that it could not be moved. The aside name, or "" when the file could not be moved (the engine
+// then leaves it and writes no system file).
+std::string set_aside_system_file(const std::string& fault) {
   DateTime now;
   get_date_time(&now);
   char stamp[64];
@@ -114,12 +159,15 @@ std::string set_aside_system_file() {
     if (rename_file(path, aside) == 0) {
       const size_t sep = aside.find_last_of('\\');
       const std::string name = sep == std::string::npos ? aside : aside.substr(sep + 1);
-      AddDebugLine(1, utf8_to_sjis("共通セーブデータ(") + SlotFileName(0) + utf8_to_sjis(")を使えないため ") + name +
-                          utf8_to_sjis(" に移しました"));
+      report_save_file_line(utf8_to_sjis("共通セーブデータを使えないため移しました"), 0,
+                            fault + "; moved aside as save\\" + name);
       return name;
     }
     if (!file_exists(path)) break;
   }
+  const std::string reason = file_error_reason();
+  report_save_file_line(utf8_to_sjis("共通セーブデータを使えず、移すこともできません"), 0,
+                        fault + (reason.empty() ? std::string() : "; " + reason));
   return std::string();
 }
 
@@ -129,8 +177,9 @@ std::string set_aside_system_file() {
 int write_system_file(bool merge) {
   std::string previous;
   const SystemFileState state = read_system_file(previous);
-  if (state == SystemFileUnreadable || (state == SystemFileRead && !SystemFileImageUsable(previous))) {
-    if (set_aside_system_file().empty()) {
+  if (const std::string fault = state == SystemFileMissing ? std::string() : system_file_fault(state, previous);
+      !fault.empty()) {
+    if (set_aside_system_file(fault).empty()) {
       report_save_failure(0, SaveAutomatic);
       return 1;
     }
@@ -171,6 +220,8 @@ void apply_missing_system_file() {
 // such file) and the engine starts as with a missing file, with the settings' defaults; progress
 // is then saved into a fresh file. A file cut inside its last block (the B variables outside the
 // checksum) holds the player's progress and is used: the error log says how much was missing.
+// Bytes past the format are not read; the error log says they are there (the next write leaves
+// them out). Each of these lines goes to varo-headless's standard error too.
 int load_system_file() {
   std::string bytes;
   const SystemFileState state = read_system_file(bytes);
@@ -178,25 +229,24 @@ int load_system_file() {
     apply_missing_system_file();
     return 1;
   }
-  if (state == SystemFileRead && ApplySystemFileImage(bytes, live_system_view()) == SystemFileApplied) {
+  const std::string fault = system_file_fault(state, bytes);
+  if (fault.empty() && ApplySystemFileImage(bytes, live_system_view()) == SystemFileApplied) {
     if (bytes.size() < static_cast<size_t>(kSystemFileSize)) {
-      const int missing = kSystemFileSize - static_cast<int>(bytes.size());
       const int first_b = 20000 + static_cast<int>(bytes.size()) - kSysOffVarB;
-      AddDebugLine(1, utf8_to_sjis("共通セーブデータ(") + SlotFileName(0) + utf8_to_sjis(")の終わりの ") +
-                          std::to_string(missing) + utf8_to_sjis(" バイトが欠けています（B") +
-                          std::to_string(first_b) + utf8_to_sjis("..B29999 は読めませんでした）"));
+      report_save_file_line(utf8_to_sjis("共通セーブデータの終わりが欠けています"), 0,
+                            "cut short: " + std::to_string(bytes.size()) + " of " + std::to_string(kSystemFileSize) +
+                                " bytes, " + std::to_string(kSystemFileSize - static_cast<int>(bytes.size())) +
+                                " missing; B" + std::to_string(first_b) + "..B29999 read as 0");
+    } else if (const int64_t size = get_file_size(SlotFilePath(0)); size > kSystemFileSize) {
+      report_save_file_line(utf8_to_sjis("共通セーブデータの後ろに余分なバイトがあります"), 0,
+                            "damaged: " + std::to_string(size) + " bytes where the file has " +
+                                std::to_string(kSystemFileSize) + "; the bytes past them are not read");
     }
     return 0;
   }
   apply_missing_system_file();
-  const std::string aside = set_aside_system_file();
-  if (!aside.empty()) {
-    ShowMessageAndWait(DamagedSystemFileMessage(aside));
-  } else {
-    const std::string reason = file_error_reason();
-    AddDebugLine(1, utf8_to_sjis("共通セーブデータ(") + SlotFileName(0) + utf8_to_sjis(")を使えず、移すこともできません") +
-                        (reason.empty() ? "" : " (" + reason + ")"));
-  }
+  const std::string aside = set_aside_system_file(fault.empty() ? "damaged" : fault);
+  if (!aside.empty()) ShowMessageAndWait(DamagedSystemFileMessage(aside));
   return 1;
 }
 
@@ -417,6 +467,8 @@ int saved_state_fault(const int32_t* s) {
     int32_t lo, hi;
   };
   const Cell cells[] = {
+      // A slot is only ever written while a game runs (S1 = 1).
+      {S_PlayState, 1, 1},
       {S_CallDepth, 0, kCallStackDepth},
       {S_BlockDepthCopy, 0, kMaxBlockDepth - 1},
       {S_LastInstructionOffset, 0, kScriptCodeCapacity},
@@ -476,9 +528,7 @@ int record_line_at(int32_t offset) {
 // error) naming the file and what is wrong with it, and the message for the player. Nothing of the
 // game changes.
 void refuse_damaged_slot(int slot, const std::string& what) {
-  const std::string line = utf8_to_sjis("ロードできませんでした: ") + save_file_label(slot) + " (" + what + ")";
-  AddDebugLine(1, line);
-  EchoEngineError(line);
+  report_save_file_line(utf8_to_sjis("ロードできませんでした"), slot, what);
   ShowMessageAndWait(DamagedSlotMessage());
 }
 
@@ -505,7 +555,7 @@ int load_slot(int slot) {
     return 1;
   }
   if (size > expected) {
-    refuse_damaged_slot(slot, "too long: " + std::to_string(size) + " bytes where a slot has " +
+    refuse_damaged_slot(slot, "damaged: " + std::to_string(size) + " bytes where a slot has " +
                                   std::to_string(expected));
     return 1;
   }
@@ -518,17 +568,23 @@ int load_slot(int slot) {
   SlotHeaderRecord header;
   errno = 0;
   if (read_whole_file(path, bytes, PATH_ENGINE, expected) != 0) {
-    refuse_damaged_slot(slot, read_fault());
+    refuse_damaged_slot(slot, "cannot be read: " + read_fault());
     return 1;
   }
-  if (ParseSlotFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), thumb_w, thumb_h, header,
-                    staged->view(), BacklogMax) != SlotReadOk) {
+  const SlotReadResult read = ParseSlotFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), thumb_w,
+                                            thumb_h, header, staged->view(), BacklogMax);
+  if (read == SlotReadBadCheck) {
+    refuse_damaged_slot(slot, "damaged: its checksum does not match its bytes");
+    return 1;
+  }
+  if (read != SlotReadOk) {
     // The file changed between its size and its read.
-    refuse_damaged_slot(slot, std::to_string(bytes.size()) + " bytes where a slot has " + std::to_string(expected));
+    refuse_damaged_slot(slot, "damaged: " + std::to_string(bytes.size()) + " bytes where a slot has " +
+                                  std::to_string(expected));
     return 1;
   }
   if (const int cell = saved_state_fault(staged->sys_var); cell >= 0) {
-    refuse_damaged_slot(slot, "a saved engine state out of range: S" + std::to_string(cell) + " = " +
+    refuse_damaged_slot(slot, "damaged: a saved engine state out of range: S" + std::to_string(cell) + " = " +
                                   std::to_string(staged->sys_var[cell]));
     return 1;
   }
@@ -739,16 +795,14 @@ bool TellSaveFailure() {
   if (PendingSaveFailure.empty() || ConfirmKind != 0) return false;
   OpenConfirmPanel(PendingSaveFailure, CpCantSave);
   if (ConfirmKind != CpCantSave) return false;  // no panel now (a movie plays): the next frame tries again
-  PendingSaveFailure.clear();
-  SaveFailureTold = 1;
+  mark_save_failure_told();
   return true;
 }
 
 void TellSaveFailureAtExit() {
   if (PendingSaveFailure.empty()) return;
   const std::string text = PendingSaveFailure;
-  PendingSaveFailure.clear();
-  SaveFailureTold = 1;
+  mark_save_failure_told();
   ShowMessageAndWait(text);
 }
 
@@ -859,6 +913,8 @@ void ResetSaveLoadState() {
   LatestSaveSlot = 0;
   LoadInProgress = 0;
   PendingSaveFailure.clear();
-  SaveFailureTold = 0;
+  g_pending_kind = FailedPlayerSave;
+  AutoSaveFailureTold = 0;
+  SystemFileFailureTold = 0;
   std::memset(SystemFileReserved, 0, sizeof SystemFileReserved);
 }

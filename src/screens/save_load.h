@@ -25,10 +25,14 @@ extern int32_t LoadInProgress;
 extern uint8_t SystemFileReserved[kSysReservedSize];
 // The message of a save that could not be written, waiting to be shown ("" none): each failed
 // save the player asked for (a slot of the save screen, the quick save) sets it; a failed auto
-// save or system-file write sets it only while the session has told none yet.
+// save sets it only while the session has told no failed auto save yet, a failed system-file
+// write only while it has told no failed system file yet (and no slot's message waits: a save
+// whose slot and system file both failed tells the slot's, and the system file's later).
 extern std::string PendingSaveFailure;
-// 1 once the player was told this session that a save could not be written.
-extern int32_t SaveFailureTold;
+// 1 once the player was told this session that an auto save, or the system file, could not be
+// written.
+extern int32_t AutoSaveFailureTold;
+extern int32_t SystemFileFailureTold;
 
 // The engine path of a slot's file (0: the system file).
 std::string SlotFilePath(int slot);

@@ -2,8 +2,12 @@
 
 #include <cstring>
 
+#include "core/engine_config.h"
 #include "core/engine_random.h"
 #include "script/script_state.h"
+
+// A variable the settings file names (the font choices) is one a script can set.
+static_assert(kConfigVariableNumberMax == kVarQBase - 1);
 
 int16_t VarV[kVarVCount];
 uint8_t VarB[kVarBCount];
@@ -53,7 +57,7 @@ int32_t GetVariable(int index) {
     return VarL[j / 100][j % 100];
   }
   if (index < kVarQBase) return VarG[index - kVarGBase];
-  if (index < 57000) {
+  if (index < kVarQEnd) {
     int n = index - kVarQBase;
     if (n <= 0) return 0;  // Q0 has no range to draw from
     return NextRandom() % n;

@@ -16,6 +16,7 @@ constexpr int kSysVarBase = 53000, kSysVarCount = 1000;
 constexpr int kVarLBase = 54000, kVarLCount = 1000;
 constexpr int kVarGBase = 55000, kVarGCount = 100;
 constexpr int kVarQBase = 55100;
+constexpr int kVarQEnd = 57000;  // Q0..Q1899: GetVariable reads no index from here on
 constexpr int kNoVariable = 0xFFFF;
 constexpr int kReadTextBitCount = 524288;
 constexpr int kSeenCgBitCount = 16384;

@@ -281,6 +281,63 @@ TEST(SaveFormat, SlotFileBlocksLieAtTheirOffsets) {
   EXPECT_EQ(hb.fixed[SsSlotLine], h.fixed[SsSlotLine]);
 }
 
+// A save written with the free-sprite block carries the check of the whole file before that
+// block: any byte changed anywhere (the texts, the thumbnail, each variable block, the check
+// itself) makes the file damaged, and nothing is read from it. A file without the tag (written
+// before the check existed) is read unchecked.
+TEST(SaveFormat, ASlotFileCarriesTheCheckOfItsWholeBytes) {
+  auto vars = std::make_unique<SlotVariables>();
+  std::memset(vars.get(), 0, sizeof(SlotVariables));
+  vars->var_v[3] = 77;
+  SlotHeaderRecord h;
+  h.fixed[SsScriptName] = "MAIN";
+  h.free_sprites_stored = true;
+  const std::string f = ComposeSlotFile(h, nullptr, 160, 120, vars->view());
+  ASSERT_EQ(f.size(), 176818u);
+  EXPECT_EQ(kSlotCheckBlockOffset, 31784);
+  EXPECT_EQ(f.substr(kSlotCheckBlockOffset, 4), "VCK1");
+  std::string zeroed = f;
+  std::memset(&zeroed[kSlotCheckBlockOffset + 4], 0, 4);
+  EXPECT_EQ(le32(f, kSlotCheckBlockOffset + 4),
+            zlib_raw_crc(reinterpret_cast<const uint8_t*>(zeroed.data()), zeroed.size()));
+  auto read = [](const std::string& bytes, SlotVariables* out) {
+    SlotHeaderRecord back;
+    return ParseSlotFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 160, 120, back, out->view(),
+                         300);
+  };
+  auto out = std::make_unique<SlotVariables>();
+  ASSERT_EQ(read(f, out.get()), SlotReadOk);
+  EXPECT_EQ(out->var_v[3], 77);
+  const struct {
+    const char* what;
+    size_t at;
+  } cases[] = {{"the backlog count", 0},
+               {"the slot line", 2},
+               {"the script name", 4},
+               {"the free-sprite block", kSlotFreeSpriteBlockOffset + 20},
+               {"the thumbnail", 32768 + 1000},
+               {"V", 32768 + 76800 + 6},
+               {"F", 32768 + 76800 + 50000},
+               {"S", f.size() - 4000},
+               {"the last byte", f.size() - 1},
+               {"the stored check", kSlotCheckBlockOffset + 5}};
+  for (const auto& c : cases) {
+    std::string damaged = f;
+    damaged[c.at] ^= 0x01;
+    std::memset(out.get(), 0x5A, sizeof(SlotVariables));
+    EXPECT_EQ(read(damaged, out.get()), SlotReadBadCheck) << c.what;
+    EXPECT_EQ(out->var_v[3], 0x5A5A) << c.what;
+  }
+  // Without the block (a file of an older engine, or with its tag gone): read as it stands.
+  SlotHeaderRecord old = h;
+  old.free_sprites_stored = false;
+  std::string unchecked = ComposeSlotFile(old, nullptr, 160, 120, vars->view());
+  EXPECT_EQ(unchecked.substr(kSlotCheckBlockOffset, 8), std::string(8, '\0'));
+  unchecked[32768 + 76800 + 6] = 12;
+  ASSERT_EQ(read(unchecked, out.get()), SlotReadOk);
+  EXPECT_EQ(out->var_v[3], 12);
+}
+
 TEST(SaveFormat, SlotOfAnotherSizeIsRefusedUntouched) {
   auto vars = std::make_unique<SlotVariables>();
   std::memset(vars.get(), 0, sizeof(SlotVariables));

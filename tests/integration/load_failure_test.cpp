@@ -1,9 +1,12 @@
 // Slots that cannot be loaded, through the real engine: varo-headless plays a copy of the demo,
-// quick-saves into slot 91, and in a second run, after the file was damaged (cut short, or a
-// byte of its saved engine state flipped), loads it by each way a player or a script has: the
-// L key, the load screen and @LOAD. Every way refuses it as before (nothing is loaded, the file
-// stays as it is, the player sees the message and the game goes on) and now says it, once for
-// the attempt, on standard error and in the error log, with the file and what is wrong with it.
+// quick-saves into slot 91, and in a second run, after the file was damaged (cut short, a value
+// of its saved engine state out of range), loads it by each way a player or a script has: the
+// L key, the load screen and @LOAD; and by the L key the file damaged in every other way a disk
+// or a cut copy damages one (empty, bytes appended, bytes flipped in its header or its middle,
+// its tail zeroed: the check of the whole file no longer holds). Every way refuses it (nothing
+// is loaded, the file stays as it is, the player sees the message and the game goes on) and says
+// it, once for the attempt, on standard error and in the error log, with the file and what is
+// wrong with it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include "demo_palette.h"
 #include "integration/demo_support.h"
 #include "platform/sjis.h"
+#include "support/slot_check.h"
 #include "support/test_support.h"
 
 namespace {
@@ -59,24 +63,70 @@ TEST(LoadFailure, ADamagedSlotIsSaidByEveryWayToLoadItAndTheGameGoesOn) {
     const char* what;
     // Damages the good file; gives what the engine must say is wrong with it.
     std::string (*apply)(std::string& bytes);
+    bool every_way;  // else the L key alone
   } damages[] = {
       {"cut short",
        [](std::string& bytes) {
          const std::string said = "cut short: 1000 of " + std::to_string(bytes.size()) + " bytes";
          bytes.resize(1000);
          return said;
-       }},
-      {"a byte of the saved state flipped",
+       },
+       true},
+      {"a saved engine state out of range",
        [](std::string& bytes) {
-         // The highest byte of S800 (the call depth) in the S block, the last 4000 bytes.
+         // The highest byte of S800 (the call depth) in the S block, the last 4000 bytes, with the
+         // file's check made again: the value itself is refused.
          const size_t s800 = bytes.size() - 4000 + 800 * 4;
          bytes[s800 + 3] = static_cast<char>(bytes[s800 + 3] ^ 0xFF);
-         return "a saved engine state out of range: S800 = " + std::to_string(le32(bytes, s800));
-       }},
+         testsupport::reseal_slot_file(bytes);
+         return "damaged: a saved engine state out of range: S800 = " + std::to_string(le32(bytes, s800));
+       },
+       true},
+      {"a byte of the saved state flipped",
+       [](std::string& bytes) {
+         const size_t s800 = bytes.size() - 4000 + 800 * 4;
+         bytes[s800 + 3] = static_cast<char>(bytes[s800 + 3] ^ 0xFF);
+         return std::string("damaged: its checksum does not match its bytes");
+       },
+       false},
+      {"empty",
+       [](std::string& bytes) {
+         const std::string said = "cut short: 0 of " + std::to_string(bytes.size()) + " bytes";
+         bytes.clear();
+         return said;
+       },
+       false},
+      {"bytes appended",
+       [](std::string& bytes) {
+         const std::string said = "damaged: " + std::to_string(bytes.size() + 1000) + " bytes where a slot has " +
+                                  std::to_string(bytes.size());
+         bytes += std::string(1000, '\xA5');
+         return said;
+       },
+       false},
+      {"the header's first bytes flipped",
+       [](std::string& bytes) {
+         for (int i = 0; i < 16; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0xFF);
+         return std::string("damaged: its checksum does not match its bytes");
+       },
+       false},
+      {"bytes in the middle flipped",
+       [](std::string& bytes) {
+         for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0xFF);
+         return std::string("damaged: its checksum does not match its bytes");
+       },
+       false},
+      {"the tail zeroed",
+       [](std::string& bytes) {
+         for (size_t i = bytes.size() * 3 / 4; i < bytes.size(); ++i) bytes[i] = 0;
+         return std::string("damaged: its checksum does not match its bytes");
+       },
+       false},
   };
 
   for (const Damage& damage : damages)
     for (const Way& way : ways) {
+      if (!damage.every_way && &way != &ways[0]) continue;
       SCOPED_TRACE(std::string(damage.what) + ", " + way.what);
       demotest::GameCopy game;
       const std::string& dir = game.dir;

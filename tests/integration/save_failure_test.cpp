@@ -290,7 +290,7 @@ TEST_F(SaveFailure, ASaveOnTheSaveScreenThatCannotBeWrittenIsToldAndTheSlotKeeps
   EXPECT_TRUE(a.bgra == b.bgra) << "the save screen changed";
 }
 
-TEST_F(SaveFailure, TheSystemFileAtExitIsToldOnTheMessageScreenUnlessTheSessionToldAFailureBefore) {
+TEST_F(SaveFailure, TheSystemFileAtExitIsToldOnTheMessageScreenAlsoAfterAFailedQuickSaveWasTold) {
   run(first_page_quick_saved(), 360);
   const std::map<std::string, std::string> before = save_folder(dir());
   ASSERT_EQ(before.count("save00.sav"), 1u);
@@ -320,7 +320,9 @@ TEST_F(SaveFailure, TheSystemFileAtExitIsToldOnTheMessageScreenUnlessTheSessionT
         << "no words on the message screen";
   }
 
-  // A session that told its first failure (S) already: the exit's failure goes to the log only.
+  // A session whose quick save failed (S: its slot and the system file beside it), told on the
+  // panel, OK: the panel's words were the slot's, so the system file's failure at exit is still
+  // told, on the message screen, once.
   {
     const demotest::RunResult r = run(
         "5 drop " + kSaveScene + "\n300 drop " + kSaveScene + "\n340 press S\n370 rclick 10 10" +
@@ -328,6 +330,7 @@ TEST_F(SaveFailure, TheSystemFileAtExitIsToldOnTheMessageScreenUnlessTheSessionT
         2000, [&] {
           std::vector<std::string> a = {"--hash"};
           for (const std::string& s : shot_at(360)) a.push_back(s);
+          for (const std::string& s : shot_at(462)) a.push_back(s);
           return a;
         }(),
         kNoSaveFile);
@@ -336,7 +339,11 @@ TEST_F(SaveFailure, TheSystemFileAtExitIsToldOnTheMessageScreenUnlessTheSessionT
     EXPECT_EQ(Occurrences(r.err, failure_line("save91.sav")), 1) << r.err;
     EXPECT_EQ(Occurrences(r.err, failure_line("save00.sav")), 2) << r.err;  // beside the slot, and at exit
     EXPECT_EQ(Occurrences(error_log(), failure_line("save00.sav") + "\r\n"), 2) << error_log();
-    EXPECT_EQ(last_frame(r.out), 461) << "a message screen at exit";
+    EXPECT_EQ(last_frame(r.out), 462) << "no message screen at exit";
+    const Shot s = shot(462);
+    ASSERT_TRUE(s.ok());
+    EXPECT_TRUE(demotest::Near(s.at(demo::kScreenW / 2, demo::kScreenH / 2 + 30), 0x808080, 2))
+        << demotest::Hex(s.at(demo::kScreenW / 2, demo::kScreenH / 2 + 30));
   }
 }
 

@@ -2,8 +2,9 @@
 // varo-headless. A system file that the engine cannot use is moved aside under a name of its
 // own (never deleted, never overwritten), the player is told once, and the game starts as
 // without a file (the settings' defaults) with progress going on into a fresh file; one with
-// bytes past the format is read, and so is one cut inside its last block (the log says how much
-// was missing); the temporary files of saves that a kill cut short are removed at the next start,
+// bytes past the format is read, and so is one cut inside its last block; each of these is said,
+// once, in the error log and on varo-headless's standard error, naming the file and what is wrong
+// with it (and where a damaged file went); the temporary files of saves that a kill cut short are removed at the next start,
 // and nothing else in the folder is.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 
 #include "config_writer.h"
 #include "core/save_format.h"
+#include "integration/demo_support.h"
 #include "platform/sjis.h"
 #include "script/script_fixtures.h"
 #include "support/test_support.h"
@@ -82,6 +84,8 @@ class SaveFolderGame : public ::testing::Test {
   }
 
   std::string save(const std::string& name) const { return dir_ + "/save/" + name; }
+  // What the last run printed on standard error.
+  std::string err() const { return testsupport::read_or_empty(dir_ + "/.err"); }
   std::vector<std::string> save_folder() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_ + "/save")) names.push_back(e.path().filename().string());
@@ -140,15 +144,29 @@ TEST_F(SaveFolderGame, ASystemFileItCannotUseIsMovedAsideAndProgressGoesOnInAFre
     Settings settings;
     bool set_aside;
     bool b20150;  // the last block reaches B20150
+    std::string said;  // the line of the error log and of standard error (UTF-8)
   };
+  const std::string aside = std::string(kAsideName) + "-2";
+  const std::string moved = "共通セーブデータを使えないため移しました: save\\save00.sav (";
+  const std::string moved_to = "; moved aside as save\\" + aside + ")";
+  auto cut_before_checksum = [&](size_t size) {
+    return moved + "cut short: " + std::to_string(size) + " of 78629 bytes, and its checksum needs the first 68629" +
+           moved_to;
+  };
+  const std::string bad_checksum = moved + "damaged: its checksum does not match its bytes" + moved_to;
   const Case cases[] = {
-      {"2 MB past the format", good + tail, Kept, false, true},
-      {"cut inside the B block", good.substr(0, kSysOffVarB + 100), Kept, false, false},
-      {"a bad checksum", flipped, Defaults, true, false},
-      {"a bad checksum, 2 MB past the format", flipped + tail, Defaults, true, false},
-      {"cut to 1000 bytes", good.substr(0, 1000), Defaults, true, false},
-      {"cut before the checksum", good.substr(0, kSysOffCrc + 2), Defaults, true, false},
-      {"empty", std::string(), Defaults, true, false},
+      {"2 MB past the format", good + tail, Kept, false, true,
+       "共通セーブデータの後ろに余分なバイトがあります: save\\save00.sav (damaged: " +
+           std::to_string(good.size() + tail.size()) + " bytes where the file has 78629; the bytes past them are not read)"},
+      {"cut inside the B block", good.substr(0, kSysOffVarB + 100), Kept, false, false,
+       "共通セーブデータの終わりが欠けています: save\\save00.sav (cut short: 68729 of 78629 bytes, 9900 missing; "
+       "B20100..B29999 read as 0)"},
+      {"a bad checksum", flipped, Defaults, true, false, bad_checksum},
+      {"a bad checksum, 2 MB past the format", flipped + tail, Defaults, true, false, bad_checksum},
+      {"cut to 1000 bytes", good.substr(0, 1000), Defaults, true, false, cut_before_checksum(1000)},
+      {"cut before the checksum", good.substr(0, kSysOffCrc + 2), Defaults, true, false,
+       cut_before_checksum(kSysOffCrc + 2)},
+      {"empty", std::string(), Defaults, true, false, cut_before_checksum(0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -181,27 +199,22 @@ TEST_F(SaveFolderGame, ASystemFileItCannotUseIsMovedAsideAndProgressGoesOnInAFre
     if (!written.empty()) EXPECT_EQ(written[10], g("G10"));
     const std::string log = testsupport::read_or_empty(dir_ + "/_LOG_ERR.TXT");
     EXPECT_EQ(testsupport::read_or_empty(save(kAsideName)), "not a save");
-    const std::string aside = std::string(kAsideName) + "-2";
     if (c.set_aside) {
       EXPECT_TRUE(fs::exists(save(aside)));
       EXPECT_TRUE(testsupport::read_or_empty(save(aside)) == c.bytes) << "the damaged file was not kept as it was";
-      EXPECT_NE(log.find(aside), std::string::npos) << log;
     } else {
       EXPECT_FALSE(fs::exists(save(aside)));
-      EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
     }
-    // A file cut inside its last block: one line with the bytes that were missing.
-    const std::string cut_line = utf8_to_sjis("共通セーブデータ(save00.sav)の終わりの ") +
-                                 std::to_string(kSystemFileSize - static_cast<long>(c.bytes.size())) +
-                                 utf8_to_sjis(" バイトが欠けています（B20100..B29999 は読めませんでした）\r\n");
-    const bool cut_in_last_block = !c.set_aside && c.bytes.size() < static_cast<size_t>(kSystemFileSize);
-    EXPECT_EQ(log.find(cut_line) != std::string::npos, cut_in_last_block) << sjis_to_utf8(log);
-    EXPECT_EQ(log.find(utf8_to_sjis("欠けて")) != std::string::npos, cut_in_last_block) << sjis_to_utf8(log);
+    // One line names the file and what is wrong with it, in the error log and on standard error.
+    EXPECT_EQ(demotest::Occurrences(log, utf8_to_sjis(c.said) + "\r\n"), 1) << sjis_to_utf8(log);
+    EXPECT_EQ(demotest::Occurrences(err(), "varo-headless: error: " + c.said + "\n"), 1) << err();
+    EXPECT_EQ(demotest::Occurrences(err(), ": save\\save00.sav ("), 1) << err();  // said once
     // The next start uses the fresh file and tells nothing.
     const std::vector<std::string> before = aside_files();
     const std::map<std::string, long> next = run();
     EXPECT_EQ(next.count("G10") ? next.at("G10") : 0, g("G10") + 1);
-    EXPECT_EQ(testsupport::read_or_empty(dir_ + "/_LOG_ERR.TXT").find("damaged"), std::string::npos);
+    EXPECT_EQ(testsupport::read_or_empty(dir_ + "/_LOG_ERR.TXT").find("save00.sav"), std::string::npos);
+    EXPECT_EQ(err().find("save00.sav"), std::string::npos) << err();
     EXPECT_EQ(aside_files(), before);
   }
 }

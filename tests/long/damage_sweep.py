@@ -243,11 +243,8 @@ def make_rows(base):
         add("_CONFIG.VRO", damage, "story", fn, [["_CONFIG.VRO"]])
     for damage, fn in file_damages():
         add("save/save00.sav", damage, "story", fn, [["save00.sav"]])
-        # A slot file is checked by its size and the ranges of the engine state it holds: bytes
-        # changed inside it can be told only where they leave a range.
-        add("save/save91.sav", damage, "load", fn, [["save91.sav"]],
-            None if damage in ("cut at 0 bytes", "one byte short", "cut in half", "bytes appended")
-            else "a slot file holds no checksum")
+        # A slot file carries the check of its whole bytes: every damage of it is told.
+        add("save/save91.sav", damage, "load", fn, [["save91.sav"]])
         add("_FONTSET.VRO", damage, "story", fn, [["_FONTSET.VRO"]])
     for member, damage, fn in member_damages(read("vr_scr.vro")):
         play = "drop:" + MEMBER_PLAY.get(member, member)

@@ -35,6 +35,7 @@
 #include "platform/kit.h"
 #include "platform/settings_store.h"
 #include "platform/sjis.h"
+#include "support/slot_check.h"
 #include "platform/soft_image.h"
 #include "screens/confirm_panel.h"
 #include "screens/quick_buttons.h"
@@ -494,6 +495,7 @@ TEST_F(SaveLoad, ADamagedSlotIsRefusedKeptAndTheGameUntouched) {
   auto with_s = [&](int cell, int32_t v) {
     std::string b = good;
     std::memcpy(&b[s_block + 4 * cell], &v, 4);
+    testsupport::reseal_slot_file(b);  // the value itself is refused, not the file's check
     return b;
   };
   std::string other_script = good;
@@ -502,7 +504,10 @@ TEST_F(SaveLoad, ADamagedSlotIsRefusedKeptAndTheGameUntouched) {
     size_t at = 2 + std::strlen(good.c_str() + 2) + 1;
     ASSERT_EQ(good.substr(at, 5), std::string("MAIN\0", 5));
     other_script.replace(at, 4, "GONE");
+    testsupport::reseal_slot_file(other_script);
   }
+  std::string flipped = good;
+  flipped[good.size() / 2] ^= 0x10;
   struct Case {
     const char* what;
     std::string bytes;
@@ -518,6 +523,8 @@ TEST_F(SaveLoad, ADamagedSlotIsRefusedKeptAndTheGameUntouched) {
       {"offset past the code", with_s(S_LastInstructionOffset, 70000)},
       {"return offset negative", with_s(S_CallReturnOffsetsCopy + 2, -5)},
       {"sprite count 1000", with_s(S_SpriteCountCopy, 1000)},
+      {"no game running (S1 0)", with_s(S_PlayState, 0)},
+      {"a bit flipped", flipped},
       {"a script that is not there", other_script},
   };
   for (const Case& c : cases) {
@@ -575,6 +582,7 @@ TEST_F(SaveLoad, AScriptChangedSinceTheSaveResumesAtTheSavedLine) {
   // An offset inside a record: the position falls back to the first record after the line.
   int32_t inside = SysVar[S_LastInstructionOffset] + 1;
   std::memcpy(&b[s_block + 4 * S_LastInstructionOffset], &inside, 4);
+  testsupport::reseal_slot_file(b);
   ASSERT_TRUE(testsupport::write_file("save/save05.sav", b));
   ASSERT_EQ(LoadGame(5), 0);
   SeekMainScriptToLine(line + 1);
@@ -821,12 +829,17 @@ TEST_F(SaveLoad, FailedSavesAreToldOnceASessionUnlessThePlayerAskedForThem) {
   CloseConfirmPanel();
   EXPECT_FALSE(TellSaveFailure());
 
-  // The engine's own saves: logged, not told again.
+  // The engine's own saves: an auto save is not told again; the system file, whose failure the
+  // auto save's words stood for, is told once on its own.
+  AutoSave();
+  EXPECT_EQ(PendingSaveFailure, SystemFileFailedMessage());
+  EXPECT_TRUE(TellSaveFailure());
+  CloseConfirmPanel();
   AutoSave();
   SaveSystemFile();
   EXPECT_EQ(SaveGame(0), 1);
   EXPECT_EQ(PendingSaveFailure, "");
-  EXPECT_EQ(failed_save_lines().size(), 6u);
+  EXPECT_EQ(failed_save_lines().size(), 8u);
   EXPECT_EQ(failed_save_lines().back(), failure_line("save00.sav", std::strerror(ENOSPC)));
 
   // The player's: told every time.

@@ -25,21 +25,17 @@ struct NamedSetting {
   int first;          // its first value (or the first row)
   int count;          // values (or rows); 0: all values of the field
   int element;
-  long min, max;      // the range of each value when min <= max (else the type's own)
   const char* help;
 };
+// The ranges of the values the engine uses as sizes, counts, indices or choices are the engine's
+// own (kConfigValueRanges): the engine says a settings file damaged by the same ranges.
 
-// min above max: no range of its own, only its type's.
-constexpr long kNoMin = 1, kNoMax = 0;
-
-#define HEAD(text) {nullptr, nullptr, 0, 0, 0, kNoMin, kNoMax, text}
-#define FIELD(name, help) {name, name, 0, 0, 1, kNoMin, kNoMax, help}
-#define FIELD_IN(name, lo, hi, help) {name, name, 0, 0, 1, lo, hi, help}
-#define PART(name, field, first, count, help) {name, field, first, count, 1, kNoMin, kNoMax, help}
-#define PART_IN(name, field, first, lo, hi, help) {name, field, first, 1, 1, lo, hi, help}
-#define ROWS(name, first, count, help) {name, nullptr, first, count, 4, kNoMin, kNoMax, help}
+#define HEAD(text) {nullptr, nullptr, 0, 0, 0, text}
+#define FIELD(name, help) {name, name, 0, 0, 1, help}
+#define PART(name, field, first, count, help) {name, field, first, count, 1, help}
+#define ROWS(name, first, count, help) {name, nullptr, first, count, 4, help}
 // One rectangle x1, y1, x2, y2 inside a field.
-#define RECT(name, field, first, help) {name, field, first, 4, 4, kNoMin, kNoMax, help}
+#define RECT(name, field, first, help) {name, field, first, 4, 4, help}
 
 const NamedSetting kNames[] = {
     HEAD("The game and its window"),
@@ -49,16 +45,16 @@ const NamedSetting kNames[] = {
     FIELD("RegistrySection", "section of the player's settings of this game"),
     FIELD("DefaultNames", "the four default player names (>$0..>$3 in texts)"),
     FIELD("ScreenPreset", "0 640 x 480, 1 800 x 600, 2 1024 x 768, 3 1280 x 720; 4 and above: ScreenWidth x ScreenHeight"),
-    FIELD_IN("ScreenWidth", 1, 16384, "the game's width when ScreenPreset is 4 or more (a size given without ScreenPreset sets it to 4)"),
-    FIELD_IN("ScreenHeight", 1, 16384, "the game's height, likewise"),
-    FIELD_IN("WindowResizePolicy", 0, 2, "0 the window may start scaled to fit the desktop, 1 fixed size, 2 enlarge only"),
+    FIELD("ScreenWidth", "the game's width when ScreenPreset is 4 or more (a size given without ScreenPreset sets it to 4)"),
+    FIELD("ScreenHeight", "the game's height, likewise"),
+    FIELD("WindowResizePolicy", "0 the window may start scaled to fit the desktop, 1 fixed size, 2 enlarge only"),
     FIELD("ShortcutKeyDisable", "nonzero turns a key off: W; S and L; A; R; Up and Down; Page Up and Page Down"),
-    FIELD_IN("RightClickExtraAction", 0, 2, "the right-click setting 3: 0 configuration screen, 1 panic picture, 2 auto mode"),
+    FIELD("RightClickExtraAction", "the right-click setting 3: 0 configuration screen, 1 panic picture, 2 auto mode"),
     FIELD("HeartGlyph", "nonzero: the engine's heart picture replaces one glyph of the text face"),
     FIELD("BgmLoopPoints", "loop start in ms of BGM01..BGM32 of vr_ogm ([i] is BGM i + 1); 0 the file's own"),
 
     HEAD("Text"),
-    FIELD_IN("MessageFontKind", 0, 1, "the default text face: 0 Mincho, 1 Gothic"),
+    FIELD("MessageFontKind", "the default text face: 0 Mincho, 1 Gothic"),
     FIELD("PreferMeiryo", "nonzero: Meiryo is the default face where it is installed"),
     FIELD("MessageFontBaseSize", "the text size in pixels before the player's adjustment"),
     FIELD("TextWindowLayout", "pitch x, y; characters a line; lines a page; window picture width, height; window x, y; text area width, height; text offset x, y"),
@@ -102,7 +98,7 @@ const NamedSetting kNames[] = {
     PART("SpritePositionMode", "SpritePositionConfig", 15, 1, "0 built-in positions; 1 SpritePositions are percents of the width; else pixels"),
 
     HEAD("Quick buttons"),
-    {"QuickButtonPositions", "QuickButtonPositions", 0, 0, 2, kNoMin, kNoMax,
+    {"QuickButtonPositions", "QuickButtonPositions", 0, 0, 2,
      "x, y of each button; [i] is button i + 1 (SYS_QB01 is [0]): 1 skip, 2 hide the window, 3 backlog, 4 auto, 5 quick save, 6 quick load, 7 save, 8 load, 9 configuration, 10 voice again, 11, 14, 15 end, 12, 13 the game's own, 16 panic picture"},
     FIELD("QuickButtonsAbsolute", "nonzero: the positions are screen positions, else offsets from the text window"),
     FIELD("QuickButtonZoomMax", "largest zoom of the button under the pointer, in percent (0: none)"),
@@ -112,8 +108,8 @@ const NamedSetting kNames[] = {
     FIELD("UserSettingDefaults", "all of them in one list: the names below, in the file's order"),
     PART("DefaultWindowAlpha", "UserSettingDefaults", 0, 1, "text-window opacity (G67)"),
     PART("DefaultVolumes", "UserSettingDefaults", 1, 5, "master, BGM, voice, effect and fifth volume (G90..G94)"),
-    PART_IN("DefaultScreenMode", "UserSettingDefaults", 6, 0, 2, "0 window, 1 full screen, 2 pseudo full screen"),
-    PART_IN("DefaultRightClickAction", "UserSettingDefaults", 7, 0, 4, "0 menu, 1 hide the window, 2 skip, 3 RightClickExtraAction, 4 panic picture (G66)"),
+    PART("DefaultScreenMode", "UserSettingDefaults", 6, 1, "0 window, 1 full screen, 2 pseudo full screen"),
+    PART("DefaultRightClickAction", "UserSettingDefaults", 7, 1, "0 menu, 1 hide the window, 2 skip, 3 RightClickExtraAction, 4 panic picture (G66)"),
     PART("DefaultVoiceContinues", "UserSettingDefaults", 8, 1, "nonzero: a voice goes on after the page (G63)"),
     PART("DefaultReadTextColourOn", "UserSettingDefaults", 9, 1, "nonzero: read text in its own colour (G54)"),
     PART("DefaultKeepSkipAfterChoice", "UserSettingDefaults", 10, 1, "nonzero: skipping goes on after a choice (G55)"),
@@ -122,7 +118,7 @@ const NamedSetting kNames[] = {
     PART("DefaultWindowTint", "UserSettingDefaults", 14, 3, "red, green, blue of the window tint (G48, G47, G46)"),
     PART("DefaultAutoSpeed", "UserSettingDefaults", 17, 1, "auto speed (G69; 0: 127)"),
     PART("DefaultTextSpeed", "UserSettingDefaults", 18, 1, "text speed (G58; 0: 100)"),
-    PART_IN("DefaultSkipPolicy", "UserSettingDefaults", 19, 0, 2, "0 skip read text, 1 follow the skip request, 2 skip all text (G65)"),
+    PART("DefaultSkipPolicy", "UserSettingDefaults", 19, 1, "0 skip read text, 1 follow the skip request, 2 skip all text (G65)"),
     PART("DefaultCharacterVoiceVolumes", "UserSettingDefaults", 22, 32, "voice volume of each character (G10..G41)"),
 
     HEAD("Sound and voices"),
@@ -149,9 +145,9 @@ const NamedSetting kNames[] = {
     RECT("SaveDeleteButton", "SaveScreenLayout", 23, "x1, y1, x2, y2 of the delete button"),
     PART("SaveColumns", "SaveScreenLayout", 27, 1, "slot columns (0: 2)"),
     PART("SaveRows", "SaveScreenLayout", 28, 1, "slot rows (0: 5)"),
-    PART_IN("SavePages", "SaveScreenLayout", 29, 0, 20, "pages (0: 10); pages x columns x rows at most 200 slots"),
-    PART_IN("AutoSavePage", "SaveScreenLayout", 30, 0, 20, "the auto-save page, counted from 1 (0: none)"),
-    PART_IN("QuickSavePage", "SaveScreenLayout", 31, 0, 20, "the quick-save page, counted from 1 (0: none)"),
+    PART("SavePages", "SaveScreenLayout", 29, 1, "pages (0: 10); pages x columns x rows at most 200 slots"),
+    PART("AutoSavePage", "SaveScreenLayout", 30, 1, "the auto-save page, counted from 1 (0: none)"),
+    PART("QuickSavePage", "SaveScreenLayout", 31, 1, "the quick-save page, counted from 1 (0: none)"),
     PART("SaveSlotOrder", "SaveScreenLayout", 32, 1, "0 slots row by row, else column by column"),
     PART("SaveCommentWrap", "SaveScreenLayout", 33, 1, "the comment's line width in bytes (0: no wrapping)"),
     PART("SaveCommentPitch", "SaveScreenLayout", 34, 1, "the comment's line pitch (0: 21)"),
@@ -242,9 +238,7 @@ const NamedSetting kNames[] = {
 
 #undef HEAD
 #undef FIELD
-#undef FIELD_IN
 #undef PART
-#undef PART_IN
 #undef ROWS
 #undef RECT
 
@@ -366,17 +360,21 @@ const NamedSetting* find_name(const std::string& name) {
   return nullptr;
 }
 
-// The range a value at a byte offset keeps, by the names that give one.
-struct Range {
-  long min, max;
-  const char* name;
-};
+// The range a value at a byte offset keeps, by the engine's ranges of the settings.
+using Range = const ConfigValueRange*;
 const std::map<int, Range>& ranges_by_offset() {
   static const std::map<int, Range> ranges = [] {
     std::map<int, Range> m;
-    for (const NamedSetting& n : kNames)
-      if (n.name && n.min <= n.max)
-        for (const Slot& s : slots_of(n)) m[s.at] = Range{n.min, n.max, n.name};
+    for (const ConfigValueRange* r = kConfigValueRanges; r->name; ++r) {
+      const ConfigFieldDef* f = FindConfigField(r->field);
+      if (!f) continue;
+      const int count = r->count > 0 ? r->count : ConfigFieldValueCount(*f) - r->first;
+      for (int k = 0; k < count; ++k) {
+        ConfigFieldType type;
+        int at = 0;
+        if (ConfigValueAt(*f, r->first + k, &type, &at)) m[at] = r;
+      }
+    }
     return m;
   }();
   return ranges;
@@ -417,9 +415,8 @@ bool set_values(std::string& b, const std::string& name, std::vector<Slot> slots
       return false;
     }
     const auto range = ranges_by_offset().find(s.at);
-    if (range != ranges_by_offset().end() && (v < range->second.min || v > range->second.max)) {
-      err = std::string(range->second.name) + " " + items[i] + " is outside " + std::to_string(range->second.min) +
-            ".." + std::to_string(range->second.max);
+    if (range != ranges_by_offset().end() && !ConfigValueInRange(*range->second, v)) {
+      err = std::string(range->second->name) + " " + items[i] + " is outside " + ConfigRangeWords(*range->second);
       return false;
     }
     put(b, s.type, s.at, v);
@@ -435,20 +432,11 @@ bool set_values(std::string& b, const std::string& name, std::vector<Slot> slots
 }
 
 // The save screen's slots: pages x columns x rows (each 0 meaning its default) must fit the 200
-// slot files, and the auto-save and quick-save pages must be among the pages.
+// slot files, and the auto-save and quick-save pages must be among the pages (the engine's rule);
+// the quick-save page must not be the auto-save page.
 std::string check_save_slots(const std::string& b) {
-  auto byte = [&](int at, int zero) {
-    const int v = static_cast<uint8_t>(b[at]);
-    return v == 0 ? zero : v;
-  };
-  const int columns = byte(1528, 2), rows = byte(1529, 5), pages = byte(1530, 10);
-  if (columns * rows * pages > 200)
-    return std::to_string(pages) + " pages of " + std::to_string(columns) + " x " + std::to_string(rows) +
-           " slots need " + std::to_string(columns * rows * pages) + " slots: there are 200";
-  for (int at : {1531, 1532})
-    if (static_cast<uint8_t>(b[at]) > pages)
-      return std::string(at == 1531 ? "AutoSavePage " : "QuickSavePage ") + std::to_string(static_cast<uint8_t>(b[at])) +
-             " is past the last of " + std::to_string(pages) + " pages";
+  const std::string slots = SaveSlotLayoutProblem(reinterpret_cast<const uint8_t*>(b.data()));
+  if (!slots.empty()) return slots;
   // Each rotates the files of its page: on one page the quick saves and the automatic saves
   // would push each other's saves off it.
   const int quick = static_cast<uint8_t>(b[1532]);
