@@ -48,8 +48,10 @@ void ReportMissingFile(const std::string& what) {
   ReportFileNotFound(SourcePlace(RunningScriptName, RunningScriptLine), what);
 }
 
-void ReportDamagedFile(const std::string& message) {
-  if (!FileReportsQuiet()) ReportScriptError(1, message);
+bool ReportDamagedFile(const std::string& message) {
+  if (FileReportsQuiet() || !FirstReportOfDamage(message)) return false;
+  ReportScriptError(1, message);
+  return true;
 }
 
 bool ReportDataFilePastEnd(const std::string& what, const std::string& kit_path) {

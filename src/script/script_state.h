@@ -50,10 +50,11 @@ void ReportScriptError(int kind, const std::string& message);
 void ReportMissingFile(const std::string& what);
 // A file the engine found but cannot use, as an error of the instruction that asked for it
 // ("name.s:LINE: " + message, as ReportScriptError says it): it does not decode, it is cut short,
-// or its archive names it but it lies past the end of the archive file (an archive cut short; the
-// words of DescribeMemberPastEnd, core/archive_cut.h). Like a missing file, it is not said while a
-// QuietFileReports lives.
-void ReportDamagedFile(const std::string& message);
+// its archive names it but it lies past the end of the archive file (an archive cut short; the
+// words of DescribeMemberPastEnd, core/archive_cut.h), or it is damaged. The message names the
+// file, and each file is said once a run, at the first command that meets it (FirstReportOfDamage).
+// Like a missing file, it is not said while a QuietFileReports lives. True when it was said now.
+bool ReportDamagedFile(const std::string& message);
 // For a kit path (core/kit_archive_layer.h) that names a member lying past the end of its
 // archive: says "WHAT lies past the end of its archive ..." (ReportDamagedFile) and returns true.
 // False, saying nothing, for any other path.
