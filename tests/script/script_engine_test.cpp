@@ -550,6 +550,9 @@ TEST(ScriptImages, BrokenCodeStopsTheScriptWithoutReadingOutside) {
     place_code(row.image);
     for (int i = 0; i < 20 && GameMode == 1; ++i) RunScriptInstruction(0);
     EXPECT_EQ(GameMode, 0) << row.what;
+    // The error names the script and where in its code it broke.
+    EXPECT_EQ(LastScriptError.rfind("broken compiled code in script BROKEN at byte ", 0), 0u)
+        << row.what << ": " << LastScriptError;
   }
 }
 
