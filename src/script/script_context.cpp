@@ -164,6 +164,78 @@ int string_operand_offsets(uint8_t op, const uint8_t* ops, int n, int (&at)[kRec
   return count;
 }
 
+// Whether a record of opcode op holds the n operand bytes the compiler writes for it (ops are
+// those bytes). A record that ends with an expression ends with its end token. An opcode the
+// compiler never writes may hold anything.
+bool operands_fit(uint8_t op, const uint8_t* ops, int n) {
+  auto choice_block = [&](int header) {  // the header's bytes, the item count, n + 1 offsets
+    return n > header && n == header + 1 + 2 * (ops[header] + 1);
+  };
+  switch (op) {
+    case OP_NOP: case OP_EMPTY_LINE: case OP_PAGE_WAIT: case OP_CLICK_WAIT: case OP_XFADE: case OP_ELSE:
+    case OP_END: case OP_STOP: case OP_GAMEINIT: case OP_GAMECLR: case OP_EXITGAME: case OP_CONFIG:
+    case OP_BREAK: case OP_VSYNC: case OP_GAME: case OP_CLICK: case OP_CLS: case OP_MEMCLR:
+    case OP_EXIT_KAISO: case OP_FULLOPEN:
+      return n == 0;
+    case OP_LABEL: case OP_SPEAKER_PLAYER: case OP_CLRS: case OP_SEOFF: case OP_UNTIL: case OP_SAVECTRL:
+    case OP_DBG_MODE: case OP_LOAD: case OP_VIEWER: case OP_OBJ_DEL: case OP_MAINTENANCE: case OP_MAKE_MASK:
+    case OP_TW_SET: case OP_SPECIAL: case OP_UPDATE: case OP_DEL_CHAR: case OP_TW_MODE: case OP_TITLEMODE:
+      return n == 1;
+    case OP_TEXT: case OP_COMMENT: case OP_SPEAKER_NAME: case OP_UNKNOWN_COMMAND: case OP_CV: case OP_SE:
+    case OP_MUSIC: case OP_CALL: case OP_GO: case OP_WIN_OPEN: case OP_WIN_CLOSE: case OP_SLEEP: case OP_TITLE:
+    case OP_MASK: case OP_MAP: case OP_ANIM: case OP_WEB: case OP_GRA_ENTRY: case OP_MULTI: case OP_TRANS_SPR:
+    case OP_DICT: case OP_SAVE_THMB: case OP_BGCV: case OP_CALL2: case OP_SELTREE:
+      return n == 2;
+    case OP_BLOCK_OPEN: case OP_BLOCK_CLOSE: case OP_BG: case OP_BGKEEP: case OP_SELOOP: case OP_JMP:
+    case OP_SETNAME: case OP_OVR: case OP_FACE: case OP_LPSEFO: case OP_MANPU:
+      return n == 3;
+    case OP_SCROLL: case OP_MFADE: case OP_LPSEXF: case OP_BG_ANIM:
+      return n == 4;
+    case OP_SHAKE: case OP_ZOOM_SPR: case OP_LPSEFI: case OP_SEENFLAG:
+      return n == 5;
+    case OP_ROLLMODE:
+      return n == 6;
+    case OP_IN_SPR: case OP_OUT_SPR: case OP_MOV_SPR: case OP_POS_SPR: case OP_CHAR: case OP_FLAGSET:
+      return n == 7;
+    case OP_OBJ_SET: case OP_BGZOOM:
+      return n == 8;
+    case OP_READFLAG:
+      return n == 9;
+    case OP_OBJ_ANIM:
+      return n == 10;
+    case OP_CHG_TW:
+      return n == 22;
+    case OP_EXPRESSION: case OP_IF: case OP_LOOP:
+      return n >= 1 && ops[n - 1] == TOK_END;
+    case OP_CHOICE_ITEM:
+      return n >= 3 && ops[n - 1] == TOK_END;
+    case OP_SPR:  // transition, count, the names
+      return n >= 2 && n == 2 + 2 * ops[1];
+    case OP_BRING:  // mode, count, the steps
+      return n >= 2 && n == 2 + ops[1];
+    case OP_OBJ:  // count, the variables
+      return n >= 1 && n == 1 + 2 * ops[0];
+    case OP_SET_SPR:  // kind; for kinds other than 3 a count and the values
+      return n >= 1 && (ops[0] == 3 ? n == 1 : n >= 2 && n == 2 + 2 * ops[1]);
+    case OP_FLAGSET2:  // kind, count, a reserved byte, the first index, the values
+      return n >= 2 && n == 5 + 2 * ops[1];
+    case OP_WATCH:  // ON (255) or OFF (254) alone, else a slot and a variable
+      return n == 3 || (n == 1 && ops[0] >= 254);
+    case OP_SYNC: {  // time, type, then per type: a name and numbers
+      if (n < 3) return false;
+      static const int kTail[7] = {0, 6, 4, 2, 4, 2, 0};
+      return n == 3 + (ops[2] <= 6 ? kTail[ops[2]] : 0);
+    }
+    case OP_SELECT: case OP_CJMP:  // a variable first
+    case OP_CLICKMAP:              // a map name first
+      return choice_block(2);
+    case OP_SWITCH:
+      return choice_block(0);
+    default:
+      return true;
+  }
+}
+
 std::string at_byte(int32_t pos) { return "at byte " + std::to_string(pos) + " of its code"; }
 
 // The check of ParseCompiledImage: "" when the image has the form the compiler writes, else what
@@ -213,6 +285,9 @@ std::string check_image(const uint8_t* data, size_t size, ParsedCompiledImage& o
     record_start[static_cast<size_t>(pos)] = true;
     const int length = code[pos + 2];
     const uint8_t* ops = code + pos + kRecordHeaderSize + 1;
+    if (!operands_fit(code[pos + 3], ops, length - 1))
+      return "the record " + at_byte(pos) + " (opcode " + std::to_string(code[pos + 3]) + ") holds " +
+             std::to_string(length - 1) + " bytes of operands, not what that opcode takes";
     const int n = string_operand_offsets(code[pos + 3], ops, length - 1, at);
     for (int k = 0; k < n; ++k) {
       const int16_t index = static_cast<int16_t>(ReadLe16(ops + at[k]));

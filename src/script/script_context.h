@@ -61,8 +61,10 @@ struct ParsedCompiledImage {
 // The one check of a compiled image, which every reader of a script or a definition file goes
 // through: it must have the form the script compiler writes. The header's sizes fit the image
 // exactly (the code 1..60000 bytes, at most 256 labels); the records chain from the start of the
-// code to its last byte, which is 0, each of length 1..255; each string operand of a record is a
-// string of the table or negative (no string); each label stands before a record or the last byte;
+// code to its last byte, which is 0, each of length 1..255 and holding the operand bytes its opcode
+// takes (a record that ends with an expression ends with its end token); each string operand of a
+// record is a string of the table or negative (no string); each label stands before a record or the
+// last byte;
 // the strings and label names end exactly at the image's end. False when it does not; why (when
 // given) then says what is wrong, in words that follow "is damaged: " ("its records do not end
 // where its code ends (...)").

@@ -85,6 +85,8 @@ std::string picture_archive() {
   const std::vector<vtool::ArchiveMemberInput> members = {
       {"BACK", picfix::vro(160, 120, 0xFF204060), 0},
       {"GOOD", picfix::vro(16, 16, 0xFFFF0000), 0},
+      {"GOOD1", picfix::vro(16, 16, 0xFF00FF00), 0},
+      {"BACK1", picfix::vro(16, 16, 0xFF0000FF), 0},
       {"BROKEN", vtool::encode_vro_image_best(px.data(), 64, 48), 0}};
   vtool::ArchiveLayout layout;
   layout.kind_digit = '1';
@@ -157,6 +159,10 @@ TEST(DamagedScripts, ADamagedMemberIsRefusedAndSaidOnceNamingItAndItsArchive) {
     std::vector<std::string> said;
     std::vector<std::string> unsaid;
   } cases[] = {
+      // What the compiler writes passes: the same game undamaged says nothing of its files.
+      {"the game undamaged", std::string("@BG #HEYA,0\n@OBJECT SPARK,0\n") + kIdleAtTop, "", "", Damage::none,
+       {"10 drop s13.s", "40 click 80 60", "70 click 80 60", "100 drop s02.s", "130 click 80 60", "160 click 80 60"},
+       0, {}, {"damaged", "not found", "broken", "スクリプト"}},
       {"_start with its header hit", "!V1=1\n", "vr_scr.vro", "_START", Damage::header_hit, {}, 1,
        {"起動に必要なファイルがみつかりません。 (_start in vr_scr.vro is damaged: its header gives a code of ",
         "error: script _START in vr_scr.vro is damaged: its header gives a code of "},

@@ -442,6 +442,16 @@ TEST(ScriptImages, MalformedImagesAreRefusedWithTheContextUntouched) {
     rows.push_back({"a stray byte after the records", a.image(), "its records do not end where its code ends"});
   }
   {
+    Asm a;  // an empty line that holds operands: its length was hit, and the walk lands on a record
+    a.rec(OP_EMPTY_LINE, {0, 0, 1, OP_END}).rec(OP_END).code.push_back(0);
+    rows.push_back({"an empty line with operands", a.image(), "(opcode 3) holds 4 bytes of operands"});
+  }
+  {
+    Asm a;  // an expression without its end token at the end of its record
+    a.rec(OP_EXPRESSION, {235, 1, 245, 235, 1}).rec(OP_END).code.push_back(0);
+    rows.push_back({"an expression record without its end", a.image(), "(opcode 6) holds 5 bytes of operands"});
+  }
+  {
     Asm a;  // the last byte is not 0
     a.rec(OP_END).code.push_back(9);
     rows.push_back({"no final 0", a.image(), "does not end with the byte 0"});
