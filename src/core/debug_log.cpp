@@ -27,7 +27,11 @@ void echo_once(const std::string& line) {
 
 void SetErrorEcho(ErrorEchoFunction echo) { g_echo = echo; }
 
-void EchoEngineError(const std::string& sjis_text) { echo_once("error: " + sjis_text); }
+void EchoEngineError(const std::string& sjis_text) {
+  if (g_echo) g_echo("error: " + sjis_text);
+}
+
+void EchoEngineErrorOnce(const std::string& sjis_text) { echo_once("error: " + sjis_text); }
 
 void ReportFileNotFound(const std::string& sjis_place, const std::string& sjis_what) {
   if (g_quiet == 0) echo_once(sjis_place + "not found: " + sjis_what);

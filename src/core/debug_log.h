@@ -29,15 +29,19 @@ void ResetDebugSourceList();
 bool WriteLogFile(const std::string& name, const std::vector<std::string>& lines);
 // The echo of a program that shows the engine's errors as they happen (varo-headless prints
 // them on standard error): it receives every error the engine reports and every file the engine
-// looked for and did not find, as one Shift-JIS line, once a run: a line said before (the same
-// place, the same words; a loop, a menu item chosen again) is not said again. Without one
-// (nullptr) nothing is shown.
+// looked for and did not find, as one Shift-JIS line. Without one (nullptr) nothing is shown.
 using ErrorEchoFunction = void (*)(const std::string& sjis_line);
 void SetErrorEcho(ErrorEchoFunction echo);
-// An error the engine reports (a missing script or label, a bad expression, ...): "error: " + text.
+// An error the engine tells each time it happens (a save or a load the player asked for that
+// failed) or says once by itself (an archive at open): "error: " + text.
 void EchoEngineError(const std::string& sjis_text);
-// A file the engine looked for and did not find: place + "not found: " + what (kind and name).
-// The place names the command that asked ("_start.s:5: ", script/script_state.h), or is empty.
+// An error the engine meets as it runs (a missing script or label, a bad expression, a damaged
+// file, ...): "error: " + text, once a run: a line said before (the same place, the same words; a
+// loop, a menu item chosen again) is not said again.
+void EchoEngineErrorOnce(const std::string& sjis_text);
+// A file the engine looked for and did not find: place + "not found: " + what (kind and name),
+// once a run as EchoEngineErrorOnce says a line. The place names the command that asked
+// ("_start.s:5: ", script/script_state.h), or is empty.
 void ReportFileNotFound(const std::string& sjis_place, const std::string& sjis_what);
 // A file found damaged is said once a run, wherever it is met again: true the first time the
 // words that name it and what is wrong with it (without a place) are given, false after.

@@ -41,7 +41,7 @@ std::string SourcePlace(const std::string& name_in, int32_t line) {
 void ReportScriptError(int, const std::string& message) {
   ++ScriptErrorCount;
   LastScriptError = message;
-  EchoEngineError(SourcePlace(RunningScriptName, RunningScriptLine) + message);
+  EchoEngineErrorOnce(SourcePlace(RunningScriptName, RunningScriptLine) + message);
 }
 
 void ReportMissingFile(const std::string& what) {

@@ -42,8 +42,9 @@ extern int32_t RunningScriptLine;
 
 // The common error reporter: script errors are neither shown nor logged. A program that echoes
 // the engine's errors (varo-headless) gets the message after the place of the instruction being
-// run: "name.s:LINE: " with the script's name in lower case and the 1-based source line. The count
-// and the last message (without the place) are kept for tests only.
+// run: "name.s:LINE: " with the script's name in lower case and the 1-based source line, once a
+// run (EchoEngineErrorOnce). The count and the last message (without the place) are kept for tests
+// only.
 void ReportScriptError(int kind, const std::string& message);
 // A file the engine looked for and did not find (core/debug_log.h), after the place of the
 // instruction being run, which asked for it: "_start.s:5: not found: picture BG99".
