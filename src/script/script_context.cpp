@@ -238,6 +238,12 @@ bool operands_fit(uint8_t op, const uint8_t* ops, int n) {
 
 std::string at_byte(int32_t pos) { return "at byte " + std::to_string(pos) + " of its code"; }
 
+// "its 3 strings and 1 label name"
+std::string strings_and_names(int strings, int names) {
+  return "its " + std::to_string(strings) + (strings == 1 ? " string and " : " strings and ") + std::to_string(names) +
+         (names == 1 ? " label name" : " label names");
+}
+
 // The check of ParseCompiledImage: "" when the image has the form the compiler writes, else what
 // is wrong. Fills out as far as it read.
 std::string check_image(const uint8_t* data, size_t size, ParsedCompiledImage& out) {
@@ -267,11 +273,10 @@ std::string check_image(const uint8_t* data, size_t size, ParsedCompiledImage& o
   // The strings and label names fill the rest of the body exactly.
   const uint8_t* p = labels + 2 * h.label_count;
   if (!read_strings(p, end, h.string_count, out.strings) || !read_strings(p, end, h.label_count, out.label_names))
-    return "its " + std::to_string(h.string_count) + " strings and " + std::to_string(h.label_count) +
-           " label names run past its end";
+    return strings_and_names(h.string_count, h.label_count) + " run past its end";
   if (p != end)
-    return "its " + std::to_string(h.string_count) + " strings and " + std::to_string(h.label_count) +
-           " label names end " + std::to_string(end - p) + " bytes before its end";
+    return strings_and_names(h.string_count, h.label_count) + " end " + std::to_string(end - p) +
+           " bytes before its end";
 
   // The records chain from the start of the code to its last byte, which is 0.
   std::vector<bool> record_start(static_cast<size_t>(code_size), false);
