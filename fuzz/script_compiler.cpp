@@ -42,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vtool::CompileOutput out = compiler.CompileScriptSource(source);
   if (!out.failed()) {
     ParsedCompiledImage parsed;
-    if (!ParseCompiledImage(reinterpret_cast<const uint8_t*>(out.image.data()), out.image.size(), parsed)) {
-      std::fprintf(stderr, "the compiler wrote an image the loader refuses (%zu bytes)\n", out.image.size());
+    std::string why;
+    if (!ParseCompiledImage(reinterpret_cast<const uint8_t*>(out.image.data()), out.image.size(), parsed, &why)) {
+      std::fprintf(stderr, "the compiler wrote an image the loader refuses (%zu bytes): %s\n", out.image.size(),
+                   why.c_str());
       std::abort();
     }
     const std::string raw(reinterpret_cast<const char*>(data), size);

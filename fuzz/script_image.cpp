@@ -1,16 +1,22 @@
-// Fuzz target: the compiled script loader (header, code size, label count and offsets, string
-// table and label names), and the walks that follow a loaded image: label lookups and the
-// re-find of a position by source line, and the source lines of a data file's strings.
+// Fuzz target: the compiled script loader and its check of the form the compiler writes (header,
+// code size, the chain of records, string operands, label count and offsets, string table and
+// label names), and the walks that follow a loaded image: label lookups and the re-find of a
+// position by source line, and the source lines of a data file's strings.
 //
 // The input is a compiled script image.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "script/script_context.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParsedCompiledImage parsed;
-  if (ParseCompiledImage(data, size, parsed)) {
+  std::string why;
+  const bool sound = ParseCompiledImage(data, size, parsed, &why);
+  // A refused image always says what is wrong, and a sound one nothing.
+  if (sound != why.empty()) __builtin_trap();
+  if (sound) {
     const std::vector<int> lines = DataFileLineNumbers(parsed);
     if (lines.size() != parsed.strings.size()) __builtin_trap();
     for (size_t i = 0; i < lines.size(); ++i)

@@ -2,8 +2,11 @@
 // instructions, on the headless host. Every wait is answered at once, as a player clicking
 // through would.
 //
-// The input is a compiled script image, loaded into context 0 as the story script.
+// The input is a compiled script image, loaded into context 0 as the story script; one the
+// loader refuses is run as raw code.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/game_step.h"
@@ -30,7 +33,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (LoadCompiledImage(0, data, size) != 0) return 0;
+  if (LoadCompiledImage(0, data, size) != 0) {
+    // An image the loader refuses runs here as raw code all the same, so that the interpreter's
+    // own defences against broken records, operands and jump targets stay under test.
+    const size_t n = std::min<size_t>(size, kScriptCodeCapacity);
+    if (n == 0) return 0;
+    std::memcpy(ScriptCode[0], data, n);
+    ScriptCodeSize[0] = static_cast<int32_t>(n);
+    ScriptStrings[0].clear();
+    ScriptLabelNames[0].clear();
+  }
   ScriptOffset[0] = 0;
   CallDepth = 0;
   BlockDepth = 0;

@@ -1,5 +1,7 @@
 #include "core/debug_log.h"
 
+#include <set>
+
 #include "platform/files.h"
 #include "platform/sjis.h"
 
@@ -14,6 +16,13 @@ namespace {
 std::vector<std::string> g_lists[5];
 ErrorEchoFunction g_echo = nullptr;
 int g_quiet = 0;  // QuietFileReports alive
+std::set<std::string> g_echoed;       // the lines echoed this run
+std::set<std::string> g_damage_said;  // the damaged files said this run
+std::set<std::string> g_logged_once;  // the keys of the error-log lines written once
+
+void echo_once(const std::string& line) {
+  if (g_echo && g_echoed.insert(line).second) g_echo(line);
+}
 }  // namespace
 
 void SetErrorEcho(ErrorEchoFunction echo) { g_echo = echo; }
@@ -22,8 +31,16 @@ void EchoEngineError(const std::string& sjis_text) {
   if (g_echo) g_echo("error: " + sjis_text);
 }
 
+void EchoEngineErrorOnce(const std::string& sjis_text) { echo_once("error: " + sjis_text); }
+
 void ReportFileNotFound(const std::string& sjis_place, const std::string& sjis_what) {
-  if (g_echo && g_quiet == 0) g_echo(sjis_place + "not found: " + sjis_what);
+  if (g_quiet == 0) echo_once(sjis_place + "not found: " + sjis_what);
+}
+
+bool FirstReportOfDamage(const std::string& sjis_words) { return g_damage_said.insert(sjis_words).second; }
+
+void AddErrorLogLineOnce(const std::string& key, const std::string& line) {
+  if (g_logged_once.insert(key).second) AddDebugLine(1, line);
 }
 
 QuietFileReports::QuietFileReports() { ++g_quiet; }
@@ -82,4 +99,7 @@ void ResetDebugLogs() {
   for (auto& l : g_lists) l.clear();
   g_echo = nullptr;
   g_quiet = 0;
+  g_echoed.clear();
+  g_damage_said.clear();
+  g_logged_once.clear();
 }

@@ -32,11 +32,24 @@ bool WriteLogFile(const std::string& name, const std::vector<std::string>& lines
 // looked for and did not find, as one Shift-JIS line. Without one (nullptr) nothing is shown.
 using ErrorEchoFunction = void (*)(const std::string& sjis_line);
 void SetErrorEcho(ErrorEchoFunction echo);
-// An error the engine reports (a missing script or label, a bad expression, ...): "error: " + text.
+// An error the engine tells each time it happens (a save or a load the player asked for that
+// failed) or says once by itself (an archive at open): "error: " + text.
 void EchoEngineError(const std::string& sjis_text);
-// A file the engine looked for and did not find: place + "not found: " + what (kind and name).
-// The place names the command that asked ("_start.s:5: ", script/script_state.h), or is empty.
+// An error the engine meets as it runs (a missing script or label, a bad expression, a damaged
+// file, ...): "error: " + text, once a run: a line said before (the same place, the same words; a
+// loop, a menu item chosen again) is not said again.
+void EchoEngineErrorOnce(const std::string& sjis_text);
+// A file the engine looked for and did not find: place + "not found: " + what (kind and name),
+// once a run as EchoEngineErrorOnce says a line. The place names the command that asked
+// ("_start.s:5: ", script/script_state.h), or is empty.
 void ReportFileNotFound(const std::string& sjis_place, const std::string& sjis_what);
+// A file found damaged is said once a run, wherever it is met again: true the first time the
+// words that name it and what is wrong with it (without a place) are given, false after.
+bool FirstReportOfDamage(const std::string& sjis_words);
+// The error-log line of something the engine says once a run (a file found damaged, a file not
+// found by a command, an error of a definition file): added to list 1 the first time its key (the
+// line, with the place of the command that met it where it has one) is given.
+void AddErrorLogLineOnce(const std::string& key, const std::string& line);
 // While one of these lives, ReportFileNotFound reports nothing: the engine's looks for files by
 // fixed names that a game may go without (its window parts at start, the system sounds, the
 // first choice of a picture that has a stand-in).

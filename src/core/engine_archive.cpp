@@ -315,10 +315,6 @@ std::string FirstRefusedArchive(const ArchiveSlot* slots, int count) {
   return std::string();
 }
 
-std::string DescribeMemberBesideDamagedArchive(const std::string& file) {
-  return "not found, and " + file + ", which may hold it, is damaged";
-}
-
 bool ReadArchiveMember(const ArchiveSlot& slot, int index, std::string& out) {
   if (index < 0 || index >= slot.count || ArchiveMemberPastEnd(slot, index)) return false;
   int32_t offset = slot.offsets[index], size = slot.sizes[index];

@@ -109,10 +109,6 @@ std::string DescribeArchiveMemberPastEnd(const ArchiveSlot& slot, int index);
 // The first archive of a set (slots, highest index first, as lookups go) whose damage cost it its
 // member table; "" when none did. A member that no readable archive of the set names may lie in it.
 std::string FirstRefusedArchive(const ArchiveSlot* slots, int count);
-// What follows the kind and name of a member that no archive of its set names while an archive of
-// the set was refused: "not found, and vr_gra.vro, which may hold it, is damaged" (a damaged
-// archive names no member, so whether it held this one cannot be told).
-std::string DescribeMemberBesideDamagedArchive(const std::string& file);
 // Reads member index of slot into out, checking offset and size against the file. False when
 // the file does not open or the member lies outside it.
 bool ReadArchiveMember(const ArchiveSlot& slot, int index, std::string& out);

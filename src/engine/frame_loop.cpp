@@ -197,16 +197,11 @@ void ReportMissingSettingsFile() {
                                 "No _CONFIG.VRO in " + folder + ":\nstart varo in the folder of a game."));
 }
 
-// Why "_start" did not load: the first script archive that names it holds it past its end, or a
-// script archive whose member table is cut, or that is damaged, may have held it, or none holds it.
+// Why "_start" did not load: the first script archive that names it holds it past its end or
+// damaged, or a script archive whose member table is cut, or that is damaged, may have held it, or
+// none holds it.
 std::string start_script_fault() {
-  for (int a = 2; a >= 0; --a) {
-    const int index = FindArchiveMember(ScriptArchiveTable[a], "_START");
-    if (index < 0) continue;
-    if (ArchiveMemberPastEnd(ScriptArchiveTable[a], index))
-      return "_start " + DescribeArchiveMemberPastEnd(ScriptArchiveTable[a], index);
-    break;
-  }
+  if (const std::string fault = DescribeScriptMemberFault("_start"); !fault.empty()) return "_start " + fault;
   for (const ArchiveSlot& slot : ScriptArchiveTable)
     if (slot.cut.table_cut) return DescribeArchiveCut(slot.path, slot.cut);
   for (const ArchiveSlot& slot : ScriptArchiveTable)

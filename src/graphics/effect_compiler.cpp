@@ -594,13 +594,13 @@ void report(const std::string& file, const std::vector<int>& line_numbers, const
                              (m.error || m.stop ? "" : "(cut) ") + m.text +
                              (m.stop ? ": the object ends at this command" : "");
     ReportScriptError(1, text);
-    AddDebugLine(1, text);
+    AddErrorLogLineOnce(SourcePlace(RunningScriptName, RunningScriptLine) + text, text);
   }
   if (d.failed()) {
     const std::string text = place(file, line_numbers, d.first_line) + ": " + prefix + " :" + d.name +
                              ": the definition has errors and is not started";
     ReportScriptError(1, text);
-    AddDebugLine(1, text);
+    AddErrorLogLineOnce(SourcePlace(RunningScriptName, RunningScriptLine) + text, text);
   }
 }
 
@@ -663,7 +663,7 @@ void StartManpu(const std::string& requested, int slot, int run_to_end) {
   std::vector<int> line_numbers;
   std::string file = "_OBJECT";
   if (const int rc = ReadDefinitionFile(file, lines, &line_numbers); rc != 0) {
-    // Only a missing "_OBJECT" gives way to "_MANPU"; one cut off its archive was said.
+    // Only a missing "_OBJECT" gives way to "_MANPU"; one cut off its archive or damaged was said.
     if (rc != 1) return;
     file = "_MANPU";
     if (ReadDefinitionFile(file, lines, &line_numbers) != 0) return;

@@ -142,7 +142,7 @@ int LoadImageByName(const std::string& name) {
 void ReportMissingPicture(const std::string& name) {
   // A picture archive that was refused as damaged names nothing: the picture may lie in it.
   if (const std::string refused = FirstRefusedArchive(GraphicArchiveTable, 10); !refused.empty())
-    ReportDamagedFile("picture " + sjis_upper(name) + ": " + DescribeMemberBesideDamagedArchive(refused));
+    ReportDamagedFile("picture " + sjis_upper(name) + ": " + DescribeMemberOfDamagedArchive(refused));
   else
     ReportMissingFile("picture " + sjis_upper(name));
 }

@@ -10,8 +10,8 @@
 int LoadImageByName(const std::string& name);
 int LoadImageByNameFlagged(const std::string& name);
 // Reports a picture the engine looked for and did not find ("not found: picture NAME"; while a
-// picture archive is refused as damaged, an error: "picture NAME: not found, and vr_gra.vro,
-// which may hold it, is damaged").
+// picture archive is refused as damaged, an error: "picture NAME: its archive vr_gra.vro is
+// damaged", since a damaged archive names nothing and may have held it).
 // LoadImageByName does so itself, after the place of the command being run, unless a
 // QuietFileReports lives (core/debug_log.h). It says a picture that is there but cannot be
 // decoded in the same way, as an error: "picture vr_pg\NAME.png cannot be decoded (it is not a

@@ -54,22 +54,36 @@ const char kBrokenCode[] = "broken compiled code";
 
 std::string label_message(const std::string& label) { return std::string("\x83\x89\x83\x78\x83\x8b:") + label; }
 
+// "broken compiled code in script NAME at byte N of its code: what is wrong", which the error
+// reporter puts after the place of the instruction (when one was read).
+std::string broken_code(int c, int32_t at, const std::string& what) {
+  return std::string(kBrokenCode) + " in script " + ScriptNames[c] + " at byte " + std::to_string(at) +
+         " of its code: " + what;
+}
+
+const char kOperandPastRecord[] = "an operand runs past the end of its record";
+
 // Operand reader bounded by the record.
 struct Operands {
   int c;
   int32_t pos;
   int32_t end;
   bool bad = false;
+  const char* fault = nullptr;  // what made it bad first
+  void fail(const char* why) {
+    if (!bad) fault = why;
+    bad = true;
+  }
   uint8_t u8() {
     if (pos + 1 > end) {
-      bad = true;
+      fail(kOperandPastRecord);
       return 0;
     }
     return ScriptCode[c][pos++];
   }
   uint16_t u16() {
     if (pos + 2 > end) {
-      bad = true;
+      fail(kOperandPastRecord);
       pos = end;
       return 0;
     }
@@ -80,7 +94,7 @@ struct Operands {
   int16_t i16() { return static_cast<int16_t>(u16()); }
   int32_t i32() {
     if (pos + 4 > end) {
-      bad = true;
+      fail(kOperandPastRecord);
       pos = end;
       return 0;
     }
@@ -151,7 +165,7 @@ bool slot_in_range(int value, int lo, int hi, const char* keyword, const char* w
 }
 
 // Broken code or nesting: the script stops (a sub-script ends instead).
-int stop_broken(int c, const char* message) {
+int stop_broken(int c, const std::string& message) {
   ReportScriptError(1, message);
   if (c == 1 && SubScriptActive()) {
     end_sub_script();
@@ -179,7 +193,10 @@ int RunScriptInstruction(int context) {
 
   const int32_t start = ScriptOffset[c];
   int32_t record_end = 0;
-  if (!valid_record(c, start, &record_end)) return stop_broken(c, kBrokenCode);
+  if (!valid_record(c, start, &record_end))
+    return stop_broken(c, broken_code(c, start, start < 0 || start >= ScriptCodeSize[c]
+                                                     ? "the next instruction lies outside its code"
+                                                     : "the record there runs past the end of its code"));
   if (c == 0) SysVar[S_LastInstructionOffset] = start;
   CurrentOffset = start;
   ScriptLine[c] = ReadLe16(&ScriptCode[c][start]);
@@ -205,7 +222,7 @@ int RunScriptInstruction(int context) {
   auto yield = [] { YieldRequest = 1; };
   auto go = [&](int32_t target) {
     if (!valid_target(c, target)) {
-      r.bad = true;
+      r.fail("it jumps outside its code");
       return;
     }
     next = target;
@@ -214,7 +231,7 @@ int RunScriptInstruction(int context) {
   auto eval = [&](int mode) {
     CurrentOffset = r.pos;
     int v = EvaluateExpression(mode, c);
-    if (ScriptCodeFault || CurrentOffset > r.end) r.bad = true;
+    if (ScriptCodeFault || CurrentOffset > r.end) r.fail("its expression runs past the end of its record");
     r.pos = CurrentOffset;
     return v;
   };
@@ -361,7 +378,8 @@ int RunScriptInstruction(int context) {
       }
       if (r.bad) break;
       if (n > kStandingSpriteSlots) {
-        ReportScriptError(1, kBrokenCode);
+        ReportScriptError(1, broken_code(c, start, "it names " + std::to_string(n) + " sprites, more than " +
+                                                       std::to_string(kStandingSpriteSlots)));
         n = kStandingSpriteSlots;
       }
       PageScriptLine = ScriptLine[c];
@@ -537,7 +555,7 @@ int RunScriptInstruction(int context) {
         const int32_t o = offsets[static_cast<size_t>(k)];
         int32_t item_end = 0;
         if (!valid_record(c, o, &item_end) || ScriptCode[c][o + 3] != OP_CHOICE_ITEM) {
-          r.bad = true;
+          r.fail("a choice item it names is not a choice item of its code");
           break;
         }
         Operands item{c, o + 4, item_end};
@@ -550,7 +568,7 @@ int RunScriptInstruction(int context) {
           CurrentOffset = item.pos;
           int holds = EvaluateExpression(kExprCondition, c);
           if (ScriptCodeFault || CurrentOffset > item_end) {
-            r.bad = true;
+            r.fail("the condition of one of its choice items runs past the end of that item's record");
             break;
           }
           body = CurrentOffset;
@@ -559,7 +577,7 @@ int RunScriptInstruction(int context) {
         }
         bodies[static_cast<size_t>(k)] = body;
         if (item.bad) {
-          r.bad = true;
+          r.fail("an operand of one of its choice items runs past the end of that item's record");
           break;
         }
         if (k >= kMaxChoiceItems) continue;  // items after the 30th are not shown
@@ -581,7 +599,7 @@ int RunScriptInstruction(int context) {
       if (r.bad) break;
       const int32_t close = offsets[static_cast<size_t>(n)];
       if (!valid_target(c, close)) {
-        r.bad = true;
+        r.fail("the end of its choice block lies outside its code");
         break;
       }
       BlockBreakTargets[d] = close;
@@ -845,7 +863,7 @@ int RunScriptInstruction(int context) {
       int a = r.u16(), b = r.u16();
       if (r.bad) break;
       if (n > 29) {
-        ReportScriptError(1, kBrokenCode);
+        ReportScriptError(1, broken_code(c, start, "its record number " + std::to_string(n) + " is outside 0..29"));
         break;
       }
       const int base = 400 + 20 * n;
@@ -1113,7 +1131,7 @@ int RunScriptInstruction(int context) {
       for (int i = 0; i < n; ++i) values.push_back(r.i16());
       if (r.bad || kind > 2) break;
       if (n > 5) {
-        ReportScriptError(1, kBrokenCode);
+        ReportScriptError(1, broken_code(c, start, "it gives " + std::to_string(n) + " values, more than 5"));
         break;
       }
       static const int T[6] = {0, 0, 1, 3, 6, 10};
@@ -1298,7 +1316,7 @@ int RunScriptInstruction(int context) {
       break;
   }
 
-  if (r.bad) return stop_broken(c, kBrokenCode);
+  if (r.bad) return stop_broken(c, broken_code(c, start, r.fault != nullptr ? r.fault : kOperandPastRecord));
   if (flow == GO) {
     ScriptOffset[c] = next;
     return 0;

@@ -500,13 +500,13 @@ std::string script_fault(const std::string& name) {
     if (ArchiveMemberPastEnd(slot, index)) return "its script " + name + " " + DescribeArchiveMemberPastEnd(slot, index);
     std::string bytes;
     ParsedCompiledImage parsed;
-    if (!ReadArchiveMember(slot, index, bytes) ||
-        !ParseCompiledImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), parsed))
-      return "its script " + name + " cannot be read";
+    if (!ReadArchiveMember(slot, index, bytes)) return "its script " + name + " cannot be read";
+    if (!ParseCompiledImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), parsed))
+      return "its script " + name + " " + DescribeScriptMemberFault(name);
     return std::string();
   }
   if (const std::string refused = FirstRefusedArchive(ScriptArchiveTable, 3); !refused.empty())
-    return "its script " + name + ": " + DescribeMemberBesideDamagedArchive(refused);
+    return "its script " + name + ": " + DescribeMemberOfDamagedArchive(refused);
   return "its script " + name + " is not in the script archives";
 }
 

@@ -65,7 +65,8 @@ std::string missing_label_message(const std::string& label) {
 struct ScratchScript {
   std::string bytes;  // the member; image.code points into it
   ParsedCompiledImage image;
-  int32_t tag = 0;  // the archive record's tag (read-text base)
+  int32_t tag = 0;     // the archive record's tag (read-text base)
+  std::string fault;   // why a member that its archive names cannot be used, after its name
 };
 
 // The script archive member of an upper-case name: the first archive naming it, highest number
@@ -78,36 +79,34 @@ int find_script_member(const std::string& upper, int& index) {
   return -1;
 }
 
-// "script NAME lies past the end of its archive vr_scr.vro (...)" (kind and name given), or ""
-// when the member is not one that lies past the end of its archive.
-std::string member_past_end_message(const std::string& kind, const std::string& upper) {
-  int index = -1;
-  const int a = find_script_member(upper, index);
-  if (a < 0 || !ArchiveMemberPastEnd(ScriptArchiveTable[a], index)) return std::string();
-  return kind + " " + upper + " " + DescribeArchiveMemberPastEnd(ScriptArchiveTable[a], index);
-}
-
-// For a script that no script archive names while one of them was refused as damaged: "script
-// NAME: not found, and vr_scr2.vro, which may hold it, is damaged"; "" otherwise.
-std::string beside_damaged_archive_message(const std::string& upper) {
+// For a script or definition file that no script archive names while one of them was refused as
+// damaged: "script NAME: its archive vr_scr2.vro is damaged"; "" otherwise.
+std::string beside_damaged_archive_message(const std::string& kind, const std::string& upper) {
   int index = -1;
   if (find_script_member(upper, index) >= 0) return std::string();
   const std::string file = FirstRefusedArchive(ScriptArchiveTable, 3);
-  return file.empty() ? std::string() : "script " + upper + ": " + DescribeMemberBesideDamagedArchive(file);
+  return file.empty() ? std::string() : kind + " " + upper + ": " + DescribeMemberOfDamagedArchive(file);
 }
 
 // Reads the compiled script (upper-case name) from the script archives, highest number first,
-// into scratch memory. 0 read, 1 no archive holds it or its member or image is refused, 3 its
-// member lies past the end of its archive file.
+// into scratch memory. 0 read, 1 no archive holds it (or its file does not open), 3 its member lies
+// past the end of its archive file, 4 its image is damaged (out.fault says what is wrong, in words
+// that follow its name).
 int read_scratch_script(const std::string& upper, ScratchScript& out) {
   int index = -1;
   const int a = find_script_member(upper, index);
   if (a < 0) return 1;
   const ArchiveSlot& slot = ScriptArchiveTable[a];
-  if (ArchiveMemberPastEnd(slot, index)) return 3;
+  if (ArchiveMemberPastEnd(slot, index)) {
+    out.fault = DescribeArchiveMemberPastEnd(slot, index);
+    return 3;
+  }
   if (!ReadArchiveMember(slot, index, out.bytes)) return 1;
-  if (!ParseCompiledImage(reinterpret_cast<const uint8_t*>(out.bytes.data()), out.bytes.size(), out.image))
-    return 1;
+  std::string why;
+  if (!ParseCompiledImage(reinterpret_cast<const uint8_t*>(out.bytes.data()), out.bytes.size(), out.image, &why)) {
+    out.fault = "in " + slot.path + " is damaged: " + why;
+    return 4;
+  }
   out.tag = static_cast<size_t>(index) < slot.tags.size() ? slot.tags[static_cast<size_t>(index)] : 0;
   return 0;
 }
@@ -132,31 +131,211 @@ void commit_image(int context, ParsedCompiledImage& im) {
 
 }  // namespace
 
-bool ParseCompiledImage(const uint8_t* data, size_t size, ParsedCompiledImage& out) {
+namespace {
+
+// Where the string operands of a record lie, as the compiler writes each opcode: offsets from the
+// first operand byte, as many as fit in the record's operands (n of them). A short record is left
+// to the interpreter, which stops at an operand its record does not hold.
+int string_operand_offsets(uint8_t op, const uint8_t* ops, int n, int (&at)[kRecordMaxLength]) {
+  int count = 0;
+  auto add = [&](int offset) {
+    if (offset + 2 <= n) at[count++] = offset;
+  };
+  switch (op) {
+    case OP_TEXT: case OP_COMMENT: case OP_CHOICE_ITEM: case OP_SPEAKER_NAME: case OP_UNKNOWN_COMMAND:
+    case OP_CV: case OP_SE: case OP_SELOOP: case OP_CALL: case OP_GO: case OP_CLICKMAP: case OP_TITLE:
+    case OP_MASK: case OP_MAP: case OP_SETNAME: case OP_ANIM: case OP_WEB: case OP_SCROLL:
+    case OP_GRA_ENTRY: case OP_MULTI: case OP_CHG_TW: case OP_SAVE_THMB: case OP_LPSEFI: case OP_LPSEXF:
+    case OP_BG_ANIM: case OP_BGCV: case OP_CALL2: case OP_MANPU: case OP_SELTREE:
+      add(0);
+      break;
+    case OP_BG: case OP_BGKEEP: case OP_JMP: case OP_OVR: case OP_OBJ_SET: case OP_FACE: case OP_CHAR:
+      add(1);
+      break;
+    case OP_MFADE:
+      add(2);
+      break;
+    case OP_SEENFLAG:
+      add(1);
+      add(3);
+      break;
+    case OP_SPR:
+      // Transition, count, then the names.
+      for (int k = 0; n >= 2 && k < ops[1]; ++k) add(2 + 2 * k);
+      break;
+    case OP_SYNC:
+      // Time, type; a name for types 1 to 5.
+      if (n >= 3 && ops[2] >= 1 && ops[2] <= 5) add(3);
+      break;
+    default:
+      break;
+  }
+  return count;
+}
+
+// Whether a record of opcode op holds the n operand bytes the compiler writes for it (ops are
+// those bytes). A record that ends with an expression ends with its end token. An opcode the
+// compiler never writes may hold anything.
+bool operands_fit(uint8_t op, const uint8_t* ops, int n) {
+  auto choice_block = [&](int header) {  // the header's bytes, the item count, n + 1 offsets
+    return n > header && n == header + 1 + 2 * (ops[header] + 1);
+  };
+  switch (op) {
+    case OP_NOP: case OP_EMPTY_LINE: case OP_PAGE_WAIT: case OP_CLICK_WAIT: case OP_XFADE: case OP_ELSE:
+    case OP_END: case OP_STOP: case OP_GAMEINIT: case OP_GAMECLR: case OP_EXITGAME: case OP_CONFIG:
+    case OP_BREAK: case OP_VSYNC: case OP_GAME: case OP_CLICK: case OP_CLS: case OP_MEMCLR:
+    case OP_EXIT_KAISO: case OP_FULLOPEN:
+      return n == 0;
+    case OP_LABEL: case OP_SPEAKER_PLAYER: case OP_CLRS: case OP_SEOFF: case OP_UNTIL: case OP_SAVECTRL:
+    case OP_DBG_MODE: case OP_LOAD: case OP_VIEWER: case OP_OBJ_DEL: case OP_MAINTENANCE: case OP_MAKE_MASK:
+    case OP_TW_SET: case OP_SPECIAL: case OP_UPDATE: case OP_DEL_CHAR: case OP_TW_MODE: case OP_TITLEMODE:
+      return n == 1;
+    case OP_TEXT: case OP_COMMENT: case OP_SPEAKER_NAME: case OP_UNKNOWN_COMMAND: case OP_CV: case OP_SE:
+    case OP_MUSIC: case OP_CALL: case OP_GO: case OP_WIN_OPEN: case OP_WIN_CLOSE: case OP_SLEEP: case OP_TITLE:
+    case OP_MASK: case OP_MAP: case OP_ANIM: case OP_WEB: case OP_GRA_ENTRY: case OP_MULTI: case OP_TRANS_SPR:
+    case OP_DICT: case OP_SAVE_THMB: case OP_BGCV: case OP_CALL2: case OP_SELTREE:
+      return n == 2;
+    case OP_BLOCK_OPEN: case OP_BLOCK_CLOSE: case OP_BG: case OP_BGKEEP: case OP_SELOOP: case OP_JMP:
+    case OP_SETNAME: case OP_OVR: case OP_FACE: case OP_LPSEFO: case OP_MANPU:
+      return n == 3;
+    case OP_SCROLL: case OP_MFADE: case OP_LPSEXF: case OP_BG_ANIM:
+      return n == 4;
+    case OP_SHAKE: case OP_ZOOM_SPR: case OP_LPSEFI: case OP_SEENFLAG:
+      return n == 5;
+    case OP_ROLLMODE:
+      return n == 6;
+    case OP_IN_SPR: case OP_OUT_SPR: case OP_MOV_SPR: case OP_POS_SPR: case OP_CHAR: case OP_FLAGSET:
+      return n == 7;
+    case OP_OBJ_SET: case OP_BGZOOM:
+      return n == 8;
+    case OP_READFLAG:
+      return n == 9;
+    case OP_OBJ_ANIM:
+      return n == 10;
+    case OP_CHG_TW:
+      return n == 22;
+    case OP_EXPRESSION: case OP_IF: case OP_LOOP:
+      return n >= 1 && ops[n - 1] == TOK_END;
+    case OP_CHOICE_ITEM:
+      return n >= 3 && ops[n - 1] == TOK_END;
+    case OP_SPR:  // transition, count, the names
+      return n >= 2 && n == 2 + 2 * ops[1];
+    case OP_BRING:  // mode, count, the steps
+      return n >= 2 && n == 2 + ops[1];
+    case OP_OBJ:  // count, the variables
+      return n >= 1 && n == 1 + 2 * ops[0];
+    case OP_SET_SPR:  // kind; for kinds other than 3 a count and the values
+      return n >= 1 && (ops[0] == 3 ? n == 1 : n >= 2 && n == 2 + 2 * ops[1]);
+    case OP_FLAGSET2:  // kind, count, a reserved byte, the first index, the values
+      return n >= 2 && n == 5 + 2 * ops[1];
+    case OP_WATCH:  // ON (255) or OFF (254) alone, else a slot and a variable
+      return n == 3 || (n == 1 && ops[0] >= 254);
+    case OP_SYNC: {  // time, type, then per type: a name and numbers
+      if (n < 3) return false;
+      static const int kTail[7] = {0, 6, 4, 2, 4, 2, 0};
+      return n == 3 + (ops[2] <= 6 ? kTail[ops[2]] : 0);
+    }
+    case OP_SELECT: case OP_CJMP:  // a variable first
+    case OP_CLICKMAP:              // a map name first
+      return choice_block(2);
+    case OP_SWITCH:
+      return choice_block(0);
+    default:
+      return true;
+  }
+}
+
+std::string at_byte(int32_t pos) { return "at byte " + std::to_string(pos) + " of its code"; }
+
+// "its 3 strings and 1 label name"
+std::string strings_and_names(int strings, int names) {
+  return "its " + std::to_string(strings) + (strings == 1 ? " string and " : " strings and ") + std::to_string(names) +
+         (names == 1 ? " label name" : " label names");
+}
+
+// The check of ParseCompiledImage: "" when the image has the form the compiler writes, else what
+// is wrong. Fills out as far as it read.
+std::string check_image(const uint8_t* data, size_t size, ParsedCompiledImage& out) {
   CompiledScriptHeader h;
-  if (!ReadCompiledScriptHeader(data, size, h)) return false;
+  if (!ReadCompiledScriptHeader(data, size, h))
+    return "it holds " + std::to_string(size) + " bytes, fewer than the 16 of a compiled script's header";
   const uint64_t total = static_cast<uint64_t>(h.body_size) + kCompiledHeaderSize;
-  if (total > size) return false;
-  if (h.code_size < 1 || h.code_size > static_cast<uint32_t>(kScriptCodeCapacity)) return false;
-  if (h.label_count > kScriptLabelCapacity) return false;
+  if (total != size)
+    return "its header gives " + std::to_string(h.body_size) + " bytes after the header, but it holds " +
+           std::to_string(size - kCompiledHeaderSize);
+  if (h.code_size < 1 || h.code_size > static_cast<uint32_t>(kScriptCodeCapacity))
+    return "its header gives a code of " + std::to_string(h.code_size) + " bytes, outside 1.." +
+           std::to_string(kScriptCodeCapacity);
+  if (h.label_count > kScriptLabelCapacity)
+    return "its header gives " + std::to_string(h.label_count) + " labels, more than the " +
+           std::to_string(kScriptLabelCapacity) + " a script holds";
   const uint64_t tables = static_cast<uint64_t>(h.code_size) + 2ull * h.label_count;
-  if (tables > h.body_size) return false;
+  if (tables > h.body_size)
+    return "its header gives a code of " + std::to_string(h.code_size) + " bytes and " +
+           std::to_string(h.label_count) + " labels, more than the " + std::to_string(h.body_size) +
+           " bytes after the header hold";
   const uint8_t* code = data + kCompiledHeaderSize;
   const uint8_t* labels = code + h.code_size;
   const uint8_t* end = data + total;
+  const int32_t code_size = static_cast<int32_t>(h.code_size);
+
+  // The strings and label names fill the rest of the body exactly.
+  const uint8_t* p = labels + 2 * h.label_count;
+  if (!read_strings(p, end, h.string_count, out.strings) || !read_strings(p, end, h.label_count, out.label_names))
+    return strings_and_names(h.string_count, h.label_count) + " run past its end";
+  if (p != end)
+    return strings_and_names(h.string_count, h.label_count) + " end " + std::to_string(end - p) +
+           " bytes before its end";
+
+  // The records chain from the start of the code to its last byte, which is 0.
+  std::vector<bool> record_start(static_cast<size_t>(code_size), false);
+  const int32_t last = code_size - 1;
+  int32_t pos = 0;
+  int at[kRecordMaxLength];
+  while (pos < last) {
+    if (pos + kRecordHeaderSize > last || code[pos + 2] == 0 || pos + kRecordHeaderSize + code[pos + 2] > last)
+      return "its records do not end where its code ends (the record " + at_byte(pos) +
+             (pos + kRecordHeaderSize <= last && code[pos + 2] == 0 ? " has the length 0)" : " runs past it)");
+    record_start[static_cast<size_t>(pos)] = true;
+    const int length = code[pos + 2];
+    const uint8_t* ops = code + pos + kRecordHeaderSize + 1;
+    if (!operands_fit(code[pos + 3], ops, length - 1))
+      return "the record " + at_byte(pos) + " (opcode " + std::to_string(code[pos + 3]) + ") holds " +
+             std::to_string(length - 1) + " bytes of operands, not what that opcode takes";
+    const int n = string_operand_offsets(code[pos + 3], ops, length - 1, at);
+    for (int k = 0; k < n; ++k) {
+      const int16_t index = static_cast<int16_t>(ReadLe16(ops + at[k]));
+      // A negative number is "no string".
+      if (index >= static_cast<int32_t>(h.string_count))
+        return "the record " + at_byte(pos) + " names string " + std::to_string(index) + " of " +
+               std::to_string(h.string_count);
+    }
+    pos += kRecordHeaderSize + length;
+  }
+  if (code[last] != 0) return "its code does not end with the byte 0";
+  record_start[static_cast<size_t>(last)] = true;
+
+  // A label stands before a record (or before the code's last byte).
   out.label_offsets.clear();
   for (int i = 0; i < h.label_count; ++i) {
-    int32_t off = ReadLe16(labels + 2 * i);
-    if (off >= static_cast<int32_t>(h.code_size)) return false;
+    const int32_t off = ReadLe16(labels + 2 * i);
+    if (off >= code_size || !record_start[static_cast<size_t>(off)])
+      return "its label number " + std::to_string(i) + " lies " + at_byte(off) +
+             (off >= code_size ? ", past its end" : ", inside a record");
     out.label_offsets.push_back(off);
   }
-  const uint8_t* p = labels + 2 * h.label_count;
-  if (!read_strings(p, end, h.string_count, out.strings)) return false;
-  if (!read_strings(p, end, h.label_count, out.label_names)) return false;
   out.code = code;
-  out.code_size = static_cast<int32_t>(h.code_size);
+  out.code_size = code_size;
   out.line_count = h.line_count;
-  return true;
+  return std::string();
+}
+
+}  // namespace
+
+bool ParseCompiledImage(const uint8_t* data, size_t size, ParsedCompiledImage& out, std::string* why) {
+  std::string fault = check_image(data, size, out);
+  if (why != nullptr) *why = fault;
+  return fault.empty();
 }
 
 int LoadCompiledImage(int context, const uint8_t* data, size_t size) {
@@ -206,10 +385,17 @@ int CheckScriptTarget(const std::string& name, const std::string& label) {
 }
 
 std::string ScriptTargetMessage(int missing, const std::string& name, const std::string& label) {
-  if (missing == 3) return member_past_end_message("script", sjis_upper(name));
+  if (missing == 3 || missing == 4) return "script " + sjis_upper(name) + " " + DescribeScriptMemberFault(name);
   if (missing == 1)
-    if (std::string damaged = beside_damaged_archive_message(sjis_upper(name)); !damaged.empty()) return damaged;
+    if (std::string damaged = beside_damaged_archive_message("script", sjis_upper(name)); !damaged.empty())
+      return damaged;
   return missing == 2 ? missing_label_message(label) : missing_script_message2(sjis_upper(name));
+}
+
+std::string DescribeScriptMemberFault(const std::string& name) {
+  ScratchScript found;
+  read_scratch_script(sjis_upper(name), found);
+  return found.fault;
 }
 
 int LoadOptionalScript(const std::string& name, int context) {
@@ -221,20 +407,15 @@ int LoadOptionalScript(const std::string& name, int context) {
 
 int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines, std::vector<int>* line_numbers) {
   const std::string upper = sjis_upper(name);
-  int index = -1;
-  const int a = find_script_member(upper, index);
-  if (a < 0) return 1;
-  if (ArchiveMemberPastEnd(ScriptArchiveTable[a], index)) {
-    ReportDamagedFile(member_past_end_message("definition file", upper));
+  ScratchScript found;
+  const int rc = read_scratch_script(upper, found);
+  if (rc == 1) return 1;
+  if (rc != 0) {
+    ReportDamagedFile("definition file " + upper + " " + found.fault);
     return 2;
   }
-  std::string bytes;
-  ParsedCompiledImage im;
-  if (!ReadArchiveMember(ScriptArchiveTable[a], index, bytes) ||
-      !ParseCompiledImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), im))
-    return 1;
-  if (line_numbers != nullptr) *line_numbers = DataFileLineNumbers(im);
-  lines = std::move(im.strings);
+  if (line_numbers != nullptr) *line_numbers = DataFileLineNumbers(found.image);
+  lines = std::move(found.image.strings);
   return 0;
 }
 
@@ -252,8 +433,9 @@ const std::string& ScriptString(int context, int n) {
 namespace {
 
 // Finds a script and a label in it (none when empty) in scratch memory: 0 found (at holds the
-// label's offset, 0 without one), 1 the script is missing or refused, 2 the label is missing, 3 the
-// script lies past the end of its archive file. Nothing is reported and no context changes.
+// label's offset, 0 without one), 1 the script is missing, 2 the label is missing, 3 the script
+// lies past the end of its archive file, 4 it is damaged. Nothing is reported and no context
+// changes.
 int find_target(const std::string& upper, const std::string& label, ScratchScript& found, int32_t& at) {
   if (upper.empty()) return 1;
   if (const int rc = read_scratch_script(upper, found); rc != 0) return rc;
@@ -266,10 +448,15 @@ int find_target(const std::string& upper, const std::string& label, ScratchScrip
 }
 
 // Says once why a target could not be started, as ScriptTargetMessage words it; a plain load (a
-// definition file, the return into a caller) says a missing script as "スクリプトNAMEがない".
-void say_target_refused(int rc, const std::string& upper, const std::string& label, bool plain_load = false) {
-  if (rc == 3 || (rc == 1 && !beside_damaged_archive_message(upper).empty()))
-    ReportDamagedFile(ScriptTargetMessage(rc, upper, label));
+// definition file, the return into a caller) says a missing script as "スクリプトNAMEがない". A
+// script that is there but cannot be used is named as what it is: a definition file when kind
+// says so.
+void say_target_refused(int rc, const ScratchScript& found, const std::string& upper, const std::string& label,
+                        bool plain_load = false, const char* kind = "script") {
+  if (rc == 3 || rc == 4)
+    ReportDamagedFile(std::string(kind) + " " + upper + " " + found.fault);
+  else if (rc == 1 && !beside_damaged_archive_message(kind, upper).empty())
+    ReportDamagedFile(beside_damaged_archive_message(kind, upper));
   else if (rc == 1 && plain_load)
     ReportScriptError(1, missing_script_message(upper));
   else
@@ -298,7 +485,8 @@ int load_into_context(const std::string& name, const std::string& label, int con
   ScratchScript found;
   int32_t at = 0;
   if (const int rc = find_target(upper, label, found, at); rc != 0) {
-    say_target_refused(rc, upper, label, plain_load);
+    // Context 1 holds the definition files a reader loads; a CALL2 sub-script comes with a label.
+    say_target_refused(rc, found, upper, label, plain_load, plain_load && context != 0 ? "definition file" : "script");
     return rc;
   }
   commit_target(context, found, at, upper, name);
@@ -336,7 +524,7 @@ int RunScript(const std::string& target_in, int push) {
   ScratchScript found;
   int32_t at = 0;
   if (const int rc = find_target(name, label, found, at); rc != 0) {
-    say_target_refused(rc, name, label);
+    say_target_refused(rc, found, name, label);
     return 1;
   }
   if (push) {
@@ -393,8 +581,8 @@ void SeekMainScriptToLine(int line) {
 
 int ReadScriptFromArchives(const std::string& name, int context) {
   if (context < 0 || context >= kScriptContextCount) return 1;
-  // A member outside its file, or an image the script unit refuses, is a missing script; the
-  // context and the read-text base stay as they were.
+  // A member outside its file, or a damaged image, is not loaded; the context and the read-text
+  // base stay as they were.
   ScratchScript found;
   if (read_scratch_script(sjis_upper(name), found) != 0) return 1;
   commit_image(context, found.image);

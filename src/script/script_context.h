@@ -44,9 +44,9 @@ extern int32_t ReadTextBase;
 // Empties the four contexts and the call stack (program start).
 void ResetScriptContexts();
 
-// Checks a whole compiled image (header, code size, label count and offsets, string table and
-// label names inside the image) and, only when it is sound, fills the context from it. The
-// context's previous contents stay when the image is refused. Returns 0 loaded, 1 refused.
+// Checks a whole compiled image (ParseCompiledImage) and, only when it is sound, fills the
+// context from it. The context's previous contents stay when the image is refused. Returns 0
+// loaded, 1 refused.
 int LoadCompiledImage(int context, const uint8_t* data, size_t size);
 
 // A compiled image checked whole: code (pointing into the image), strings, labels.
@@ -58,8 +58,17 @@ struct ParsedCompiledImage {
   std::vector<std::string> label_names;
   std::vector<int32_t> label_offsets;
 };
-// Checks an image as LoadCompiledImage does; false when it is refused.
-bool ParseCompiledImage(const uint8_t* data, size_t size, ParsedCompiledImage& out);
+// The one check of a compiled image, which every reader of a script or a definition file goes
+// through: it must have the form the script compiler writes. The header's sizes fit the image
+// exactly (the code 1..60000 bytes, at most 256 labels); the records chain from the start of the
+// code to its last byte, which is 0, each of length 1..255 and holding the operand bytes its opcode
+// takes (a record that ends with an expression ends with its end token); each string operand of a
+// record is a string of the table or negative (no string); each label stands before a record or the
+// last byte;
+// the strings and label names end exactly at the image's end. False when it does not; why (when
+// given) then says what is wrong, in words that follow "is damaged: " ("its records do not end
+// where its code ends (...)").
+bool ParseCompiledImage(const uint8_t* data, size_t size, ParsedCompiledImage& out, std::string* why = nullptr);
 // The source line (0-based) of each string of a data file's image, -1 where it is not known.
 // The compiler keeps only some lines of a data file and marks each string whose line does not
 // follow the previous string's with a comment record of that line naming the string; the strings
@@ -67,31 +76,38 @@ bool ParseCompiledImage(const uint8_t* data, size_t size, ParsedCompiledImage& o
 std::vector<int> DataFileLineNumbers(const ParsedCompiledImage& image);
 // Reads the lines (string table) of a definition file from the script archives without touching
 // any context, so that a reader running while a CALL2 sub-script is active leaves context 1
-// alone; line_numbers (when given) receives DataFileLineNumbers. 0 read, 1 missing or refused,
-// 2 named by its archive but lying past the end of the archive file (said here, with the place of
-// the command being run: the caller says nothing more).
+// alone; line_numbers (when given) receives DataFileLineNumbers. 0 read, 1 missing, 2 there but
+// not usable: named by its archive but lying past the end of the archive file, or damaged
+// (refused by ParseCompiledImage). A file of 2 is said here ("definition file _MAP in vr_scr.vro
+// is damaged: ..."), once a run: the caller says nothing more.
 int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines,
                        std::vector<int>* line_numbers = nullptr);
 // Whether a script and a label in it (none when empty) can be started: 0 yes, 1 the script is
-// missing or refused, 2 the label is missing, 3 the script lies past the end of its archive file.
-// No context changes; nothing is said.
+// missing, 2 the label is missing, 3 the script lies past the end of its archive file, 4 the
+// script is damaged (ParseCompiledImage refuses it). No context changes; nothing is said.
 int CheckScriptTarget(const std::string& name, const std::string& label);
-// The error text of a target that CheckScriptTarget refused (missing 1, 2 or 3): "スクリプト(NAME)がない",
-// "ラベル:LABEL", as a jump or a call to it says, or "script NAME lies past the end of its archive
-// vr_scr.vro (...)".
+// The error text of a target that CheckScriptTarget refused (missing 1 to 4): "スクリプト(NAME)がない",
+// "ラベル:LABEL", as a jump or a call to it says, "script NAME lies past the end of its archive
+// vr_scr.vro (...)" or "script NAME in vr_scr.vro is damaged: ...".
 std::string ScriptTargetMessage(int missing, const std::string& name, const std::string& label);
+// Why a compiled script or definition file of the script archives cannot be loaded although an
+// archive names it, in words that follow its name: "in vr_scr.vro is damaged: ..." or "lies past
+// the end of its archive vr_scr.vro (...)"; "" when no archive names it or it loads.
+std::string DescribeScriptMemberFault(const std::string& name);
 
 // Loads a compiled script by name from the script archives into a context. 0 loaded, 1 missing
-// (said as "スクリプトNAMEがない"; the context stays as it was).
+// (said as "スクリプトNAMEがない") or not usable (lying past the end of its archive, or damaged:
+// said as that, once a run, as a script for context 0 and as a definition file for the others);
+// the context stays as it was.
 int LoadScript(const std::string& name, int context);
 // The same for a definition file a game may go without: one that no script archive holds is
 // not reported as missing (one that is there but cannot be read still is).
 int LoadOptionalScript(const std::string& name, int context);
 // Loads a compiled script into a context and places it at a label (at 0 for the empty label).
 // The script and the label are checked before the context changes: 0 loaded, 1 script missing,
-// 2 label missing, 3 the script lies past the end of its archive file (the context, its position
-// and the read-text base stay as they were; what is wrong is said once, as ScriptTargetMessage
-// words it).
+// 2 label missing, 3 the script lies past the end of its archive file, 4 it is damaged (the
+// context, its position and the read-text base stay as they were; what is wrong is said once, as
+// ScriptTargetMessage words it).
 int LoadScriptAtLabel(const std::string& name, const std::string& label, int context);
 // Starts the main script at "NAME" or "NAME:LABEL" as a jump (push 0) or a call (push 1).
 // 0 started; 1 missing, said once as ScriptTargetMessage words it, with context 0, the call stack

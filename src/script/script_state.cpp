@@ -41,15 +41,17 @@ std::string SourcePlace(const std::string& name_in, int32_t line) {
 void ReportScriptError(int, const std::string& message) {
   ++ScriptErrorCount;
   LastScriptError = message;
-  EchoEngineError(SourcePlace(RunningScriptName, RunningScriptLine) + message);
+  EchoEngineErrorOnce(SourcePlace(RunningScriptName, RunningScriptLine) + message);
 }
 
 void ReportMissingFile(const std::string& what) {
   ReportFileNotFound(SourcePlace(RunningScriptName, RunningScriptLine), what);
 }
 
-void ReportDamagedFile(const std::string& message) {
-  if (!FileReportsQuiet()) ReportScriptError(1, message);
+bool ReportDamagedFile(const std::string& message) {
+  if (FileReportsQuiet() || !FirstReportOfDamage(message)) return false;
+  ReportScriptError(1, message);
+  return true;
 }
 
 bool ReportDataFilePastEnd(const std::string& what, const std::string& kit_path) {

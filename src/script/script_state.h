@@ -42,18 +42,20 @@ extern int32_t RunningScriptLine;
 
 // The common error reporter: script errors are neither shown nor logged. A program that echoes
 // the engine's errors (varo-headless) gets the message after the place of the instruction being
-// run: "name.s:LINE: " with the script's name in lower case and the 1-based source line. The count
-// and the last message (without the place) are kept for tests only.
+// run: "name.s:LINE: " with the script's name in lower case and the 1-based source line, once a
+// run (EchoEngineErrorOnce). The count and the last message (without the place) are kept for tests
+// only.
 void ReportScriptError(int kind, const std::string& message);
 // A file the engine looked for and did not find (core/debug_log.h), after the place of the
 // instruction being run, which asked for it: "_start.s:5: not found: picture BG99".
 void ReportMissingFile(const std::string& what);
 // A file the engine found but cannot use, as an error of the instruction that asked for it
 // ("name.s:LINE: " + message, as ReportScriptError says it): it does not decode, it is cut short,
-// or its archive names it but it lies past the end of the archive file (an archive cut short; the
-// words of DescribeMemberPastEnd, core/archive_cut.h). Like a missing file, it is not said while a
-// QuietFileReports lives.
-void ReportDamagedFile(const std::string& message);
+// its archive names it but it lies past the end of the archive file (an archive cut short; the
+// words of DescribeMemberPastEnd, core/archive_cut.h), or it is damaged. The message names the
+// file, and each file is said once a run, at the first command that meets it (FirstReportOfDamage).
+// Like a missing file, it is not said while a QuietFileReports lives. True when it was said now.
+bool ReportDamagedFile(const std::string& message);
 // For a kit path (core/kit_archive_layer.h) that names a member lying past the end of its
 // archive: says "WHAT lies past the end of its archive ..." (ReportDamagedFile) and returns true.
 // False, saying nothing, for any other path.

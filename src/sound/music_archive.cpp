@@ -13,7 +13,7 @@ int PlayBgmFromArchive(int n) {
   if (index < 0 || index >= static_cast<int>(slot.offsets.size()) || index >= static_cast<int>(slot.sizes.size())) {
     // A music archive refused as damaged names nothing: the piece may lie in it.
     if (n > 0 && slot.table_refused)
-      ReportDamagedFile(std::string("music ") + member + ": " + DescribeMemberBesideDamagedArchive(slot.path));
+      ReportDamagedFile(std::string("music ") + member + ": " + DescribeMemberOfDamagedArchive(slot.path));
     else if (n > 0)
       ReportMissingFile(std::string("music ") + member + " (vr_bgm)");
     return 1;

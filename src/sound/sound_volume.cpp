@@ -184,23 +184,28 @@ std::string sound_file_fault(const std::string& path, bool& cut) {
 }  // namespace
 
 void ReportSoundNotLoaded(const std::vector<SoundFileLookup>& tried, const SoundFileLookup& missing, bool log) {
-  // Only a sound that did not play is looked up again, so a sound that plays is opened once.
+  // Only a sound that did not play is looked up again, so a sound that plays is opened once. The
+  // log says each damaged sound once a run, and a missing one once for each command that asks, as
+  // the engine's errors are said.
   for (const SoundFileLookup& file : tried) {
     // A file its archive names but that lies past the end of the archive (cut short) is said as
     // that.
     if (ReportDataFilePastEnd(file.kind + " " + file.path, file.path)) {
-      if (log) AddDebugLine(1, "sound lies past the end of its archive: " + name_in_folder(file.path));
+      const std::string line = "sound lies past the end of its archive: " + name_in_folder(file.path);
+      if (log) AddErrorLogLineOnce(line, line);
       return;
     }
     if (!DataFileExists(file.path)) continue;
     bool cut = false;
     const std::string fault = sound_file_fault(file.path, cut);
     ReportDamagedFile(file.kind + " " + file.path + " " + fault);
-    if (log) AddDebugLine(1, (cut ? "sound cut short: " : "sound cannot be decoded: ") + name_in_folder(file.path));
+    const std::string line = (cut ? "sound cut short: " : "sound cannot be decoded: ") + name_in_folder(file.path);
+    if (log) AddErrorLogLineOnce(line, line);
     return;
   }
   if (!missing.path.empty()) ReportMissingFile(missing.kind + " " + missing.path);
-  if (log) AddDebugLine(1, "sound not found: " + name_in_folder(missing.path));
+  const std::string line = "sound not found: " + name_in_folder(missing.path);
+  if (log) AddErrorLogLineOnce(SourcePlace(RunningScriptName, RunningScriptLine) + line, line);
 }
 
 int InitSound() {

@@ -310,7 +310,9 @@ TEST_F(ArchiveTest, ScriptFromHighestArchiveAndReadTextBaseForContextZeroOnly) {
   img[0] = 1;                 // body size 1
   img[4] = 1;                 // code size 1
   write_archive("vr_scr.vro", {member("MAIN", img, 5)});
-  write_archive("vr_scr3.vro", {member("X", img, 0), member("MAIN", img + "3", 40)});
+  std::string img3 = img;
+  img3[12] = 3;  // another count of source lines
+  write_archive("vr_scr3.vro", {member("X", img, 0), member("MAIN", img3, 40)});
   ASSERT_EQ(LoadArchiveTables(), 0);
   ReadTextBase = -9;
   EXPECT_EQ(ReadScriptFromArchives("main", 1), 0);

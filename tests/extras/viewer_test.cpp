@@ -441,8 +441,9 @@ TEST_F(ViewerPageTest, ASceneWhoseScriptOrLabelIsMissingLeavesTheViewerOpen) {
     BuildViewerIndex();
     SetEFlag(5);
     VarV[1] = VarV[2] = VarV[3] = 0;
+    // Each case as a run of its own: a line the engine said in a run is not said again.
+    ResetDebugLogs();
     ErrorLogOn = 1;
-    ErrorLog.clear();
     GameMode = 1;
     ASSERT_EQ(RunScript("_START", 0), 0);
     run_script();

@@ -185,11 +185,11 @@ TEST(DamagedData, ADamagedEngineArchiveIsSaidOnceNamingTheFile) {
   } archives[] = {
       {"vr_scr.vro", "it does not begin as a script archive does (\"VRN0\")", 1, ""},
       {"vr_scr2.vro", "it does not begin as a script archive does (\"VRN0\")", 0,
-       "_start.s:3: script S02: not found, and vr_scr2.vro, which may hold it, is damaged"},
+       "_start.s:3: script S02: its archive vr_scr2.vro is damaged"},
       {"vr_gra.vro", "it does not begin as a picture archive does (\"VR\", then the kind digit 1)", 0,
-       "_start.s:4: picture BG1: not found, and vr_gra.vro, which may hold it, is damaged"},
+       "_start.s:4: picture BG1: its archive vr_gra.vro is damaged"},
       {"vr_bgm.vro", "it does not begin as a music archive does (\"VR\")", 0,
-       "_start.s:5: music M01: not found, and vr_bgm.vro, which may hold it, is damaged"},
+       "_start.s:5: music M01: its archive vr_bgm.vro is damaged"},
   };
   for (const Archive& a : archives) {
     for (const Damage& d : kDamages) {
@@ -228,8 +228,7 @@ TEST(DamagedData, ADamagedEngineArchiveIsSaidOnceNamingTheFile) {
         // The start is refused, naming the damaged archive.
         EXPECT_EQ(count(s.err, "varo-headless: 起動に必要なファイルがみつかりません。 (" + line + ")\n"), 1) << s.err;
         if (foreign) {
-          EXPECT_EQ(count(s.err, "varo-headless: error: script _START: not found, and vr_scr.vro, which may hold it, "
-                                 "is damaged\n"),
+          EXPECT_EQ(count(s.err, "varo-headless: error: script _START: its archive vr_scr.vro is damaged\n"),
                     1)
               << s.err;
         }

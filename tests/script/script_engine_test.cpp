@@ -71,6 +71,21 @@ void run_image(const std::string& image) {
   GameMode = 1;
 }
 
+// Puts hand-made code straight into context 0 as the running story script, past the loader's
+// check: what the interpreter's own defences against broken code meet.
+void place_code(const Asm& a) {
+  ASSERT_LE(a.code.size(), static_cast<size_t>(kScriptCodeCapacity));
+  std::copy(a.code.begin(), a.code.end(), ScriptCode[0]);
+  ScriptCodeSize[0] = static_cast<int32_t>(a.code.size());
+  ScriptStrings[0] = a.strings;
+  ScriptLabelNames[0] = a.label_names;
+  for (size_t i = 0; i < a.labels.size() && i < static_cast<size_t>(kScriptLabelCapacity); ++i)
+    ScriptLabelOffsets[0][i] = a.labels[i];
+  ScriptNames[0] = "BROKEN";
+  ScriptOffset[0] = 0;
+  GameMode = 1;
+}
+
 // Compiles a source and loads it into context 0 at offset 0.
 void load_source(const std::string& source) {
   auto out = scriptfix::compile(source);
@@ -402,6 +417,87 @@ TEST(ScriptImages, MalformedImagesAreRefusedWithTheContextUntouched) {
     EXPECT_EQ(ScriptStrings[1], strings_before) << i;
     EXPECT_EQ(ScriptCodeSize[1], size_before) << i;
   }
+
+  // Images whose sizes hold but that are not what the compiler writes, and what the check says.
+  struct Row {
+    const char* what;
+    std::string image;
+    const char* why;
+  };
+  std::vector<Row> rows;
+  rows.push_back({"a byte after the body", good.image + "x", "bytes after the header, but it holds"});
+  {
+    Asm a;  // a record whose length runs past the code
+    a.code = {0, 0, 200, OP_EXPRESSION, 0, 0};
+    rows.push_back({"record past the code", a.image(), "its records do not end where its code ends"});
+  }
+  {
+    Asm a;  // a record of length 0
+    a.rec(OP_END).code.insert(a.code.end(), {0, 0, 0, 0});
+    rows.push_back({"record of length 0", a.image(), "has the length 0"});
+  }
+  {
+    Asm a;  // records that end one byte before the code's last byte
+    a.rec(OP_END).code.insert(a.code.end(), {7, 0});
+    rows.push_back({"a stray byte after the records", a.image(), "its records do not end where its code ends"});
+  }
+  {
+    Asm a;  // an empty line that holds operands: its length was hit, and the walk lands on a record
+    a.rec(OP_EMPTY_LINE, {0, 0, 1, OP_END}).rec(OP_END).code.push_back(0);
+    rows.push_back({"an empty line with operands", a.image(), "(opcode 3) holds 4 bytes of operands"});
+  }
+  {
+    Asm a;  // an expression without its end token at the end of its record
+    a.rec(OP_EXPRESSION, {235, 1, 245, 235, 1}).rec(OP_END).code.push_back(0);
+    rows.push_back({"an expression record without its end", a.image(), "(opcode 6) holds 5 bytes of operands"});
+  }
+  {
+    Asm a;  // the last byte is not 0
+    a.rec(OP_END).code.push_back(9);
+    rows.push_back({"no final 0", a.image(), "does not end with the byte 0"});
+  }
+  {
+    Asm a;  // GO names string 40 of 1
+    a.rec(OP_GO, le16(40)).rec(OP_END).code.push_back(0);
+    a.strings = {"A"};
+    rows.push_back({"a string past the table", a.image(), "names string 40 of 1"});
+  }
+  {
+    Asm a;  // the third sprite name of SPR lies past the table
+    std::vector<uint8_t> ops = {1, 3, 0, 0, 1, 0, 2, 0};
+    a.rec(OP_SPR, ops).rec(OP_END).code.push_back(0);
+    a.strings = {"A", "B"};
+    rows.push_back({"a sprite name past the table", a.image(), "names string 2 of 2"});
+  }
+  {
+    Asm a;  // a label inside a record
+    a.rec(OP_EXPRESSION, {235, 1, 255}).rec(OP_END).code.push_back(0);
+    a.labels = {2};
+    a.label_names = {"MID"};
+    rows.push_back({"a label inside a record", a.image(), "lies at byte 2 of its code, inside a record"});
+  }
+  {
+    Asm a;  // one string fewer than the table holds
+    a.rec(OP_END).code.push_back(0);
+    a.strings = {"A", "B"};
+    a.string_count_override = 1;
+    rows.push_back({"strings that end before the body", a.image(), "end 2 bytes before its end"});
+  }
+  for (const Row& row : rows) {
+    ParsedCompiledImage parsed;
+    std::string why;
+    EXPECT_FALSE(ParseCompiledImage(reinterpret_cast<const uint8_t*>(row.image.data()), row.image.size(), parsed, &why))
+        << row.what;
+    EXPECT_NE(why.find(row.why), std::string::npos) << row.what << ": " << why;
+    EXPECT_EQ(load(1, row.image), 1) << row.what;
+    EXPECT_EQ(ScriptStrings[1], strings_before) << row.what;
+  }
+  // A negative string number is no string; a label may stand before the code's last byte.
+  Asm fine;
+  fine.rec(OP_BG, {1, 0xFF, 0xFF}).rec(OP_LABEL, {0}).code.push_back(0);
+  fine.labels = {static_cast<uint16_t>(fine.code.size() - 1)};
+  fine.label_names = {"LAST"};
+  EXPECT_EQ(load(1, fine.image()), 0);
   EXPECT_EQ(LoadCompiledImage(1, nullptr, 0), 1);
   EXPECT_EQ(LoadCompiledImage(7, reinterpret_cast<const uint8_t*>(good.image.data()), good.image.size()), 1);
 }
@@ -459,12 +555,14 @@ TEST(ScriptImages, BrokenCodeStopsTheScriptWithoutReadingOutside) {
   }
   for (auto& row : rows) {
     row.image.code.push_back(0);
-    GameMode = 1;
     IfSkipState = 0;
     BlockDepth = 0;
-    run_image(row.image.image());
+    place_code(row.image);
     for (int i = 0; i < 20 && GameMode == 1; ++i) RunScriptInstruction(0);
     EXPECT_EQ(GameMode, 0) << row.what;
+    // The error names the script and where in its code it broke.
+    EXPECT_EQ(LastScriptError.rfind("broken compiled code in script BROKEN at byte ", 0), 0u)
+        << row.what << ": " << LastScriptError;
   }
 }
 
@@ -485,7 +583,7 @@ TEST(ScriptImages, StringIndexPastTheTableReadsEmpty) {
   Asm a;
   a.rec(OP_SPEAKER_NAME, le16(99)).rec(OP_TEXT, le16(1234)).rec(OP_END);
   a.code.push_back(0);
-  run_image(a.image());
+  place_code(a);
   RunScriptInstruction(0);
   EXPECT_EQ(PageSpeakerName, "");
   RunScriptInstruction(0);

@@ -971,6 +971,9 @@ TEST(ScriptCompiler, ErrorsThatKeepTheFileFromBeingWritten) {
       {":A\n:a\n", false, 1},  {labels256, false, 0},  {labels257, true, 1},  {long_record, true, 1},
       {flag124, false, 0},  {flag125, true, 1},  {items31, true, 1},  {big, true, 1},
       {"!V10000=1\n", false, 1},  {"@SELECT\n{\n<a\n", true, 2},
+      // A NUL byte in a text, a label or a line of a data file: the texts after it would shift.
+      {std::string("ab\0cd\n@BG X,0\n", 14), true, 1},  {std::string(":L\0X\n", 5), true, 1},
+      {std::string("#RULE_ETC\nA\0B\nC\n", 16), true, 1},
   };
   for (const auto& row : rows) {
     auto out = compile(row.source);

@@ -44,6 +44,7 @@ const char kMsgUnclosedChoice[] = "choice block without its closing }";
 const char kMsgUnknownCommand[] = "unknown command ";
 const char kMsgUnclosedTag[] = "text tag \"[\" without \"]\": ";
 const char kMsgUnclosedCondition[] = "choice item condition \"(\" without \")\": ";
+const char kMsgNulByte[] = "a NUL byte (0) in the line, which no text of a compiled script can hold (is the file text?)";
 
 const char* const kDataMarkers[] = {"#RULE_SPR2", "#RULE_BG2", "#RULE_SPR", "#RULE_BG", "#RULE_MAP_OLD",
                                     "#RULE_ETC", "#RULE_ETC2", "#RULE_VIEWER", "#RULE_DIC"};
@@ -486,6 +487,11 @@ class FileCompiler {
   }
 
   void emit_string(const std::string& text, bool keep_case);
+  // A text of the string table or a label name ends at its first NUL byte in the compiled file:
+  // one that held one would shift every text after it, so a NUL byte is a fatal error.
+  void check_no_nul(const std::string& text) {
+    if (text.find('\0') != std::string::npos) error(kMsgNulByte, true);
+  }
   // Writes the tokens of an expression (an assignment of a "!" line when assignment is set) and
   // says what in it is not read as written. The text after where its scan stopped is said to be
   // unread unless more_follows (an IF's command or assignment, said by warn_unread). Returns
@@ -564,6 +570,7 @@ void FileCompiler::emit_string(const std::string& text, bool keep_case) {
     return;
   }
   std::string s = keep_case ? text : upper(text);
+  check_no_nul(s);
   // Texts are kept once each; texts that keep their case are told apart by their case.
   for (size_t i = 0; i < strings_.size(); ++i)
     if (strings_[i] == s) {
@@ -766,6 +773,7 @@ void FileCompiler::compile_data_line(const std::string& raw) {
 // mark. When the code is full, one mark of line 0xFFFF says that the lines from there on are
 // not known.
 void FileCompiler::add_data_string(const std::string& s) {
+  check_no_nul(s);
   const size_t index = strings_.size();
   if (line_ != last_data_line_ + 1 && !data_marks_off_) {
     const size_t mark = kRecordHeaderSize + 3;  // opcode and the string's index
@@ -924,6 +932,7 @@ void FileCompiler::compile_label(const std::string& name) {
   } else {
     if (label_names_.size() >= static_cast<size_t>(kScriptLabelCapacity)) error(std::string(kMsgTooManyLabels) + name, true);
     number = static_cast<int>(label_names_.size());
+    check_no_nul(name);
     label_names_.push_back(name);
     label_offsets_.push_back(0);
   }

@@ -336,9 +336,14 @@ bool build_changed(ScriptCompiler& compiler, const std::string& src, bool utf8, 
   }
   // A compiled file that was up to date (its stamp matched, nothing compiled) is in file already.
   ParsedCompiledImage parsed;
-  if ((written == 0 && read_os_file(out, file) != 0) ||
-      !ParseCompiledImage(reinterpret_cast<const uint8_t*>(file.data()), file.size(), parsed)) {
+  std::string why;
+  if (written == 0 && read_os_file(out, file) != 0) {
     std::fprintf(stderr, "%s: not a compiled script\n", out.c_str());
+    status = 1;
+    return false;
+  }
+  if (!ParseCompiledImage(reinterpret_cast<const uint8_t*>(file.data()), file.size(), parsed, &why)) {
+    std::fprintf(stderr, "%s: not a compiled script, or damaged: %s\n", out.c_str(), why.c_str());
     status = 1;
     return false;
   }
