@@ -15,6 +15,7 @@
 #include "graphics/picture_fixtures.h"
 #include "kit_archive_writer.h"
 #include "sound_writer.h"
+#include "core/engine_archive.h"
 #include "support/test_support.h"
 
 namespace {
@@ -118,13 +119,13 @@ int play(const std::string& start, const std::string& archive, const std::string
   std::string bytes;
   EXPECT_TRUE(testsupport::read_file(dir + "/" + archive, bytes));
   if (how != Damage::none) {
-    vtool::ArchiveListing listing;
-    std::string error;
-    EXPECT_TRUE(vtool::ReadEngineArchiveListing(bytes, listing, error)) << error;
+    ArchiveSlot listing;
+    EXPECT_TRUE(ParseEngineArchiveTable(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), bytes.size(),
+                                        EngineArchiveScript, listing));
     bool found = false;
-    for (size_t i = 0; i < listing.names.size(); ++i)
-      if (listing.names[i] == member) {
-        damage(bytes, listing.offsets[i], listing.sizes[i], how);
+    for (int i = 0; i < listing.count; ++i)
+      if (listing.names[static_cast<size_t>(i)] == member) {
+        damage(bytes, listing.offsets[static_cast<size_t>(i)], listing.sizes[static_cast<size_t>(i)], how);
         found = true;
       }
     EXPECT_TRUE(found) << member;
