@@ -221,7 +221,10 @@ TEST(DamagedData, ADamagedEngineArchiveIsSaidOnceNamingTheFile) {
       EXPECT_EQ(count(s.err, "varo-headless: error: " + line + "\n"), 1) << s.err;
       EXPECT_EQ(count(s.log, line + "\r\n"), 1) << s.log;
       // The one member asked for (none when a refused vr_scr.vro stops the start before any script).
-      EXPECT_EQ(count(s.err, "not found"), read_on || (a.status == 1 && !foreign) ? 0 : 1) << s.err;
+      EXPECT_EQ(count(s.err, ": its archive " + std::string(a.file) + " is damaged\n"),
+                read_on || (a.status == 1 && !foreign) ? 0 : 1)
+          << s.err;
+      EXPECT_EQ(count(s.err, "not found"), 0) << s.err;
       EXPECT_EQ(count(s.err, "\xe3\x81\x8c\xe3\x81\xaa\xe3\x81\x84"), 0) << s.err;  // "がない"
       EXPECT_EQ(count(s.err, "cut short"), 0) << s.err;
       if (a.status == 1) {

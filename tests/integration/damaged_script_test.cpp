@@ -121,7 +121,7 @@ int play(const std::string& start, const std::string& archive, const std::string
   if (how != Damage::none) {
     ArchiveSlot listing;
     EXPECT_TRUE(ParseEngineArchiveTable(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), bytes.size(),
-                                        EngineArchiveScript, listing));
+                                        archive == "vr_gra.vro" ? EngineArchivePicture : EngineArchiveScript, listing));
     bool found = false;
     for (int i = 0; i < listing.count; ++i)
       if (listing.names[static_cast<size_t>(i)] == member) {
