@@ -252,6 +252,18 @@ std::string SaveSlotLayoutProblem(const uint8_t* b) {
   return std::string();
 }
 
+std::vector<std::string> DescribeConfigFileProblems(const uint8_t* data, size_t size, int64_t file_bytes) {
+  std::vector<std::string> lines;
+  if (file_bytes >= 0 && file_bytes != kConfigFileSize)
+    lines.push_back("_CONFIG.VRO holds " + std::to_string(file_bytes) + " bytes, not " +
+                    std::to_string(kConfigFileSize) + ": " +
+                    (file_bytes < kConfigFileSize ? "the settings past its end read as 0"
+                                                  : "the bytes past 4096 are not used"));
+  if (const std::string damage = DescribeConfigFileDamage(data, size); !damage.empty())
+    lines.push_back("_CONFIG.VRO is damaged: " + damage);
+  return lines;
+}
+
 std::string DescribeConfigFileDamage(const uint8_t* data, size_t size) {
   uint8_t b[kConfigFileSize];
   std::memset(b, 0, sizeof b);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int kConfigFileSize = 4096;
 
@@ -207,6 +208,11 @@ std::string SaveSlotLayoutProblem(const uint8_t* file);
 // save-screen slots that do not fit, in words ("the setting QuickSavePage holds 30 (it must lie in
 // 0..20)"); "" when nothing is.
 std::string DescribeConfigFileDamage(const uint8_t* data, size_t size);
+
+// What the engine says of a settings file as it reads it, each line once at start: one of another
+// size than 4096 bytes ("_CONFIG.VRO holds 100 bytes, not 4096: the settings past its end read as
+// 0"), then its first value out of range ("_CONFIG.VRO is damaged: ..."). None for a whole file.
+std::vector<std::string> DescribeConfigFileProblems(const uint8_t* data, size_t size, int64_t file_bytes);
 
 // Decodes a settings file (any length; missing bytes read as zero, bytes past 4096 are ignored)
 // into EngineConfig and ConfigButtonTable, with the zero rules and conversions of the layout.

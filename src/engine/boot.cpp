@@ -41,8 +41,7 @@ std::vector<std::string> SpriteSetNames;
 std::vector<std::string> BgSetNames;
 int BootSystemFileRead = 0;
 std::string BootMissingFile;
-int64_t SettingsFileBytes = -1;
-std::string SettingsFileDamage;
+std::vector<std::string> SettingsFileProblems;
 
 void ResetBootState() {
   BaseFolder.clear();
@@ -51,8 +50,7 @@ void ResetBootState() {
   BgSetNames.clear();
   BootSystemFileRead = 0;
   BootMissingFile.clear();
-  SettingsFileBytes = -1;
-  SettingsFileDamage.clear();
+  SettingsFileProblems.clear();
 }
 
 namespace {
@@ -77,16 +75,7 @@ int end_for_missing_file(const char* name) {
 // first of its values that lies outside the range of its setting (the engine goes on with the
 // values as they are).
 void report_settings_file_problems() {
-  if (SettingsFileBytes >= 0 && SettingsFileBytes != kConfigFileSize) {
-    const std::string line = "_CONFIG.VRO holds " + std::to_string(SettingsFileBytes) + " bytes, not " +
-                             std::to_string(kConfigFileSize) + ": " +
-                             (SettingsFileBytes < kConfigFileSize ? "the settings past its end read as 0"
-                                                                  : "the bytes past 4096 are not used");
-    AddDebugLine(1, line);
-    EchoEngineError(line);
-  }
-  if (!SettingsFileDamage.empty()) {
-    const std::string line = "_CONFIG.VRO is damaged: " + SettingsFileDamage;
+  for (const std::string& line : SettingsFileProblems) {
     AddDebugLine(1, line);
     EchoEngineError(line);
   }

@@ -14,12 +14,10 @@ extern int BootSystemFileRead;
 // The required file boot did not find when it ended with the missing-files message
 // ("vr_scr.vro" or "_start"), else empty.
 extern std::string BootMissingFile;
-// The size in bytes of "_CONFIG.VRO" as LoadSettings found it (-1 before it ran). The file is read
-// as 4096 bytes whatever its size; boot says another size once the error log is set up.
-extern int64_t SettingsFileBytes;
-// What LoadSettings found damaged in "_CONFIG.VRO" (DescribeConfigFileDamage), or "": the values
-// are used as they are, and boot says it once the error log is set up.
-extern std::string SettingsFileDamage;
+// What LoadSettings found wrong with "_CONFIG.VRO" (DescribeConfigFileProblems: another size than
+// 4096 bytes, a value out of range): the file is read as 4096 bytes whatever its size and its
+// values are used as they are; boot says each line once the error log is set up.
+extern std::vector<std::string> SettingsFileProblems;
 // The folders, set names and flags boot fills, back to program start.
 void ResetBootState();
 

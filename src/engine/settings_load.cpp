@@ -52,11 +52,11 @@ bool LoadSettings() {
   int h = file_open_read("_CONFIG.VRO");
   if (h < 0) return true;
   uint8_t buf[kConfigFileSize] = {};
-  SettingsFileBytes = file_size(h);
+  const int64_t bytes = file_size(h);
   int64_t got = file_read(h, buf, kConfigFileSize);
   file_close(h);
   DecodeConfigFile(buf, got > 0 ? static_cast<size_t>(got) : 0);
-  SettingsFileDamage = DescribeConfigFileDamage(buf, got > 0 ? static_cast<size_t>(got) : 0);
+  SettingsFileProblems = DescribeConfigFileProblems(buf, got > 0 ? static_cast<size_t>(got) : 0, bytes);
   ReadRegistryValues();
   return false;
 }

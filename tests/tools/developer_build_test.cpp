@@ -370,6 +370,11 @@ TEST(VaroToolExport, ACompositeWithAPartMissingIsNotWritten) {
   // #MOMO is there twice, as it may be after a block and a line written by hand.
   const char* const kSprset =
       "#RULE_SPR\n#MINA\nSUN\nMOON,1,1\n#KAI\nSUN\n#MOMO\nMOON\nMOON,2,2\n#SORA\nSKY\n#MOMO\nMOON\n";
+  // A damaged picture is said in the engine's words when it is read, and the composites that need
+  // it are said as left out for it.
+  const std::string kSkyUnreadable =
+      "varo-tool: picture SKY (vr_gra.vro) cannot be decoded (it is not a picture in the engine's format, or it is "
+      "damaged)\n";
   const struct {
     const char* args;
     bool damaged;  // the picture data of vr_gra.vro (SKY) overwritten
@@ -384,14 +389,15 @@ TEST(VaroToolExport, ACompositeWithAPartMissingIsNotWritten) {
        "BMP/#KAI.BMP\nBMP/#SORA.BMP\n", {"BMP/#MINA.BMP", "BMP/#MOMO.BMP"}},
       {"compose '#YORU' -o one.bmp", false, "varo-tool compose: picture not found: #YORU: MOON\n", "", {"one.bmp"}},
       {"compose '#HOSHI'", false, "varo-tool compose: picture not found: #HOSHI: STAR\n", "", {"BMP"}},
-      {"export-bg", true, "varo-tool: picture not found: #SORA: SKY\nvaro-tool: picture not found: #YORU: SKY\n"
+      {"export-bg", true, kSkyUnreadable + "varo-tool: #SORA: SKY cannot be read\nvaro-tool: #YORU: SKY cannot be read\n"
        "varo-tool: picture not found: #YORU: MOON\nvaro-tool: picture not found: #HOSHI: STAR\n",
        "BMP/#HI.BMP\n", {"BMP/#SORA.BMP", "BMP/#YORU.BMP"}},
       {"export-sprites", true,
-       "varo-tool: picture not found: #MINA: MOON\nvaro-tool: picture not found: #MOMO: MOON\n"
-       "varo-tool: picture not found: #SORA: SKY\n",
+       kSkyUnreadable + "varo-tool: picture not found: #MINA: MOON\nvaro-tool: picture not found: #MOMO: MOON\n"
+       "varo-tool: #SORA: SKY cannot be read\n",
        "BMP/#KAI.BMP\n", {"BMP/#SORA.BMP"}},
-      {"compose '#SORA' -o one.bmp", true, "varo-tool compose: picture not found: #SORA: SKY\n", "", {"one.bmp"}},
+      {"compose '#SORA' -o one.bmp", true, kSkyUnreadable + "varo-tool compose: #SORA: SKY cannot be read\n", "",
+       {"one.bmp"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.args) + (row.damaged ? " with vr_gra.vro damaged" : ""));
@@ -573,3 +579,60 @@ TEST(VaroToolBuild, ASourceWithErrorsKeepsNoCompiledFileAndNoArchiveUntilItIsFix
 }
 
 }  // namespace
+
+// The tools that read a game (compose, export-bg, export-sprites) say what the engine says of its
+// damaged files, in the engine's words, and end with 1: a settings file of another size or with a
+// value out of range (the bitmaps are still drawn at the size the engine would use), an archive
+// damaged or cut short, a PNG archive damaged. Before, they said nothing of them and ended with 0,
+// writing bitmaps of another size, or "picture not found" for every part of a damaged archive.
+TEST(VaroToolExport, TheGamesDamagedFilesAreSaidInTheEnginesWords) {
+  const std::vector<Picture> pictures = {{"SKY", 80, 60, 0xFF3366CCu}, {"SUN", 10, 10, 0xFFFFCC00u, true}};
+  const struct {
+    const char* what;
+    void (*hit)(const std::string& dir);
+    std::string said;    // the engine's line, said once by each command
+    bool drawn;          // the composites are still written
+  } rows[] = {
+      {"a settings file cut short",
+       [](const std::string& dir) {
+         std::string c;
+         ASSERT_TRUE(testsupport::read_file(dir + "/_CONFIG.VRO", c));
+         ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", c.substr(0, 100)));
+       },
+       "varo-tool: _CONFIG.VRO holds 100 bytes, not 4096: the settings past its end read as 0\n", true},
+      {"a settings value out of range",
+       [](const std::string& dir) {
+         std::string c;
+         ASSERT_TRUE(testsupport::read_file(dir + "/_CONFIG.VRO", c));
+         c[1532] = 30;  // QuickSavePage
+         ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", c));
+       },
+       "varo-tool: _CONFIG.VRO is damaged: the setting QuickSavePage holds 30 (it must lie in 0..20)\n", true},
+      {"a picture archive whose tag was hit",
+       [](const std::string& dir) {
+         std::string g;
+         ASSERT_TRUE(testsupport::read_file(dir + "/vr_gra.vro", g));
+         g[3] = '7';
+         ASSERT_TRUE(testsupport::write_file(dir + "/vr_gra.vro", g));
+       },
+       "varo-tool: vr_gra.vro is damaged: it does not begin as a picture archive does (\"VR\", then the kind digit "
+       "1)\n",
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const char* args : {"export-bg", "export-sprites", "compose '#SORA' -o one.bmp"}) {
+      SCOPED_TRACE(args);
+      const std::string dir = testsupport::make_temp_dir("damaged-game");
+      write_game(dir, 80, 60, pictures, "#RULE_BG\n#SORA\nSKY\n", "#RULE_SPR\n#MINA\nSKY\n");
+      row.hit(dir);
+      const ToolRun r = run_tool(dir, args);
+      EXPECT_EQ(r.status, 1);
+      size_t said = 0;
+      for (size_t at = r.err.find(row.said); at != std::string::npos; at = r.err.find(row.said, at + 1)) ++said;
+      EXPECT_EQ(said, 1u) << r.err;
+      EXPECT_EQ(r.err.find("picture not found"), std::string::npos) << r.err;
+      EXPECT_EQ(!r.out.empty(), row.drawn) << r.out;
+    }
+  }
+}

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/arg_fields.h"
+#include "core/debug_log.h"
 #include "core/engine_archive.h"
 #include "core/engine_config.h"
 #include "graphics/picture_cache.h"
@@ -46,13 +47,46 @@ void parse_layer_line(const std::string& line, std::string& name, int& x, int& y
   y = GetParamInt(line, 2);
 }
 
+// The pictures the engine said it cannot read (damaged, or in a damaged archive): a composite
+// that needs one is said as left out for it, not for a picture that is not found.
+std::vector<std::string> UnreadablePictures;
+// What the engine said of the game's files since OpenGameForDeveloperBuild, in its words.
+std::vector<std::string> GameFileProblems;
+
+void say_game_file_problem(const std::string& sjis_line) {
+  std::fprintf(stderr, "varo-tool: %s\n", sjis_to_utf8(sjis_line).c_str());
+}
+
+// The engine's error echo: its errors begin with "error: ". A picture it did not find is named by
+// the command with the composite it belongs to, not here.
+void collect_game_file_problem(const std::string& sjis_line) {
+  if (sjis_line.rfind("not found: ", 0) == 0) return;
+  const std::string line = sjis_line.rfind("error: ", 0) == 0 ? sjis_line.substr(7) : sjis_line;
+  GameFileProblems.push_back(line);
+  say_game_file_problem(line);
+}
+
 // Loads a picture through the cache (which owns it). -1 when it does not load.
 int load_picture(const std::string& name, int* w, int* h, const std::string& owner,
                  std::vector<std::string>* missing) {
   if (name.empty()) return -1;
+  const size_t said = GameFileProblems.size();
+  SetErrorEcho(collect_game_file_problem);
   const int img = LoadImageCached(name, w, h);
+  SetErrorEcho(nullptr);
+  if (img < 0 && GameFileProblems.size() > said) UnreadablePictures.push_back(sjis_upper(name));
   if (img < 0 && missing) missing->push_back(owner.empty() ? name : owner + ": " + name);
   return img;
+}
+
+// How a part that did not load is said ("#HEYA: BG_HEYA", or a picture name alone): "picture not
+// found: #HEYA: BG_HEYA", or "#HEYA: BG_HEYA cannot be read" for one the engine said it cannot read.
+std::string missing_part_words(const std::string& part) {
+  const size_t colon = part.rfind(": ");
+  const std::string picture = sjis_upper(colon == std::string::npos ? part : part.substr(colon + 2));
+  const bool unreadable =
+      std::find(UnreadablePictures.begin(), UnreadablePictures.end(), picture) != UnreadablePictures.end();
+  return unreadable ? sjis_to_utf8(part) + " cannot be read" : "picture not found: " + sjis_to_utf8(part);
 }
 
 std::string display_path(const std::string& engine_path) {
@@ -120,7 +154,7 @@ std::vector<std::string> named_once(const std::vector<std::string>& missing) {
 
 void print_result(const ExportResult& r) {
   for (const auto& m : named_once(r.missing))
-    std::fprintf(stderr, "varo-tool: picture not found: %s\n", sjis_to_utf8(m).c_str());
+    std::fprintf(stderr, "varo-tool: %s\n", missing_part_words(m).c_str());
   for (const auto& p : r.written) std::printf("%s\n", display_path(p).c_str());
   if (!r.error.empty()) std::fprintf(stderr, "varo-tool: %s\n", r.error.c_str());
 }
@@ -133,19 +167,32 @@ bool OpenGameForDeveloperBuild(std::string& error) {
     error = "no _CONFIG.VRO here: run in the game folder";
     return false;
   }
-  DecodeConfigFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  DecodeConfigFile(data, bytes.size());
+  // What the engine would say of the game's files as it reads them (the settings file, archives
+  // cut short or damaged, definition files and pictures that cannot be read) is said in its words,
+  // here and as pictures load, and the run then ends with 1 whatever it writes.
+  GameFileProblems = DescribeConfigFileProblems(data, bytes.size(), static_cast<int64_t>(bytes.size()));
+  for (const std::string& line : GameFileProblems) say_game_file_problem(line);
+  SetErrorEcho(collect_game_file_problem);
   // The kit-format archives (PNG pictures) carry the engine's archive extension.
   set_archive_extension("VRO");
-  if (LoadArchiveTables() != 0) {
-    error = "no usable vr_scr.vro here: run in the game folder";
-    return false;
-  }
+  const int tables = LoadArchiveTables();
   SpriteDefinitions.clear();
   BgDefinitions.clear();
   std::vector<std::string> lines;
-  if (ReadDefinitionFile("_sprset", lines) == 0) ExpandSpriteDefinitions(lines, 0);
-  lines.clear();
-  if (ReadDefinitionFile("_bgset", lines) == 0) ExpandSpriteDefinitions(lines, 1);
+  if (tables == 0) {
+    if (ReadDefinitionFile("_sprset", lines) == 0) ExpandSpriteDefinitions(lines, 0);
+    lines.clear();
+    if (ReadDefinitionFile("_bgset", lines) == 0) ExpandSpriteDefinitions(lines, 1);
+  }
+  SetErrorEcho(nullptr);
+  if (tables != 0) {
+    const ArchiveSlot& scripts = ScriptArchiveTable[0];
+    error = scripts.table_refused ? sjis_to_utf8(DescribeArchiveDamage(scripts.path, scripts.damage))
+                                  : "no usable vr_scr.vro here: run in the game folder";
+    return false;
+  }
   LoadImageCached("");
   return true;
 }
@@ -288,8 +335,10 @@ int RunComposeCommand(int argc, char** argv) {
   if (!result.missing.empty()) {
     delete_soft_image(image);
     for (const std::string& m : named_once(result.missing))
-      std::fprintf(stderr, "varo-tool compose: picture not found: %s\n",
-                   is_definition_name(sjis_name) ? sjis_to_utf8(m).c_str() : name.c_str());
+      std::fprintf(stderr, "varo-tool compose: %s\n",
+                   is_definition_name(sjis_name) ? missing_part_words(m).c_str()
+                   : UnreadablePictures.empty()  ? ("picture not found: " + name).c_str()
+                                                 : (name + " cannot be read").c_str());
     return 1;
   }
   if (!out.empty() && RefuseOutputAmongInputs("varo-tool compose", out, game_files())) {
@@ -305,7 +354,7 @@ int RunComposeCommand(int argc, char** argv) {
   }
   delete_soft_image(image);
   print_result(result);
-  return result.error.empty() ? 0 : 1;
+  return result.error.empty() && GameFileProblems.empty() ? 0 : 1;
 }
 
 namespace {
@@ -322,8 +371,9 @@ int run_export(int argc, const char* tool, const char* usage, ExportResult (*run
   }
   const ExportResult result = run();
   print_result(result);
-  // A composite left out for a missing part fails the export; the others are written.
-  return result.error.empty() && result.missing.empty() ? 0 : 1;
+  // A composite left out for a missing part fails the export, and so does a damaged file of the
+  // game; the others are written.
+  return result.error.empty() && result.missing.empty() && GameFileProblems.empty() ? 0 : 1;
 }
 
 }  // namespace

@@ -9,8 +9,12 @@
 namespace vtool {
 
 // Reads "_CONFIG.VRO" (the screen size), opens the archives and expands "_sprset" and "_bgset"
-// into SpriteDefinitions and BgDefinitions, as the engine does at start. False with a message
-// when the settings file or "vr_scr.vro" is missing.
+// into SpriteDefinitions and BgDefinitions, as the engine does at start. From then on, what the
+// engine says of the game's files as it reads them (a settings file of another size or with a
+// value out of range, an archive cut short or damaged, a definition file or a picture that cannot
+// be read; not a picture it does not find) is printed in its words on standard error, and the
+// commands below end with 1 when anything was. False with a message when the settings file is
+// missing or "vr_scr.vro" missing or damaged.
 bool OpenGameForDeveloperBuild(std::string& error);
 
 // A new soft image of the game's screen size holding the composite: transparent black, then a
