@@ -123,9 +123,24 @@ int OpenMovie(const std::string& name) {
   if (!has_dot(file)) file += ".MPG";
   InitArchiveLayer();  // movies are read through the kit path ("vr_anim.vro" or the folder)
   int graph = load_graph(file);
-  if (graph == -1) graph = load_graph("vr_anim\\" + file);
-  if (graph != -1) set_movie_volume(MovieVolumeFromSettings(), graph);
-  return graph;
+  const std::string in_folder = "vr_anim\\" + file;
+  if (graph == -1) graph = load_graph(in_folder);
+  if (graph != -1) {
+    set_movie_volume(MovieVolumeFromSettings(), graph);
+    return graph;
+  }
+  // Said as the other files are: one that is there but does not play (the first of the game
+  // folder's and vr_anim's), one in a damaged archive, or one that is missing.
+  const char* const undecodable = " cannot be decoded (it is not an MPEG or Ogg Theora movie, or it is damaged)";
+  if (DataFileExists(file))
+    ReportDamagedFile("movie " + file + undecodable);
+  else if (!ReportDataFilePastEnd("movie " + in_folder, in_folder)) {
+    if (DataFileExists(in_folder))
+      ReportDamagedFile("movie " + in_folder + undecodable);
+    else
+      ReportMissingFile("movie " + in_folder);
+  }
+  return -1;
 }
 
 bool JpegMoviePlaying() { return MoviePlayMode == 0 && JpegMovieState.fps != 0; }
