@@ -25,6 +25,10 @@ namespace {
 
 bool has_dot(const std::string& s) { return s.find('.') != std::string::npos; }
 
+// The kit path of the movie open on MovieGraph, and whether its damage was said.
+std::string OpenMoviePath;
+bool MovieDamageSaid = false;
+
 void release_movie_graph() {
   delete_graph(MovieGraph);
   MovieGraph = -1;
@@ -94,7 +98,7 @@ void StartJpegSequenceAnimation(const std::string& name) {
   }
   JpegMovieState.digits = digits;
   delete_graph(JpegMovieState.frame_graph);
-  JpegMovieState.frame_graph = load_graph(JpegFrameName(base, 1, digits));
+  JpegMovieState.frame_graph = LoadJpegFrame(JpegFrameName(base, 1, digits));
   if (JpegMovieState.frame_graph == -1) {
     ReportDamagedFrames({JpegFrameName(base, 1, digits)});
     JpegMovieState.fps = 0;
@@ -124,7 +128,12 @@ int OpenMovie(const std::string& name) {
   InitArchiveLayer();  // movies are read through the kit path ("vr_anim.vro" or the folder)
   int graph = load_graph(file);
   const std::string in_folder = "vr_anim\\" + file;
-  if (graph == -1) graph = load_graph(in_folder);
+  OpenMoviePath = file;
+  if (graph == -1) {
+    graph = load_graph(in_folder);
+    OpenMoviePath = in_folder;
+  }
+  MovieDamageSaid = false;
   if (graph != -1) {
     set_movie_volume(MovieVolumeFromSettings(), graph);
     return graph;
@@ -141,6 +150,13 @@ int OpenMovie(const std::string& name) {
       ReportMissingFile("movie " + in_folder);
   }
   return -1;
+}
+
+void ReportMovieDamage() {
+  if (MovieDamageSaid || MovieGraph == -1 || get_movie_decode_damage(MovieGraph) != 1) return;
+  MovieDamageSaid = true;
+  ReportDamagedFile("movie " + OpenMoviePath +
+                    " cannot be decoded whole (its data is damaged; it plays as far as it decodes)");
 }
 
 bool JpegMoviePlaying() { return MoviePlayMode == 0 && JpegMovieState.fps != 0; }
@@ -167,6 +183,8 @@ void EndMovieByClick() {
 
 void ResetMovieState() {
   release_movie_graph();
+  OpenMoviePath.clear();
+  MovieDamageSaid = false;
   delete_graph(JpegMovieState.frame_graph);
   MoviePlayMode = 0;
   JpegMovieState = JpegMovieStateRecord();

@@ -34,6 +34,10 @@ void StartJpegSequenceAnimation(const std::string& name);
 int OpenMovie(const std::string& name);
 // Kit movie volume 0..10000 from the master (G90) and sound-effect (G93) volumes.
 int MovieVolumeFromSettings();
+// While a movie file plays (the frame composer, at each frame): a movie in whose data FFmpeg met
+// errors is said once, as an error without a place (it plays as far as it decodes): "movie
+// vr_anim\NAME.MPG cannot be decoded whole (its data is damaged; it plays as far as it decodes)".
+void ReportMovieDamage();
 // True while a JPEG-sequence movie plays.
 bool JpegMoviePlaying();
 // The click that ends a movie (the click handler, while ScreenEffectState is 1); not when the
