@@ -196,15 +196,16 @@ bool find_entry(ArchiveContext& c, std::string_view path, ArchiveFileEntry& entr
   return found;
 }
 
-// A name record as the format has it: at least one unit, inside the block; the folded name, then
-// 1 to 4 zero bytes up to the end of its units; the checksum the sum of the folded name's bytes;
-// then the stored name with its end inside the block.
+// A name record as the format has it: at least one unit, inside the block, no longer than a name
+// key can be; the folded name, then 1 to 4 zero bytes up to the end of its units; the checksum the
+// sum of the folded name's bytes; then the stored name with its end inside the block, no longer
+// than the units.
 bool name_record_whole(const ArchiveContext& c, uint64_t name_offset) {
   const uint8_t* p = block_at(c, name_offset, 4);
   if (!p) return false;
   const uint64_t units = get_le(p, 2);
   const uint8_t* name = block_at(c, name_offset + 4, units * 4);
-  if (units == 0 || !name) return false;
+  if (units == 0 || units > kArchiveNameKeyMax / 4 || !name) return false;
   const uint64_t size = units * 4;
   uint64_t len = 0;
   uint32_t sum = 0;
@@ -212,8 +213,9 @@ bool name_record_whole(const ArchiveContext& c, uint64_t name_offset) {
   if (len == size || size - len > 4 || (sum & 0xFFFF) != get_le(p + 2, 2)) return false;
   for (uint64_t i = len; i < size; ++i)
     if (name[i] != 0) return false;
+  // The stored name is the same name in its own letter case: it ends within as many bytes.
   const uint64_t stored = name_offset + 4 + size;
-  for (uint64_t i = stored; i < c.block.size(); ++i)
+  for (uint64_t i = stored; i < c.block.size() && i <= stored + size; ++i)
     if (c.block[i] == 0) return true;
   return false;
 }
@@ -228,7 +230,7 @@ std::string check_tables(const ArchiveContext& c, std::vector<ArchiveFileEntry>&
     return "its member table is damaged (its first folder record is not a root folder's)";
   const uint64_t esize = entry_size(c);
   std::vector<uint64_t> pending{0};
-  std::set<uint64_t> seen{0};
+  std::set<uint64_t> seen{0}, names_read;
   uint64_t budget = c.block.size() / esize;
   while (!pending.empty()) {
     const uint64_t pos = pending.back();
@@ -242,7 +244,9 @@ std::string check_tables(const ArchiveContext& c, std::vector<ArchiveFileEntry>&
     for (uint64_t k = 0; k < d.count; ++k) {
       ArchiveFileEntry e;
       if (!read_entry(c, d.first + k * esize, e)) return "its member table is damaged (an entry lies outside it)";
-      if (!name_record_whole(c, e.name_offset)) return "its member table is damaged (a name is not of its form)";
+      // Each name record is read once, however many entries name it.
+      if (names_read.insert(e.name_offset).second && !name_record_whole(c, e.name_offset))
+        return "its member table is damaged (a name is not of its form)";
       if (e.attributes & kArchiveAttrDirectory) {
         DirRecord sub;
         if (!read_dir(c, e.data_offset, sub)) return "its member table is damaged (a folder record lies outside it)";
