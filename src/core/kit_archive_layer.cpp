@@ -370,6 +370,8 @@ int ResolveFolderArchivePath(std::string_view path, std::string& member_path, st
       member_path = to_archive_code_page(s.archives[slot].ctx, rel.substr(sep + 1));
       return slot;
     }
+    // A deeper archive lies inside this folder: without the folder there is none.
+    if (!folder_exists(prefix, PATH_FROM_DATA)) return -1;
     pos = sep + 1;
   }
 }
