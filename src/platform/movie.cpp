@@ -118,6 +118,8 @@ const MovieFileReader kMemoryReader = {nullptr, memory_read, memory_seek, memory
 constexpr int kIoBufferSize = 32 * 1024;
 // Longest time between two frames that a movie may claim.
 constexpr int64_t kMaxFrameGapMs = 10000;
+// Bytes after the last converted row that the converter may write into (a block of 32 pixels).
+constexpr size_t kConvertSlack = 32 * 4;
 // Largest picture a movie may have (4096 x 2304, or as many pixels in another shape).
 constexpr int kMaxMovieSide = 4096;
 constexpr int64_t kMaxMoviePixels = int64_t(4096) * 2304;
@@ -167,6 +169,7 @@ struct Movie {
   int volume = 10000;
   int width = 0;
   int height = 0;
+  std::vector<uint8_t> converted;  // the frame shown, as the converter wrote it (padded rows)
   // The sound: a sound of the mixer decoded while it plays (-1 none). While it plays, the frames
   // it played are the movie's clock; after it, the layer's clock goes on from there.
   int sound = -1;
@@ -477,12 +480,21 @@ bool show_frame(int graph, Movie& m, AVFrame* f) {
                                AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   uint8_t* px = get_graph_pixels(graph);
   if (!m.sws || !px) return false;
-  uint8_t* dst[4] = {px, nullptr, nullptr, nullptr};
-  int stride[4] = {m.width * 4, 0, 0, 0};
+  // The converter's vector paths write whole blocks of pixels, so a row whose width is not a
+  // multiple of their block runs on past its end (a 2-pixel-wide movie wrote past the graph). It
+  // writes rows padded to 32 pixels, with room after the last, which are then copied to the graph.
+  const size_t pitch = ((size_t(m.width) + 31) & ~size_t(31)) * 4;
+  m.converted.resize(pitch * size_t(m.height) + kConvertSlack);
+  uint8_t* dst[4] = {m.converted.data(), nullptr, nullptr, nullptr};
+  int stride[4] = {int(pitch), 0, 0, 0};
   if (sws_scale(m.sws, f->data, f->linesize, 0, f->height, dst, stride) <= 0) return false;
-  // Opaque whatever the converter left in the fourth byte.
-  const size_t n = size_t(m.width) * size_t(m.height);
-  for (size_t i = 0; i < n; ++i) px[i * 4 + 3] = 255;
+  const size_t row = size_t(m.width) * 4;
+  for (int y = 0; y < m.height; ++y) {
+    uint8_t* out = px + row * size_t(y);
+    std::memcpy(out, m.converted.data() + pitch * size_t(y), row);
+    // Opaque whatever the converter left in the fourth byte.
+    for (size_t x = 3; x < row; x += 4) out[x] = 255;
+  }
   return true;
 }
 
