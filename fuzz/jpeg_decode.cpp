@@ -1,5 +1,5 @@
-// Fuzz target: JPEG pictures, through the platform's decoder and through the soft-image
-// loader that picks the decoder by signature.
+// Fuzz target: JPEG pictures, through the platform's decoder and through the soft-image and graph
+// loaders that pick the decoder by signature.
 //
 // The input is a JPEG file. A damaged JPEG of a few hundred bytes may declare a picture up to
 // the decoders' full limit (32 million pixels), which the decoder then fills; that takes about
@@ -8,6 +8,7 @@
 // by larger declared sizes).
 #include <cstdint>
 
+#include "platform/graph.h"
 #include "platform/image_decode.h"
 #include "platform/soft_image.h"
 
@@ -35,6 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
     int handle = load_soft_image_from_memory(data, size);
     if (handle != -1) delete_soft_image(handle);
+    // As a graph, which keeps whether the decoder met damage.
+    const int graph = load_graph_from_memory(data, size);
+    if (graph != -1) {
+      get_graph_decode_damage(graph);
+      delete_graph(graph);
+    }
   }
   return 0;
 }

@@ -2,7 +2,7 @@
 // directory tables, member streams with LZ-compressed members, directory changes).
 //
 // The input is an archive file. The target opens it (with what the open found of a file cut
-// short), then looks up the member paths the seeds
+// short or damaged), then looks up the member paths the seeds
 // hold (and a few that walk the tables in other ways), reads each member found in pieces,
 // seeks and reads again.
 #include <cstdint>
@@ -42,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzzsupport::write_file("VR_PG.VRO", data, size)) return 0;
   ArchiveContext ctx;
   ArchiveCut cut;
-  const int opened = OpenArchiveFile(ctx, "VR_PG.VRO", &cut);
+  std::string damage;
+  const int opened = OpenArchiveFile(ctx, "VR_PG.VRO", &cut, &damage);
   DescribeArchiveCut("VR_PG.VRO", cut);
+  DescribeArchiveDamage("VR_PG.VRO", damage);
   if (opened != 0) return 0;
   for (const char* path : kPaths) read_member(ctx, path);
   ArchiveFileEntry entry;

@@ -5,7 +5,7 @@
 // The first byte picks the part:
 //   0: the rest is the archive "VR_PG.VRO" in the current folder; the seeds' member paths are
 //      opened under "vr_pg\", read and closed (one that does not open is asked whether it
-//      lies past the end of the archive);
+//      lies past the end of the archive or in a damaged one);
 //   1: the rest is a path (Shift-JIS), normalised and opened (plain files only exist in the
 //      target's own folder).
 #include <cstdint>
@@ -25,7 +25,7 @@ const char* const kPaths[] = {
 void read_through(std::string_view path) {
   uint32_t h = OpenDataFile(path);
   if (h == 0) {
-    DescribeDataFilePastEnd(path);  // a member past the end of its archive, told from a missing one
+    DescribeDataFileFault(path);  // past the end of its archive or in a damaged one: told from a missing one
     return;
   }
   uint8_t buffer[512];

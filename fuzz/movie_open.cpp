@@ -1,6 +1,7 @@
 // Fuzz target: movie files, through the movie opener (pictures and the sound track, set up for
 // the mixer of the headless host) and a short play of what opens (frames decoded, converted and
-// drawn at a few movie times; the sound decoded ahead as the headless sink mixes it), then deleted.
+// drawn at a few movie times, asking each time whether errors were met in its data; the sound
+// decoded ahead as the headless sink mixes it), then deleted.
 //
 // The input is a movie file (MPEG program stream or Ogg Theora); inputs above 32 KiB are skipped
 // so that every input stays far under a second.
@@ -27,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int step : {40, 160, 800, 4000}) {
       headless_advance_ms(step);
       get_movie_state(graph);
+      get_movie_decode_damage(graph);
     }
     pause_movie(graph, 0);
     delete_graph(graph);

@@ -1,7 +1,8 @@
 // Fuzz target: the sound loader's decoders (Ogg Vorbis, WAV, MP3, picked by content), the loop
 // comments, the time stretch of what decoded, and a short mix of it; then the same bytes as Ogg
 // music decoded while it plays (through the headless sink, which decodes ahead before it mixes),
-// looping, with its loop start moved while a return is decoded ahead, and played once.
+// looping, with its loop start moved while a return is decoded ahead, and played once; and the
+// check of its Ogg pages the loader runs.
 //
 // The input is a sound file.
 #include <cstdint>
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       delete_sound(h);
     }
   }
+  sound_internal::ogg_pages_damaged(data, size);  // the page check the loader runs on Ogg files
   sound_internal::StreamShape shape;
   std::unique_ptr<sound_internal::SoundSource> source =
       sound_internal::open_vorbis_source(std::vector<uint8_t>(data, data + size), shape);

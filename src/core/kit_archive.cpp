@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <set>
 
 #include "platform/files.h"
 
@@ -195,6 +196,70 @@ bool find_entry(ArchiveContext& c, std::string_view path, ArchiveFileEntry& entr
   return found;
 }
 
+// A name record as the format has it: at least one unit, inside the block, no longer than a name
+// key can be; the folded name, then 1 to 4 zero bytes up to the end of its units; the checksum the
+// sum of the folded name's bytes; then the stored name with its end inside the block, no longer
+// than the units.
+bool name_record_whole(const ArchiveContext& c, uint64_t name_offset) {
+  const uint8_t* p = block_at(c, name_offset, 4);
+  if (!p) return false;
+  const uint64_t units = get_le(p, 2);
+  const uint8_t* name = block_at(c, name_offset + 4, units * 4);
+  if (units == 0 || units > kArchiveNameKeyMax / 4 || !name) return false;
+  const uint64_t size = units * 4;
+  uint64_t len = 0;
+  uint32_t sum = 0;
+  while (len < size && name[len] != 0) sum += name[len++];
+  if (len == size || size - len > 4 || (sum & 0xFFFF) != get_le(p + 2, 2)) return false;
+  for (uint64_t i = len; i < size; ++i)
+    if (name[i] != 0) return false;
+  // The stored name is the same name in its own letter case: it ends within as many bytes.
+  const uint64_t stored = name_offset + 4 + size;
+  for (uint64_t i = stored; i < c.block.size() && i <= stored + size; ++i)
+    if (c.block[i] == 0) return true;
+  return false;
+}
+
+// Reads the whole table from the root: every folder record and entry inside the header block,
+// every name of its form, no folder met twice. The file entries in walk order; "" when the table
+// decodes, else what is wrong with it (after "vr_se.vro is damaged: ").
+std::string check_tables(const ArchiveContext& c, std::vector<ArchiveFileEntry>& files) {
+  files.clear();
+  DirRecord root;
+  if (!read_dir(c, 0, root) || root.parent != kArchiveNone)
+    return "its member table is damaged (its first folder record is not a root folder's)";
+  const uint64_t esize = entry_size(c);
+  std::vector<uint64_t> pending{0};
+  std::set<uint64_t> seen{0}, names_read;
+  uint64_t budget = c.block.size() / esize;
+  while (!pending.empty()) {
+    const uint64_t pos = pending.back();
+    pending.pop_back();
+    DirRecord d;
+    if (!read_dir(c, pos, d)) return "its member table is damaged (a folder record lies outside it)";
+    if (d.count > budget || d.first > c.block.size() - c.file_table ||
+        d.count * esize > c.block.size() - c.file_table - d.first)
+      return "its member table is damaged (a folder's entries lie outside it)";
+    budget -= d.count;
+    for (uint64_t k = 0; k < d.count; ++k) {
+      ArchiveFileEntry e;
+      if (!read_entry(c, d.first + k * esize, e)) return "its member table is damaged (an entry lies outside it)";
+      // Each name record is read once, however many entries name it.
+      if (names_read.insert(e.name_offset).second && !name_record_whole(c, e.name_offset))
+        return "its member table is damaged (a name is not of its form)";
+      if (e.attributes & kArchiveAttrDirectory) {
+        DirRecord sub;
+        if (!read_dir(c, e.data_offset, sub)) return "its member table is damaged (a folder record lies outside it)";
+        if (!seen.insert(e.data_offset).second) return "its member table is damaged (its folders go round in a loop)";
+        pending.push_back(e.data_offset);
+      } else {
+        files.push_back(e);
+      }
+    }
+  }
+  return std::string();
+}
+
 bool read_exact(int file, uint64_t offset, uint8_t* buf, uint64_t n) {
   if (file_seek(file, static_cast<int64_t>(offset), 0) != 0) return false;
   return file_read(file, buf, static_cast<int64_t>(n)) == static_cast<int64_t>(n);
@@ -216,9 +281,10 @@ void ScrambleArchiveBytes(uint8_t* data, size_t n, const uint8_t key[kArchiveKey
   }
 }
 
-int OpenArchiveFile(ArchiveContext& c, const std::string& path, ArchiveCut* cut) {
+int OpenArchiveFile(ArchiveContext& c, const std::string& path, ArchiveCut* cut, std::string* damage) {
   if (c.in_use) return -1;
   if (cut) *cut = ArchiveCut();
+  if (damage) damage->clear();
   const int f = file_open_read(path);
   if (f < 0) return -1;
   auto fail = [&]() {
@@ -235,29 +301,46 @@ int OpenArchiveFile(ArchiveContext& c, const std::string& path, ArchiveCut* cut)
     }
     return fail();
   };
+  // A file that is there but cannot be read as a kit-format archive.
+  auto damaged = [&](const std::string& what) {
+    if (damage) *damage = what;
+    return fail();
+  };
   c.file = f;
   c.path = path;
   const int64_t fsize = file_size(f);
   if (fsize < 0) return fail();
   c.file_size = static_cast<uint64_t>(fsize);
+  if (c.file_size == 0) return damaged("it is empty (0 bytes)");
   build_archive_key(c.key);
   uint8_t head[48] = {};
-  if (!read_exact(f, 0, head, 4)) return fail();
+  const uint64_t lead = std::min<uint64_t>(c.file_size, 4);
+  if (!read_exact(f, 0, head, lead)) return fail();
+  // The first bytes as the tools write them: "DX", then a version of 0 to 6 (16 bits).
+  auto begins_as_archive = [&](const uint8_t* key, uint8_t* out) {
+    std::memcpy(out, head, 4);
+    ScrambleArchiveBytes(out, 4, key, 0);
+    const uint8_t want[2] = {'D', 'X'};
+    for (uint64_t i = 0; i < std::min<uint64_t>(lead, 2); ++i)
+      if (out[i] != want[i]) return false;
+    return lead == 4 || (lead < 3 || out[2] <= 6);
+  };
   uint8_t probe[4];
-  std::memcpy(probe, head, 4);
-  ScrambleArchiveBytes(probe, 4, c.key, 0);
-  if (probe[0] != 'D' || probe[1] != 'X') {
+  if (!begins_as_archive(c.key, probe)) {
     build_archive_alt_key(c.key);
-    std::memcpy(probe, head, 4);
-    ScrambleArchiveBytes(probe, 4, c.key, 0);
-    if (probe[0] != 'D' || probe[1] != 'X') return fail();
+    if (!begins_as_archive(c.key, probe)) return damaged(kArchiveNotKitWords);
   }
+  // Fewer than 4 bytes that agree with an archive's start: the rest of its header is cut.
+  if (lead < 4) return table_cut(24);
   std::memcpy(head, probe, 4);
   c.version = static_cast<int>(get_le(head + 2, 2));
-  if (c.version > 6) return fail();
+  if (c.version > 6)
+    return damaged("its header gives the version " + std::to_string(c.version) +
+                   ", and the engine reads the versions 0 to 6");
   size_t rest = c.version == 6 ? 44 : (c.version >= 4 ? 24 : 20);
+  const uint64_t header_size = 4 + rest;
   const int64_t got = file_read(f, head + 4, static_cast<int64_t>(rest));
-  if (got >= 0 && static_cast<uint64_t>(got) < rest && c.file_size < 4 + rest) return table_cut(4 + rest);
+  if (got >= 0 && static_cast<uint64_t>(got) < rest && c.file_size < header_size) return table_cut(header_size);
   if (got != static_cast<int64_t>(rest)) return fail();
   ScrambleArchiveBytes(head + 4, rest, c.key, 4);
   c.header_block_size = static_cast<uint32_t>(get_le(head + 4, 4));
@@ -277,41 +360,73 @@ int OpenArchiveFile(ArchiveContext& c, const std::string& path, ArchiveCut* cut)
     if (c.version >= 4) code_page = get_le(head + 24, 4);
   }
   c.code_page = (c.version >= 4 && is_allowed_code_page(code_page)) ? static_cast<uint32_t>(code_page) : 932;
-  // The header block must lie inside the file; this also caps its size.
-  if (c.header_block_offset > c.file_size || c.header_block_size > c.file_size - c.header_block_offset)
-    return table_cut(c.header_block_offset > UINT64_MAX - c.header_block_size
-                         ? UINT64_MAX
-                         : c.header_block_offset + c.header_block_size);
-  if (c.file_table > c.header_block_size || c.dir_table > c.header_block_size) return fail();
+  // The file and folder tables lie in the header block, which holds at least the root's record.
+  const uint64_t hs = c.header_block_size;
+  if (c.file_table > hs || c.dir_table > hs || dir_record_size(c) > hs - c.dir_table)
+    return damaged("its header is damaged (its tables do not lie in its header block)");
+  // The header block must lie inside the file; this also caps its size. It reaches past the end
+  // of an archive cut short only where the header is one the tools write: the data area right
+  // after the header and the header block after it, or the header block right after the header
+  // and the data area right after that.
+  if (c.header_block_offset > c.file_size || hs > c.file_size - c.header_block_offset) {
+    const bool as_written =
+        (c.data_area == header_size && c.header_block_offset >= header_size) ||
+        (c.header_block_offset == header_size && c.data_area == header_size + hs);
+    if (!as_written || c.header_block_offset > static_cast<uint64_t>(INT64_MAX) - hs)
+      return damaged("its header is damaged (it places its member table past the end of the file)");
+    return table_cut(c.header_block_offset + hs);
+  }
+  if (c.header_block_offset < header_size)
+    return damaged("its header is damaged (it places its member table over the header)");
   try {
-    c.block.resize(c.header_block_size);
+    c.block.resize(hs);
   } catch (const std::bad_alloc&) {
     return fail();
   }
-  if (c.header_block_size > 0 && !read_exact(f, c.header_block_offset, c.block.data(), c.block.size()))
-    return fail();
+  if (hs > 0 && !read_exact(f, c.header_block_offset, c.block.data(), c.block.size())) return fail();
   ScrambleArchiveBytes(c.block.data(), c.block.size(), c.key, c.version >= 5 ? 0 : c.header_block_offset);
   c.current_dir = 0;
-  DirRecord root;
-  if (!read_dir(c, 0, root)) return fail();
-  c.in_use = true;
-  // Which members lie past the end of the file, decided once for every reader.
-  c.cut.file_size = c.file_size;
-  c.cut.needed = c.header_block_offset + c.header_block_size;
-  std::vector<std::string> paths;
+  // The whole table is read once: names, entries and folders must be of their form.
   std::vector<ArchiveFileEntry> entries;
-  ListArchiveFiles(c, paths, &entries);
+  if (const std::string what = check_tables(c, entries); !what.empty()) return damaged(what);
+  c.in_use = true;
+  // Where each member's bytes lie, decided once for every reader: past the end of a file cut short
+  // (only where the data area follows the header block, as the tools may write it: the table is
+  // whole, so only members after it can be lost), or where no member can lie (damaged).
+  const bool data_last = c.header_block_offset == header_size && c.data_area == header_size + hs;
+  c.cut.file_size = c.file_size;
+  c.cut.needed = c.header_block_offset + hs;
   c.cut.members = static_cast<int64_t>(entries.size());
   for (const ArchiveFileEntry& e : entries) {
-    uint64_t end = 0;
-    if (ArchiveEntryPastEnd(c, e, &end)) ++c.cut.members_out;
+    uint64_t first = 0, end = 0;
+    const bool overflow = __builtin_add_overflow(c.data_area, e.data_offset, &first) ||
+                          __builtin_add_overflow(first, stored_bytes(e), &end) || end > static_cast<uint64_t>(INT64_MAX);
+    const bool over_table = end > c.header_block_offset && first < c.header_block_offset + hs;
+    const bool bad = overflow || first < header_size || over_table || (e.compressed() && e.stored_size < 9) ||
+                     (end > c.file_size && !data_last);
+    if (bad) {
+      c.damaged_entries.push_back(e.position);
+      continue;
+    }
+    if (end > c.file_size) ++c.cut.members_out;
     c.cut.needed = std::max(c.cut.needed, end);
+  }
+  std::sort(c.damaged_entries.begin(), c.damaged_entries.end());
+  if (!c.damaged_entries.empty()) {
+    c.damage = "its member table is damaged: " + std::to_string(c.damaged_entries.size()) + " of its " +
+               std::to_string(entries.size()) + " members cannot lie where it places them";
+    if (damage) *damage = c.damage;
   }
   if (cut) *cut = c.cut;
   return 0;
 }
 
+bool ArchiveEntryDamaged(const ArchiveContext& c, const ArchiveFileEntry& e) {
+  return std::binary_search(c.damaged_entries.begin(), c.damaged_entries.end(), e.position);
+}
+
 bool ArchiveEntryPastEnd(const ArchiveContext& c, const ArchiveFileEntry& e, uint64_t* end) {
+  if (ArchiveEntryDamaged(c, e)) return false;
   const uint64_t stored = stored_bytes(e);
   uint64_t last = c.data_area;
   const bool overflow = __builtin_add_overflow(last, e.data_offset, &last) || __builtin_add_overflow(last, stored, &last);
@@ -473,6 +588,7 @@ int OpenArchiveMember(ArchiveMemberStream& s, ArchiveContext& c, std::string_vie
   ArchiveFileEntry e;
   if (!find_entry(c, path, e)) return -1;
   const uint64_t stored = stored_bytes(e);
+  if (ArchiveEntryDamaged(c, e)) return -3;
   // The member's bytes must lie inside the file.
   if (ArchiveEntryPastEnd(c, e)) return -2;
   const int f = file_open_read(c.path);

@@ -24,6 +24,9 @@ inline constexpr uint64_t kArchiveMemberMax = 256ull * 1024 * 1024;
 // Most bytes one byte of LZ tokens can decode to: the longest match without a distance field
 // (8194 bytes) takes three bytes.
 inline constexpr uint64_t kArchiveLzMaxRatio = 2732;
+// What is wrong with a file whose first bytes are not those of a kit-format archive under either
+// key (after "vr_se.vro is damaged: ").
+inline constexpr const char* kArchiveNotKitWords = "it does not begin as a kit-format archive does";
 
 struct ArchiveContext {
   bool in_use = false;
@@ -42,6 +45,11 @@ struct ArchiveContext {
   std::string path;
   uint8_t key[kArchiveKeySize] = {};
   ArchiveCut cut;  // what the open found: the members that lie past the end of the file
+  // What the open found damaged in an archive it could still read ("" when none): the words after
+  // "vr_se.vro is damaged: ". The file-table positions of the entries it holds to be damaged (their
+  // data cannot lie where they say), in order.
+  std::string damage;
+  std::vector<uint64_t> damaged_entries;
 };
 
 struct ArchiveFileEntry {
@@ -71,11 +79,23 @@ struct ArchiveNameKey {
   std::string bytes;  // units * 4 bytes
 };
 
-// 0 or -1 (context in use, no file, bad magic under both keys, version above 6, bad tables, or
-// a header or header block that reaches past the end of the file). The open decides, for the one
-// answer every reader uses, which members reach past the end of the file (ctx.cut, and cut when
-// given); for an archive whose header or header block is cut it returns -1 with cut->table_cut.
-int OpenArchiveFile(ArchiveContext& ctx, const std::string& path, ArchiveCut* cut = nullptr);
+// 0 or -1 (context in use, no file, an archive cut short before the end of its table, or one
+// that cannot be read as a kit-format archive). The open decides, for the one answer every reader
+// uses:
+// - which members reach past the end of the file (ctx.cut, and cut when given). An archive whose
+//   header or header block is cut is -1 with cut->table_cut. Only a header as the tools write it
+//   (the data area and the header block in one of their two orders) is taken as cut short: with
+//   other numbers the header is damaged, and no size it gives is said.
+// - what is damaged: -1 with *damage set to the words after "FILE is damaged: " for a file that is
+//   there but cannot be read as a kit-format archive (0 bytes, no "DX" under either key, a version
+//   above 6, a header no archive can have, a table that does not decode: names, entries or folder
+//   records outside the header block or not of their form, a first folder record that is not a
+//   root's, folders in a loop). An archive whose table decodes but places some members where no
+//   member's bytes can lie (over the header or the header block, past the end of the file where
+//   the header block follows the data, sizes that overflow) opens, with ctx.damage and
+//   ctx.damaged_entries (and *damage) set: its other members read as usual.
+int OpenArchiveFile(ArchiveContext& ctx, const std::string& path, ArchiveCut* cut = nullptr,
+                    std::string* damage = nullptr);
 int CloseArchive(ArchiveContext& ctx);
 
 // Key of one path component (up to the end, "\" or "/"), in the archive's code page.
@@ -88,14 +108,18 @@ int ChangeArchiveDirectory(ArchiveContext& ctx, std::string_view name);
 bool FindArchiveFileEntry(ArchiveContext& ctx, std::string_view path, ArchiveFileEntry& entry);
 bool FindArchiveFileEntry64(ArchiveContext& ctx, std::string_view path, ArchiveFileEntry& entry);
 
-// True when the stored bytes of a file entry reach past the end of the archive file; end gets
-// the byte where they end (saturated).
+// True when the stored bytes of a file entry reach past the end of the archive file (a member of
+// an archive cut short; not one the open holds damaged); end gets the byte where they end
+// (saturated).
 bool ArchiveEntryPastEnd(const ArchiveContext& ctx, const ArchiveFileEntry& entry, uint64_t* end = nullptr);
+// True when the open holds the entry damaged (ctx.damaged_entries).
+bool ArchiveEntryDamaged(const ArchiveContext& ctx, const ArchiveFileEntry& entry);
 
 // Opens a member. A compressed member is decoded whole here, so its declared size is checked
 // first against max_decoded (never above kArchiveMemberMax) and against what its stored bytes
 // can decode to; a member that fails a check, or whose buffers cannot be allocated, is -1.
-// A member whose bytes reach past the end of the archive file is -2.
+// A member whose bytes reach past the end of the archive file is -2; one whose entry the open
+// holds damaged is -3.
 int OpenArchiveMember(ArchiveMemberStream& s, ArchiveContext& ctx, std::string_view path,
                       uint64_t max_decoded = kArchiveMemberMax);
 int64_t ReadArchiveMember(ArchiveMemberStream& s, void* buffer, uint64_t n);

@@ -244,8 +244,9 @@ std::string NormalizeArchiveLookupPath(std::string_view path) {
   return out;
 }
 
-int OpenFolderArchiveCached(const std::string& archive_path, int hint) {
+int OpenFolderArchiveCached(const std::string& archive_path, int hint, bool* damaged) {
   ArchiveLayerState& s = layer();
+  if (damaged) *damaged = false;
   if (hint >= 0 && hint < kMaxFolderArchives && s.archives[hint].used && s.archives[hint].path == archive_path) {
     ++s.archives[hint].refs;
     return hint;
@@ -280,11 +281,18 @@ int OpenFolderArchiveCached(const std::string& archive_path, int hint) {
   if (!file_exists(archive_path, PATH_FROM_DATA)) return -1;
   ++s.archive_opens;
   ArchiveCut cut;
-  const int opened = OpenArchiveFile(slot.ctx, archive_path, &cut);
+  std::string damage;
+  const int opened = OpenArchiveFile(slot.ctx, archive_path, &cut, &damage);
   // An archive cut short is said once a run, when it is first opened (its whole members are read).
   if (cut.cut() && s.cut_reported.insert(archive_path).second)
     ReportArchiveCut(shown_archive_name(archive_path), cut);
-  if (opened != 0) return -1;
+  // So is a damaged one: a refused archive is tried again at each lookup in its folder (the file
+  // may be mended while the game runs) and said only the first time.
+  if (!damage.empty()) ReportArchiveDamage(shown_archive_name(archive_path), damage);
+  if (opened != 0) {
+    if (damaged) *damaged = !damage.empty();
+    return -1;
+  }
   slot.used = true;
   slot.refs = 1;
   slot.path = archive_path;
@@ -318,17 +326,22 @@ int GetFolderArchiveRefCount(int slot) {
   return layer().archives[slot].refs;
 }
 
-int ResolveFolderArchivePath(std::string_view path, std::string& member_path) {
+int ResolveFolderArchivePath(std::string_view path, std::string& member_path, std::string* damaged) {
   ArchiveLayerState& s = layer();
   member_path.clear();
+  if (damaged) damaged->clear();
+  bool refused = false;
   const std::string n = NormalizeArchiveLookupPath(path);
   std::string rel;
   if (!below_game_folder(n, rel)) return -1;
   FolderCache& c = s.cache;
   if (!c.prefix.empty() && n.size() > c.prefix.size() + 1 && n.compare(0, c.prefix.size(), c.prefix) == 0 &&
       n[c.prefix.size()] == '\\') {
-    const int slot = OpenFolderArchiveCached(c.archive_path, c.slot);
-    if (slot < 0) return -1;
+    const int slot = OpenFolderArchiveCached(c.archive_path, c.slot, &refused);
+    if (slot < 0) {
+      if (refused && damaged) *damaged = c.archive_path;
+      return -1;
+    }
     c.slot = slot;
     member_path = to_archive_code_page(s.archives[slot].ctx, n.substr(c.prefix.size() + 1));
     return slot;
@@ -347,14 +360,18 @@ int ResolveFolderArchivePath(std::string_view path, std::string& member_path) {
     if (sep == std::string::npos) return -1;
     const std::string prefix = rel.substr(0, sep);
     const std::string archive = prefix + "." + ext;
-    const int slot = OpenFolderArchiveCached(archive, -1);
+    const int slot = OpenFolderArchiveCached(archive, -1, &refused);
+    if (slot < 0 && refused && damaged && damaged->empty()) *damaged = archive;
     if (slot >= 0) {
+      if (damaged) damaged->clear();
       c.prefix = n.substr(0, n.size() - rel.size()) + prefix;
       c.archive_path = archive;
       c.slot = slot;
       member_path = to_archive_code_page(s.archives[slot].ctx, rel.substr(sep + 1));
       return slot;
     }
+    // A deeper archive lies inside this folder: without the folder there is none.
+    if (!folder_exists(prefix, PATH_FROM_DATA)) return -1;
     pos = sep + 1;
   }
 }
@@ -493,30 +510,42 @@ int ReadWholeDataFile(std::string_view path, std::vector<uint8_t>& out, uint64_t
 
 namespace {
 
-// Looks a path up in the table of its folder's archive: false when no archive of its folder names
-// it; else true, with what the entry says (past_end, and end: the byte where its data ends) and the
-// archive's name as a player reads it.
-bool find_named_member(std::string_view path, bool& past_end, uint64_t& end, uint64_t& file_size,
-                       std::string& archive_name) {
-  if (path.size() > kMaxDataFilePath) return false;
+// What the table of a path's folder archive says of it.
+struct NamedMember {
+  bool found = false;         // the archive names it
+  bool past_end = false;      // its bytes reach past the end of the archive file
+  bool damaged = false;       // the open holds its entry damaged
+  bool refused = false;       // no archive was found, and one of its folders was refused as damaged
+  uint64_t end = 0, file_size = 0;
+  std::string archive_name;  // as a player reads it
+};
+
+NamedMember find_named_member(std::string_view path) {
+  NamedMember m;
+  if (path.size() > kMaxDataFilePath) return m;
   ensure_initialised();
   ArchiveLayerState& s = layer();
   std::lock_guard<std::mutex> guard(s.lock);
   std::string rel;
-  if (!below_game_folder(NormalizeArchiveLookupPath(path), rel)) return false;
-  std::string member;
-  const int archive = ResolveFolderArchivePath(path, member);
-  if (archive < 0) return false;
+  if (!below_game_folder(NormalizeArchiveLookupPath(path), rel)) return m;
+  std::string member, damaged;
+  const int archive = ResolveFolderArchivePath(path, member, &damaged);
+  if (archive < 0) {
+    m.refused = !damaged.empty();
+    m.archive_name = shown_archive_name(damaged);
+    return m;
+  }
   ArchiveContext& ctx = s.archives[archive].ctx;
   ArchiveFileEntry e;
-  const bool found = ctx.layout64 ? FindArchiveFileEntry64(ctx, member, e) : FindArchiveFileEntry(ctx, member, e);
-  if (found) {
-    past_end = ArchiveEntryPastEnd(ctx, e, &end);
-    file_size = ctx.file_size;
-    archive_name = shown_archive_name(s.archives[archive].path);
+  m.found = ctx.layout64 ? FindArchiveFileEntry64(ctx, member, e) : FindArchiveFileEntry(ctx, member, e);
+  if (m.found) {
+    m.damaged = ArchiveEntryDamaged(ctx, e);
+    m.past_end = ArchiveEntryPastEnd(ctx, e, &m.end);
+    m.file_size = ctx.file_size;
+    m.archive_name = shown_archive_name(s.archives[archive].path);
   }
   ReleaseFolderArchive(archive);
-  return found;
+  return m;
 }
 
 }  // namespace
@@ -528,17 +557,17 @@ bool DataFileExists(std::string_view path) {
     return true;
   }
   // A member its archive names is there even when it cannot be opened (its packed data does not
-  // unpack, or it lies past the end of the archive file).
-  bool past_end = false;
-  uint64_t end = 0, file_size = 0;
-  std::string archive_name;
-  return find_named_member(path, past_end, end, file_size, archive_name);
+  // unpack, it lies past the end of the archive file, or its entry is damaged).
+  return find_named_member(path).found;
 }
 
-std::string DescribeDataFilePastEnd(std::string_view path) {
-  bool past_end = false;
-  uint64_t end = 0, file_size = 0;
-  std::string archive_name;
-  if (!find_named_member(path, past_end, end, file_size, archive_name) || !past_end) return std::string();
-  return DescribeMemberPastEnd(archive_name, end, file_size);
+std::string DescribeDataFileFault(std::string_view path) {
+  const NamedMember m = find_named_member(path);
+  if (m.found && m.past_end) return " " + DescribeMemberPastEnd(m.archive_name, m.end, m.file_size);
+  if (!(m.found && m.damaged) && !m.refused) return std::string();
+  // A plain file of the path stands in for the member: what is wrong is then that file's.
+  std::string rel;
+  if (below_game_folder(NormalizeArchiveLookupPath(path), rel) && file_exists(rel, PATH_FROM_DATA))
+    return std::string();
+  return ": " + DescribeMemberOfDamagedArchive(m.archive_name);
 }

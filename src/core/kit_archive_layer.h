@@ -43,11 +43,14 @@ std::string GetFolderArchiveExtension();
 // "." is dropped, ".." removes a component, empty components are skipped.
 std::string NormalizeArchiveLookupPath(std::string_view path);
 // Finds the archive for a path: its open-archive slot (or -1) and the member path inside it.
-// Only folders below the game folder are tried; a bare file name is never looked up in one.
-int ResolveFolderArchivePath(std::string_view path, std::string& member_path);
+// Only folders below the game folder are tried; a bare file name is never looked up in one. When
+// no archive is found and damaged is given, it gets the first archive of the path's folders that is
+// there but was refused as damaged ("" when none).
+int ResolveFolderArchivePath(std::string_view path, std::string& member_path, std::string* damaged = nullptr);
 // Opens (or finds) the archive of this path (relative to the game folder), count + 1.
-// The slot, or -1.
-int OpenFolderArchiveCached(const std::string& archive_path, int hint_slot);
+// The slot, or -1. An archive cut short or damaged is said when it is opened (once a run for each
+// file: core/archive_cut.h); damaged, when given, tells whether the file was refused as damaged.
+int OpenFolderArchiveCached(const std::string& archive_path, int hint_slot, bool* damaged = nullptr);
 // Count - 1 (the archive stays open). -1 for an empty slot or a count already 0.
 int ReleaseFolderArchive(int slot);
 // Closes every archive whose count is below 1.
@@ -65,8 +68,9 @@ uint32_t OpenDataFile(std::string_view path, uint64_t max_member_bytes = kArchiv
 int CloseDataFile(uint32_t handle);
 // True when the file of this path is there: OpenDataFile opens it (it is then closed again), or
 // its folder's archive names it though it cannot be opened (packed data that does not unpack, a
-// member past the end of the archive file). A file that did not load is looked up so, to tell one
-// that is missing from one that is there but cannot be decoded.
+// member past the end of the archive file, an entry the archive's open holds damaged). A file that
+// did not load is looked up so, to tell one that is missing from one that is there but cannot be
+// decoded.
 bool DataFileExists(std::string_view path);
 int64_t TellDataFile(uint32_t handle);
 int SeekDataFile(uint32_t handle, int64_t offset, int origin);
@@ -76,11 +80,12 @@ int IsDataFileAtEnd(uint32_t handle);
 int IsDataFileIdle(uint32_t handle);
 // 1 when the handle's file lies in an archive, 0 for a plain file, -1 for a bad handle.
 int IsDataFileInArchive(uint32_t handle);
-// For a path that names a member of its archive whose bytes reach past the end of the archive
-// file (an archive cut short, which OpenDataFile treats as a member that is not there): "lies
-// past the end of its archive vr_se.vro (...)", the words after the kind and name of what the
-// command asked for. "" for any other path.
-std::string DescribeDataFilePastEnd(std::string_view path);
+// What follows the kind and name of what a command asked for, for a path OpenDataFile did not open
+// because of its archive: " lies past the end of its archive vr_se.vro (...)" for a member whose
+// bytes reach past the end of the archive file (an archive cut short); ": its archive vr_se.vro is
+// damaged" when no plain file of the path is there and its folder's archive was refused as damaged
+// or names it in an entry it holds damaged. "" for any other path.
+std::string DescribeDataFileFault(std::string_view path);
 
 // Reads a whole file through this layer (at most max_bytes, never above kArchiveMemberMax).
 // 0 done, -1 missing, too large or out of memory. Only the file's real size is allocated, and a

@@ -1,6 +1,9 @@
 // The JPEG-sequence background.
 #include "graphics/bg_animation.h"
 
+#include <set>
+
+#include "core/debug_log.h"
 #include "core/engine_config.h"
 #include "core/kit_archive_layer.h"
 #include "core/mode_cells.h"
@@ -20,7 +23,21 @@ namespace {
 
 int32_t& S(int n) { return SysVar[n]; }
 
+// The frames said to be damaged in part this run: each is said once, not at every loop.
+std::set<std::string>& damage_said() {
+  static std::set<std::string> said;
+  return said;
+}
+
 }  // namespace
+
+int LoadJpegFrame(const std::string& path) {
+  const int graph = load_graph(path);
+  if (graph != -1 && get_graph_decode_damage(graph) == 1 && !FileReportsQuiet() && damage_said().insert(path).second)
+    ReportDamagedFile("animation frame " + path +
+                      " cannot be decoded whole (its JPEG data is damaged; it is shown as far as it decodes)");
+  return graph;
+}
 
 std::string JpegFrameName(const std::string& name, int64_t n, int digits) {
   if (digits < 1 || digits > 5) return std::string();
@@ -73,7 +90,7 @@ void StartBgAnimation(const std::string& name) {
     ReportDamagedFrames(probes);
     return;
   }
-  const int first = load_graph(JpegFrameName(name, 1, digits));
+  const int first = LoadJpegFrame(JpegFrameName(name, 1, digits));
   if (first == -1) {
     ReportDamagedFrames({JpegFrameName(name, 1, digits)});
     return;
@@ -95,14 +112,14 @@ void DrawBgAnimation() {
     BgAnimState.current_frame = static_cast<int32_t>(frame);
     delete_graph(BgAnimState.frame_graph);
     const std::string file = JpegFrameName(BgAnimName, frame + 1, BgAnimState.digits);
-    BgAnimState.frame_graph = load_graph(file);
+    BgAnimState.frame_graph = LoadJpegFrame(file);
     if (BgAnimState.frame_graph == -1) {
       // The sequence loops back at a frame that does not load: past its last one, or at a damaged
       // one, which is said (once a sequence, not at every loop; between commands, without a place).
       if (BgAnimState.damage_said == 0 && ReportDamagedFrames({file})) BgAnimState.damage_said = 1;
       BgAnimState.start_time = now;
       BgAnimState.current_frame = 0;
-      BgAnimState.frame_graph = load_graph(JpegFrameName(BgAnimName, 1, BgAnimState.digits));
+      BgAnimState.frame_graph = LoadJpegFrame(JpegFrameName(BgAnimName, 1, BgAnimState.digits));
     }
   }
   draw_graph_stretched(ScreenOffsetX, ScreenOffsetY, ScreenOffsetX + EngineConfig.ScreenWidth,
@@ -110,6 +127,7 @@ void DrawBgAnimation() {
 }
 
 void ResetGraphicsRestoreState() {
+  damage_said().clear();
   BgAnimState = BgAnimStateRecord{};
   BgAnimName.clear();
   BgMovieLoop = 0;

@@ -36,6 +36,11 @@ std::vector<std::string> JpegProbeNames(const std::string& name);
 // vr_jpg.vro (...)", and true; false when none is there (the end of a sequence, or a sequence
 // that does not exist).
 bool ReportDamagedFrames(const std::vector<std::string>& paths);
+// Loads a frame of a JPEG sequence as a graph (-1 when it does not load). A frame that loads but
+// whose JPEG data the decoder found damaged is said, once a run for each file, as an error with the
+// place of the command: "animation frame PATH cannot be decoded whole (its JPEG data is damaged; it
+// is shown as far as it decodes)".
+int LoadJpegFrame(const std::string& path);
 
 // The background animation and movie loop cells back to program start.
 void ResetGraphicsRestoreState();

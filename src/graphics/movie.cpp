@@ -25,6 +25,10 @@ namespace {
 
 bool has_dot(const std::string& s) { return s.find('.') != std::string::npos; }
 
+// The kit path of the movie open on MovieGraph, and whether its damage was said.
+std::string OpenMoviePath;
+bool MovieDamageSaid = false;
+
 void release_movie_graph() {
   delete_graph(MovieGraph);
   MovieGraph = -1;
@@ -94,7 +98,7 @@ void StartJpegSequenceAnimation(const std::string& name) {
   }
   JpegMovieState.digits = digits;
   delete_graph(JpegMovieState.frame_graph);
-  JpegMovieState.frame_graph = load_graph(JpegFrameName(base, 1, digits));
+  JpegMovieState.frame_graph = LoadJpegFrame(JpegFrameName(base, 1, digits));
   if (JpegMovieState.frame_graph == -1) {
     ReportDamagedFrames({JpegFrameName(base, 1, digits)});
     JpegMovieState.fps = 0;
@@ -123,9 +127,36 @@ int OpenMovie(const std::string& name) {
   if (!has_dot(file)) file += ".MPG";
   InitArchiveLayer();  // movies are read through the kit path ("vr_anim.vro" or the folder)
   int graph = load_graph(file);
-  if (graph == -1) graph = load_graph("vr_anim\\" + file);
-  if (graph != -1) set_movie_volume(MovieVolumeFromSettings(), graph);
-  return graph;
+  const std::string in_folder = "vr_anim\\" + file;
+  OpenMoviePath = file;
+  if (graph == -1) {
+    graph = load_graph(in_folder);
+    OpenMoviePath = in_folder;
+  }
+  MovieDamageSaid = false;
+  if (graph != -1) {
+    set_movie_volume(MovieVolumeFromSettings(), graph);
+    return graph;
+  }
+  // Said as the other files are: one that is there but does not play (the first of the game
+  // folder's and vr_anim's), one in a damaged archive, or one that is missing.
+  const char* const undecodable = " cannot be decoded (it is not an MPEG or Ogg Theora movie, or it is damaged)";
+  if (DataFileExists(file))
+    ReportDamagedFile("movie " + file + undecodable);
+  else if (!ReportDataFilePastEnd("movie " + in_folder, in_folder)) {
+    if (DataFileExists(in_folder))
+      ReportDamagedFile("movie " + in_folder + undecodable);
+    else
+      ReportMissingFile("movie " + in_folder);
+  }
+  return -1;
+}
+
+void ReportMovieDamage() {
+  if (MovieDamageSaid || MovieGraph == -1 || get_movie_decode_damage(MovieGraph) != 1) return;
+  MovieDamageSaid = true;
+  ReportDamagedFile("movie " + OpenMoviePath +
+                    " cannot be decoded whole (its data is damaged; it plays as far as it decodes)");
 }
 
 bool JpegMoviePlaying() { return MoviePlayMode == 0 && JpegMovieState.fps != 0; }
@@ -152,6 +183,8 @@ void EndMovieByClick() {
 
 void ResetMovieState() {
   release_movie_graph();
+  OpenMoviePath.clear();
+  MovieDamageSaid = false;
   delete_graph(JpegMovieState.frame_graph);
   MoviePlayMode = 0;
   JpegMovieState = JpegMovieStateRecord();

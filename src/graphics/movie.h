@@ -28,10 +28,16 @@ void StartAnim(const std::string& name);
 // Starts the JPEG sequence "vr_jpg\NAME<n>.JPG".
 void StartJpegSequenceAnimation(const std::string& name);
 // Opens a movie file as a kit graph with the movie volume: first as named in the game folder,
-// then under "vr_anim\". The graph, or -1.
+// then under "vr_anim\". The graph, or -1; then the movie is said with the place of the command:
+// "movie vr_anim\NAME.MPG cannot be decoded (...)", "...: its archive vr_anim.vro is damaged", or
+// "not found: movie vr_anim\NAME.MPG".
 int OpenMovie(const std::string& name);
 // Kit movie volume 0..10000 from the master (G90) and sound-effect (G93) volumes.
 int MovieVolumeFromSettings();
+// While a movie file plays (the frame composer, at each frame): a movie in whose data FFmpeg met
+// errors is said once, as an error without a place (it plays as far as it decodes): "movie
+// vr_anim\NAME.MPG cannot be decoded whole (its data is damaged; it plays as far as it decodes)".
+void ReportMovieDamage();
 // True while a JPEG-sequence movie plays.
 bool JpegMoviePlaying();
 // The click that ends a movie (the click handler, while ScreenEffectState is 1); not when the

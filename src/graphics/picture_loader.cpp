@@ -83,11 +83,11 @@ int LoadPngAsSoftImage(const std::string& kit_path) {
 namespace {
 
 // The first of the PNG files that did not load (kit paths, in the order met) that is there but
-// cannot be used: "picture PATH cannot be decoded (...)" or "picture PATH lies past the end of its
-// archive ...". "" when none is there.
+// cannot be used: "picture PATH cannot be decoded (...)", "picture PATH lies past the end of its
+// archive ..." or "picture PATH: its archive vr_pg.vro is damaged". "" when none is there.
 std::string first_damaged_png(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
-    if (std::string past = DescribeDataFilePastEnd(path); !past.empty()) return "picture " + path + " " + past;
+    if (std::string fault = DescribeDataFileFault(path); !fault.empty()) return "picture " + path + fault;
     if (DataFileExists(path)) return "picture " + path + " cannot be decoded (it is not a PNG picture, or it is damaged)";
   }
   return std::string();

@@ -21,6 +21,7 @@ struct Graph {
   int height = 0;
   std::vector<uint32_t> pixels;  // B G R A bytes, pitch width * 4
   std::vector<uint8_t> levels;   // rule graphs only: one level per pixel
+  bool decode_damage = false;    // loaded from a picture that decoded with damage
 };
 
 // Graph handles count up from 1, one per graph, never reused (also not after
@@ -217,7 +218,13 @@ int load_graph_from_memory(const void* data, size_t size) {
   auto g = new_graph(pic.width, pic.height);
   if (!g) return -1;
   std::memcpy(g->pixels.data(), pic.bgra.data(), pic.bgra.size());
+  g->decode_damage = pic.damage_warnings > 0;
   return add_graph(std::move(g));
+}
+
+int get_graph_decode_damage(int graph) {
+  const Graph* g = find_graph(graph);
+  return g ? (g->decode_damage ? 1 : 0) : -1;
 }
 
 int load_graph(const std::string& kit_path) {

@@ -49,6 +49,9 @@ int make_rule_graph_from_soft_image(int image);
 // Loads a PNG, JPEG or BMP picture (kit path, read through image_decode.h's picture reader).
 int load_graph(const std::string& kit_path);
 int load_graph_from_memory(const void* data, size_t size);
+// 1 when the picture the graph was loaded from decoded with damage (a JPEG whose data the decoder
+// found corrupt: the graph holds what it made of it), 0 otherwise, -1 for a bad handle.
+int get_graph_decode_damage(int graph);
 // 0 = freed, -1 for -1 or a bad handle.
 int delete_graph(int graph);
 // Every graph becomes invalid (also rule graphs and graphs made from files). Returns 0.

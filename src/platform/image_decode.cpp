@@ -81,7 +81,11 @@ struct JpegError {
 };
 
 void jpeg_fail(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
-void jpeg_quiet(j_common_ptr, int) {}
+// Messages are not printed; a warning of corrupt data (level -1) is counted, as the library's own
+// printer counts it.
+void jpeg_quiet(j_common_ptr cinfo, int level) {
+  if (level < 0) ++cinfo->err->num_warnings;
+}
 
 // Without out, only the frame header is read: the size it declares goes to declared_w and
 // declared_h (when given) in either case.
@@ -120,6 +124,7 @@ bool decode_jpeg_into(const void* data, size_t size, DecodedImage* out, int64_t*
     if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) longjmp(err.jump, 1);
   }
   jpeg_finish_decompress(&cinfo);
+  out->damage_warnings = static_cast<int>(std::min<long>(err.mgr.num_warnings, INT32_MAX));
   jpeg_destroy_decompress(&cinfo);
   return true;
 }

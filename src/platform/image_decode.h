@@ -15,6 +15,9 @@ struct DecodedImage {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> bgra;  // width * height * 4 bytes
+  // The warnings of corrupt data the JPEG decoder gave while it decoded the picture (it then makes
+  // what it can of the damaged part); 0 for a whole picture and for the other kinds.
+  int damage_warnings = 0;
 };
 
 enum class ImageKind { unknown, png, jpeg, bmp };

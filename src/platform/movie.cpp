@@ -3,8 +3,10 @@
 #include "platform/movie.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +26,45 @@ extern "C" {
 #include "platform/sound_internal.h"
 
 namespace {
+
+// ---- errors FFmpeg reports ---------------------------------------------------------------------
+// FFmpeg says what it finds wrong in the data it decodes only through its log. Nothing is printed;
+// an error reported by the demuxer or a decoder of a movie that is open is counted for that movie.
+using ErrorCount = std::shared_ptr<std::atomic<int>>;
+
+std::mutex& watched_lock() {
+  static std::mutex lock;
+  return lock;
+}
+std::unordered_map<const void*, ErrorCount>& watched() {
+  static auto* map = new std::unordered_map<const void*, ErrorCount>();  // lives for the whole run
+  return *map;
+}
+
+void count_errors(void* context, int level, const char*, va_list) {
+  if (level > AV_LOG_ERROR || !context) return;
+  std::lock_guard<std::mutex> guard(watched_lock());
+  auto it = watched().find(context);
+  if (it != watched().end()) ++*it->second;
+}
+
+// Counts the errors reported of these FFmpeg contexts into count until it is destroyed.
+class WatchErrors {
+ public:
+  void watch(const void* context, const ErrorCount& count) {
+    if (!context) return;
+    std::lock_guard<std::mutex> guard(watched_lock());
+    watched()[context] = count;
+    contexts_.push_back(context);
+  }
+  ~WatchErrors() {
+    std::lock_guard<std::mutex> guard(watched_lock());
+    for (const void* c : contexts_) watched().erase(c);
+  }
+
+ private:
+  std::vector<const void*> contexts_;
+};
 
 // ---- readers ------------------------------------------------------------------------------------
 
@@ -77,6 +118,8 @@ const MovieFileReader kMemoryReader = {nullptr, memory_read, memory_seek, memory
 constexpr int kIoBufferSize = 32 * 1024;
 // Longest time between two frames that a movie may claim.
 constexpr int64_t kMaxFrameGapMs = 10000;
+// Bytes after the last converted row that the converter may write into (a block of 32 pixels).
+constexpr size_t kConvertSlack = 32 * 4;
 // Largest picture a movie may have (4096 x 2304, or as many pixels in another shape).
 constexpr int kMaxMovieSide = 4096;
 constexpr int64_t kMaxMoviePixels = int64_t(4096) * 2304;
@@ -126,6 +169,7 @@ struct Movie {
   int volume = 10000;
   int width = 0;
   int height = 0;
+  std::vector<uint8_t> converted;  // the frame shown, as the converter wrote it (padded rows)
   // The sound: a sound of the mixer decoded while it plays (-1 none). While it plays, the frames
   // it played are the movie's clock; after it, the layer's clock goes on from there.
   int sound = -1;
@@ -133,6 +177,9 @@ struct Movie {
   bool audio_done = false;
   int64_t base_ms = 0;     // movie time at base_clock
   int64_t base_clock = 0;  // layer clock of the last reading
+  // Errors FFmpeg reported decoding the movie's pictures or its sound (shared with the sound).
+  ErrorCount errors = std::make_shared<std::atomic<int>>(0);
+  WatchErrors watch;  // its contexts
 
   ~Movie() {
     if (sound != -1) delete_sound(sound);
@@ -166,6 +213,7 @@ int64_t seek_cb(void* opaque, int64_t offset, int whence) {
 bool open_demux(Demux& d) {
   static const bool quiet = [] {
     av_log_set_level(AV_LOG_QUIET);  // damaged movies are expected; the engine reports no details
+    av_log_set_callback(count_errors);
     return true;
   }();
   (void)quiet;
@@ -253,6 +301,13 @@ class MovieSoundSource final : public sound_internal::SoundSource {
   // The track plays once from its start: it can only "move" to where it stands.
   bool seek(int64_t frame) override { return frame == given_; }
 
+  // Errors in the track's data go to the movie's count from now on.
+  void watch_errors(const ErrorCount& count) {
+    errors_ = count;
+    watch_.watch(demux.fmt, count);
+    watch_.watch(dec_, count);
+  }
+
  private:
   bool frame_fits(const AVFrame* fr) const {
     if (fr->nb_samples <= 0 || fr->nb_samples > (1 << 20) || fr->sample_rate != rate_ || fr->format != in_format_ ||
@@ -292,6 +347,7 @@ class MovieSoundSource final : public sound_internal::SoundSource {
       if (pkt_->stream_index == stream_) {
         r = avcodec_send_packet(dec_, pkt_);
         broken = r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_INVALIDDATA;
+        if (r == AVERROR_INVALIDDATA && errors_) ++*errors_;
       }
       av_packet_unref(pkt_);
       if (broken) return false;
@@ -313,6 +369,8 @@ class MovieSoundSource final : public sound_internal::SoundSource {
   bool flushing_ = false;
   bool ended_ = false;
   int64_t given_ = 0;
+  ErrorCount errors_;
+  WatchErrors watch_;
 };
 
 // The movie's sound as a sound of the mixer, decoded while it plays (only while an output mixes
@@ -324,6 +382,7 @@ void open_sound(Movie& m, std::unique_ptr<MovieSoundSource> audio) {
   sound_internal::StreamShape shape;
   shape.rate = rate;
   shape.channels = 2;
+  audio->watch_errors(m.errors);
   const int h = sound_internal::add_streamed_sound(std::move(audio), shape);
   if (h == -1) return;
   m.sound = h;
@@ -359,6 +418,8 @@ bool open_movie(Movie& m) {
   m.height = par->height;
   m.packet = av_packet_alloc();
   m.pending = av_frame_alloc();
+  m.watch.watch(m.fmt, m.errors);
+  m.watch.watch(m.dec, m.errors);
   return m.packet && m.pending;
 }
 
@@ -366,10 +427,18 @@ bool open_movie(Movie& m) {
 bool decode_next(Movie& m) {
   for (;;) {
     int r = avcodec_receive_frame(m.dec, m.pending);
-    if (r == 0) return true;
-    if (r != AVERROR(EAGAIN) || m.flushing) return false;
+    if (r == 0) {
+      // A frame the decoder made of damaged data (concealed) is an error of the movie's data.
+      if (m.pending->decode_error_flags != 0 || (m.pending->flags & AV_FRAME_FLAG_CORRUPT)) ++*m.errors;
+      return true;
+    }
+    if (r != AVERROR(EAGAIN) || m.flushing) {
+      if (r != AVERROR_EOF) ++*m.errors;
+      return false;
+    }
     r = av_read_frame(m.fmt, m.packet);
     if (r < 0) {
+      if (r != AVERROR_EOF) ++*m.errors;
       m.flushing = true;
       if (avcodec_send_packet(m.dec, nullptr) < 0) return false;
       continue;
@@ -377,6 +446,7 @@ bool decode_next(Movie& m) {
     if (m.packet->stream_index == m.stream) {
       r = avcodec_send_packet(m.dec, m.packet);
       av_packet_unref(m.packet);
+      if (r < 0 && r != AVERROR(EAGAIN)) ++*m.errors;
       if (r < 0 && r != AVERROR(EAGAIN)) return false;
     } else {
       av_packet_unref(m.packet);
@@ -410,12 +480,21 @@ bool show_frame(int graph, Movie& m, AVFrame* f) {
                                AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   uint8_t* px = get_graph_pixels(graph);
   if (!m.sws || !px) return false;
-  uint8_t* dst[4] = {px, nullptr, nullptr, nullptr};
-  int stride[4] = {m.width * 4, 0, 0, 0};
+  // The converter's vector paths write whole blocks of pixels, so a row whose width is not a
+  // multiple of their block runs on past its end (a 2-pixel-wide movie wrote past the graph). It
+  // writes rows padded to 32 pixels, with room after the last, which are then copied to the graph.
+  const size_t pitch = ((size_t(m.width) + 31) & ~size_t(31)) * 4;
+  m.converted.resize(pitch * size_t(m.height) + kConvertSlack);
+  uint8_t* dst[4] = {m.converted.data(), nullptr, nullptr, nullptr};
+  int stride[4] = {int(pitch), 0, 0, 0};
   if (sws_scale(m.sws, f->data, f->linesize, 0, f->height, dst, stride) <= 0) return false;
-  // Opaque whatever the converter left in the fourth byte.
-  const size_t n = size_t(m.width) * size_t(m.height);
-  for (size_t i = 0; i < n; ++i) px[i * 4 + 3] = 255;
+  const size_t row = size_t(m.width) * 4;
+  for (int y = 0; y < m.height; ++y) {
+    uint8_t* out = px + row * size_t(y);
+    std::memcpy(out, m.converted.data() + pitch * size_t(y), row);
+    // Opaque whatever the converter left in the fourth byte.
+    for (size_t x = 3; x < row; x += 4) out[x] = 255;
+  }
   return true;
 }
 
@@ -616,6 +695,12 @@ int64_t get_movie_frame_number(int graph) {
 }
 
 int is_movie_graph(int graph) { return find_movie(graph) ? 1 : 0; }
+
+int get_movie_decode_damage(int graph) {
+  Movie* m = find_movie(graph);
+  if (!m) return -1;
+  return *m->errors > 0 ? 1 : 0;
+}
 
 void set_movie_file_reader(const MovieFileReader* reader) { g_reader = reader ? reader : &kPlainReader; }
 

@@ -45,6 +45,10 @@ int64_t get_movie_time_ms(int graph);
 int64_t get_movie_frame_number(int graph);
 // 1 for a live movie graph, 0 otherwise.
 int is_movie_graph(int graph);
+// 1 when FFmpeg reported errors in the movie's data while decoding it so far (its pictures or its
+// sound: a damaged movie plays on as far as it decodes), 0 when not, -1 for a graph that is not a
+// movie.
+int get_movie_decode_damage(int graph);
 
 // Stream reader for movie files. open returns a handle (nullptr: missing); read returns the
 // bytes read (0 at the end, -1 error); seek takes origin 0/1/2 and returns the new position or

@@ -78,6 +78,10 @@ int set_sound_time_stretch_rate(float rate);
 int load_sound(const std::string& kit_path, int buffers = 3, int unused = -1);
 // Makes a handle of decoded samples (tests, movies). The handle, or -1.
 int load_sound_from_pcm(PcmSound pcm);
+// 1 when the decoder met damaged data in the sound's file and passed over it (a lost Ogg page: what
+// decodes plays), for a sound decoded while it plays as far as it was decoded; 0 when not; -1 for
+// a handle that is not live.
+int get_sound_decode_damage(int handle);
 // Stops and deletes; -1 or a stale handle is ignored. 0, or -1 for a handle that is not live.
 int delete_sound(int handle, int unused = 0);
 // mode 1 once, 3 loop (anything else: once); from_start 1 restarts at frame 0, 0 resumes.

@@ -130,7 +130,10 @@ class VorbisSource final : public sound_internal::SoundSource {
       long n = ov_read_float(&vf, &pcm, max_frames - done, &section);
       if (n == 0) break;
       if (n < 0) {
-        if (n == OV_HOLE && ++holes < 64) continue;  // a gap in the data: go on with what follows
+        if (n == OV_HOLE && ++holes < 64) {  // a gap in the data: go on with what follows
+          ++holes_met;
+          continue;
+        }
         failed = true;
         break;
       }
@@ -150,6 +153,10 @@ class VorbisSource final : public sound_internal::SoundSource {
     if (failed || ov_pcm_seek(&vf, frame) != 0) return false;
     return true;
   }
+
+  int damage() const override { return holes_met; }
+
+  int holes_met = 0;
 };
 
 bool decode_vorbis(const uint8_t* data, size_t size, PcmSound& out) {
@@ -404,6 +411,36 @@ bool decode_sound_file(const uint8_t* data, size_t size, PcmSound& out, SoundFil
     out = PcmSound();
   }
   return ok;
+}
+
+bool sound_internal::ogg_pages_damaged(const uint8_t* data, size_t size) {
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  bool damaged = false, ends_stream = false;
+  size_t fed = 0;
+  while (!damaged) {
+    ogg_page page;
+    const long n = ogg_sync_pageseek(&sync, &page);
+    if (n > 0) {
+      ends_stream = ogg_page_eos(&page) != 0;
+      continue;
+    }
+    if (n < 0) {  // bytes skipped: not a page, or a page whose checksum fails
+      damaged = true;
+      break;
+    }
+    if (fed == size) break;
+    const size_t chunk = std::min<size_t>(size - fed, 1 << 16);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(chunk));
+    if (!buffer) break;
+    std::memcpy(buffer, data + fed, chunk);
+    ogg_sync_wrote(&sync, static_cast<long>(chunk));
+    fed += chunk;
+  }
+  // Bytes left over that are not a whole page: the file ends inside one.
+  if (!damaged && (sync.fill > sync.returned || !ends_stream)) damaged = true;
+  ogg_sync_clear(&sync);
+  return damaged;
 }
 
 std::unique_ptr<sound_internal::SoundSource> sound_internal::open_vorbis_source(std::vector<uint8_t> bytes,

@@ -19,6 +19,8 @@ struct SoundSource {
   virtual int read(int16_t* out, int max_frames) = 0;
   // Moves to a frame of the sound; false when it cannot (the sound then ends).
   virtual bool seek(int64_t frame) = 0;
+  // Gaps of damaged data the decoder met and passed over so far (what follows them still plays).
+  virtual int damage() const { return 0; }
 };
 
 // A streamed sound: its decoder and a bounded ring of what was decoded ahead of the mixer. The
@@ -59,6 +61,7 @@ struct Voice {
   int volume = 255;
   int mb = 0;
   float gain = 1.0f;
+  bool decode_damage = false;         // whole sounds: the decoder passed over damaged data
 };
 
 constexpr int kMaxVoices = 4096;
@@ -86,6 +89,9 @@ void feed_streams();
 // Opens Ogg Vorbis bytes as a streamed source (the source keeps the bytes) and fills in its
 // shape. nullptr when the bytes are no Vorbis stream the decoder can play.
 std::unique_ptr<SoundSource> open_vorbis_source(std::vector<uint8_t> bytes, StreamShape& shape);
+// True when the Ogg pages of a file are not whole: bytes that are not a page whose checksum holds
+// (a damaged page, which the decoder passes over), or a last page that does not end its stream.
+bool ogg_pages_damaged(const uint8_t* data, size_t size);
 
 // Lets the null sink catch up with the time before a caller reads positions (real-time null
 // sink of the SDL host; the headless sink moves with its clock instead).

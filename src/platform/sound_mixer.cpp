@@ -420,27 +420,49 @@ int set_sound_time_stretch_rate(float rate) {
   return 0;
 }
 
+namespace {
+// A sound's handle (or -1) after its load; damaged: its decoder passed over damaged data.
+int mark_decode_damage(int handle, bool damaged) {
+  if (damaged && handle != -1) {
+    std::lock_guard<std::mutex> lock(mixer_lock());
+    if (Voice* v = voice_of(handle)) v->decode_damage = true;
+  }
+  return handle;
+}
+}  // namespace
+
 int load_sound(const std::string& kit_path, int, int) {
   std::vector<uint8_t> bytes;
   if ((g_reader ? g_reader : default_reader)(kit_path, bytes) != 0) return -1;
   PcmSound pcm;
+  bool damaged = false;
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0) {
     // Ogg Vorbis: a long sound is decoded while it plays; a short one, or one to stretch, whole.
     // The length is the stream's own claim (its last granule, any 64-bit value): it is compared,
     // never multiplied.
     StreamShape shape;
+    damaged = ogg_pages_damaged(bytes.data(), bytes.size());
     std::unique_ptr<SoundSource> source = open_vorbis_source(std::move(bytes), shape);
     if (!source) return -1;
     if (g_stretch_rate == 1.0f && shape.total > kStreamAboveSamples / shape.channels)
-      return add_streamed_sound(std::move(source), shape);
+      return mark_decode_damage(add_streamed_sound(std::move(source), shape), damaged);
     if (!read_source_whole(*source, shape, pcm)) return -1;
+    damaged = damaged || source->damage() > 0;
   } else {
     if (!decode_sound_file(bytes.data(), bytes.size(), pcm)) return -1;
     bytes.clear();
     bytes.shrink_to_fit();
   }
   if (g_stretch_rate != 1.0f && !time_stretch_pcm(pcm, g_stretch_rate)) return -1;
-  return load_sound_from_pcm(std::move(pcm));
+  return mark_decode_damage(load_sound_from_pcm(std::move(pcm)), damaged);
+}
+
+int get_sound_decode_damage(int handle) {
+  std::lock_guard<std::mutex> lock(mixer_lock());
+  const Voice* v = voice_of(handle);
+  if (!v) return -1;
+  if (v->decode_damage) return 1;
+  return v->streamed && v->streamed->source && v->streamed->source->damage() > 0 ? 1 : 0;
 }
 
 int load_sound_from_pcm(PcmSound pcm) {

@@ -52,7 +52,7 @@ bool draw_movie() {
       const std::string file = JpegFrameName(JpegMovieName, frame + 1, JpegMovieState.digits);
       delete_graph(JpegMovieState.frame_graph);
       InitArchiveLayer();
-      JpegMovieState.frame_graph = file.empty() ? -1 : load_graph(file);
+      JpegMovieState.frame_graph = file.empty() ? -1 : LoadJpegFrame(file);
       if (JpegMovieState.frame_graph == -1) {
         // A missing frame ends the sequence; one that is there but does not decode ends it too,
         // and is said.
@@ -67,7 +67,9 @@ bool draw_movie() {
     return true;
   }
   if (MoviePlayMode == 2 && MovieEnded == 0 && MovieGraph != -1) {
-    if (get_movie_state(MovieGraph) != 1) {
+    const int state = get_movie_state(MovieGraph);
+    ReportMovieDamage();
+    if (state != 1) {
       pause_movie(MovieGraph, 0);
       MovieEnded = 1;
       ScreenEffectState = 0;

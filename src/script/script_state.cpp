@@ -55,9 +55,9 @@ bool ReportDamagedFile(const std::string& message) {
 }
 
 bool ReportDataFilePastEnd(const std::string& what, const std::string& kit_path) {
-  const std::string words = DescribeDataFilePastEnd(kit_path);
+  const std::string words = DescribeDataFileFault(kit_path);
   if (words.empty()) return false;
-  ReportDamagedFile(what + " " + words);
+  ReportDamagedFile(what + words);
   return true;
 }
 

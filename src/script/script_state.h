@@ -57,7 +57,8 @@ void ReportMissingFile(const std::string& what);
 // Like a missing file, it is not said while a QuietFileReports lives. True when it was said now.
 bool ReportDamagedFile(const std::string& message);
 // For a kit path (core/kit_archive_layer.h) that names a member lying past the end of its
-// archive: says "WHAT lies past the end of its archive ..." (ReportDamagedFile) and returns true.
+// archive, or whose archive is damaged: says "WHAT lies past the end of its archive ..." or "WHAT:
+// its archive vr_se.vro is damaged" (ReportDamagedFile, DescribeDataFileFault) and returns true.
 // False, saying nothing, for any other path.
 bool ReportDataFilePastEnd(const std::string& what, const std::string& kit_path);
 // "name.s:LINE: ": a place in the source a compiled script or a definition file was made from, with

@@ -86,6 +86,7 @@ void PlayBGM(int n) {
     return;
   }
   SoundHandles.ogg_bgm = h;
+  ReportSoundDecodedInPart({"music", path}, h, false);
   // The settings file's loop point wins; 0 there keeps the file's own loop comments.
   if (n >= 1 && n <= 32 && EngineConfig.BgmLoopPoints[n - 1] != 0)
     set_sound_loop_start_ms(EngineConfig.BgmLoopPoints[n - 1], h);
@@ -113,7 +114,9 @@ int LoadSE(const std::string& name, bool report) {
   set_sound_time_stretch_rate(1.0f);
   for (int i = 2; i >= 0; --i) {
     int h = load_sound(se_path(i, name), 3, -1);
-    if (h != -1) return h;
+    if (h == -1) continue;
+    ReportSoundDecodedInPart({"sound effect", se_path(i, name)}, h, true);
+    return h;
   }
   if (report) ReportSoundNotLoaded(se_lookups(name), {"sound effect", se_path(0, name)}, true);
   return -1;

@@ -109,6 +109,11 @@ struct SoundFileLookup {
 // decoded: NAME.ogg" or "sound not found: NAME.ogg" (the decoder reads Ogg Vorbis, WAV or MP3 by
 // content; an effect name that holds ".MP3" is looked up as it is).
 void ReportSoundNotLoaded(const std::vector<SoundFileLookup>& tried, const SoundFileLookup& missing, bool log);
+// After a sound loaded from file: when its decoder passed over damaged data in it (a lost Ogg page;
+// what decodes plays), says "KIND PATH cannot be decoded whole (its Ogg Vorbis data is damaged; it
+// plays as far as it decodes)" as an error with the place of the command, once a run for each file
+// (not while a QuietFileReports lives); with log, the error log names it: "sound damaged: NAME.ogg".
+void ReportSoundDecodedInPart(const SoundFileLookup& file, int handle, bool log);
 // Boot set-up of the sound layer; 0 done, nonzero when no audio output could be opened.
 int InitSound();
 // Every handle deleted, the stream closed, every cell back to its start value.

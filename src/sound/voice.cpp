@@ -31,6 +31,7 @@ int LoadVoice(const std::string& name, bool report_missing) {
       VoiceSuppressed = 1;
       return -1;
     }
+    ReportSoundDecodedInPart({"voice", VoiceArchiveFolders[i] + name + ".ogg"}, h, true);
     return h;
   }
   if (report_missing)

@@ -291,12 +291,12 @@ TEST(KitArchiveLayer, AnArchiveCutShortIsSaidOnceAndItsWholeMembersRead) {
     EXPECT_EQ(where, -1);
     EXPECT_EQ(read_all("vr_cv\\V.OGG", &where), "");
     EXPECT_EQ(where, -1);
-    EXPECT_EQ(DescribeDataFilePastEnd("vr_se\\B.ogg"),
-              "lies past the end of its archive vr_se.vro (it ends at byte " + full + " of the file, which has " + has +
+    EXPECT_EQ(DescribeDataFileFault("vr_se\\B.ogg"),
+              " lies past the end of its archive vr_se.vro (it ends at byte " + full + " of the file, which has " + has +
                   " bytes)");
-    EXPECT_EQ(DescribeDataFilePastEnd("vr_se\\A.OGG"), "");
-    EXPECT_EQ(DescribeDataFilePastEnd("vr_se\\C.OGG"), "");
-    EXPECT_EQ(DescribeDataFilePastEnd("vr_cv\\V.OGG"), "");
+    EXPECT_EQ(DescribeDataFileFault("vr_se\\A.OGG"), "");
+    EXPECT_EQ(DescribeDataFileFault("vr_se\\C.OGG"), "");
+    EXPECT_EQ(DescribeDataFileFault("vr_cv\\V.OGG"), "");
     CloseUnusedFolderArchives();  // the next round opens the archives again
   }
   EXPECT_GE(CountFolderArchiveOpens(), 4);

@@ -14,6 +14,7 @@
 #include "kit_archive_writer.h"
 #include "platform/sjis.h"
 #include <filesystem>
+#include <fstream>
 #include "platform/image_decode.h"
 #include "platform/soft_image.h"
 #include "tool_common.h"
@@ -354,14 +355,63 @@ int RunImageCommand(int argc, char** argv) {
 
 namespace {
 
-// Opens a kit-format archive for list and unpack: 0 open, 1 an archive whose table is cut (said,
-// in the engine's words), -1 not a kit-format archive.
+// Whether the engine reads a file of this name as a kit-format archive: a folder's archive
+// "NAME.vro", not one of the engine's own archives (vr_scr, vr_gra, numbered, and vr_bgm) nor one
+// of its other files ("_CONFIG.VRO", ...).
+bool read_as_kit_archive(const std::string& archive) {
+  std::string name = std::filesystem::path(archive).filename().string();
+  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".vro") != 0 || name[0] == '_') return false;
+  const std::string stem = name.substr(0, name.size() - 4);
+  if (stem == "vr_bgm") return false;
+  for (const char* engine : {"vr_scr", "vr_gra"}) {
+    const size_t n = std::strlen(engine);
+    if (stem.compare(0, n, engine) != 0) continue;
+    size_t i = n;
+    while (i < stem.size() && is_digit(stem[i])) ++i;
+    if (i == stem.size()) return false;
+  }
+  return true;
+}
+
+// Opens a kit-format archive for list and unpack with the engine's reader: 0 open (an archive
+// whose table places some members where none can lie is said, and opens), 1 an archive the engine
+// refuses, cut short or damaged (said, in the engine's words), -1 not a kit-format archive: a file
+// that does not begin as one, unless the engine reads it as one by its name.
 int open_kit_archive(const std::string& archive, ArchiveContext& ctx) {
   ArchiveCut cut;
-  if (OpenArchiveFile(ctx, archive, &cut) == 0) return 0;
-  if (!cut.table_cut) return -1;
-  std::fprintf(stderr, "varo-tool: %s\n", DescribeArchiveCut(archive, cut).c_str());
+  std::string damage;
+  if (OpenArchiveFile(ctx, archive, &cut, &damage) == 0) {
+    if (!damage.empty()) std::fprintf(stderr, "varo-tool: %s\n", DescribeArchiveDamage(archive, damage).c_str());
+    return 0;
+  }
+  if (cut.table_cut) {
+    std::fprintf(stderr, "varo-tool: %s\n", DescribeArchiveCut(archive, cut).c_str());
+    return 1;
+  }
+  if (damage.empty()) return -1;
+  // A file that is not a kit-format archive by its first bytes is one of the engine's archives when
+  // it begins as one, or when the engine reads it by its name as one.
+  if (damage == kArchiveNotKitWords || damage.compare(0, 11, "it is empty") == 0) {
+    std::ifstream in(archive, std::ios::binary);
+    char head[2] = {};
+    in.read(head, 2);
+    if (!read_as_kit_archive(archive) || (in.gcount() == 2 && head[0] == 'V' && head[1] == 'R')) return -1;
+  }
+  std::fprintf(stderr, "varo-tool: %s\n", DescribeArchiveDamage(archive, damage).c_str());
   return 1;
+}
+
+// What is wrong with a member whose entry is whole but that does not open or read.
+const char* kit_member_unreadable(const ArchiveFileEntry& e) {
+  return e.compressed() ? "cannot be unpacked (its packed data is damaged)" : "cannot be read";
+}
+
+// "member PATH: its archive vr_se.vro is damaged" for an entry the open holds damaged, else "".
+std::string kit_member_damaged(const std::string& archive, const ArchiveContext& ctx, const std::string& shown,
+                               const ArchiveFileEntry& e) {
+  if (!ArchiveEntryDamaged(ctx, e)) return std::string();
+  return "member " + shown + ": " + DescribeMemberOfDamagedArchive(archive);
 }
 
 // After a listing or an unpack: the archive line of an archive whose members lie past its end.
@@ -388,7 +438,7 @@ int UnpackKitArchive(const std::string& archive, const std::string& dir) {
   std::vector<std::string> paths;
   std::vector<ArchiveFileEntry> entries;
   ListArchiveFiles(ctx, paths, &entries);
-  int failed = 0;
+  int failed = ctx.damage.empty() ? 0 : 1;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {
@@ -419,15 +469,23 @@ int UnpackKitArchive(const std::string& archive, const std::string& dir) {
       std::fprintf(stderr, "varo-tool: %s\n", cut.c_str());
       continue;  // the archive line follows
     }
+    if (const std::string bad = kit_member_damaged(archive, ctx, rel, entries[k]); !bad.empty()) {
+      std::fprintf(stderr, "varo-tool: %s, skipped\n", bad.c_str());
+      failed = 1;
+      continue;
+    }
     ArchiveMemberStream s;
     std::string data;
-    if (OpenArchiveMember(s, ctx, path) == 0) {
+    bool whole = OpenArchiveMember(s, ctx, path) == 0;
+    if (whole) {
       char buf[65536];
       int64_t n;
       while ((n = ReadArchiveMember(s, buf, sizeof buf)) > 0) data.append(buf, static_cast<size_t>(n));
+      whole = n == 0 && data.size() == entries[k].data_size;
       CloseArchiveMember(s);
-    } else {
-      std::fprintf(stderr, "varo-tool: member %s cannot be read, skipped\n", rel.c_str());
+    }
+    if (!whole) {
+      std::fprintf(stderr, "varo-tool: member %s %s, skipped\n", rel.c_str(), kit_member_unreadable(entries[k]));
       failed = 1;
       continue;
     }
@@ -457,7 +515,7 @@ int ListKitArchive(const std::string& archive) {
   std::vector<ArchiveFileEntry> entries;
   ListArchiveFiles(ctx, paths, &entries);
   std::printf("kit-format archive, version %d, %zu members\n", ctx.version, paths.size());
-  int failed = 0;
+  int failed = ctx.damage.empty() ? 0 : 1;
   // The members that lie whole; those past the end of a file cut short are said after them.
   std::vector<std::string> cut_members;
   for (size_t k = 0; k < paths.size(); ++k) {
@@ -474,6 +532,23 @@ int ListKitArchive(const std::string& archive) {
     if (std::string cut = kit_member_past_end(archive, ctx, shown, entries[k]); !cut.empty()) {
       cut_members.push_back(std::move(cut));
       continue;
+    }
+    if (const std::string bad = kit_member_damaged(archive, ctx, shown, entries[k]); !bad.empty()) {
+      std::fprintf(stderr, "varo-tool: %s\n", bad.c_str());
+      failed = 1;
+      continue;
+    }
+    // A packed member is unpacked as the engine does when it opens it: one that does not unpack is
+    // said.
+    if (e.compressed()) {
+      ArchiveMemberStream s;
+      const bool unpacks = OpenArchiveMember(s, ctx, path) == 0;
+      CloseArchiveMember(s);
+      if (!unpacks) {
+        std::fprintf(stderr, "varo-tool: member %s %s\n", shown.c_str(), kit_member_unreadable(e));
+        failed = 1;
+        continue;
+      }
     }
     if (e.compressed())
       std::printf("%-24s size %llu stored %llu (compressed)\n", shown.c_str(),
