@@ -1,16 +1,6 @@
 #include "core/archive_cut.h"
 
-#include <set>
-
 #include "core/debug_log.h"
-
-namespace {
-// The archive files whose damage was said this run.
-std::set<std::string>& damage_said() {
-  static std::set<std::string> said;
-  return said;
-}
-}  // namespace
 
 std::string DescribeArchiveCut(const std::string& file, const ArchiveCut& cut) {
   if (!cut.cut()) return std::string();
@@ -42,10 +32,9 @@ std::string DescribeArchiveDamage(const std::string& file, const std::string& wh
 std::string DescribeMemberOfDamagedArchive(const std::string& file) { return "its archive " + file + " is damaged"; }
 
 void ReportArchiveDamage(const std::string& file, const std::string& what) {
-  if (!damage_said().insert(file).second) return;
+  // Once a run for each file, whatever its damage is said to be.
+  if (!FirstReportOfDamage(DescribeArchiveDamage(file, ""))) return;
   const std::string line = DescribeArchiveDamage(file, what);
   AddDebugLine(1, line);
   EchoEngineError(line);
 }
-
-void ResetArchiveReports() { damage_said().clear(); }

@@ -35,5 +35,3 @@ std::string DescribeMemberOfDamagedArchive(const std::string& file);
 // Says the archive line of a damaged archive, once a run for each file: to the error log and the
 // error channel.
 void ReportArchiveDamage(const std::string& file, const std::string& what);
-// Forgets which archives were said (program start).
-void ResetArchiveReports();

@@ -61,7 +61,6 @@ void ResetEngineState() {
   ResetDebugLogs();
   ResetDebugSourceList();
   ResetArchiveTables();
-  ResetArchiveReports();
   ResetArchiveLayer();
   ResetEngineConfig();
   ResetGlyphEntries();
