@@ -252,6 +252,20 @@ std::string SaveSlotLayoutProblem(const uint8_t* b) {
   return std::string();
 }
 
+std::vector<RangedConfigValue> RangedConfigValues() {
+  std::vector<RangedConfigValue> values;
+  for (const ConfigValueRange* r = kConfigValueRanges; r->name; ++r) {
+    const ConfigFieldDef* f = FindConfigField(r->field);
+    if (!f) continue;
+    const int count = r->count > 0 ? r->count : ConfigFieldValueCount(*f) - r->first;
+    for (int k = 0; k < count; ++k) {
+      RangedConfigValue v{r, k, r->count == 1 || ConfigFieldValueCount(*f) == 1, CfU8, 0};
+      if (ConfigValueAt(*f, r->first + k, &v.type, &v.at)) values.push_back(v);
+    }
+  }
+  return values;
+}
+
 std::vector<std::string> DescribeConfigFileProblems(const uint8_t* data, size_t size, int64_t file_bytes) {
   std::vector<std::string> lines;
   if (file_bytes >= 0 && file_bytes != kConfigFileSize)
@@ -271,23 +285,14 @@ std::string DescribeConfigFileDamage(const uint8_t* data, size_t size) {
   // The value out of range that comes first in the file.
   int first_at = kConfigFileSize;
   std::string words;
-  for (const ConfigValueRange* r = kConfigValueRanges; r->name; ++r) {
-    if (r->sized_screen_only && b[520] < 4) continue;
-    const ConfigFieldDef* f = FindConfigField(r->field);
-    if (!f) continue;
-    const int count = r->count > 0 ? r->count : ConfigFieldValueCount(*f) - r->first;
-    for (int k = 0; k < count; ++k) {
-      ConfigFieldType type;
-      int at = 0;
-      if (!ConfigValueAt(*f, r->first + k, &type, &at) || at >= first_at) continue;
-      const int32_t v = read_value(b, type, at);
-      if (ConfigValueInRange(*r, v)) continue;
-      first_at = at;
-      const std::string name = r->count == 1 || ConfigFieldValueCount(*f) == 1
-                                   ? std::string(r->name)
-                                   : std::string(r->name) + "[" + std::to_string(k) + "]";
-      words = "the setting " + name + " holds " + std::to_string(v) + " (it must lie in " + ConfigRangeWords(*r) + ")";
-    }
+  for (const RangedConfigValue& c : RangedConfigValues()) {
+    const ConfigValueRange& r = *c.range;
+    if ((r.sized_screen_only && b[520] < 4) || c.at >= first_at) continue;
+    const int32_t v = read_value(b, c.type, c.at);
+    if (ConfigValueInRange(r, v)) continue;
+    first_at = c.at;
+    const std::string name = c.alone ? std::string(r.name) : std::string(r.name) + "[" + std::to_string(c.k) + "]";
+    words = "the setting " + name + " holds " + std::to_string(v) + " (it must lie in " + ConfigRangeWords(r) + ")";
   }
   if (!words.empty()) return words;
   const std::string slots = SaveSlotLayoutProblem(b);

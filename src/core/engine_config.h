@@ -196,6 +196,17 @@ bool ConfigValueInRange(const ConfigValueRange& r, int64_t v);
 std::string ConfigRangeWords(const ConfigValueRange& r);
 // Ends with a row whose name is null.
 extern const ConfigValueRange kConfigValueRanges[];
+// Each value a row of kConfigValueRanges covers, in the order of the rows: the row, the value's
+// number k among the row's values (0 the first), and where the value lies in the file (its type
+// and byte offset).
+struct RangedConfigValue {
+  const ConfigValueRange* range;
+  int k;
+  bool alone;  // the row covers its setting's only value: it is named without [k]
+  ConfigFieldType type;
+  int at;
+};
+std::vector<RangedConfigValue> RangedConfigValues();
 
 // The save screen's slots of a settings file (4096 bytes): pages x columns x rows (each 0 giving
 // 10, 2 and 5) must fit the 200 slot files, and the auto-save and quick-save pages must be among

@@ -14,11 +14,7 @@ namespace {
 const std::string kHeadless = std::string(VARO_BINARY_DIR) + "/src/varo-headless";
 const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
 
-int count(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
-  return n;
-}
+using testsupport::count;
 
 }  // namespace
 

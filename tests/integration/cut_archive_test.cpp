@@ -35,11 +35,7 @@ int run(const std::string& dir, const std::string& cmd) {
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-int count(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
-  return n;
-}
+using testsupport::count;
 
 std::string n(uint64_t v) { return std::to_string(v); }
 

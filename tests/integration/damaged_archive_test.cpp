@@ -30,10 +30,18 @@ const std::string kHeadless = std::string(VARO_BINARY_DIR) + "/src/varo-headless
 const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
 constexpr int kW = 160, kH = 120, kRate = 44100;
 
-int count(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
-  return n;
+using testsupport::count;
+
+// A new game folder with the settings file of a small game (160 x 120).
+std::string game_folder() {
+  const std::string dir = testsupport::make_temp_dir("damagedarchive");
+  std::string bytes, error;
+  EXPECT_TRUE(vtool::BuildConfigFile("GameName = damaged\nWindowTitle = damaged\nScreenWidth = 160\n"
+                                     "ScreenHeight = 120\n",
+                                     bytes, error))
+      << error;
+  EXPECT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+  return dir;
 }
 
 uint32_t u16(const std::string& b, size_t at) {
@@ -194,13 +202,8 @@ TEST(DamagedData, ADamagedEngineArchiveIsSaidOnceNamingTheFile) {
   for (const Archive& a : archives) {
     for (const Damage& d : kDamages) {
       SCOPED_TRACE(std::string(a.file) + ", " + d.what);
-      const std::string dir = testsupport::make_temp_dir("damagedarchive");
-      std::string bytes, error;
-      ASSERT_TRUE(vtool::BuildConfigFile("GameName = damaged\nWindowTitle = damaged\nScreenWidth = 160\n"
-                                         "ScreenHeight = 120\n",
-                                         bytes, error))
-          << error;
-      ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
+      const std::string dir = game_folder();
+    std::string bytes, error;
       ASSERT_TRUE(testsupport::write_file(dir + "/registry.ini", "[Software\\Tarnwick\\VARO]\nVR_LOG_ERR=1\n"));
       ASSERT_TRUE(testsupport::write_file(dir + "/_start.S", kStart));
       ASSERT_TRUE(testsupport::write_file(dir + "/S01.S", "!V2=2\n@RETURN\n"));
@@ -299,13 +302,8 @@ TEST(DamagedData, AMusicMemberWhoseHeaderWasHitIsSaidAsDamaged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string dir = testsupport::make_temp_dir("damagedarchive");
+    const std::string dir = game_folder();
     std::string bytes, error;
-    ASSERT_TRUE(vtool::BuildConfigFile("GameName = damaged\nWindowTitle = damaged\nScreenWidth = 160\n"
-                                       "ScreenHeight = 120\n",
-                                       bytes, error))
-        << error;
-    ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", bytes));
     ASSERT_TRUE(testsupport::write_file(dir + "/_start.S", "@MUSIC 1\n@SLEEP 100\n@MUSIC 2\n!V3=3\n"
                                                            "@LOOP V11<100000\n{\n!V11=V11+1\n@VSYNC\n}\n"));
     ASSERT_EQ(testsupport::shell_in(dir, "'" + kTool + "' build -o vr_scr.vro _start.S"), 0);

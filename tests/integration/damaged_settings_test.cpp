@@ -23,11 +23,7 @@ namespace {
 const std::string kHeadless = std::string(VARO_BINARY_DIR) + "/src/varo-headless";
 const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
 
-int count(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
-  return n;
-}
+using testsupport::count;
 
 // The settings of a small game: 160 x 120, two font choices into V5 and V6.
 std::string good_settings() {

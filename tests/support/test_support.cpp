@@ -69,6 +69,12 @@ bool read_file(const std::string& path, std::string& out) {
   return true;
 }
 
+int count(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
+  return n;
+}
+
 std::string read_or_empty(const std::string& path) {
   std::string bytes;
   read_file(path, bytes);

@@ -14,6 +14,8 @@ bool write_file(const std::string& path, const std::string& bytes);
 bool read_file(const std::string& path, std::string& out);
 // A whole file, or the empty text when it cannot be read.
 std::string read_or_empty(const std::string& path);
+// How often piece stands in text, one after another (a line a program printed, say).
+int count(const std::string& text, const std::string& piece);
 // Runs a shell command in a folder, its standard output into the folder's ".out" and its
 // standard error into ".err"; returns its exit status, -1 when it did not exit.
 int shell_in(const std::string& dir, const std::string& cmd);

@@ -365,16 +365,7 @@ using Range = const ConfigValueRange*;
 const std::map<int, Range>& ranges_by_offset() {
   static const std::map<int, Range> ranges = [] {
     std::map<int, Range> m;
-    for (const ConfigValueRange* r = kConfigValueRanges; r->name; ++r) {
-      const ConfigFieldDef* f = FindConfigField(r->field);
-      if (!f) continue;
-      const int count = r->count > 0 ? r->count : ConfigFieldValueCount(*f) - r->first;
-      for (int k = 0; k < count; ++k) {
-        ConfigFieldType type;
-        int at = 0;
-        if (ConfigValueAt(*f, r->first + k, &type, &at)) m[at] = r;
-      }
-    }
+    for (const RangedConfigValue& v : RangedConfigValues()) m[v.at] = v.range;
     return m;
   }();
   return ranges;
