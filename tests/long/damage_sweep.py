@@ -91,18 +91,19 @@ def kit_key():
 
 
 def kit_layout(data):
-    """Header size, header block size HS, data area DA, header block offset HO, file table FT."""
+    """Header size, header block size HS, data area DA, header block offset HO, file table FT,
+    directory table DT, the size of a file entry."""
     key = kit_key()
     head = bytes(b ^ key[i % 12] for i, b in enumerate(data[:48]))
     version = u16(head, 2)
     hs = struct.unpack_from("<I", head, 4)[0]
     if version >= 6:
-        da, ho, ft = struct.unpack_from("<QQQ", head, 8)
-        size = 48
+        da, ho, ft, dt = struct.unpack_from("<QQQQ", head, 8)
+        size, entry = 48, 64
     else:
-        da, ho, ft = struct.unpack_from("<III", head, 8)
-        size = 28 if version >= 4 else 24
-    return size, hs, da, ho, ft
+        da, ho, ft, dt = struct.unpack_from("<IIII", head, 8)
+        size, entry = (28 if version >= 4 else 24), (44 if version >= 2 else 40)
+    return size, hs, da, ho, ft, dt, entry
 
 
 def flip(data, start, count):
@@ -166,13 +167,15 @@ def only_in_samples(data, damaged):
 
 
 def kit_damages(data):
-    size, hs, da, ho, ft = kit_layout(data)
+    size, hs, da, ho, ft, dt, entry = kit_layout(data)
+    # The data offset and size of the last file entry (a member: folders come first).
+    last_entry = ho + dt - entry + (40 if entry == 64 else 32)
     return COMMON + [
         ("cut in header", lambda d: d[: size // 2]),
         ("cut in table", lambda d: d[: ho + hs // 2]),
         ("cut in data", lambda d: d[: (da + ho) // 2]),
         ("header hit", lambda d: flip(d, 4, 12)),
-        ("table hit", lambda d: flip(d, ho + ft, 16)),
+        ("table hit", lambda d: flip(d, last_entry, 16)),
         ("table zeroed", lambda d: zero(d, ho, ho + hs)),
         ("member hit", lambda d: flip(d, (da + ho) // 2, 16)),
     ]
@@ -236,9 +239,12 @@ def make_rows(base):
             if f == "vr_bgm.vro" and only_in_samples(data, fn(data)):
                 untold = "the samples of a music stream hold no check"
             add(f, damage, "story", fn, [[f]], untold)
+    # JPEG frames and MPEG movies hold no checksum (Ogg sounds and PNG pictures do): a changed byte
+    # of one that leaves its structure whole (a table value, a sample) cannot be told.
+    unchecked = {"vr_jpg.vro": "a JPEG picture holds no checksum", "vr_anim.vro": "an MPEG movie holds no checksum"}
     for f in ("vr_cv.vro", "vr_se.vro", "vr_pg.vro", "vr_jpg.vro", "vr_anim.vro"):
         for damage, fn in kit_damages(read(f)):
-            add(f, damage, "story", fn, kit_names(f))
+            add(f, damage, "story", fn, kit_names(f), unchecked.get(f) if damage == "member hit" else None)
     for damage, fn in config_damages():
         add("_CONFIG.VRO", damage, "story", fn, [["_CONFIG.VRO"]])
     for damage, fn in file_damages():
