@@ -453,10 +453,11 @@ int find_target(const std::string& upper, const std::string& label, ScratchScrip
 // says so.
 void say_target_refused(int rc, const ScratchScript& found, const std::string& upper, const std::string& label,
                         bool plain_load = false, const char* kind = "script") {
+  const std::string beside = rc == 1 ? beside_damaged_archive_message(kind, upper) : std::string();
   if (rc == 3 || rc == 4)
     ReportDamagedFile(std::string(kind) + " " + upper + " " + found.fault);
-  else if (rc == 1 && !beside_damaged_archive_message(kind, upper).empty())
-    ReportDamagedFile(beside_damaged_archive_message(kind, upper));
+  else if (!beside.empty())
+    ReportDamagedFile(beside);
   else if (rc == 1 && plain_load)
     ReportScriptError(1, missing_script_message(upper));
   else
