@@ -1,7 +1,6 @@
 // The developer build: composing a background definition, the background and sprite exports
 // (BMP files in the game folder) and the build that compiles only what changed.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,12 +39,8 @@ struct ToolRun {
 };
 
 ToolRun run_tool(const std::string& dir, const std::string& args) {
-  const std::string cmd = "cd '" + dir + "' && '" + kTool + "' " + args + " >.out 2>.err";
-  const int rc = std::system(cmd.c_str());
-  ToolRun r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, "", ""};
-  testsupport::read_file(dir + "/.out", r.out);
-  testsupport::read_file(dir + "/.err", r.err);
-  return r;
+  const int status = testsupport::shell_in(dir, "'" + kTool + "' " + args);
+  return {status, testsupport::read_or_empty(dir + "/.out"), testsupport::read_or_empty(dir + "/.err")};
 }
 
 // w x h pixels of one colour 0xAARRGGBB (B, G, R, A bytes).
@@ -586,7 +581,7 @@ TEST(VaroToolBuild, ASourceWithErrorsKeepsNoCompiledFileAndNoArchiveUntilItIsFix
 // damaged or cut short, a PNG archive damaged. Before, they said nothing of them and ended with 0,
 // writing bitmaps of another size, or "picture not found" for every part of a damaged archive.
 TEST(VaroToolExport, TheGamesDamagedFilesAreSaidInTheEnginesWords) {
-  const std::vector<Picture> pictures = {{"SKY", 80, 60, 0xFF3366CCu}, {"SUN", 10, 10, 0xFFFFCC00u, true}};
+  const std::vector<Picture> pictures = {{"SKY", 80, 60, 0xFF3366CCu, false}, {"SUN", 10, 10, 0xFFFFCC00u, true}};
   const struct {
     const char* what;
     void (*hit)(const std::string& dir);

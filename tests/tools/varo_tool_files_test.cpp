@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,12 +38,8 @@ struct ToolRun {
 // Runs varo-tool in dir. A run that would wait for ever (an input read from a FIFO that no one
 // writes) is stopped after 20 seconds and ends with 124.
 ToolRun run(const std::string& dir, const std::string& args) {
-  const std::string cmd = "cd '" + dir + "' && timeout 20 '" + kTool + "' " + args + " >.out 2>.err";
-  const int rc = std::system(cmd.c_str());
-  ToolRun r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, "", ""};
-  testsupport::read_file(dir + "/.out", r.out);
-  testsupport::read_file(dir + "/.err", r.err);
-  return r;
+  const int status = testsupport::shell_in(dir, "timeout 20 '" + kTool + "' " + args);
+  return {status, testsupport::read_or_empty(dir + "/.out"), testsupport::read_or_empty(dir + "/.err")};
 }
 
 // Every entry under dir but the run's .out and .err: a link by what it names, a plain file by its
