@@ -29,6 +29,8 @@ void ReportArchiveCut(const std::string& file, const ArchiveCut& cut);
 // header or a member table no writer of that kind makes): "vr_bgm.vro is damaged: it does not
 // begin as a music archive does". what says what is wrong.
 std::string DescribeArchiveDamage(const std::string& file, const std::string& what);
+// What is wrong with an archive of 0 bytes, of either kind.
+inline constexpr const char* kArchiveEmptyWords = "it is empty (0 bytes)";
 // What follows the kind and name of a member looked up in such an archive: "its archive
 // vr_gra.vro is damaged" (as in "picture BG_HEYA: its archive vr_gra.vro is damaged").
 std::string DescribeMemberOfDamagedArchive(const std::string& file);

@@ -105,7 +105,7 @@ bool ParseEngineArchiveTable(const uint8_t* data, size_t size, uint64_t file_siz
                              ArchiveSlot& slot) {
   if (file_size < size || (size < file_size && size < static_cast<size_t>(kEngineArchiveHeaderSize)))
     return refuse(slot, file_size, "its member table cannot be read");
-  if (file_size == 0) return refuse(slot, file_size, "it is empty (0 bytes)");
+  if (file_size == 0) return refuse(slot, file_size, kArchiveEmptyWords);
   ArchiveSlot made;
   made.path = slot.path;
   made.present = slot.present;

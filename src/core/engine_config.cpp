@@ -239,16 +239,19 @@ int ConfigButtonRowOffset(int row) {
   return -1;
 }
 
-std::string SaveSlotLayoutProblem(const uint8_t* b) {
+std::string SaveSlotLayoutProblem(const uint8_t* b, bool* one_setting) {
+  if (one_setting) *one_setting = false;
   auto byte = [&](int at, int zero) { return b[at] == 0 ? zero : static_cast<int>(b[at]); };
   const int columns = byte(1528, 2), rows = byte(1529, 5), pages = byte(1530, 10);
   if (columns * rows * pages > 200)
     return std::to_string(pages) + " pages of " + std::to_string(columns) + " x " + std::to_string(rows) +
            " slots need " + std::to_string(columns * rows * pages) + " slots: there are 200";
   for (int at : {1531, 1532})
-    if (b[at] > pages)
+    if (b[at] > pages) {
+      if (one_setting) *one_setting = true;
       return std::string(at == 1531 ? "AutoSavePage " : "QuickSavePage ") + std::to_string(b[at]) +
              " is past the last of " + std::to_string(pages) + " pages";
+    }
   return std::string();
 }
 
@@ -295,9 +298,10 @@ std::string DescribeConfigFileDamage(const uint8_t* data, size_t size) {
     words = "the setting " + name + " holds " + std::to_string(v) + " (it must lie in " + ConfigRangeWords(r) + ")";
   }
   if (!words.empty()) return words;
-  const std::string slots = SaveSlotLayoutProblem(b);
+  bool one_setting = false;
+  const std::string slots = SaveSlotLayoutProblem(b, &one_setting);
   if (slots.empty()) return slots;
-  if (slots.rfind("AutoSavePage", 0) == 0 || slots.rfind("QuickSavePage", 0) == 0) return "the setting " + slots;
+  if (one_setting) return "the setting " + slots;
   return "the settings SaveColumns, SaveRows and SavePages give " + slots;
 }
 

@@ -211,8 +211,9 @@ std::vector<RangedConfigValue> RangedConfigValues();
 // The save screen's slots of a settings file (4096 bytes): pages x columns x rows (each 0 giving
 // 10, 2 and 5) must fit the 200 slot files, and the auto-save and quick-save pages must be among
 // the pages. Why they do not, in words ("255 pages of 2 x 5 slots need 2550 slots: there are
-// 200"), or "" when they do.
-std::string SaveSlotLayoutProblem(const uint8_t* file);
+// 200"), or "" when they do. one_setting (when given) tells whether the words begin with the one
+// setting at fault ("QuickSavePage 30 is past the last of 10 pages").
+std::string SaveSlotLayoutProblem(const uint8_t* file, bool* one_setting = nullptr);
 
 // What is damaged in a settings file as the engine reads it (any length, as DecodeConfigFile):
 // the first value, in the order of the file, that lies outside the range of its setting, or else

@@ -311,7 +311,7 @@ int OpenArchiveFile(ArchiveContext& c, const std::string& path, ArchiveCut* cut,
   const int64_t fsize = file_size(f);
   if (fsize < 0) return fail();
   c.file_size = static_cast<uint64_t>(fsize);
-  if (c.file_size == 0) return damaged("it is empty (0 bytes)");
+  if (c.file_size == 0) return damaged(kArchiveEmptyWords);
   build_archive_key(c.key);
   uint8_t head[48] = {};
   const uint64_t lead = std::min<uint64_t>(c.file_size, 4);

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/arg_fields.h"
-#include "core/debug_log.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
 #include "extras/viewer.h"
@@ -139,19 +138,7 @@ void start_scene_replay(const ViewerItem& it) {
   }
   // A scene whose script or label is missing is not started: the viewer stays open and the
   // error log names what is missing, after the place of the item in the source of "_view".
-  const int missing = CheckScriptTarget(script, label);
-  // A script that is there but cannot be used is said as that file, once a run.
-  if (missing == 3 || missing == 4) {
-    const std::string text = ScriptTargetMessage(missing, script, label);
-    if (ReportDamagedFile(text)) AddDebugLine(1, text);
-    return;
-  }
-  if (missing != 0) {
-    const std::string text = SourcePlace("_view", it.source_line) + ScriptTargetMessage(missing, script, label);
-    ReportScriptError(1, text);
-    AddErrorLogLineOnce(SourcePlace(RunningScriptName, RunningScriptLine) + text, text);
-    return;
-  }
+  if (CheckListedScene(script, label, "_view", it.source_line) != 0) return;
   ClearBacklog();
   PlayBGM(-500);
   CloseViewer();

@@ -1,9 +1,6 @@
 // The JPEG-sequence background.
 #include "graphics/bg_animation.h"
 
-#include <set>
-
-#include "core/debug_log.h"
 #include "core/engine_config.h"
 #include "core/kit_archive_layer.h"
 #include "core/mode_cells.h"
@@ -23,17 +20,12 @@ namespace {
 
 int32_t& S(int n) { return SysVar[n]; }
 
-// The frames said to be damaged in part this run: each is said once, not at every loop.
-std::set<std::string>& damage_said() {
-  static std::set<std::string> said;
-  return said;
-}
-
 }  // namespace
 
 int LoadJpegFrame(const std::string& path) {
   const int graph = load_graph(path);
-  if (graph != -1 && get_graph_decode_damage(graph) == 1 && !FileReportsQuiet() && damage_said().insert(path).second)
+  // Said once a run, not at every loop (ReportDamagedFile).
+  if (graph != -1 && get_graph_decode_damage(graph) == 1)
     ReportDamagedFile("animation frame " + path +
                       " cannot be decoded whole (its JPEG data is damaged; it is shown as far as it decodes)");
   return graph;
@@ -127,7 +119,6 @@ void DrawBgAnimation() {
 }
 
 void ResetGraphicsRestoreState() {
-  damage_said().clear();
   BgAnimState = BgAnimStateRecord{};
   BgAnimName.clear();
   BgMovieLoop = 0;

@@ -442,19 +442,7 @@ int HandleSeltreeClick(int buttons) {
   const std::string label = dot == std::string::npos ? std::string() : name.substr(dot + 1);
   // A scene whose script or label is missing is not started: the tree stays open, and the error
   // names the scene's line in the source of "seltree".
-  const int missing = CheckScriptTarget(script, label);
-  // A script that is there but cannot be used is said as that file, once a run.
-  if (missing == 3 || missing == 4) {
-    const std::string text = ScriptTargetMessage(missing, script, label);
-    if (ReportDamagedFile(text)) AddDebugLine(1, text);
-    return 1;
-  }
-  if (missing != 0) {
-    const std::string text = SourcePlace("seltree", scene.source_line) + ScriptTargetMessage(missing, script, label);
-    ReportScriptError(1, text);
-    AddErrorLogLineOnce(SourcePlace(RunningScriptName, RunningScriptLine) + text, text);
-    return 1;
-  }
+  if (CheckListedScene(script, label, "seltree", scene.source_line) != 0) return 1;
   ReplayCallDepth = CallDepth;
   if (RunScript(script, 1) != 0) return 1;
   CloseSeltree();

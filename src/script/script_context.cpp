@@ -392,6 +392,20 @@ std::string ScriptTargetMessage(int missing, const std::string& name, const std:
   return missing == 2 ? missing_label_message(label) : missing_script_message2(sjis_upper(name));
 }
 
+int CheckListedScene(const std::string& name, const std::string& label, const std::string& list_source,
+                     int list_line) {
+  const int missing = CheckScriptTarget(name, label);
+  if (missing == 3 || missing == 4) {
+    const std::string text = ScriptTargetMessage(missing, name, label);
+    if (ReportDamagedFile(text)) AddDebugLine(1, text);
+  } else if (missing != 0) {
+    const std::string text = SourcePlace(list_source, list_line) + ScriptTargetMessage(missing, name, label);
+    ReportScriptError(1, text);
+    AddErrorLogLineOnce(SourcePlace(RunningScriptName, RunningScriptLine) + text, text);
+  }
+  return missing;
+}
+
 std::string DescribeScriptMemberFault(const std::string& name) {
   ScratchScript found;
   read_scratch_script(sjis_upper(name), found);

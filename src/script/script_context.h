@@ -90,6 +90,13 @@ int CheckScriptTarget(const std::string& name, const std::string& label);
 // "ラベル:LABEL", as a jump or a call to it says, "script NAME lies past the end of its archive
 // vr_scr.vro (...)" or "script NAME in vr_scr.vro is damaged: ...".
 std::string ScriptTargetMessage(int missing, const std::string& name, const std::string& label);
+// Whether a scene a menu lists (an item of the extras viewer's "_view", a scene of the choice
+// tree) can be started: 0 yes, else CheckScriptTarget's number, and what is wrong is said. A script
+// that is there but cannot be used is said as that file, once a run; a missing script or label is
+// said after the place of the scene in the menu's source (list_source, list_line), and the error
+// log names it once for each command that opened the menu.
+int CheckListedScene(const std::string& name, const std::string& label, const std::string& list_source,
+                     int list_line);
 // Why a compiled script or definition file of the script archives cannot be loaded although an
 // archive names it, in words that follow its name: "in vr_scr.vro is damaged: ..." or "lies past
 // the end of its archive vr_scr.vro (...)"; "" when no archive names it or it loads.

@@ -2,7 +2,6 @@
 // focus scaling, the refusal rules of the starters, the voice filters and per-character volume
 // factors, the blocking fade-out, and the sound set-up at boot.
 #include <algorithm>
-#include <set>
 
 #include "core/debug_log.h"
 #include "core/engine_config.h"
@@ -209,19 +208,13 @@ void ReportSoundNotLoaded(const std::vector<SoundFileLookup>& tried, const Sound
   if (log) AddErrorLogLineOnce(SourcePlace(RunningScriptName, RunningScriptLine) + line, line);
 }
 
-namespace {
-// The sound files said to be damaged in part this run: each is said once, not at every play.
-std::set<std::string>& damage_said() {
-  static std::set<std::string> said;
-  return said;
-}
-}  // namespace
-
 void ReportSoundDecodedInPart(const SoundFileLookup& file, int handle, bool log) {
-  if (get_sound_decode_damage(handle) != 1 || FileReportsQuiet() || !damage_said().insert(file.path).second) return;
-  ReportDamagedFile(file.kind + " " + file.path +
-                    " cannot be decoded whole (its Ogg Vorbis data is damaged; it plays as far as it decodes)");
-  if (log) AddDebugLine(1, "sound damaged: " + name_in_folder(file.path));
+  // Said once a run, not at every play (ReportDamagedFile).
+  if (get_sound_decode_damage(handle) != 1) return;
+  if (ReportDamagedFile(file.kind + " " + file.path +
+                        " cannot be decoded whole (its Ogg Vorbis data is damaged; it plays as far as it decodes)") &&
+      log)
+    AddDebugLine(1, "sound damaged: " + name_in_folder(file.path));
 }
 
 int InitSound() {
@@ -243,7 +236,6 @@ int InitSound() {
 }
 
 void ResetSoundState() {
-  damage_said().clear();
   ResetWadyStream();
   auto drop = [](int32_t& h) {
     if (h != -1) delete_sound(h, 0);

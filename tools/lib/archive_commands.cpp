@@ -230,13 +230,14 @@ int engine_archive_kind(const std::string& path, const std::string& engine_path)
 }
 
 // Opens an engine archive as the engine does (ReadEngineArchiveFile): its table, what was cut
-// short and what is damaged. 0 when opened (a damaged table is opened too: slot says it), 1 when
-// the file cannot be read or is of no kind.
-int open_engine_archive(const std::string& path, ArchiveSlot& slot) {
+// short and what is damaged, and the kind it was opened as. 0 when opened (a damaged table is
+// opened too: slot says it), 1 when the file cannot be read or is of no kind.
+int open_engine_archive(const std::string& path, ArchiveSlot& slot, int* kind_opened = nullptr) {
   std::string engine_path;
   if (!utf8_to_sjis_strict(path, engine_path)) engine_path = path;
   const int kind = engine_archive_kind(path, engine_path);
   if (kind < 0) return 1;
+  if (kind_opened) *kind_opened = kind;
   slot = ArchiveSlot();
   slot.path = engine_path;
   if (ReadEngineArchiveFile(engine_path, static_cast<EngineArchiveKind>(kind), slot) == 1) {
@@ -320,7 +321,8 @@ int RunUnpackCommand(int argc, char** argv) {
   // Kit-format folder archives ("DX") have a reader of their own.
   if (int rc = UnpackKitArchive(archive, dir); rc >= 0) return rc;
   ArchiveSlot slot;
-  if (open_engine_archive(archive, slot) != 0) return 1;
+  int kind = 0;
+  if (open_engine_archive(archive, slot, &kind) != 0) return 1;
   // A table the engine refuses gives nothing to write.
   if (slot.table_refused) return report_engine_archive(archive, slot);
   std::string error;
@@ -329,8 +331,7 @@ int RunUnpackCommand(int argc, char** argv) {
     return 1;
   }
   // Compiled scripts get the extension the compiler gives them.
-  const std::string head = read_head(slot.path, 4);
-  const char* ext = head.size() == 4 && head[3] == '0' ? ".CMP" : "";
+  const char* ext = kind == EngineArchiveScript ? ".CMP" : "";
   int failed = 0;
   for (int i = 0; i < slot.count; ++i) {
     std::string name = cp932_to_utf8(slot.names[i]);

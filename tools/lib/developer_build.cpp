@@ -103,8 +103,11 @@ bool make_export_folder(std::string& error) {
 }
 
 // The files of the game folder that the tools read: its settings file and its archives (every
-// "*.vro" there), for the check that no bitmap is written over one of them.
-std::vector<ToolInput> game_files() {
+// "*.vro" there), for the check that no bitmap is written over one of them. Listed once, when the
+// game is opened.
+std::vector<ToolInput> GameFiles;
+
+std::vector<ToolInput> list_game_files() {
   std::vector<ToolInput> files;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
@@ -124,7 +127,7 @@ bool save_export(const std::string& line, int image, ExportResult& result) {
   }
   std::string os;
   if (resolve_path(path, os)) {
-    if (const std::string same = OutputIsAnInput(os, game_files()); !same.empty()) {
+    if (const std::string same = OutputIsAnInput(os, GameFiles); !same.empty()) {
       result.error = same + ": not written";
       return false;
     }
@@ -169,6 +172,7 @@ bool OpenGameForDeveloperBuild(std::string& error) {
   }
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   DecodeConfigFile(data, bytes.size());
+  GameFiles = list_game_files();
   // What the engine would say of the game's files as it reads them (the settings file, archives
   // cut short or damaged, definition files and pictures that cannot be read) is said in its words,
   // here and as pictures load, and the run then ends with 1 whatever it writes.
@@ -341,7 +345,7 @@ int RunComposeCommand(int argc, char** argv) {
                                                  : (name + " cannot be read").c_str());
     return 1;
   }
-  if (!out.empty() && RefuseOutputAmongInputs("varo-tool compose", out, game_files())) {
+  if (!out.empty() && RefuseOutputAmongInputs("varo-tool compose", out, GameFiles)) {
     delete_soft_image(image);
     return 1;
   }

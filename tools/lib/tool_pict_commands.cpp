@@ -392,7 +392,7 @@ int open_kit_archive(const std::string& archive, ArchiveContext& ctx) {
   if (damage.empty()) return -1;
   // A file that is not a kit-format archive by its first bytes is one of the engine's archives when
   // it begins as one, or when the engine reads it by its name as one.
-  if (damage == kArchiveNotKitWords || damage.compare(0, 11, "it is empty") == 0) {
+  if (damage == kArchiveNotKitWords || damage == kArchiveEmptyWords) {
     std::ifstream in(archive, std::ios::binary);
     char head[2] = {};
     in.read(head, 2);
