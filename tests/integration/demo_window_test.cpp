@@ -128,7 +128,9 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
   // Let the game play for a few seconds, then close the window. The first scene shows BG_SORA:
   // its sun (a disc of radius 60 at scale 1) is in the window. A loaded machine (or a sanitizer
   // build) may take far longer than the few seconds to boot and draw it, so the window is looked
-  // at until the sun shows or a generous time has passed.
+  // at until the sun shows or a generous time has passed. The window found first may be gone by
+  // then (the window system's first window is made anew when the renderer is set up): a window
+  // that cannot be read is looked up again, and the close goes to the one that shows.
   auto play_until = clock::now() + std::chrono::seconds(3);
   auto sun_until = clock::now() + std::chrono::seconds(50);
   long sun = -1;
@@ -136,6 +138,11 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
     const auto now = clock::now();
     if (now >= play_until) {
       sun = count_colour_in_window(d, w, demo::kSun, 3);
+      if (sun < 0)
+        if (const Window again = window_of(d, DefaultRootWindow(d), pid, true); again && again != w) {
+          w = again;
+          continue;
+        }
       if (sun < 0 || sun > 2000 || now >= sun_until) break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
