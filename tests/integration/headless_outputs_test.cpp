@@ -59,6 +59,13 @@ void move_into_game_folder(const std::string& dir) {
 TEST(HeadlessOutputs, AnOutputThatIsAFileOfTheGameTheInputOrAnotherOutputIsRefused) {
   std::string why;
   if (!demotest::HeadlessRunsGames(&why)) GTEST_SKIP() << why;
+  // The system file a run of the game leaves in its save folder.
+  std::string system_file;
+  {
+    demotest::GameCopy played;
+    ASSERT_EQ(demotest::Run(demotest::HeadlessProgram(), {"--frames", "3"}, played.dir).status, 0);
+    ASSERT_TRUE(testsupport::read_file(played.dir + "/save/save00.sav", system_file));
+  }
   const struct {
     std::vector<std::string> args;  // after --frames 10
     std::string err;                // all the run says
@@ -90,6 +97,8 @@ TEST(HeadlessOutputs, AnOutputThatIsAFileOfTheGameTheInputOrAnotherOutputIsRefus
        "save/vars.txt, the --dump-vars file, is in the game's save folder, where the engine writes", {}},
       {{"--audio", "_FONTSET.VRO"},
        "_FONTSET.VRO, the --audio file, is where the engine writes the game's glyph file", {}},
+      {{"--dump-vars", "_LOG_ERR.TXT"},
+       "_LOG_ERR.TXT, the --dump-vars file, is where the engine writes the engine's error log", {}},
       // Two outputs of one file.
       {{"--dump-vars", "v.txt", "--audio", "v.txt"}, "v.txt is both the --dump-vars file and the --audio file", {}},
       {{"--shot", "3:s.png", "--shot", "6:./s.png"},
@@ -107,7 +116,7 @@ TEST(HeadlessOutputs, AnOutputThatIsAFileOfTheGameTheInputOrAnotherOutputIsRefus
     SCOPED_TRACE(shown);
     demotest::GameCopy game;
     fs::create_directories(game.dir + "/save");
-    ASSERT_TRUE(testsupport::write_file(game.dir + "/save/save00.sav", "the system file"));
+    ASSERT_TRUE(testsupport::write_file(game.dir + "/save/save00.sav", system_file));
     fs::create_directories(game.dir + "/vr_pg2");
     ASSERT_TRUE(testsupport::write_file(game.dir + "/vr_pg2/BG09.png", "a picture"));
     ASSERT_TRUE(testsupport::write_file(game.dir + "/in.txt", "# no input\n"));
