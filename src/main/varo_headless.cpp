@@ -111,7 +111,7 @@ void print_usage(FILE* to) {
                headless_input_events_usage().c_str());
 }
 
-// A file the run writes, as given and from the folder it started in, and what it is to the run.
+// A file the run writes, as given, and what it is to the run.
 struct Output {
   std::string path;
   std::string role;
