@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "core/debug_log.h"
+#include "core/game_files.h"
 #include "core/mode_cells.h"
 #include "engine/frame_loop.h"
 #include "engine/headless_vars.h"
+#include "platform/files.h"
 #include "platform/instance_lock.h"
 #include "platform/kit.h"
 #include "platform/settings_store.h"
@@ -27,7 +29,8 @@ namespace {
 
 struct Shot {
   int frame;
-  std::string path;
+  std::string path;   // as given
+  std::string place;  // where it is written: the path from the folder the run started in
   bool taken = false;  // the frame came (written or not)
   bool failed = false;  // the picture could not be written
 };
@@ -52,7 +55,7 @@ void on_present(int frames) {
     if (s.frame != frames || s.taken) continue;
     s.taken = true;
     errno = 0;
-    if (headless_save_png(s.path, 1) != 0) {
+    if (headless_save_png(s.place, 1) != 0) {
       s.failed = true;
       say_cannot_write(s.path, errno);
     }
@@ -99,10 +102,64 @@ void print_usage(FILE* to) {
                "                      cannot write ends the run with status 1\n"
                "  --audio FILE.wav    write what a player would hear\n"
                "  --help              this text\n"
+               "A FILE is taken from the folder the run starts in. An output that is a file of the game (an\n"
+               "archive, _CONFIG.VRO, _FONTSET.VRO, a file of save/, a log), the --input file or another\n"
+               "output, or that would be in save/, is refused before the run: status 1, nothing written.\n"
                "The input FILE holds one event a line, FRAME EVENT ARGS, applied once FRAME frames were\n"
                "shown (lines starting with # are skipped):\n"
                "%s",
                headless_input_events_usage().c_str());
+}
+
+// A file the run writes, as given, and what it is to the run.
+struct Output {
+  std::string path;
+  std::string role;
+};
+
+// The outputs that would write over a file the run reads or the game's own, or that name one file
+// twice, each said ("varo-headless: ...: nothing written"); true when there is one. The game's
+// files are those of the folder the engine plays (DORクヤ where it is there), compared by device and
+// inode (links too), and the places where the engine writes whether its file is there yet or not
+// (the save folder, the glyph file, the logs). A FIFO or a device is written in place and may take
+// more than one output.
+bool refuse_outputs(const std::vector<Output>& outputs, const std::string& input_file) {
+  const std::string game = game_folder_os_path();
+  std::vector<RoleFile> read = ListGameFiles(game);
+  if (!input_file.empty()) read.push_back({input_file, "the --input file"});
+  bool refused = false;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const Output& o = outputs[i];
+    std::string problem = SameFileAs(o.path, read, o.role);
+    if (problem.empty()) problem = WhereTheEngineWrites(o.path, game, o.role);
+    const bool in_place = os_path_kind(o.path) == 3;
+    for (size_t j = 0; problem.empty() && !in_place && j < i; ++j) {
+      const Output& earlier = outputs[j];
+      if (!same_os_file(o.path, earlier.path) && os_write_place(o.path) != os_write_place(earlier.path)) continue;
+      problem = o.path == earlier.path ? o.path + " is both " + earlier.role + " and " + o.role
+                                       : o.path + ", " + o.role + ", is the same file as " + earlier.path + ", " +
+                                             earlier.role;
+    }
+    if (problem.empty()) continue;
+    std::fprintf(stderr, "varo-headless: %s: nothing written\n", problem.c_str());
+    refused = true;
+  }
+  return refused;
+}
+
+// An output's path from the folder the run started in: the engine may enter the game's folder.
+std::string from_start(const std::string& start, const std::string& path) {
+  if (path.empty() || path[0] == '/' || start.empty()) return path;
+  return start.back() == '/' ? start + path : start + "/" + path;
+}
+
+std::string current_folder() {
+  std::vector<char> buf(4096);
+  while (getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE || buf.size() > (1u << 20)) return std::string();
+    buf.resize(buf.size() * 2);
+  }
+  return buf.data();
 }
 
 int usage(const char* message) {
@@ -171,7 +228,7 @@ int main(int argc, char** argv) {
       long n = 0;
       if (!colon || !parse_int(std::string(v, colon).c_str(), 1, 100000000, n) || !colon[1])
         return usage("--shot takes N:FILE.png (frames count from 1)");
-      g_shots.push_back({static_cast<int>(n), colon + 1});
+      g_shots.push_back({static_cast<int>(n), colon + 1, std::string()});
     } else if (a == "--dump-vars") {
       const char* v = value();
       if (!v) return usage("--dump-vars takes a file");
@@ -203,6 +260,17 @@ int main(int argc, char** argv) {
       return usage(("unknown option '" + a + "'").c_str());
     }
   }
+
+  // Nothing is written, nor played, when an output would write over what the run reads.
+  std::vector<Output> outputs;
+  for (const Shot& shot : g_shots)
+    outputs.push_back({shot.path, "the --shot file of frame " + std::to_string(shot.frame)});
+  if (!dump_file.empty()) outputs.push_back({dump_file, "the --dump-vars file"});
+  if (!audio_file.empty()) outputs.push_back({audio_file, "the --audio file"});
+  if (!settings_file.empty()) outputs.push_back({settings_file, "the --settings file"});
+  if (refuse_outputs(outputs, input_file)) return 1;
+  const std::string start = current_folder();
+  for (Shot& shot : g_shots) shot.place = from_start(start, shot.path);
 
   kit_select_host(KitHost::headless);
   HeadlessDisplay display;
@@ -244,7 +312,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   set_instance_lock_folder(temp);
-  settings_set_file(!settings_file.empty() ? settings_file : temp + "/registry.ini");
+  settings_set_file(!settings_file.empty() ? from_start(start, settings_file) : temp + "/registry.ini");
 
   // Everything the null sink mixes, in step with the fake clock, is what a player would hear.
   if (!audio_file.empty()) headless_capture_audio(true);
@@ -253,12 +321,12 @@ int main(int argc, char** argv) {
   // A run that played (status 0) but missed a shot fails; a folder that is no game says so already.
   if (status == 0 && check_shots() != 0) status = 1;
   errno = 0;
-  if (!audio_file.empty() && headless_write_audio_wav(audio_file) != 0) {
+  if (!audio_file.empty() && headless_write_audio_wav(from_start(start, audio_file)) != 0) {
     say_cannot_write(audio_file, errno);
     status = 1;
   }
   errno = 0;
-  if (!dump_file.empty() && WriteVariableDump(dump_file) != 0) {
+  if (!dump_file.empty() && WriteVariableDump(from_start(start, dump_file)) != 0) {
     say_cannot_write(dump_file, errno);
     status = 1;
   }

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -470,9 +471,20 @@ bool resolve_path(std::string_view path, std::string& os_path, int path_flags) {
 // -----------------------------------------------------------------------------------------------
 // Folders
 
-int enter_game_folder() {
-  // "DORクヤ" in Shift-JIS.
-  return set_current_folder("DOR\x83\x4E\x83\x84");
+namespace {
+// The game folder's name, "DORクヤ" in Shift-JIS.
+constexpr const char* kGameFolderName = "DOR\x83\x4E\x83\x84";
+}  // namespace
+
+int enter_game_folder() { return set_current_folder(kGameFolderName); }
+
+std::string game_folder_os_path() {
+  std::string os;
+  struct stat st{};
+  if (!resolve_path(kGameFolderName, os) || stat(os.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      access(os.c_str(), X_OK) != 0)
+    return ".";
+  return os;
 }
 
 std::string get_current_folder() {
@@ -713,6 +725,61 @@ int write_os_file_atomic(const std::string& os_path, const void* data, size_t si
   WrittenSinceOpen = 0;
   bool ok = hooked_write(f, data, size);
   return commit_temp(f, ok, temp, target);
+}
+
+std::string os_write_place(const std::string& os_path) {
+  std::string target;
+  bool direct = false;
+  // A folder or a chain of links that does not end is no place a write lands: the name stands.
+  const int kept = LastFileErrno;
+  if (!find_write_target(os_path, true, target, direct) || direct) target = os_path;
+  LastFileErrno = kept;
+  std::string head = target;
+  if (head.empty() || head[0] != '/') {
+    std::vector<char> buf(4096);
+    while (getcwd(buf.data(), buf.size()) == nullptr) {
+      if (errno != ERANGE || buf.size() > (1u << 20)) return target;
+      buf.resize(buf.size() * 2);
+    }
+    head = join_os(buf.data(), head);
+  }
+  // The longest part that is there, without its links; the rest as given.
+  std::string rest;
+  for (;;) {
+    if (char* real = realpath(head.c_str(), nullptr)) {
+      std::string place = real;
+      std::free(real);
+      return place == "/" && !rest.empty() ? rest : place + rest;
+    }
+    const size_t slash = head.rfind('/');
+    if (slash == std::string::npos || head == "/") return head + rest;
+    rest = head.substr(slash) + rest;
+    head = slash == 0 ? std::string("/") : head.substr(0, slash);
+  }
+}
+
+std::vector<std::string> list_os_folder(const std::string& os_path) {
+  std::vector<std::string> names;
+  DIR* d = opendir(os_path.empty() ? "." : os_path.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int os_path_kind(const std::string& os_path) {
+  struct stat st{};
+  if (stat(os_path.c_str(), &st) != 0) return 0;
+  return S_ISREG(st.st_mode) ? 1 : S_ISDIR(st.st_mode) ? 2 : 3;
+}
+
+bool same_os_file(const std::string& a, const std::string& b) {
+  struct stat sa{}, sb{};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 int write_file_atomic(std::string_view path, const void* data, size_t size, int path_flags) {

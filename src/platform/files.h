@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Flags of engine-facing path arguments.
 enum PathFlags : int {
@@ -35,6 +36,9 @@ bool is_confined_path(std::string_view path);
 // The game folder: tries to make "DORクヤ" (relative to the current folder) the current
 // folder; stays where it is when that fails. 0 when the folder was entered, -1 when not.
 int enter_game_folder();
+// The folder enter_game_folder enters, as an OS path relative to the current folder ("DORクヤ" as
+// the disk writes its name), or "." when it would stay where it is.
+std::string game_folder_os_path();
 
 // Current folder in engine form: Shift-JIS, "\" separators, starting with "\" (no trailing
 // separator except for the root). Paths built from it resolve back to the same folder even
@@ -139,6 +143,21 @@ std::string file_error_reason();
 // and tools; no case resolution.
 int write_os_file_atomic(const std::string& os_path, const void* data, size_t size);
 int read_os_file(const std::string& os_path, std::string& out, int64_t max_bytes = INT64_C(1) << 31);
+
+// Where a write to os_path lands: a symbolic link followed as the writers above follow it, as an
+// absolute path whose folders that are there are named without links, "." or ".." (the part not
+// there yet keeps the names given). For the check that an output does not go where another
+// writer writes.
+std::string os_write_place(const std::string& os_path);
+// The names of a folder's entries as the disk writes them, "." and ".." left out; none when the
+// folder cannot be read.
+std::vector<std::string> list_os_folder(const std::string& os_path);
+// What an OS path names, links followed: 0 nothing, 1 a plain file, 2 a folder, 3 anything else (a
+// FIFO, a device, a socket).
+int os_path_kind(const std::string& os_path);
+// Whether two OS paths name one file: the same device and inode, links followed (so a hard link
+// too). False when either is not there.
+bool same_os_file(const std::string& a, const std::string& b);
 
 // Program start for the file layer: every open file closed (files being written are dropped,
 // the files they replace left whole), the caches and the write-failure switch cleared, and the

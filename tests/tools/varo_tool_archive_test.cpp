@@ -570,6 +570,56 @@ TEST(VaroToolArchive, TwoInputsOfOneMemberNameAreRefusedNamingBoth) {
   }
 }
 
+// A member name no script can name (the compiler drops blanks and tabs from a command's operands,
+// "," and ":" separate them, ";;" begins a comment) is warned of by every packer, naming the member
+// and what a command that names it reads, and packed all the same (a definition file may name
+// it): status 0. Before, every row packed it without a word.
+TEST(VaroToolArchive, MemberNamesNoScriptCanNameAreWarnedOfAndPacked) {
+  const std::string picture = engine_picture(2, 2, 0x40);
+  std::vector<uint8_t> px(2 * 2 * 4, 0x80), png;
+  ASSERT_TRUE(encode_png(px.data(), 2, 2, 8, true, &png));
+  const std::string blanks = " (the compiler drops blanks and tabs from a command's operands)\n";
+  const std::string separators = " (\",\" and \":\" separate a command's operands)\n";
+  const struct {
+    std::string file, bytes;  // made before the command
+    std::string args, output, err;
+  } rows[] = {
+      {"p.png", std::string(png.begin(), png.end()), "image p.png -o 'gra/BG 03'", "gra/BG 03",
+       "image: warning: gra/BG 03 gives the member BG 03 when packed: no script can name it: a command that names "
+       "it reads BG03" + blanks},
+      {"gra/BG 03", picture, "archive --kind picture -o vr_gra.vro 'gra/BG 03'", "vr_gra.vro",
+       "varo-tool: warning: member BG 03: no script can name it: a command that names it reads BG03" + blanks},
+      {"gra/BG\t03", picture, "archive --kind picture -o vr_gra.vro 'gra/BG\t03'", "vr_gra.vro",
+       "varo-tool: warning: member BG\t03: no script can name it: a command that names it reads BG03" + blanks},
+      {"gra/A,B", picture, "archive --kind picture -o vr_gra.vro gra/A,B", "vr_gra.vro",
+       "varo-tool: warning: member A,B: no script can name it: a command that names it reads A" + separators},
+      {"gra/A:B", picture, "archive --kind picture -o vr_gra.vro gra/A:B", "vr_gra.vro",
+       "varo-tool: warning: member A:B: no script can name it: a command that names it reads A" + separators},
+      {"gra/A;;B", picture, "archive --kind picture -o vr_gra.vro 'gra/A;;B'", "vr_gra.vro",
+       "varo-tool: warning: member A;;B: no script can name it: a command that names it reads A (\";;\" begins a "
+       "comment)\n"},
+      {"se/PO N.ogg", "a sound", "kit-archive -o vr_se.vro se", "vr_se.vro",
+       "kit-archive: warning: member PO N.ogg: no script can name it: a command that names it reads PON.ogg" +
+           blanks},
+      {"se/sub/A,B.ogg", "a sound", "kit-archive -o vr_se.vro se", "vr_se.vro",
+       "kit-archive: warning: member sub/A,B.ogg: no script can name it: a command that names it reads sub/A" +
+           separators},
+      {"my s.s", "!V1=1\n", "build -o vr_scr.vro 'my s.s'", "vr_scr.vro",
+       "varo-tool build: warning: member MY S: no script can name it: a command that names it reads MYS" + blanks},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    const std::string dir = testsupport::make_temp_dir("tool");
+    std::filesystem::create_directories(std::filesystem::path(dir + "/" + row.file).parent_path());
+    std::filesystem::create_directories(dir + "/gra");
+    ASSERT_TRUE(testsupport::write_file(dir + "/" + row.file, row.bytes));
+    const ToolRun r = run(dir, row.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/" + row.output));
+  }
+}
+
 // An output named by a folder (-o ., -o out) is said to be one, by every command that writes a
 // file, and the folder is left as it was. The game of the rows is made by the tools themselves.
 TEST(VaroToolOutput, AnOutputThatIsAFolderIsSaidToBeOne) {

@@ -118,7 +118,11 @@ void make_links(const std::string& dir, const std::vector<Link>& links) {
 // An output that is one of the command's inputs, the same file by device and inode, is refused
 // before anything is written, naming both (what each is to the command), and the run ends with 1;
 // nothing in the folder changes. unpack and the exports, which write into a folder, refuse the
-// file that would be the archive or a file of the game they read, and write the others.
+// file that would be the archive or a file of the game they read, and write the others. Before,
+// the rows of the game's other files and of kit-archive wrote over the file with status 0
+// (kit-archive warned "k/A.ogg is the output: left out of the archive" and replaced the sound with
+// an archive of B.ogg), and unpack into its archive said "cannot make the folder ./g.vro: File
+// exists".
 TEST(VaroToolFiles, NoCommandWritesOverWhatItReads) {
   const std::string inputs = make_inputs();
   const struct {
@@ -165,6 +169,25 @@ TEST(VaroToolFiles, NoCommandWritesOverWhatItReads) {
        {{"BMP/#MINA.BMP", "../_CONFIG.VRO", true}},
        "varo-tool: BMP/#MINA.BMP, the output, is the same file as _CONFIG.VRO, the game's settings file: not "
        "written\n"},
+      // The game's other files: those of a folder the engine reads as a kit-format archive, the saves.
+      {"compose '#OK' -o vr_se/A.ogg",
+       {{"vr_se/A.ogg", "k/A.ogg", false}},
+       "varo-tool compose: vr_se/A.ogg is both a file of the game's vr_se folder and the output: nothing written\n"},
+      {"export-bg",
+       {{"save/save01.sav", "d.txt", false}, {"BMP/#OK.BMP", "../save/save01.sav", true}},
+       "varo-tool: BMP/#OK.BMP, the output, is the same file as save/save01.sav, a file of the game's save folder: "
+       "not written\n"},
+      // kit-archive leaves out an archive of an earlier run only: an author's file is refused.
+      {"kit-archive -o k/A.ogg k",
+       {{"k/B.ogg", "d.txt", false}},
+       "kit-archive: k/A.ogg is both a file of k to pack and the output (only an archive of an earlier run is left "
+       "out): nothing written\n"},
+      {"kit-archive -o a.ogg k",
+       {{"k/B.ogg", "d.txt", false}, {"a.ogg", "k/A.ogg", true}},
+       "kit-archive: a.ogg, the output, is the same file as k/A.ogg, a file of k to pack (only an archive of an "
+       "earlier run is left out): nothing written\n"},
+      {"unpack g.vro -o ./g.vro", {},
+       "varo-tool: ./g.vro, the output folder, is the same file as g.vro, the archive: nothing written\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.args);

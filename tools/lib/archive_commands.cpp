@@ -190,7 +190,12 @@ int RunArchiveCommand(int argc, char** argv) {
     std::fprintf(stderr, "varo-tool: %s\n", error.c_str());
     return 1;
   }
-  return write_out(out, bytes) ? 0 : 1;
+  if (!write_out(out, bytes)) return 1;
+  // Packed all the same: a definition file may name it.
+  for (const auto& m : members)
+    if (const std::string name = cp932_to_utf8(m.name), problem = ScriptNameProblem(name); !problem.empty())
+      std::fprintf(stderr, "varo-tool: warning: member %s: %s\n", name.c_str(), problem.c_str());
+  return 0;
 }
 
 namespace {
@@ -318,6 +323,7 @@ int RunUnpackCommand(int argc, char** argv) {
     std::fprintf(stderr, "varo-tool: %s\n", cannot_read(archive, reason).c_str());
     return 1;
   }
+  if (RefuseOutputAmongInputs("varo-tool", dir, {{archive, "the archive"}}, "the output folder")) return 1;
   // Kit-format folder archives ("DX") have a reader of their own.
   if (int rc = UnpackKitArchive(archive, dir); rc >= 0) return rc;
   ArchiveSlot slot;

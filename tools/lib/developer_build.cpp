@@ -102,18 +102,20 @@ bool make_export_folder(std::string& error) {
   return false;
 }
 
-// The files of the game folder that the tools read: its settings file and its archives (every
-// "*.vro" there), for the check that no bitmap is written over one of them. Listed once, when the
-// game is opened.
+// The files of the game folder, for the check that no bitmap is written over one of them: those
+// the engine reads or writes (its archives, the files of the plain folders of its kit-format
+// archives, the settings file, the glyph file, the saves, the logs) and every other "*.vro" there.
+// Listed once, when the game is opened.
 std::vector<ToolInput> GameFiles;
 
 std::vector<ToolInput> list_game_files() {
-  std::vector<ToolInput> files;
+  std::vector<ToolInput> files = ListGameFiles(".");
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
     const std::string name = entry.path().filename().string();
     if (name.size() < 4 || !sjis_equal_nocase(std::string_view(name).substr(name.size() - 4), ".vro")) continue;
-    files.push_back({name, sjis_equal_nocase(name, "_CONFIG.VRO") ? "the game's settings file" : "an archive of the game"});
+    if (std::none_of(files.begin(), files.end(), [&](const ToolInput& f) { return f.path == name; }))
+      files.push_back({name, "an archive of the game"});
   }
   return files;
 }

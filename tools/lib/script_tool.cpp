@@ -532,6 +532,10 @@ int RunBuildCommand(int argc, char** argv) {
     std::fprintf(stderr, "varo-tool build: %s\n", message.c_str());
     return 1;
   }
+  // Packed all the same: a definition file may name it.
+  for (const auto& m : members)
+    if (const std::string name = sjis_to_utf8(m.name), problem = ScriptNameProblem(name); !problem.empty())
+      std::fprintf(stderr, "varo-tool build: warning: member %s: %s\n", name.c_str(), problem.c_str());
   return status;
 }
 

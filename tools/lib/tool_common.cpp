@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -85,15 +86,7 @@ bool read_whole_file(const std::string& path, std::string& out) {
 
 std::string OutputIsAnInput(const std::string& output, const std::vector<ToolInput>& inputs,
                             const std::string& output_role) {
-  struct stat out{};
-  if (stat(output.c_str(), &out) != 0) return std::string();
-  for (const ToolInput& in : inputs) {
-    struct stat st{};
-    if (stat(in.path.c_str(), &st) != 0 || st.st_dev != out.st_dev || st.st_ino != out.st_ino) continue;
-    if (in.path == output) return output + " is both " + in.role + " and " + output_role;
-    return output + ", " + output_role + ", is the same file as " + in.path + ", " + in.role;
-  }
-  return std::string();
+  return SameFileAs(output, inputs, output_role);
 }
 
 bool RefuseOutputAmongInputs(const std::string& tool, const std::string& output, const std::vector<ToolInput>& inputs,
@@ -133,6 +126,24 @@ std::string SameMemberProblem(const std::vector<std::string>& inputs, const std:
     return earlier + " and " + inputs[i] + " both make the member " + members[i];
   }
   return std::string();
+}
+
+std::string ScriptNameProblem(const std::string& member) {
+  // As the compiler reads a command's operands: the comment cut, blanks and tabs dropped, the first
+  // field. UTF-8 and Shift-JIS alike hold these bytes only as the characters themselves.
+  std::string read = member.substr(0, member.find(";;"));
+  read.erase(std::remove_if(read.begin(), read.end(), [](char c) { return c == ' ' || c == '\t'; }), read.end());
+  read = read.substr(0, read.find_first_of(",:"));
+  if (read == member) return std::string();
+  std::vector<std::string> why;
+  if (member.find(";;") != std::string::npos) why.push_back("\";;\" begins a comment");
+  if (member.find_first_of(" \t") != std::string::npos)
+    why.push_back("the compiler drops blanks and tabs from a command's operands");
+  if (member.find_first_of(",:") != std::string::npos) why.push_back("\",\" and \":\" separate a command's operands");
+  std::string text = "no script can name it: a command that names it reads ";
+  text += read.empty() ? std::string("no name") : read;
+  for (size_t i = 0; i < why.size(); ++i) text += (i == 0 ? " (" : "; ") + why[i];
+  return text + ")";
 }
 
 bool make_output_folder(const std::string& path, std::string& error) {

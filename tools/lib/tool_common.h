@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/game_files.h"
+
 namespace vtool {
 // Reads a whole file; false when it cannot be read (read_input_file without the reason).
 bool read_whole_file(const std::string& path, std::string& out);
@@ -17,10 +19,7 @@ std::string cannot_read(const std::string& path, const std::string& reason);
 
 // A file a command reads and what it is to the command ("the description", "a member", "a
 // source"), for the check that no output is one of them.
-struct ToolInput {
-  std::string path;
-  std::string role;
-};
+using ToolInput = RoleFile;
 // Whether output is one of inputs: the same file by device and inode, so through hard and
 // symbolic links too (writing it would destroy what is read). "NAME is both ROLE and OUTPUT_ROLE"
 // when both are named alike, else "OUTPUT, OUTPUT_ROLE, is the same file as INPUT, ROLE"; empty
@@ -45,6 +44,12 @@ std::string cannot_write(const std::string& path);
 // file could never show. "A and B both make the member NAME" (or "A is given twice: ...") for
 // the first such pair, empty when every member name is its own.
 std::string SameMemberProblem(const std::vector<std::string>& inputs, const std::vector<std::string>& members);
+// A member name (UTF-8) that no script can name: the compiler drops blanks and tabs from a
+// command's operands, "," and ":" separate them and ";;" begins a comment, so a command that
+// names "BG 03" looks up BG03. "no script can name it: a command that names it reads READ (WHY)"
+// for such a name (a definition file's fields keep their inner blanks, so the member may be meant
+// for one: the packers warn, and pack it), empty for a name a script can give.
+std::string ScriptNameProblem(const std::string& member);
 // Makes the folder PATH (its parent must exist) unless it is one already. False with "cannot make
 // the folder PATH: REASON" in error.
 bool make_output_folder(const std::string& path, std::string& error);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/kit_archive.h"
+#include "engine_archive_writer.h"
 #include "kit_archive_writer.h"
 #include "platform/sjis.h"
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "platform/image_decode.h"
 #include "platform/soft_image.h"
 #include "tool_common.h"
+#include "tool_text.h"
 #include "vro_image_encoder.h"
 
 namespace vtool {
@@ -186,6 +188,8 @@ std::vector<std::string> unreachable_members(const std::string& out, const std::
       else if (!instead.empty())
         warnings.push_back(shown(m.path) + " is never looked up: the engine asks for " + shown(instead) + " (" +
                            k.rule + ")");
+      if (const std::string problem = ScriptNameProblem(shown(m.path)); !problem.empty())
+        warnings.push_back("member " + shown(m.path) + ": " + problem);
     }
     return warnings;
   }
@@ -206,6 +210,19 @@ std::vector<std::string> unreachable_members(const std::string& out, const std::
   warnings.push_back("the engine never reads " + file + " (the kit-format archives it reads are " + all +
                      "): none of its members is looked up");
   return warnings;
+}
+
+// Whether a file begins as a kit-format archive does (whole, cut short or damaged past its first
+// bytes): an archive kit-archive wrote before, not one of the files an author packs.
+bool is_kit_archive_file(const std::string& path) {
+  ArchiveContext ctx;
+  ArchiveCut cut;
+  std::string damage;
+  if (OpenArchiveFile(ctx, path, &cut, &damage) == 0) {
+    CloseArchive(ctx);
+    return true;
+  }
+  return cut.table_cut || (!damage.empty() && damage != kArchiveNotKitWords && damage != kArchiveEmptyWords);
 }
 
 }  // namespace
@@ -258,14 +275,23 @@ int RunKitArchiveCommand(int argc, char** argv) {
     std::fprintf(stderr, "kit-archive: %s\n", err.c_str());
     return 1;
   }
-  // The output inside the folder (an archive made there before, packed again at the next run) is
-  // no member of its own archive: it is left out, and said.
+  // The output inside the folder: an archive made there before (packed again at the next run) is
+  // no member of its own archive: it is left out, and said. Any other file of the folder is one of
+  // the author's, which the archive would replace: refused, before anything is written.
   const std::string folder = dir.size() > 1 && dir.back() == '/' ? dir.substr(0, dir.size() - 1) : dir;
   for (auto m = members.begin(); m != members.end();) {
     const std::string file = folder + "/" + shown(m->path);
-    if (component_start(m->path) == m->path.size() || OutputIsAnInput(out, {{file, "a file of " + dir}}).empty()) {
+    const std::string same = component_start(m->path) == m->path.size()
+                                 ? std::string()
+                                 : OutputIsAnInput(out, {{file, "a file of " + dir + " to pack"}});
+    if (same.empty()) {
       ++m;
       continue;
+    }
+    if (!is_kit_archive_file(file)) {
+      std::fprintf(stderr, "kit-archive: %s (only an archive of an earlier run is left out): nothing written\n",
+                   same.c_str());
+      return 1;
     }
     std::fprintf(stderr, "kit-archive: warning: %s is the output: left out of the archive\n", file.c_str());
     m = members.erase(m);
@@ -350,6 +376,11 @@ int RunImageCommand(int argc, char** argv) {
     std::fprintf(stderr, "image: %s\n", error.c_str());
     return 1;
   }
+  // The file's name is the member's once it is packed.
+  const std::string member = cp932_to_utf8(MemberNameFromPath(out));
+  if (const std::string problem = ScriptNameProblem(member); !problem.empty())
+    std::fprintf(stderr, "image: warning: %s gives the member %s when packed: %s\n", out.c_str(), member.c_str(),
+                 problem.c_str());
   return 0;
 }
 
