@@ -120,6 +120,11 @@ int process_messages();
 // else 0. Reads pending events first like every poll: blocking loops that do not pump messages
 // use it to notice a close and leave.
 int is_window_closed();
+// Takes the window's close as seen: the window stays as it is, and process_messages,
+// is_window_closed and wait_any_input answer as if it had not been closed, until it is closed
+// again. The engine takes it on the way out to tell the player something that waits for a key or
+// a click; a second close then ends that wait. 1 when the window had been closed, else 0.
+int take_window_close();
 // Shows the back buffer (scaled to the window, menu strip above it). When the display's vertical
 // sync does not block (hidden window, virtual display), waits so that presents are at least one
 // refresh period apart: the game never runs faster than the display. The back buffer keeps its
