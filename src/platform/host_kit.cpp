@@ -533,6 +533,7 @@ int take_window_close() {
   KitState& s = g_state;
   const bool closed = s.running && s.closed;
   s.closed = false;
+  if (s.running) backend().show_minimised();
   return closed ? 1 : 0;
 }
 
