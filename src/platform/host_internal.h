@@ -118,6 +118,8 @@ struct Backend {
   virtual std::vector<DisplayModeInfo> display_modes() = 0;
   // A short wait inside wait_any_input.
   virtual void idle_wait() = 0;
+  // Shows a minimised window again, raised: what is drawn next must be seen.
+  virtual void show_minimised() {}
   // Tells the input method where the text being typed sits (window pixels).
   virtual void text_input_rect(int /*wx*/, int /*wy*/, int /*ww*/, int /*wh*/) {}
   // A box of the window system's own with the text and an OK button; returns when the player

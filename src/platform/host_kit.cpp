@@ -528,6 +528,15 @@ int is_window_closed() {
   return (g_state.running && g_state.closed) ? 1 : 0;
 }
 
+int take_window_close() {
+  // Nothing is pumped here: a close still waiting in the window system's queue is a second one.
+  KitState& s = g_state;
+  const bool closed = s.running && s.closed;
+  s.closed = false;
+  if (s.running) backend().show_minimised();
+  return closed ? 1 : 0;
+}
+
 int present_frame() {
   KitState& s = g_state;
   if (!s.running) return -1;

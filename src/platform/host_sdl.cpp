@@ -310,7 +310,22 @@ class SdlBackend : public Backend {
     }
     return out;
   }
-  void idle_wait() override { SDL_Delay(5); }
+  // A wait keeps the window showing the picture it waits on: after the window was shown again,
+  // uncovered or resized, that picture is presented anew.
+  void idle_wait() override {
+    if (must_present_ > 0 && window_ && !state().minimised)
+      present();
+    else
+      SDL_Delay(5);
+  }
+  // The window is taken as shown at once, so that the next frame is drawn: the window system may
+  // map it only later, and the wait then presents that frame when it does.
+  void show_minimised() override {
+    if (!window_ || !state().minimised) return;
+    SDL_RestoreWindow(window_);
+    state().minimised = false;
+    must_present_ = kPresentsAfterWindowChange;
+  }
 
   void shut_down() override {
     end();

@@ -120,6 +120,12 @@ int process_messages();
 // else 0. Reads pending events first like every poll: blocking loops that do not pump messages
 // use it to notice a close and leave.
 int is_window_closed();
+// Takes the window's close as seen: the window stays (a minimised one is shown again, so that what
+// is drawn next is seen), and process_messages, is_window_closed and wait_any_input answer as if
+// it had not been closed, until it is closed again. The engine takes it on the way out to tell
+// the player something that waits for a key or a click; a second close then ends that wait. 1
+// when the window had been closed, else 0.
+int take_window_close();
 // Shows the back buffer (scaled to the window, menu strip above it). When the display's vertical
 // sync does not block (hidden window, virtual display), waits so that presents are at least one
 // refresh period apart: the game never runs faster than the display. The back buffer keeps its
@@ -161,8 +167,9 @@ int is_key_down(int code);
 // Waits until no key and no button is held, then until any key or button is pressed, then until
 // that press is released. The press, its release and the wheel turned meanwhile belong to the
 // wait: the buttons, keys and wheel read afterwards report none of them (a press the game saw
-// before the wait and released during it reads as released). Also returns (with -1) when the
-// window is closed. 0 otherwise.
+// before the wait and released during it reads as released). Meanwhile the window keeps showing
+// the frame presented last, drawn anew when the window is shown again, uncovered or resized. Also
+// returns (with -1) when the window is closed. 0 otherwise.
 int wait_any_input();
 // Dropped files: count of paths not yet forgotten.
 int get_dropped_file_count();

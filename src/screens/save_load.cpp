@@ -30,6 +30,7 @@
 #include "graphics/text_window.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/kit.h"
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
 #include "screens/confirm_panel.h"
@@ -786,6 +787,11 @@ const std::string& SaveFailedMessage() {
   return text;
 }
 
+const std::string& SlotDeleteFailedMessage() {
+  static const std::string text = utf8_to_sjis("削除できませんでした");
+  return text;
+}
+
 const std::string& SystemFileFailedMessage() {
   static const std::string text = utf8_to_sjis("既読と設定を保存できませんでした");
   return text;
@@ -803,7 +809,19 @@ void TellSaveFailureAtExit() {
   if (PendingSaveFailure.empty()) return;
   const std::string text = PendingSaveFailure;
   mark_save_failure_told();
+  // Whatever ended the game (the menu, the script, the window's close): the message waits for a
+  // key or a click, and a close of the window while it shows ends it.
+  take_window_close();
   ShowMessageAndWait(text);
+}
+
+void ReportSlotWriteFailure(int slot) { report_save_failure(slot, SaveAskedByPlayer); }
+
+void ReportSlotDeleteFailure(int slot) {
+  const std::string reason = file_error_reason();
+  report_save_file_line(SlotDeleteFailedMessage(), slot, reason);
+  PendingSaveFailure = SlotDeleteFailedMessage();
+  g_pending_kind = FailedPlayerSave;
 }
 
 const std::string& DamagedSlotMessage() {

@@ -68,14 +68,24 @@ void QuickLoad();
 // S24 := 1 when no slot file 1..200 exists, else 0.
 void CheckNoSaveFiles();
 
-// The words of a failed save: a slot file, the system file (Shift-JIS).
+// The words of a failed save: a slot file, the system file; of a slot file that could not be
+// deleted (Shift-JIS).
 const std::string& SaveFailedMessage();
 const std::string& SystemFileFailedMessage();
+const std::string& SlotDeleteFailedMessage();
+// A slot file the player asked for that could not be made (a copy or a move on the save screen)
+// is told as a failed save of that slot: the error log's line names the file and the system's
+// reason (of the file operation that failed last), and the player sees "セーブできませんでした".
+void ReportSlotWriteFailure(int slot);
+// A slot file the player asked to delete that is still there: "削除できませんでした: save\save03.sav
+// (Permission denied)" in the error log, and the same words for the player.
+void ReportSlotDeleteFailure(int slot);
 // Shows the waiting message of a failed save in the one-button panel when no panel is open (the
 // game step asks every frame). True when the panel opened.
 bool TellSaveFailure();
 // At exit, after the last system-file write: a message still waiting is shown on the message
-// screen, which waits for a key (the window may be gone: then it does not wait).
+// screen, which waits for a key or a click, also when the window's close ended the game; a second
+// close ends the wait.
 void TellSaveFailureAtExit();
 
 // The message shown when a slot cannot be loaded (Shift-JIS).

@@ -230,15 +230,29 @@ void leave_sub_mode() {
   st.source_slot = 0;
 }
 
-void copy_slot_file(int from, int to) { copy_file(SlotFilePath(from), SlotFilePath(to)); }
+// A copy of a save onto another slot: the target is written whole before it takes its name, so a
+// copy that fails (a full disk, a read-only folder) leaves the target as it was; it is told as a
+// failed save of the target, or of the source when that is what cannot be read.
+void copy_slot_file(int from, int to) {
+  if (copy_file(SlotFilePath(from), SlotFilePath(to)) == 0) return;
+  const int source = file_open_read(SlotFilePath(from));
+  if (source >= 0) file_close(source);
+  ReportSlotWriteFailure(source >= 0 ? to : from);
+}
 
+// A move renames the save (onto a save: the two swap names); a move that cannot be made leaves
+// both where they were and is told as a failed save of the target.
 void move_slot_file(int from, int to) {
   const std::string src = SlotFilePath(from), dst = SlotFilePath(to);
   if (file_exists(dst)) {
     const std::string folder = SaveFolder.empty() ? std::string("save") : SaveFolder;
     const std::string tmp = folder + "\\" + kSwapName;
-    if (rename_file(dst, tmp) != 0) return;
+    if (rename_file(dst, tmp) != 0) {
+      ReportSlotWriteFailure(to);
+      return;
+    }
     if (rename_file(src, dst) != 0) {
+      ReportSlotWriteFailure(to);
       rename_file(tmp, dst);
       return;
     }
@@ -247,7 +261,10 @@ void move_slot_file(int from, int to) {
     if (LatestSaveSlot == from) LatestSaveSlot = to;
     else if (LatestSaveSlot == to) LatestSaveSlot = from;
   } else {
-    if (rename_file(src, dst) != 0) return;
+    if (rename_file(src, dst) != 0) {
+      ReportSlotWriteFailure(to);
+      return;
+    }
     if (LatestSaveSlot == from) LatestSaveSlot = to;
   }
   WriteGameRegistryInt("LATEST_SAVE", LatestSaveSlot);
@@ -629,13 +646,14 @@ void SaveLoadConfirmed() {
         save_into(slot);
         break;
       case CpDelete:
-        delete_file(SlotFilePath(slot));
+        // A file that cannot be deleted (a read-only folder) stays on its slot, and is told.
+        if (delete_file(SlotFilePath(slot)) != 0 && file_exists(SlotFilePath(slot))) ReportSlotDeleteFailure(slot);
         read_slot(slot);
         {
           const int i = slot - 1 - st.page * SlotsPerPage();
           if (i >= 0 && i < slot_count_on_page()) DrawSlotPanel(i);
         }
-        if (slot == LatestSaveSlot) {
+        if (slot == LatestSaveSlot && !st.exists[slot]) {
           LatestSaveSlot = 0;
           WriteGameRegistryInt("LATEST_SAVE", 0);
         }

@@ -1,7 +1,9 @@
 #include "integration/demo_support.h"
 
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,8 +49,23 @@ GameCopy::~GameCopy() {
   if (!dir.empty() && !::testing::Test::HasFailure()) fs::remove_all(dir, ec);
 }
 
+bool ObeyFolderPermissions() {
+  // The bounding set first: root regains every right it holds at the next program start.
+  if (prctl(PR_CAPBSET_READ, CAP_DAC_OVERRIDE, 0, 0, 0) == 1 && prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0)
+    return false;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  const uint32_t bit = 1u << CAP_DAC_OVERRIDE;
+  data[0].effective &= ~bit;
+  data[0].permitted &= ~bit;
+  data[0].inheritable &= ~bit;
+  if (syscall(SYS_capset, &header, data) != 0) return false;
+  return prctl(PR_CAPBSET_READ, CAP_DAC_OVERRIDE, 0, 0, 0) != 1;
+}
+
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-              int guard_seconds, int64_t file_size_limit) {
+              int guard_seconds, int64_t file_size_limit, bool obey_permissions) {
   RunResult r;
   const std::string out_path = cwd + "/.run-stdout", err_path = cwd + "/.run-stderr";
   pid_t pid = fork();
@@ -59,6 +76,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
       const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
       if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
+    if (obey_permissions && !ObeyFolderPermissions()) _exit(126);
     if (!freopen(out_path.c_str(), "w", stdout) || !freopen(err_path.c_str(), "w", stderr)) _exit(127);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));

@@ -40,8 +40,16 @@ struct RunResult {
 // file the program writes may hold (RLIMIT_FSIZE of the program alone, SIGXFSZ ignored: a write
 // past it fails with EFBIG, as on a disk without room); its standard output and error go to
 // files under the same limit.
+// With obey_permissions the program obeys the folders' permissions also when it runs as root (see
+// ObeyFolderPermissions): a folder without write permission is one it cannot write into.
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-              int guard_seconds = 300, int64_t file_size_limit = -1);
+              int guard_seconds = 300, int64_t file_size_limit = -1, bool obey_permissions = false);
+
+// Gives up, for this process and every program it runs, the right to write into a folder whatever
+// its permissions (root's CAP_DAC_OVERRIDE), so that a folder made read-only (chmod 0555) refuses
+// new files, renames and deletes as it does for any user. True when the process holds that right
+// no more.
+bool ObeyFolderPermissions();
 
 // True when varo-headless runs a game and prints frame hashes; otherwise why not.
 bool HeadlessRunsGames(std::string* why);

@@ -1,5 +1,7 @@
 // varo on the demo in a real window of a private Xvfb: it shows the first scene, a window close
-// ends it with exit status 0, and it writes the system save file on the way out.
+// ends it with exit status 0, and it writes the system save file on the way out. A window closed
+// while minimised, in a save folder where the system file cannot be written, comes back with the
+// message that says so, which a second close ends.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool, Status) would break gtest's headers.
 #include <X11/Xatom.h>
@@ -8,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -166,4 +169,91 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
   // The exit path writes the system save file "save\save00.sav".
   ASSERT_TRUE(std::filesystem::exists(game + "/save/save00.sav")) << "no system save file after the exit";
   EXPECT_EQ(std::filesystem::file_size(game + "/save/save00.sav"), 78629u);
+}
+
+TEST(DemoWindow, AWindowClosedWhileMinimisedComesBackToTellAFailedSystemFileAndASecondCloseEndsIt) {
+  testsupport::PrivateXServer x;
+  if (!x.start()) GTEST_SKIP() << "Xvfb does not start (the window check needs it; scripts/install-packages installs it)";
+  if (!x.start_window_manager()) GTEST_SKIP() << "no window manager (scripts/install-packages installs openbox)";
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr) << "the private X server " << x.display() << " does not open";
+  XSetErrorHandler(ignore_x_error);
+
+  const demotest::GameCopy copy;
+  const std::string& game = copy.dir;
+  pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (chdir(game.c_str()) != 0) _exit(127);
+    setenv("VARO_SETTINGS_FILE", (game + "/registry.ini").c_str(), 1);
+    setenv("VARO_LOCK_DIR", game.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", game.c_str(), 1);
+    setenv("DISPLAY", x.display().c_str(), 1);
+    // No file of more than 60000 bytes: the system file (78629) cannot be written, as on a full disk.
+    const rlimit limit{60000, 60000};
+    if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    if (!freopen((game + "/.varo-stderr").c_str(), "w", stderr)) _exit(127);
+    execl(demotest::WindowProgram().c_str(), "varo", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  struct Ender {
+    pid_t pid;
+    Display* d;
+    ~Ender() {
+      if (pid > 0 && kill(pid, 0) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+      XCloseDisplay(d);
+    }
+  } ender{pid, d};
+
+  // The game plays (its first scene shows the sun); the window that shows it is the one to close.
+  using clock = std::chrono::steady_clock;
+  int status = -1;
+  Window w = 0;
+  for (auto give_up = clock::now() + std::chrono::seconds(60); clock::now() < give_up;) {
+    ASSERT_FALSE(exited(pid, &status)) << "varo ended with status " << status << " before showing the game";
+    w = window_of(d, DefaultRootWindow(d), pid, true);
+    if (w && count_colour_in_window(d, w, demo::kSun, 3) > 2000) break;
+    w = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(w, 0u) << "varo showed no game in 60 s";
+  auto viewable = [&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+  };
+
+  // Minimised by the window manager, then closed (as from a task bar).
+  XIconifyWindow(d, w, DefaultScreen(d));
+  XFlush(d);
+  for (auto give_up = clock::now() + std::chrono::seconds(10); viewable() && clock::now() < give_up;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_FALSE(viewable()) << "the window manager did not minimise the window";
+  send_close(d, w);
+
+  // The window comes back with the message (a grey box) and waits.
+  const demo::Rgb grey{128, 128, 128};
+  long box = 0;
+  bool ended = false;
+  for (auto give_up = clock::now() + std::chrono::seconds(20); clock::now() < give_up;) {
+    if ((ended = exited(pid, &status))) break;
+    box = viewable() ? count_colour_in_window(d, w, grey, 2) : 0;
+    if (box > 20000) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(ended) << "varo ended at the close (status " << status << ") without telling the system file";
+  EXPECT_GT(box, 20000) << (viewable() ? "the window shows no message" : "the window stays minimised");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_FALSE(exited(pid, &status)) << "the message did not wait";
+
+  // A second close ends it.
+  send_close(d, w);
+  for (auto give_up = clock::now() + std::chrono::seconds(20); !(ended = exited(pid, &status)) && clock::now() < give_up;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(ended) << "varo did not end within 20 s of the second close";
+  EXPECT_EQ(status, 0);
+  ender.pid = -1;
 }

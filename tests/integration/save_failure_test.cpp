@@ -6,11 +6,16 @@
 // load brings back the last good save, the player sees "セーブできませんでした" (or, at exit,
 // "既読と設定を保存できませんでした" on the message screen), the error log and standard error name
 // the file and the system's reason, and the game goes on. The engine's own saves (the auto save,
-// the system file) are told once a session; every save the player asks for is told.
+// the system file) are told once a session; every save the player asks for is told. The window's
+// close tells the system file as the menu's end does: the message waits for a key or a click, and
+// a second close ends it. A copy, move or delete on the save screen in a full or read-only save
+// folder (a folder without write permission, obeyed by the engine also when the tests run as
+// root) is told in the panel and loses no save.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +71,29 @@ bool file_size_limit_refuses_writes(std::string* why) {
   return true;
 }
 
+// True when a folder without write permission (chmod 0555) refuses a new file to a program run
+// with demotest::Run's obey_permissions, also for root; otherwise why not.
+bool read_only_folders_refuse_writes(std::string* why) {
+  const std::string dir = testsupport::make_temp_dir("readonly") + "/folder";
+  if (mkdir(dir.c_str(), 0555) != 0 || chmod(dir.c_str(), 0555) != 0) {
+    *why = "no folder could be made read-only";
+    return false;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!demotest::ObeyFolderPermissions()) _exit(2);
+    const int fd = open((dir + "/probe").c_str(), O_CREAT | O_WRONLY, 0644);
+    _exit(fd < 0 && errno == EACCES ? 0 : 3);
+  }
+  int status = 0;
+  const bool refused = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  chmod(dir.c_str(), 0755);
+  if (!refused)
+    *why = "a process here cannot give up writing into read-only folders (CAP_DAC_OVERRIDE), so no save folder "
+           "can be made unwritable";
+  return refused;
+}
+
 // The regular files of the save folder, by name.
 std::map<std::string, std::string> save_folder(const std::string& dir) {
   std::map<std::string, std::string> files;
@@ -93,9 +121,11 @@ std::vector<std::string> temporary_files(const std::string& dir) {
   return names;
 }
 
-// The line the error log and standard error carry for a file that could not be written here.
-std::string failure_line(const std::string& file) {
-  return "セーブできませんでした: save\\" + file + " (" + std::strerror(EFBIG) + ")";
+// The line the error log and standard error carry for a file that could not be written here (or,
+// with other words, deleted), with the system's reason.
+std::string failure_line(const std::string& file, int error = EFBIG,
+                         const std::string& words = "セーブできませんでした") {
+  return words + ": save\\" + file + " (" + std::strerror(error) + ")";
 }
 
 using demotest::Occurrences;
@@ -112,6 +142,20 @@ std::string yes_button() {
 }
 // Slot 1 of the save screen's page, near its top-left corner.
 std::string first_slot() { return at(demo::kSlotX0 + 10, demo::kSlotY0 + 10); }
+// Slot n of the save screen's first page, near its top-left corner; a button of the screen.
+std::string slot_on_screen(int n) {
+  return at(demo::kSlotX0 + (n - 1) % 2 * demo::kSlotPitchX + 10, demo::kSlotY0 + (n - 1) / 2 * demo::kSlotPitchY + 10);
+}
+std::string save_screen_button(int y1) {
+  return at((demo::kSaveButtonX1 + demo::kSaveButtonX2) / 2, y1 + demo::kSaveButtonH / 2);
+}
+
+// An input line whose reading shows: a window menu item the game does not have, which
+// varo-headless names on standard error when it reads the line.
+std::string probe(const std::string& name) { return "menu " + name; }
+bool was_read(const std::string& err, const std::string& name) {
+  return err.find("the window menu holds no item \"" + name + "\"") != std::string::npos;
+}
 
 // The one-button panel with a text: its fill, text drawn over it, and the single button in the
 // middle (kind 10's place).
@@ -150,13 +194,14 @@ class SaveFailure : public ::testing::Test {
 
   // One run of the engine on the input lines, file_size_limit as in demotest::Run.
   demotest::RunResult run(const std::string& input, int frames, std::vector<std::string> extra = {},
-                          int64_t file_size_limit = -1) {
+                          int64_t file_size_limit = -1, bool obey_permissions = false) {
     EXPECT_TRUE(testsupport::write_file(dir() + "/input.txt", input));
     std::vector<std::string> args = {"--frames", std::to_string(frames), "--input", dir() + "/input.txt",
                                      "--settings", dir() + "/registry.ini"};
     args.insert(args.end(), extra.begin(), extra.end());
     fs::remove(dir() + "/_LOG_ERR.TXT");
-    demotest::RunResult r = demotest::Run(demotest::HeadlessProgram(), args, dir(), 300, file_size_limit);
+    demotest::RunResult r =
+        demotest::Run(demotest::HeadlessProgram(), args, dir(), 300, file_size_limit, obey_permissions);
     EXPECT_FALSE(r.killed);
     EXPECT_EQ(r.status, 0) << r.err;
     return r;
@@ -344,6 +389,109 @@ TEST_F(SaveFailure, TheSystemFileAtExitIsToldOnTheMessageScreenAlsoAfterAFailedQ
     ASSERT_TRUE(s.ok());
     EXPECT_TRUE(demotest::Near(s.at(demo::kScreenW / 2, demo::kScreenH / 2 + 30), 0x808080, 2))
         << demotest::Hex(s.at(demo::kScreenW / 2, demo::kScreenH / 2 + 30));
+  }
+}
+
+TEST_F(SaveFailure, TheWindowsCloseTellsTheSystemFileAsTheMenuDoesAndASecondCloseEndsAtOnce) {
+  // The window closed at frame 200, wherever the game is: the system file cannot be written, and
+  // its message shows in the next frame and waits. The input line at 210 is read while it waits;
+  // the one at 220 (a click, a key, or a second close) ends it, and the program; the one at 230 is
+  // never read.
+  const std::string scene = "5 drop " + kSaveScene + "\n";
+  const std::string movie = "5 drop " + std::string(VARO_SOURCE_DIR) + "/demo/scripts/s16_eiga.s\n";
+  struct Case {
+    const char* what;
+    std::string before;  // the input before the close
+    std::string ender;   // the input line that ends the message
+  };
+  const Case cases[] = {
+      {"on the title, a click", "", "click 400 300"},
+      {"in a scene, a key", scene, "press Return"},
+      {"while the end-game panel asks, a click", scene + "150 menu ゲーム終了\n", "click 10 10"},
+      {"during a movie, a key", movie, "press Escape"},
+      {"in a scene, a second close", scene, "close"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const demotest::RunResult r =
+        run(c.before + "200 close\n210 " + probe("WAITING") + "\n220 " + c.ender + "\n230 " + probe("ENDED") + "\n",
+            2000,
+            [&] {
+              std::vector<std::string> a = {"--hash"};
+              for (const std::string& s : shot_at(201)) a.push_back(s);
+              return a;
+            }(),
+            kNoSaveFile);
+    EXPECT_EQ(Occurrences(r.err, failure_line("save00.sav")), 1) << r.err;
+    EXPECT_EQ(Occurrences(error_log(), failure_line("save00.sav") + "\r\n"), 1) << error_log();
+    // The game's last frame was the 200th; the message screen is the next one.
+    EXPECT_EQ(last_frame(r.out), 201);
+    const Shot s = shot(201);
+    ASSERT_TRUE(s.ok());
+    EXPECT_TRUE(demotest::Near(s.at(demo::kScreenW / 2, demo::kScreenH / 2 + 30), 0x808080, 2))
+        << demotest::Hex(s.at(demo::kScreenW / 2, demo::kScreenH / 2 + 30));
+    EXPECT_GT(demotest::CountLightPixels(s, 100, demo::kScreenH / 2 - 40, demo::kScreenW - 200, 40, 240), 100)
+        << "no words on the message screen";
+    EXPECT_TRUE(was_read(r.err, "WAITING")) << "the message did not wait\n" << r.err;
+    EXPECT_FALSE(was_read(r.err, "ENDED")) << "the message did not end at the frame-220 line\n" << r.err;
+  }
+}
+
+TEST_F(SaveFailure, ACopyMoveOrDeleteOnTheSaveScreenThatCannotBeMadeIsToldAndLosesNoSave) {
+  std::string why;
+  if (!read_only_folders_refuse_writes(&why)) GTEST_SKIP() << why;
+  const std::string screen = "5 drop " + kSaveScene + "\n100 menu セーブ\n";
+  // Saves in slots 3 and 6 (empty slots of the save screen's first page: saved without a question).
+  run(screen + "150 click " + slot_on_screen(3) + "\n200 click " + slot_on_screen(6) + "\n250 rclick 10 10\n", 300);
+  const std::map<std::string, std::string> saved = save_folder(dir());
+  ASSERT_EQ(saved.count("save03.sav"), 1u);
+  ASSERT_EQ(saved.count("save06.sav"), 1u);
+
+  const std::string copy = "150 click " + save_screen_button(demo::kCopyY);
+  const std::string move = "150 click " + save_screen_button(demo::kMoveY);
+  const std::string from_3_to_6 = "\n170 click " + slot_on_screen(3) + "\n190 click " + slot_on_screen(6) + "\n";
+  const std::string yes = "230 move " + yes_button() + "\n240 click " + yes_button() + "\n";
+  struct Case {
+    const char* what;
+    bool read_only;    // else full: no slot file fits
+    bool six_saved;    // slot 6 holds a save before
+    std::string input;  // after the save screen opened
+    std::string line;   // in the error log and on standard error
+  };
+  const Case cases[] = {
+      {"a copy to an empty slot, the folder full", false, false, copy + from_3_to_6, failure_line("save06.sav")},
+      {"a copy to an empty slot, the folder read-only", true, false, copy + from_3_to_6,
+       failure_line("save06.sav", EACCES)},
+      {"a move to an empty slot, the folder read-only", true, false, move + from_3_to_6,
+       failure_line("save06.sav", EACCES)},
+      {"a copy over a save after the question, the folder read-only", true, true, copy + from_3_to_6 + yes,
+       failure_line("save06.sav", EACCES)},
+      {"a move onto a save (a swap), the folder read-only", true, true, move + from_3_to_6,
+       failure_line("save06.sav", EACCES)},
+      {"a delete after the question, the folder read-only", true, false,
+       "150 click " + save_screen_button(demo::kDeleteY) + "\n170 click " + slot_on_screen(3) + "\n" + yes,
+       failure_line("save03.sav", EACCES, "削除できませんでした")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The save folder as it was after the saves, less slot 6 where it is to be empty.
+    for (const auto& [name, bytes] : save_folder(dir())) fs::remove(dir() + "/save/" + name);
+    for (const auto& [name, bytes] : saved) {
+      if (c.six_saved || name != "save06.sav") {
+        ASSERT_TRUE(testsupport::write_file(dir() + "/save/" + name, bytes));
+      }
+    }
+    const std::map<std::string, std::string> before = slot_files(dir());
+    if (c.read_only) {
+      ASSERT_EQ(chmod((dir() + "/save").c_str(), 0555), 0);
+    }
+    const demotest::RunResult r = run(screen + c.input, 320, shot_at(300), c.read_only ? -1 : kNoSlotFile, c.read_only);
+    chmod((dir() + "/save").c_str(), 0755);
+    EXPECT_TRUE(slot_files(dir()) == before) << "a save moved, changed or went";
+    EXPECT_EQ(temporary_files(dir()), std::vector<std::string>());
+    expect_failure_panel(shot(300), "after the clicks");
+    EXPECT_EQ(Occurrences(r.err, c.line), 1) << r.err;
+    EXPECT_EQ(Occurrences(error_log(), c.line + "\r\n"), 1) << error_log();
   }
 }
 
