@@ -417,11 +417,11 @@ bool decode_wav(const uint8_t* data, size_t size, PcmSound& out, SoundFileFault&
     } else if (is_data) {
       if (!have_fmt) return refuse("its data chunk comes before any format chunk");
       if (channels < 1 || channels > kSpeakerCount)
-        return refuse("its header gives " + std::to_string(channels) + " channels (a WAV sound has 1 to " +
-                      std::to_string(int(kSpeakerCount)) + ")");
+        return refuse("its header gives " + std::to_string(channels) + " channels, where a WAV sound has 1 to " +
+                      std::to_string(int(kSpeakerCount)));
       if (!rate_ok(rate))
-        return refuse("its header gives a rate of " + std::to_string(rate) + " samples a second (a sound has 1 to " +
-                      std::to_string(kMaxRate) + ")");
+        return refuse("its header gives a rate of " + std::to_string(rate) + " samples a second, where a sound has 1 to " +
+                      std::to_string(kMaxRate));
       int bytes = 0;
       if (tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) bytes = bits / 8;
       else if (tag == 3 && bits == 32) bytes = 4;
@@ -429,8 +429,8 @@ bool decode_wav(const uint8_t* data, size_t size, PcmSound& out, SoundFileFault&
         char form[64];
         if (tag < 0) std::snprintf(form, sizeof form, "a sample form of its own, %d bits", bits);
         else std::snprintf(form, sizeof form, "format 0x%04X, %d bits", tag, bits);
-        return refuse(std::string("its samples are not 8-, 16-, 24- or 32-bit PCM nor 32-bit float (its header gives ") +
-                      form + ")");
+        return refuse(std::string("its samples are not 8-, 16-, 24- or 32-bit PCM nor 32-bit float: its header gives ") +
+                      form);
       }
       if (block_align != bytes * channels)
         return refuse("its header gives blocks of " + std::to_string(block_align) + " bytes, where " +

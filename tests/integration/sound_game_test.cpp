@@ -308,7 +308,7 @@ TEST(SoundGame, WadyAndTheEffectsMixEveryChannelDownToTwo) {
        "take 4\n",
        -1, -1},
       {"no channels", 20000, tone_wav(0, 0, {}, 20000), false, 1,
-       "wady: cannot read the sound in.wav: its header gives 0 channels (a WAV sound has 1 to 18)\n", -1, -1},
+       "wady: cannot read the sound in.wav: its header gives 0 channels, where a WAV sound has 1 to 18\n", -1, -1},
       {"48 kHz two-channel sound", 20000, tone_wav(2, 0, {0, 1}, 20000, 48000), false, 1,
        "wady: in.wav is 48000 Hz sound: the engine's music holds at most 44100 Hz with two channels (88200 Hz with "
        "one); resample it to 44100 Hz first\n",
