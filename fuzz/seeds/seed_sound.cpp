@@ -36,6 +36,7 @@ std::vector<Seed> make_sound_decode_seeds() {
   if (vtool::encode_ogg_vorbis(mono, ogg, 0.0f)) seeds.push_back({"ogg-mono", ogg});
   seeds.push_back({"wav-mono", vtool::wav_bytes(mono)});
   seeds.push_back({"wav-stereo", vtool::wav_bytes(vtool::make_noise(8000, 2, 0.05, 5000, 3, 7))});
+  seeds.push_back({"wav-six-channels", vtool::wav_bytes(vtool::make_noise(8000, 6, 0.02, 5000, 3, 11))});
   std::string mp3;
   if (vtool::encode_mp3(mono, mp3)) seeds.push_back({"mp3-mono", mp3});
   return seeds;

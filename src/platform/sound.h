@@ -33,18 +33,29 @@ constexpr int64_t kMaxSoundSamples = INT64_C(128) * 1024 * 1024;
 
 // What a sound file is by its first bytes.
 enum class SoundFileKind { unknown, ogg_vorbis, wav, mp3 };
-// What decode_sound_file tells of a file: its kind, and, for a WAV file whose data chunk holds
-// fewer bytes than its header promises, both counts (such a file is refused, not played short;
-// bytes after a whole data chunk are fine).
+// What decode_sound_file tells of a file: its kind; for a WAV file whose data chunk holds fewer
+// bytes than its header promises, both counts (such a file is refused, not played short; bytes
+// after a whole data chunk are fine); for a file refused for what its header says, why; and for
+// one that decoded, how many channels it has and what mixing them down to two did.
 struct SoundFileFault {
   SoundFileKind kind = SoundFileKind::unknown;
   int64_t promised = 0;  // bytes of the data chunk as its header says; 0 unless cut short
   int64_t present = 0;   // bytes of it the file holds
+  // Why a WAV or Ogg Vorbis file was refused, as a clause to follow its name ("its header gives
+  // 0 channels"); empty when it decoded, and for damage without a word of its own.
+  std::string reason;
+  int channels = 0;                 // of the file, once it decoded (more than 2: mixed down to 2)
+  bool low_frequency_left_out = false;  // the mix-down left out a low-frequency channel
+  double mix_lowered_db = 0;        // how far the mix-down lowered the whole so that it cannot clip
+  int64_t clipped = 0;              // WAV samples beyond full scale (float samples) cut to it
 };
 // Decodes a whole file by its content (not its name): Ogg Vorbis, WAV (PCM 8/16/24/32-bit, float
-// 32-bit) or MP3. Sounds with more than two channels keep the first two. False when no format
-// fits or the data is damaged or cut short (out is then empty); fault, when given, receives what
-// the file is and what was missing.
+// 32-bit) or MP3. A sound of more than two channels is mixed down to two by the place of each
+// channel (a WAV file's channel mask, else the usual order of its format): the front centre and
+// the surrounds at -3 dB into left and right, the low-frequency channel left out, the whole
+// lowered so that the mix cannot clip; one whose channels have no known places is refused. False
+// when no format fits or the data is damaged or cut short (out is then empty); fault, when given,
+// receives what the file is and what was missing, refused or done.
 bool decode_sound_file(const uint8_t* data, size_t size, PcmSound& out, SoundFileFault* fault = nullptr);
 // Time stretch keeping the pitch: the sound becomes rate times as long (rate 0.1..10; 1 leaves
 // it as it is). Loop points move with it.

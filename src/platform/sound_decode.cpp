@@ -16,9 +16,11 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/sound.h"
 #include "platform/sound_internal.h"
@@ -35,6 +37,102 @@ bool append_samples(PcmSound& out, const int16_t* s, size_t n) {
   out.samples.insert(out.samples.end(), s, s + n);
   return true;
 }
+
+// --- Mixing down to two channels -----------------------------------------------------------------
+
+// Speaker positions, in the order of the bits of a WAV file's channel mask.
+enum Speaker : uint8_t {
+  kFrontLeft, kFrontRight, kFrontCentre, kLowFrequency, kBackLeft, kBackRight, kFrontLeftOfCentre,
+  kFrontRightOfCentre, kBackCentre, kSideLeft, kSideRight, kTopCentre, kTopFrontLeft, kTopFrontCentre,
+  kTopFrontRight, kTopBackLeft, kTopBackCentre, kTopBackRight, kSpeakerCount
+};
+
+// The share of each position in the left and the right channel of the mix-down. The five main
+// positions follow the ITU-R BS.775 downmix of 3/2 sound to two channels, L' = L + 0.7071 C +
+// 0.7071 Ls and R' = R + 0.7071 C + 0.7071 Rs, with the low-frequency channel left out; the
+// others by the same rule: a front position of one side at full level into its side, a back, side
+// or top one of one side at -3 dB into its side, the top front centre as the front centre, the
+// other centre positions at -6 dB into both.
+constexpr float kMinus3dB = 0.70710678f;
+struct SpeakerShare {
+  float left, right;
+};
+constexpr SpeakerShare kSpeakerShares[kSpeakerCount] = {
+    {1, 0},          {0, 1},                  {kMinus3dB, kMinus3dB}, {0, 0},         {kMinus3dB, 0},
+    {0, kMinus3dB},  {1, 0},                  {0, 1},                 {0.5f, 0.5f},   {kMinus3dB, 0},
+    {0, kMinus3dB},  {0.5f, 0.5f},            {kMinus3dB, 0},         {kMinus3dB, kMinus3dB},
+    {0, kMinus3dB},  {kMinus3dB, 0},          {0.5f, 0.5f},           {0, kMinus3dB}};
+
+// The usual places of the channels of a sound that does not say where they go, by their count
+// (3 to 8). WAV: front left, front right, front centre, low frequency, back left, back right,
+// side left, side right, as the channel-mask bits run (quad for 4, 6.1 with a back centre for 7).
+// Ogg Vorbis fixes its own order.
+constexpr Speaker kWavOrder[9][8] = {
+    {}, {}, {},
+    {kFrontLeft, kFrontRight, kFrontCentre},
+    {kFrontLeft, kFrontRight, kBackLeft, kBackRight},
+    {kFrontLeft, kFrontRight, kFrontCentre, kBackLeft, kBackRight},
+    {kFrontLeft, kFrontRight, kFrontCentre, kLowFrequency, kBackLeft, kBackRight},
+    {kFrontLeft, kFrontRight, kFrontCentre, kLowFrequency, kBackCentre, kSideLeft, kSideRight},
+    {kFrontLeft, kFrontRight, kFrontCentre, kLowFrequency, kBackLeft, kBackRight, kSideLeft, kSideRight}};
+constexpr Speaker kVorbisOrder[9][8] = {
+    {}, {}, {},
+    {kFrontLeft, kFrontCentre, kFrontRight},
+    {kFrontLeft, kFrontRight, kBackLeft, kBackRight},
+    {kFrontLeft, kFrontCentre, kFrontRight, kBackLeft, kBackRight},
+    {kFrontLeft, kFrontCentre, kFrontRight, kBackLeft, kBackRight, kLowFrequency},
+    {kFrontLeft, kFrontCentre, kFrontRight, kSideLeft, kSideRight, kBackCentre, kLowFrequency},
+    {kFrontLeft, kFrontCentre, kFrontRight, kSideLeft, kSideRight, kBackLeft, kBackRight, kLowFrequency}};
+
+// How the channels of a sound of more than two channels fold into two: each channel's share of
+// left and right by its place, all scaled down by the larger of the two sums of shares, so that
+// full scale in every channel at once gives at most full scale (the mix cannot clip).
+struct StereoFold {
+  int channels = 0;  // of the sound; 0: none (one or two channels play as they are)
+  std::vector<float> left, right;
+  bool low_frequency_left_out = false;
+  double lowered_db = 0;
+
+  void place(const Speaker* at, int n) {
+    channels = n;
+    left.assign(static_cast<size_t>(n), 0.0f);
+    right.assign(static_cast<size_t>(n), 0.0f);
+    float sum_left = 0, sum_right = 0;
+    for (int c = 0; c < n; ++c) {
+      left[c] = kSpeakerShares[at[c]].left;
+      right[c] = kSpeakerShares[at[c]].right;
+      sum_left += left[c];
+      sum_right += right[c];
+      if (at[c] == kLowFrequency) low_frequency_left_out = true;
+    }
+    const float most = std::max({sum_left, sum_right, 1.0f});
+    for (int c = 0; c < n; ++c) {
+      left[c] /= most;
+      right[c] /= most;
+    }
+    lowered_db = 20.0 * std::log10(static_cast<double>(most));
+  }
+
+  // One frame of the sound (samples in 16-bit units) as two samples. Returns the samples that
+  // lay beyond full scale (possible only where the sound's own samples do) and were cut to it.
+  int fold(const float* in, int16_t* out) const {
+    float l = 0, r = 0;
+    for (int c = 0; c < channels; ++c) {
+      // Damaged or wild float data: no NaN, and no infinity that a share of 0 would make one.
+      const float v = in[c] == in[c] ? std::clamp(in[c], -1e9f, 1e9f) : 0.0f;
+      l += v * left[static_cast<size_t>(c)];
+      r += v * right[static_cast<size_t>(c)];
+    }
+    int cut = 0;
+    auto put = [&cut](float v) {
+      if (v > 32768.0f || v < -32768.0f) ++cut;
+      return static_cast<int16_t>(std::lrint(std::clamp(v, -32768.0f, 32767.0f)));
+    };
+    out[0] = put(l);
+    out[1] = put(r);
+    return cut;
+  }
+};
 
 // --- Ogg Vorbis ----------------------------------------------------------------------------------
 
@@ -84,14 +182,37 @@ int64_t comment_number(vorbis_comment* vc, const char* key) {
   return -1;
 }
 
-// The first `channels` channels of n decoded frames as interleaved 16-bit samples.
-void vorbis_to_int16(float** pcm, long n, int channels, int16_t* out) {
+// n decoded frames as interleaved 16-bit samples: one or two channels as they are, more folded
+// into two.
+void vorbis_to_int16(float** pcm, long n, int channels, const StereoFold& fold, int16_t* out) {
+  if (fold.channels > 0) {
+    float frame[8];
+    for (long i = 0; i < n; ++i) {
+      for (int c = 0; c < fold.channels; ++c) frame[c] = pcm[c][i] * 32768.0f;
+      fold.fold(frame, out + static_cast<size_t>(i) * 2);
+    }
+    return;
+  }
   for (long i = 0; i < n; ++i)
     for (int c = 0; c < channels; ++c) {
       float v = pcm[c][i] * 32768.0f;
-      v = std::clamp(v, -32768.0f, 32767.0f);
+      v = v == v ? std::clamp(v, -32768.0f, 32767.0f) : 0.0f;
       out[static_cast<size_t>(i) * channels + c] = static_cast<int16_t>(std::lrint(v));
     }
+}
+
+// The channels of a Vorbis stream: 1 or 2 as they are, 3 to 8 folded into two in the order the
+// format fixes for them. False (with why) for more, whose places the format leaves open.
+bool vorbis_layout(int channels, StereoFold& fold, std::string* why) {
+  if (channels <= 2) return true;
+  if (channels > 8) {
+    if (why)
+      *why = "it has " + std::to_string(channels) +
+             " channels, more than the 8 whose places Ogg Vorbis fixes, so they cannot be mixed down to two";
+    return false;
+  }
+  fold.place(kVorbisOrder[channels], channels);
+  return true;
 }
 
 // Loop points of the "LOOPSTART=" and "LOOPLENGTH=" comments (-1 where absent).
@@ -115,6 +236,7 @@ class VorbisSource final : public sound_internal::SoundSource {
   bool failed = false;
   int in_channels = 0;
   int out_channels = 0;
+  StereoFold fold;
 
   ~VorbisSource() override {
     if (open) ov_clear(&vf);
@@ -143,7 +265,7 @@ class VorbisSource final : public sound_internal::SoundSource {
         failed = true;
         break;
       }
-      vorbis_to_int16(pcm, n, out_channels, out + static_cast<size_t>(done) * out_channels);
+      vorbis_to_int16(pcm, n, out_channels, fold, out + static_cast<size_t>(done) * out_channels);
       done += static_cast<int>(n);
     }
     return done > 0 ? done : failed ? -1 : 0;
@@ -159,7 +281,7 @@ class VorbisSource final : public sound_internal::SoundSource {
   int holes_met = 0;
 };
 
-bool decode_vorbis(const uint8_t* data, size_t size, PcmSound& out) {
+bool decode_vorbis(const uint8_t* data, size_t size, PcmSound& out, SoundFileFault& fault) {
   MemoryReader m{data, size, 0};
   ov_callbacks cb{mem_read, mem_seek, nullptr, mem_tell};
   OggVorbis_File vf;
@@ -168,10 +290,15 @@ bool decode_vorbis(const uint8_t* data, size_t size, PcmSound& out) {
   vorbis_info* vi = ov_info(&vf, -1);
   if (!vi || vi->channels < 1 || !rate_ok(vi->rate)) ok = false;
   const int in_ch = ok ? vi->channels : 0;
+  StereoFold fold;
+  if (ok && !vorbis_layout(in_ch, fold, &fault.reason)) ok = false;
   if (ok) {
     out.rate = static_cast<int>(vi->rate);
     out.channels = std::min(in_ch, 2);
     vorbis_loop_points(vf, out.loop_start, out.loop_end);
+    fault.channels = in_ch;
+    fault.low_frequency_left_out = fold.low_frequency_left_out;
+    fault.mix_lowered_db = fold.lowered_db;
   }
   int section = 0;
   std::vector<int16_t> picked;
@@ -191,7 +318,7 @@ bool decode_vorbis(const uint8_t* data, size_t size, PcmSound& out) {
       break;
     }
     picked.resize(static_cast<size_t>(n) * out.channels);
-    vorbis_to_int16(pcm, n, out.channels, picked.data());
+    vorbis_to_int16(pcm, n, out.channels, fold, picked.data());
     if (!append_samples(out, picked.data(), picked.size())) ok = false;
   }
   ov_clear(&vf);
@@ -202,31 +329,115 @@ bool decode_vorbis(const uint8_t* data, size_t size, PcmSound& out) {
 
 uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t le32_of3(const uint8_t* p) { return p[0] | (p[1] << 8) | (uint32_t(p[2]) << 16); }
 
+// The name of a chunk as it may be said: its four letters when they are printable.
+std::string chunk_name(const uint8_t* id) {
+  for (int i = 0; i < 4; ++i)
+    if (id[i] < 0x20 || id[i] > 0x7E) return "a chunk";
+  return "its \"" + std::string(reinterpret_cast<const char*>(id), 4) + "\" chunk";
+}
+
+// The places of a WAV sound's channels when there are more than two: by its channel mask, whose
+// set bits name one place each in the order the channels come, or without one (0) in the usual
+// order. False (with why) when they cannot be placed.
+bool wav_layout(int channels, bool extensible, uint32_t mask, StereoFold& fold, std::string& why) {
+  if (channels <= 2) return true;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%X", mask);
+  if (extensible && mask != 0) {
+    if (mask >> kSpeakerCount) {
+      why = std::string("its channel mask ") + hex + " names speaker places no WAV sound has, so its channels cannot be mixed down to two";
+      return false;
+    }
+    Speaker at[kSpeakerCount];
+    int n = 0;
+    for (int b = 0; b < kSpeakerCount; ++b)
+      if (mask >> b & 1) at[n++] = static_cast<Speaker>(b);
+    if (n != channels) {
+      why = std::string("its channel mask ") + hex + " places " + std::to_string(n) + " channels, but it has " +
+            std::to_string(channels) + ", so they cannot be mixed down to two";
+      return false;
+    }
+    fold.place(at, n);
+    return true;
+  }
+  if (channels > 8) {
+    why = "it has " + std::to_string(channels) +
+          " channels and no channel mask that places them, so they cannot be mixed down to two";
+    return false;
+  }
+  fold.place(kWavOrder[channels], channels);
+  return true;
+}
+
+// The WAV reader: a RIFF "WAVE" file whose "fmt " chunk comes before its "data" chunk. Every
+// size is checked against the file before it is used, and a header that contradicts itself or
+// gives what no sound has is refused, saying what it gives.
 bool decode_wav(const uint8_t* data, size_t size, PcmSound& out, SoundFileFault& fault) {
+  auto refuse = [&fault](std::string why) {
+    fault.reason = std::move(why);
+    return false;
+  };
   if (size < 12) return false;
-  int tag = 0, channels = 0, bits = 0;
-  uint32_t rate = 0;
-  bool have_fmt = false;
+  int tag = 0, channels = 0, bits = 0, block_align = 0;
+  uint32_t rate = 0, mask = 0;
+  bool have_fmt = false, extensible = false;
   size_t pos = 12;
   while (pos + 8 <= size) {
-    uint32_t len = le32(data + pos + 4);
+    const uint32_t len = le32(data + pos + 4);
     const uint8_t* body = data + pos + 8;
-    size_t avail = size - pos - 8;
+    const size_t avail = size - pos - 8;
+    const bool is_data = std::memcmp(data + pos, "data", 4) == 0;
+    // The data chunk says itself when it is cut short; any other chunk must lie whole in the file.
+    if (!is_data && len > avail)
+      return refuse(chunk_name(data + pos) + " promises " + std::to_string(len) + " bytes, of which the file holds " +
+                    std::to_string(avail));
     if (std::memcmp(data + pos, "fmt ", 4) == 0) {
-      if (len < 16 || avail < 16) return false;
+      if (len < 16) return refuse("its format chunk holds " + std::to_string(len) + " bytes, fewer than the 16 of a format");
       tag = le16(body);
       channels = le16(body + 2);
       rate = le32(body + 4);
+      block_align = le16(body + 12);
       bits = le16(body + 14);
-      if (tag == 0xFFFE && len >= 26 && avail >= 26) tag = le16(body + 24);  // extensible
+      extensible = tag == 0xFFFE;
+      mask = 0;
+      if (extensible) {
+        // Channel mask, then the sample form as a GUID whose first two bytes are a format tag
+        // when the rest is the usual tail.
+        if (len < 40)
+          return refuse("its format chunk is of the extensible kind but holds " + std::to_string(len) +
+                        " bytes, fewer than its 40");
+        mask = le32(body + 20);
+        static const uint8_t kTagTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        tag = std::memcmp(body + 26, kTagTail, sizeof kTagTail) == 0 ? le16(body + 24) : -1;
+      }
       have_fmt = true;
-    } else if (std::memcmp(data + pos, "data", 4) == 0) {
-      if (!have_fmt || channels < 1 || channels > 16 || !rate_ok(rate)) return false;
+    } else if (is_data) {
+      if (!have_fmt) return refuse("its data chunk comes before any format chunk");
+      if (channels < 1 || channels > kSpeakerCount)
+        return refuse("its header gives " + std::to_string(channels) + " channels, where a WAV sound has 1 to " +
+                      std::to_string(int(kSpeakerCount)));
+      if (!rate_ok(rate))
+        return refuse("its header gives a rate of " + std::to_string(rate) + " samples a second, where a sound has 1 to " +
+                      std::to_string(kMaxRate));
       int bytes = 0;
       if (tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) bytes = bits / 8;
       else if (tag == 3 && bits == 32) bytes = 4;
-      else return false;
+      if (bytes == 0) {
+        char form[64];
+        if (tag < 0) std::snprintf(form, sizeof form, "a sample form of its own, %d bits", bits);
+        else std::snprintf(form, sizeof form, "format 0x%04X, %d bits", tag, bits);
+        return refuse(std::string("its samples are not 8-, 16-, 24- or 32-bit PCM nor 32-bit float: its header gives ") +
+                      form);
+      }
+      if (block_align != bytes * channels)
+        return refuse("its header gives blocks of " + std::to_string(block_align) + " bytes, where " +
+                      std::to_string(channels) + (channels == 1 ? " channel" : " channels") + " of " +
+                      std::to_string(bits) + "-bit samples take " + std::to_string(bytes * channels));
+      StereoFold fold;
+      if (!wav_layout(channels, extensible, mask, fold, fault.reason)) return false;
       // Every byte the chunk promises must be there: a file cut short is refused rather than
       // played short. What follows a whole chunk is not read.
       if (len > avail) {
@@ -234,38 +445,67 @@ bool decode_wav(const uint8_t* data, size_t size, PcmSound& out, SoundFileFault&
         fault.present = static_cast<int64_t>(avail);
         return false;
       }
-      size_t n = len;
-      size_t block = static_cast<size_t>(bytes) * channels;
-      size_t frames = n / block;
+      const size_t block = static_cast<size_t>(block_align);
+      const size_t frames = len / block;
+      if (frames == 0) return refuse("its data chunk holds no sound");
       out.rate = static_cast<int>(rate);
       out.channels = std::min(channels, 2);
-      if (static_cast<int64_t>(frames) * out.channels > kMaxSoundSamples) return false;
+      if (static_cast<int64_t>(frames) * out.channels > kMaxSoundSamples)
+        return refuse("it holds " + std::to_string(frames) + " samples a channel, more than the " +
+                      std::to_string(kMaxSoundSamples / out.channels) + " a sound may have");
+      fault.channels = channels;
+      fault.low_frequency_left_out = fold.low_frequency_left_out;
+      fault.mix_lowered_db = fold.lowered_db;
       out.samples.resize(frames * out.channels);
-      for (size_t f = 0; f < frames; ++f)
-        for (int c = 0; c < out.channels; ++c) {
-          const uint8_t* s = body + f * block + static_cast<size_t>(c) * bytes;
-          int v = 0;
-          if (tag == 3) {
-            float x;
-            std::memcpy(&x, s, 4);
-            if (!(x == x)) x = 0;
-            v = static_cast<int>(std::lrint(std::clamp(x * 32768.0f, -32768.0f, 32767.0f)));
-          } else if (bytes == 1) {
-            v = (s[0] - 128) * 256;
-          } else if (bytes == 2) {
-            v = static_cast<int16_t>(le16(s));
-          } else {
-            v = static_cast<int16_t>(le16(s + bytes - 2));
-          }
-          out.samples[f * out.channels + c] = static_cast<int16_t>(v);
+      // A sample in 16-bit units: PCM of more bits keeps its fraction for the mix-down, float
+      // samples beyond full scale are counted.
+      auto sample = [&](const uint8_t* s) -> float {
+        if (tag == 3) {
+          float x;
+          std::memcpy(&x, s, 4);
+          return x == x ? x * 32768.0f : 0.0f;
         }
-      return frames > 0;
+        switch (bytes) {
+          case 1: return static_cast<float>((s[0] - 128) * 256);
+          case 2: return static_cast<float>(static_cast<int16_t>(le16(s)));
+          case 3: return static_cast<float>(static_cast<int32_t>(le32_of3(s) << 8) >> 8) / 256.0f;
+          default: return static_cast<float>(static_cast<int32_t>(le32(s))) / 65536.0f;
+        }
+      };
+      int64_t cut = 0;
+      if (fold.channels > 0) {
+        float frame[kSpeakerCount];
+        for (size_t f = 0; f < frames; ++f) {
+          for (int c = 0; c < channels; ++c) frame[c] = sample(body + f * block + static_cast<size_t>(c) * bytes);
+          cut += fold.fold(frame, &out.samples[f * 2]);
+        }
+      } else {
+        for (size_t f = 0; f < frames; ++f)
+          for (int c = 0; c < out.channels; ++c) {
+            const uint8_t* s = body + f * block + static_cast<size_t>(c) * bytes;
+            int v = 0;
+            if (tag == 3) {
+              const float x = sample(s);
+              if (x > 32768.0f || x < -32768.0f) ++cut;
+              v = static_cast<int>(std::lrint(std::clamp(x, -32768.0f, 32767.0f)));
+            } else if (bytes == 1) {
+              v = (s[0] - 128) * 256;
+            } else if (bytes == 2) {
+              v = static_cast<int16_t>(le16(s));
+            } else {
+              v = static_cast<int16_t>(le16(s + bytes - 2));
+            }
+            out.samples[f * out.channels + c] = static_cast<int16_t>(v);
+          }
+      }
+      fault.clipped = cut;
+      return true;
     }
-    size_t step = 8 + static_cast<size_t>(len) + (len & 1);
+    const size_t step = 8 + static_cast<size_t>(len) + (len & 1);
     if (step > size - pos) break;
     pos += step;
   }
-  return false;
+  return refuse(have_fmt ? "it holds no data chunk" : "it holds no format chunk");
 }
 
 // --- MP3 through FFmpeg --------------------------------------------------------------------------
@@ -392,7 +632,7 @@ bool decode_sound_file(const uint8_t* data, size_t size, PcmSound& out, SoundFil
   bool ok = false;
   if (std::memcmp(data, "OggS", 4) == 0) {
     found.kind = SoundFileKind::ogg_vorbis;
-    ok = decode_vorbis(data, size, out);
+    ok = decode_vorbis(data, size, out, found);
   } else if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0) {
     found.kind = SoundFileKind::wav;
     ok = decode_wav(data, size, out, found);
@@ -400,8 +640,17 @@ bool decode_sound_file(const uint8_t* data, size_t size, PcmSound& out, SoundFil
     found.kind = SoundFileKind::mp3;
     ok = decode_mp3(data, size, out);
   }
-  if (fault) *fault = found;
   if (ok && (out.channels < 1 || out.channels > 2 || !rate_ok(out.rate))) ok = false;
+  if (ok && found.channels == 0) found.channels = out.channels;
+  if (!ok) {
+    const SoundFileFault refused = found;
+    found = SoundFileFault();
+    found.kind = refused.kind;
+    found.promised = refused.promised;
+    found.present = refused.present;
+    found.reason = refused.reason;
+  }
+  if (fault) *fault = found;
   if (ok) {
     // Loop points outside the sound are dropped.
     const int64_t n = out.frames();
@@ -457,6 +706,7 @@ std::unique_ptr<sound_internal::SoundSource> sound_internal::open_vorbis_source(
   if (!vi || vi->channels < 1 || !rate_ok(vi->rate)) return nullptr;
   const ogg_int64_t total = ov_pcm_total(&src->vf, -1);
   if (total <= 0) return nullptr;
+  if (!vorbis_layout(vi->channels, src->fold, nullptr)) return nullptr;
   src->in_channels = vi->channels;
   src->out_channels = std::min(vi->channels, 2);
   shape.rate = static_cast<int>(vi->rate);

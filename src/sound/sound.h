@@ -173,6 +173,9 @@ extern int32_t StreamEndReached;
 // The delta table of the format.
 extern const int16_t WadyDeltaTable[128];
 constexpr int kWadyHeaderSize = 48;
+// The most samples a second the player's buffers hold, all channels together: 44.1 kHz with two
+// channels, 88.2 kHz with one.
+constexpr int kWadyMaxRateTimesChannels = 88200;
 
 // What a stream's header says, as the player takes it.
 struct WadyStreamInfo {

@@ -160,7 +160,7 @@ std::string name_in_folder(const std::string& path) {
 }
 
 // What is wrong with a sound file that is there and did not load: "is cut short: ..." (cut set)
-// or "cannot be decoded (...)" with the form the file is.
+// or "cannot be decoded (...)" with what its header gives or the form the file is.
 std::string sound_file_fault(const std::string& path, bool& cut) {
   std::vector<uint8_t> bytes;
   PcmSound pcm;
@@ -168,6 +168,8 @@ std::string sound_file_fault(const std::string& path, bool& cut) {
   if (ReadWholeDataFile(path, bytes) == 0) decode_sound_file(bytes.data(), bytes.size(), pcm, &fault);
   cut = fault.promised > fault.present;
   if (cut) return "is " + DescribeSoundCutShort(fault.present, fault.promised);
+  // A header that gives what no sound has, or channels without a known place, is said as such.
+  if (!fault.reason.empty()) return "cannot be decoded (" + fault.reason + ")";
   SoundFileKind kind = fault.kind;
   if (kind == SoundFileKind::unknown && sjis_upper(path).find(".MP3") != std::string::npos) kind = SoundFileKind::mp3;
   switch (kind) {

@@ -33,7 +33,6 @@ namespace {
 // Four seconds of 44.1 kHz two-channel sound: the most a stream may need.
 constexpr int kCompressedBytes = 352800;
 constexpr int kDecodedSamples = 352800;
-constexpr int kMaxRateTimesChannels = 88200;
 
 struct WadyStreamState {
   int buffer = -1;  // stream buffer of the mixer
@@ -154,10 +153,10 @@ WadyHeaderResult ReadWadyHeader(const uint8_t* h, int64_t room, WadyStreamInfo& 
   // Only what the player can hold: one or two channels, at most 44.1 kHz two-channel sound.
   if (channels != 1 && channels != 2)
     return not_playable("its header gives " + std::to_string(channels) + " channels (the player plays 1 or 2)");
-  if (rate < 1 || static_cast<int64_t>(rate) * channels > kMaxRateTimesChannels)
+  if (rate < 1 || static_cast<int64_t>(rate) * channels > kWadyMaxRateTimesChannels)
     return not_playable("its header gives " + std::to_string(rate) + " samples a second of " +
                         std::to_string(channels) + (channels == 1 ? " channel" : " channels") +
-                        " (the player plays 1 to " + std::to_string(kMaxRateTimesChannels / channels) + ")");
+                        " (the player plays 1 to " + std::to_string(kWadyMaxRateTimesChannels / channels) + ")");
   // Lengths count bytes (one per sample and channel); the player plays whole frames, and every
   // one of them must be there: a stream cut short would play a part of its data and loop on it.
   // Bytes past the promised data are never read.

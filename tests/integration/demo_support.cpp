@@ -206,11 +206,12 @@ int Occurrences(const std::string& text, const std::string& piece) {
   return n;
 }
 
-std::vector<int16_t> Audio::window(double from_s, double to_s) const {
+std::vector<int16_t> Audio::window(double from_s, double to_s, int channel) const {
+  const std::vector<int16_t>& x = channel == 1 ? right : left;
   size_t a = static_cast<size_t>(std::max(0.0, from_s) * rate), b = static_cast<size_t>(std::max(0.0, to_s) * rate);
-  if (b > left.size()) b = left.size();
+  if (b > x.size()) b = x.size();
   if (a > b) a = b;
-  return std::vector<int16_t>(left.begin() + static_cast<long>(a), left.begin() + static_cast<long>(b));
+  return std::vector<int16_t>(x.begin() + static_cast<long>(a), x.begin() + static_cast<long>(b));
 }
 
 bool LoadAudio(const std::string& wav_path, Audio& out) {
@@ -221,7 +222,11 @@ bool LoadAudio(const std::string& wav_path, Audio& out) {
     return false;
   out.rate = pcm.rate;
   out.left.clear();
-  for (int64_t f = 0; f < pcm.frames(); ++f) out.left.push_back(pcm.samples[static_cast<size_t>(f) * 2]);
+  out.right.clear();
+  for (int64_t f = 0; f < pcm.frames(); ++f) {
+    out.left.push_back(pcm.samples[static_cast<size_t>(f) * 2]);
+    out.right.push_back(pcm.samples[static_cast<size_t>(f) * 2 + 1]);
+  }
   return true;
 }
 

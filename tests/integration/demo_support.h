@@ -88,9 +88,10 @@ int Occurrences(const std::string& text, const std::string& piece);
 // What --audio wrote: the left channel of the WAV file and its rate.
 struct Audio {
   int rate = 0;
-  std::vector<int16_t> left;
-  // The samples from from_s to to_s seconds (clipped to the recording).
-  std::vector<int16_t> window(double from_s, double to_s) const;
+  std::vector<int16_t> left, right;
+  // The samples of one channel (0 left, 1 right) from from_s to to_s seconds (clipped to the
+  // recording).
+  std::vector<int16_t> window(double from_s, double to_s, int channel = 0) const;
 };
 // false when the file cannot be read or is not a two-channel WAV.
 bool LoadAudio(const std::string& wav_path, Audio& out);

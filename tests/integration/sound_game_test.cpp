@@ -10,11 +10,16 @@
 //   "NAME.wav" is not found, and the error log names the file looked for.
 // - Text and map choices sound: system sound 4 when the hovered choice changes (pointer or keys),
 //   system sound 3 when one is decided.
+// - A WAV of more than two channels made into music by varo-tool wady (or packed as an effect) is
+//   heard with every channel mixed into left and right, without clipping, and wady says so; one
+//   whose channels cannot be placed, or whose header contradicts itself, is refused.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -131,6 +136,42 @@ double tone_level(const std::vector<int16_t>& x, double hz) { return demotest::T
 
 const char* const kIdle = "@LOOP V10<100000\n{\n!V10=V10+1\n@VSYNC\n}\n";
 
+void put_le(std::string& s, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+}
+
+// A 16-bit WAV of `channels` channels at `rate` with a 440 Hz tone of amplitude `amplitude` in the
+// channels `toned` and silence in the others; with a channel mask (the extensible header) when
+// mask is nonzero. block_align 0: the right one.
+std::string tone_wav(int channels, uint32_t mask, const std::vector<int>& toned, int amplitude, int rate = 44100,
+                     int block_align = 0) {
+  std::string fmt;
+  put_le(fmt, mask ? 0xFFFE : 1, 2);
+  put_le(fmt, static_cast<uint32_t>(channels), 2);
+  put_le(fmt, static_cast<uint32_t>(rate), 4);
+  put_le(fmt, static_cast<uint32_t>(rate * 2 * channels), 4);
+  put_le(fmt, static_cast<uint32_t>(block_align ? block_align : 2 * channels), 2);
+  put_le(fmt, 16, 2);
+  if (mask) {
+    put_le(fmt, 22, 2);
+    put_le(fmt, 16, 2);
+    put_le(fmt, mask, 4);
+    fmt += std::string("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+  }
+  const PcmSound tone = vtool::make_sine(rate, 1, 1.5, 440, amplitude);
+  std::string data;
+  for (int16_t v : tone.samples)
+    for (int c = 0; c < channels; ++c)
+      put_le(data, static_cast<uint16_t>(std::find(toned.begin(), toned.end(), c) != toned.end() ? v : 0), 2);
+  std::string wav = "RIFF";
+  put_le(wav, static_cast<uint32_t>(4 + 8 + fmt.size() + 8 + data.size()), 4);
+  wav += "WAVEfmt ";
+  put_le(wav, static_cast<uint32_t>(fmt.size()), 4);
+  wav += fmt + "data";
+  put_le(wav, static_cast<uint32_t>(data.size()), 4);
+  return wav + data;
+}
+
 }  // namespace
 
 TEST(SoundGame, KitVoiceAndEffectPlayWithoutAKitPictureArchive) {
@@ -230,4 +271,75 @@ TEST(SoundGame, SoundsAreLookedUpAsOggAndTheMissingOnesAreLogged) {
   EXPECT_NE(log.find("sound not found: PON.ogg\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("sound not found: B02.ogg\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("KANE"), std::string::npos) << log;
+}
+
+TEST(SoundGame, WadyAndTheEffectsMixEveryChannelDownToTwo) {
+  // The share of a channel's tone in left and right: the front centre and the surrounds at -3 dB,
+  // the whole lowered by the larger sum of shares (5.1: 1 + 2 x 0.7071), so that nothing clips.
+  const double k51 = 0.70710678 / (1 + 2 * 0.70710678);
+  const std::string mixed51 = "wady: in.wav has 6 channels; mixed down to two (7.7 dB lower so that it cannot clip; the "
+                              "low-frequency channel left out)\n";
+  const std::vector<int> all8 = {0, 1, 2, 3, 4, 5, 6, 7};
+  const struct {
+    const char* what;
+    int amplitude;       // of the tone in the WAV
+    std::string wav;
+    bool effect;         // packed into vr_se as PON.ogg and played by @SE, not made into music
+    int status;          // of varo-tool wady
+    std::string said;    // by it
+    double left, right;  // the tone heard, as a share of its amplitude; < 0: nothing is played
+  } cases[] = {
+      {"a tone in the centre alone (5.1 without a mask)", 20000, tone_wav(6, 0, {2}, 20000), false, 0, mixed51, k51,
+       k51},
+      {"a tone in both surrounds (5.1 by its mask)", 20000, tone_wav(6, 0x60F, {4, 5}, 20000), false, 0, mixed51, k51,
+       k51},
+      {"a tone in the left surround alone", 20000, tone_wav(6, 0x60F, {4}, 20000), false, 0, mixed51, k51, 0},
+      {"a full-scale tone in every channel of 7.1", 32000, tone_wav(8, 0, all8, 32000), false, 0,
+       "wady: in.wav has 8 channels; mixed down to two (9.9 dB lower so that it cannot clip; the low-frequency "
+       "channel left out)\n",
+       1, 1},
+      {"an effect with a tone in the centre alone", 20000, tone_wav(6, 0, {2}, 20000), true, 0, "", k51, k51},
+      {"a mask that places 4 of 6 channels", 20000, tone_wav(6, 0x33, {2}, 20000), false, 1,
+       "wady: cannot read the sound in.wav: its channel mask 0x33 places 4 channels, but it has 6, so they cannot be "
+       "mixed down to two\n",
+       -1, -1},
+      {"blocks of 6 bytes for two 16-bit channels", 20000, tone_wav(2, 0, {0, 1}, 20000, 44100, 6), false, 1,
+       "wady: cannot read the sound in.wav: its header gives blocks of 6 bytes, where 2 channels of 16-bit samples "
+       "take 4\n",
+       -1, -1},
+      {"no channels", 20000, tone_wav(0, 0, {}, 20000), false, 1,
+       "wady: cannot read the sound in.wav: its header gives 0 channels, where a WAV sound has 1 to 18\n", -1, -1},
+      {"48 kHz two-channel sound", 20000, tone_wav(2, 0, {0, 1}, 20000, 48000), false, 1,
+       "wady: in.wav is 48000 Hz sound: the engine's music holds at most 44100 Hz with two channels (88200 Hz with "
+       "one); resample it to 44100 Hz first\n",
+       -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = make_game(std::string(c.effect ? "@SE PON\n" : "@MUSIC 1\n") + kIdle, {});
+    ASSERT_TRUE(testsupport::write_file(dir + "/in.wav", c.wav));
+    if (c.effect) {
+      ASSERT_EQ(run(dir, "mkdir se && cp in.wav se/PON.ogg && '" + kTool + "' kit-archive -o vr_se.vro se"), 0);
+    } else {
+      EXPECT_EQ(run(dir, "'" + kTool + "' wady in.wav -o M01"), c.status);
+      EXPECT_EQ(testsupport::read_or_empty(dir + "/.err"), c.said);
+      if (c.status != 0) {
+        EXPECT_FALSE(std::filesystem::exists(dir + "/M01")) << "a refused sound made music";
+        continue;
+      }
+      ASSERT_EQ(run(dir, "'" + kTool + "' archive --kind music -o vr_bgm.vro M01"), 0);
+    }
+    ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 60 --audio heard.wav"), 0);
+    demotest::Audio audio;
+    ASSERT_TRUE(demotest::LoadAudio(dir + "/heard.wav", audio));
+    int peak = 0;
+    for (const std::vector<int16_t>* x : {&audio.left, &audio.right})
+      for (int16_t v : *x) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_LT(peak, 32767) << "the mix clipped";
+    for (int ch = 0; ch < 2; ++ch) {
+      const double heard = demotest::ToneLevel(audio.window(0.2, 0.8, ch), 440, kRate) * 2;
+      const double want = c.amplitude * (ch == 0 ? c.left : c.right);
+      EXPECT_NEAR(heard, want, std::max(0.05 * want, 30.0)) << (ch == 0 ? "left" : "right");
+    }
+  }
 }

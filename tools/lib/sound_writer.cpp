@@ -66,7 +66,7 @@ uint8_t best_code(int p, int t, int scale, int* out) {
 bool encode_wady(const PcmSound& pcm, const WadyOptions& o, std::string& out, std::string* error) {
   const int ch = pcm.channels;
   if (ch != 1 && ch != 2) return fail(error, "WADY holds one or two channels");
-  if (pcm.rate < 1 || static_cast<int64_t>(pcm.rate) * ch > 88200)
+  if (pcm.rate < 1 || static_cast<int64_t>(pcm.rate) * ch > kWadyMaxRateTimesChannels)
     return fail(error, "WADY holds at most 44100 Hz two-channel sound");
   const int64_t frames = pcm.frames();
   if (frames < 1 || frames * ch > 0x7FFFFFFF) return fail(error, "no samples, or too many");
@@ -341,14 +341,43 @@ int RunWadyCommand(int argc, char** argv) {
   SoundFileFault fault;
   if (!decode_sound_file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pcm, &fault)) {
     // A WAV file cut short would make music that stops early: it is refused, saying how much
-    // is missing.
+    // is missing. A header that gives what no sound has, or channels that cannot be placed, is
+    // said as what it gives.
     if (fault.promised > fault.present)
       std::fprintf(stderr, "wady: %s is %s\n", in.c_str(),
                    DescribeSoundCutShort(fault.present, fault.promised).c_str());
+    else if (!fault.reason.empty())
+      std::fprintf(stderr, "wady: cannot read the sound %s: %s\n", in.c_str(), fault.reason.c_str());
     else
       std::fprintf(stderr, "wady: cannot read the sound %s\n", in.c_str());
     return 1;
   }
+  // The player's buffers hold four seconds of 44.1 kHz two-channel sound: a faster rate is
+  // refused (resampling would move the author's loop points off their samples).
+  if (static_cast<int64_t>(pcm.rate) * pcm.channels > kWadyMaxRateTimesChannels) {
+    std::fprintf(stderr,
+                 "wady: %s is %d Hz sound: the engine's music holds at most %d Hz with two channels (%d Hz with one); "
+                 "resample it to %d Hz first\n",
+                 in.c_str(), pcm.rate, kWadyMaxRateTimesChannels / 2, kWadyMaxRateTimesChannels,
+                 kWadyMaxRateTimesChannels / 2);
+    return 1;
+  }
+  // More than two channels were mixed down to two: the author hears of it, and of samples that
+  // lay beyond full scale.
+  if (fault.channels > 2) {
+    std::string how;
+    if (fault.mix_lowered_db >= 0.05) {
+      char db[64];
+      std::snprintf(db, sizeof db, "%.1f dB lower so that it cannot clip", fault.mix_lowered_db);
+      how = db;
+    }
+    if (fault.low_frequency_left_out) how += std::string(how.empty() ? "" : "; ") + "the low-frequency channel left out";
+    std::fprintf(stderr, "wady: %s has %d channels; mixed down to two%s\n", in.c_str(), fault.channels,
+                 how.empty() ? "" : (" (" + how + ")").c_str());
+  }
+  if (fault.clipped > 0)
+    std::fprintf(stderr, "wady: warning: %s has %lld samples beyond full scale, cut to it (lower its level to keep them)\n",
+                 in.c_str(), static_cast<long long>(fault.clipped));
   std::string wady, err;
   if (!encode_wady(pcm, o, wady, &err)) {
     std::fprintf(stderr, "wady: %s\n", err.c_str());
