@@ -3,6 +3,7 @@
 
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
+#include "graphics/movie.h"
 #include "graphics/quick_button_bar.h"
 #include "platform/kit.h"
 #include "platform/sjis.h"
@@ -11,6 +12,15 @@
 #include "script/script_vars.h"
 
 int32_t SaveDisabled = 0;
+
+namespace {
+
+// Whether the items were last set while something held the script (see FollowScriptHold).
+bool HoldShown = false;
+
+}  // namespace
+
+bool ScriptHeldFromMenu() { return EffectObjectWait != 0 || MovieGraph != -1 || JpegMoviePlaying(); }
 
 const WindowMenuTexts& MenuTexts() {
   static const WindowMenuTexts t = {
@@ -43,6 +53,12 @@ void BuildWindowMenu(int add) {
       grey(*t);
     return;
   }
+  // While a movie or effect objects hold the script the input side throws these away: they are
+  // greyed, not lit for nothing.
+  if (ScriptHeldFromMenu())
+    for (const std::string* t : {&m.save, &m.load, &m.settings, &m.quit, &m.maximise, &m.replay_end, &m.standard_size})
+      grey(*t);
+  HoldShown = ScriptHeldFromMenu();
   int lock = SysVar[S_SaveLockLevel];
   if (SysVar[S_PlayState] == 1) {
     if (lock >= 1) grey(m.save);
@@ -74,6 +90,17 @@ int UpdateMenuItemStates(int kind) {
     title = settings = save = load = 0;
     if (SystemScreenId == 5) title = 1;
   }
+  // Over the hidden window, an open panel or an open popup menu the game items would open beneath
+  // what is drawn: they stay greyed while it stands, whoever sets the items meanwhile.
+  if (SystemScreenId == 1 || ConfirmKind != 0 || PopupMenuType != 0) title = settings = save = load = 0;
+  // While a movie or effect objects hold the script the input side throws the save, load and
+  // settings items away (the end and title items wait until the hold is over, then act); a
+  // JPEG-sequence movie greys the title item too.
+  if (ScriptHeldFromMenu()) {
+    settings = save = load = 0;
+    if (JpegMoviePlaying()) title = 0;
+  }
+  HoldShown = ScriptHeldFromMenu();
   if (TitleMode == 1) title = 0;
   const WindowMenuTexts& m = MenuTexts();
   set_menu_item_enabled(m.game_end, end);
@@ -87,4 +114,11 @@ int UpdateMenuItemStates(int kind) {
   return 0;
 }
 
-void ResetWindowMenu() { SaveDisabled = 0; }
+void FollowScriptHold() {
+  if (ScriptHeldFromMenu() != HoldShown) UpdateMenuItemStates(0);
+}
+
+void ResetWindowMenu() {
+  SaveDisabled = 0;
+  HoldShown = false;
+}

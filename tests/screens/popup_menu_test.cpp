@@ -195,6 +195,36 @@ TEST_F(PopupMenuTest, ClicksOnTheMenu) {
   EXPECT_EQ(PopupMenuType, 0);
 }
 
+// The keys light rows as the pointer does: round at the ends, past greyed rows; the resting
+// pointer does not take the lit row back, a pointer reaching another row does, and a click runs
+// the row under the pointer whatever the keys lit.
+TEST_F(PopupMenuTest, KeysLightRowsAndTheClickTakesThePointersRow) {
+  EngineConfig.SaveScreenLayout[SlQuickSavePage] = 1;
+  SysVar[0] = 1;  // quick save (row 5) greyed; skip (row 2) greyed on the unread line
+  MouseX = MouseY = 100;
+  OpenPopupMenu(1);
+  pointer(500, 500);  // outside: nothing lit
+  struct Step {
+    int step, lit;
+  } steps[] = {{1, 1}, {1, 3}, {1, 4}, {1, 6}, {1, 1}, {-1, 6}, {-1, 4}};
+  for (const Step& t : steps) {
+    MovePopupMenuEntry(t.step);
+    EXPECT_EQ(MenuState.hovered, t.lit) << "step " << t.step;
+  }
+  EXPECT_EQ(image_pixel(75, 70), 0xFF3030FFu) << "row 4 is not drawn lit";
+  pointer(500, 500);  // the pointer rests where it was
+  EXPECT_EQ(MenuState.hovered, 4);
+  pointer(130, 105);  // onto row 1
+  EXPECT_EQ(MenuState.hovered, 1);
+  MovePopupMenuEntry(1);
+  EXPECT_EQ(MenuState.hovered, 3);
+  // Row 1 is under the pointer: its action (hide the window) runs.
+  SysVar[14] = 1;
+  EXPECT_EQ(HandleRightClickOrMenuClick(1), 1);
+  EXPECT_EQ(PopupMenuType, 0);
+  EXPECT_EQ(SystemScreenId, 1) << "the row under the pointer did not run";
+}
+
 TEST_F(PopupMenuTest, TopBarOpensInFullScreenOnlyAndHitsItsItems) {
   ScreenMode = 0;
   pointer(100, 5);
@@ -217,13 +247,15 @@ TEST_F(PopupMenuTest, TopBarOpensInFullScreenOnlyAndHitsItsItems) {
     pointer(t.x, 10);
     EXPECT_EQ(MenuState.hovered, t.item) << "x " << t.x << " S1 " << t.s1;
   }
-  // Anything but a left click on an item is not taken.
+  // A press on the bar that finds no live item is taken and does nothing: what lies beneath the
+  // bar is not reached.
   SysVar[1] = 1;
   pointer(15, 10);
-  EXPECT_EQ(HandleRightClickOrMenuClick(1), 0);
+  EXPECT_EQ(HandleRightClickOrMenuClick(1), 1);
   pointer(30, 10);
-  EXPECT_EQ(HandleRightClickOrMenuClick(2), 0);
+  EXPECT_EQ(HandleRightClickOrMenuClick(2), 1);
   EXPECT_EQ(PopupMenuType, 2);
+  EXPECT_EQ(ConfirmKind, 0);
   // Item 1 asks before the game ends; item 2 before going back to the title.
   EXPECT_EQ(HandleRightClickOrMenuClick(1), 1);
   EXPECT_EQ(PopupMenuType, 0);
