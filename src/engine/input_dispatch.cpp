@@ -335,16 +335,23 @@ bool OnMouseWheel() {
 namespace {
 
 // A key while a menu is open acts on the menu or only closes it: what lies beneath is not
-// reached.
+// reached. W over the top bar does what its "ウィンドウ" item does: the display mode changes.
 bool popup_menu_key(int code) {
   switch (code) {
     case 200: MovePopupMenuEntry(-1); return true;
     case 208: MovePopupMenuEntry(1); return true;
     case 28:
     case 156: ChoosePopupMenuEntry(); return true;
+    case 17:
+      if (PopupMenuType == 2 && !refused(0)) {
+        ClosePopupMenu();
+        SetScreenMode(ScreenMode == 2 ? 0 : 2);
+        return true;
+      }
+      PutAwayPopupMenu();
+      return true;
     case 1:    // Escape
     case 14:   // Backspace
-    case 17:   // W
     case 19:   // R
     case 29:   // Ctrl
     case 157:
@@ -354,7 +361,7 @@ bool popup_menu_key(int code) {
     case 57:   // Space
     case 201:  // Page Up
     case 209:  // Page Down
-      ClosePopupMenu();
+      PutAwayPopupMenu();
       return true;
     default: return false;
   }
@@ -447,7 +454,8 @@ bool OnKeyDown(int code) {
       if (SystemScreenId == 3) {
         MouseWheel = 2;
         HandleWheelReplayWheel(MouseWheel);
-      } else if (SystemScreenId == 0 && GameMode >= 1 && GameMode <= 3) {
+      } else if (SystemScreenId <= 1 && GameMode >= 1 && GameMode <= 3) {
+        // Not under a screen, whose state it would leave behind.
         EnterWheelReplay();
       }
       return true;

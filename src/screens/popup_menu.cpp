@@ -194,7 +194,9 @@ void DrawPopupMenu() {
 void UpdatePopupMenuHover() {
   MenuStateRecord& m = MenuState;
   if (PopupMenuType == 0) {
-    if (RawMouseY < kBarHeight && ScreenMode != 0 && !ScriptHeldFromMenu() && ConfirmKind == 0) OpenPopupMenu(2);
+    if (RawMouseY >= kBarHeight) m.bar_put_away = 0;
+    if (RawMouseY < kBarHeight && ScreenMode != 0 && m.bar_put_away == 0 && !ScriptHeldFromMenu() && ConfirmKind == 0)
+      OpenPopupMenu(2);
     return;
   }
   if (PopupMenuType == 2 && RawMouseY >= kBarHeight) {
@@ -280,10 +282,18 @@ void MovePopupMenuEntry(int step) {
   }
 }
 
+void PutAwayPopupMenu() {
+  if (PopupMenuType == 2) MenuState.bar_put_away = 1;
+  ClosePopupMenu();
+}
+
 void ChoosePopupMenuEntry() {
   const int type = PopupMenuType, entry = MenuState.hovered;
+  if (entry == 0) {
+    PutAwayPopupMenu();
+    return;
+  }
   ClosePopupMenu();
-  if (entry == 0) return;
   if (type == 1)
     run_menu_row(entry);
   else if (type == 2)
@@ -293,8 +303,11 @@ void ChoosePopupMenuEntry() {
 void CloseStalePopupMenu() {
   if (PopupMenuType == 0) return;
   bool stale = ScriptHeldFromMenu() || ConfirmKind != 0;
-  // The right-click menu serves the game's own modes with no screen over them.
-  if (PopupMenuType == 1) stale = stale || SystemScreenId != 0 || GameMode < 1 || GameMode > 5 || GameMode == 4;
+  // The right-click menu serves the game's own modes with no screen over them; the top bar the
+  // full-screen modes, over play and the screens whose pointer it follows.
+  const int screen = SystemScreenId;
+  if (PopupMenuType == 1) stale = stale || screen != 0 || GameMode < 1 || GameMode > 5 || GameMode == 4;
+  if (PopupMenuType == 2) stale = stale || ScreenMode == 0 || screen == 2 || screen > 5;
   if (stale) ClosePopupMenu();
 }
 

@@ -1,8 +1,9 @@
 // What the player's input reaches while a menu stands, through varo-headless on the demo: with
-// the right-click menu open the keys act on the menu (Up and Down light its rows, Return runs the
-// lit one) or only close it, never on the page beneath it, and a click on a row runs that row; the
-// window menu's "セーブ" is greyed while a movie plays (choosing it does nothing) and lit again
-// after it.
+// the right-click menu or the top bar open the keys act on it (Up and Down light its entries,
+// Return runs the lit one) or only close it, never on the page beneath, a click on a row runs that
+// row and a press on the bar stays on the bar; the window menu's items that a movie or effect
+// objects would throw away are greyed while they hold the script (choosing them does nothing) and
+// lit again after.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -50,10 +51,13 @@ int colour_pixels(const Shot& s, demo::Rgb c) {
   return n;
 }
 
-// The save screen's sheet in its margins, left of the slots and above them.
-bool save_screen(const Shot& s) {
-  return demotest::Near(s.at(20, 300), rgb(demo::kSaveSheet), 4) && demotest::Near(s.at(1000, 20), rgb(demo::kSaveSheet), 4);
+// A screen of one sheet colour in its margins, left of its contents and above them.
+bool sheet(const Shot& s, demo::Rgb c) {
+  return demotest::Near(s.at(20, 300), rgb(c), 4) && demotest::Near(s.at(1000, 20), rgb(c), 4);
 }
+
+// The save screen's sheet in its margins, left of the slots and above them.
+bool save_screen(const Shot& s) { return sheet(s, demo::kSaveSheet); }
 
 struct Row {
   const char* name;
@@ -61,6 +65,7 @@ struct Row {
   int frames;
   std::vector<int> shots;
   void (*judge)(const Played&);
+  std::vector<std::string> options = {};  // more options of varo-headless
 };
 
 // The demo's menu scene s14_menu.s shows its page from frame 140; the menu opens at frame 150
@@ -108,6 +113,25 @@ const Row kRows[] = {
        EXPECT_FALSE(demotest::Near(after.at(kRowX, row_y(3)), kMenuGrey, 8)) << "Space did not close the menu";
        EXPECT_GE(text_pixels(after), 100) << "Space hid the text window beneath the menu";
      }},
+    {"TheTopBarTakesTheKeysAndThePressesOnIt",
+     // Full screen in a window (W) on a desktop of the game's size: the pointer at the top edge
+     // opens the top bar over "ロード"; Up lights "セーブ" before it (not the backlog), and a
+     // press on the bar left of its items does nothing (the page beneath is not turned).
+     "5 drop " + scene("s14_menu.s") + "\n100 press W\n150 move 400 5\n170 press Up\n190 click 5 5\n",
+     260, {165, 185, 250},
+     [](const Played& r) {
+       const Shot open = r.shot(165), up = r.shot(185), pressed = r.shot(250);
+       ASSERT_TRUE(open.ok() && up.ok() && pressed.ok());
+       constexpr uint32_t kBarLit = 0x3030C0;
+       EXPECT_TRUE(demotest::Near(open.at(472, 20), kBarLit, 2)) << "no bar with ロード lit: " << demotest::Hex(open.at(472, 20));
+       EXPECT_TRUE(demotest::Near(up.at(352, 20), kBarLit, 2)) << "Up did not light セーブ: " << demotest::Hex(up.at(352, 20));
+       EXPECT_TRUE(demotest::Near(up.at(472, 20), kMenuGrey, 2)) << "ロード stayed lit after Up";
+       EXPECT_EQ(colour_pixels(up, demo::kBlBar), 0) << "Up opened the backlog beneath the bar";
+       EXPECT_GE(text_pixels(pressed), 100) << "the press on the bar turned the page beneath it";
+       EXPECT_FALSE(demotest::Near(pressed.at(demo::kPanelX + 30, demo::kPanelY + 120), rgb(demo::kPanelFill), 8))
+           << "the press on the bar turned the page beneath it: the name entry opened";
+     },
+     {"--display", "1024x768"}},
     {"TheMenuStripSaveIsGreyDuringTheMovieAndLitAfterIt",
      // The movie scene s16_eiga.s plays its opening (five seconds) from frame 12, then its
      // Theora movie and its JPEG animation; its page stands by frame 480.
@@ -127,6 +151,22 @@ const Row kRows[] = {
            << "the movie scene's page is not shown: " << demotest::Hex(page.at(400, 100));
        EXPECT_TRUE(save_screen(screen)) << "セーブ after the movie opened no save screen";
      }},
+    {"TheMenuStripSettingsIsGreyWhileEffectObjectsHoldTheScript",
+     // The effect-object scene s15_manpu.s: its second page starts the light, which the script
+     // waits for (about twenty frames from the click at 150).
+     "10 drop " + scene("s15_manpu.s") + "\n150 click 400 300\n158 menu 設定\n250 menu 設定\n",
+     340, {240, 330},
+     [](const Played& r) {
+       const std::string& err = r.result.err;
+       EXPECT_NE(err.find("(frame 158): the window menu item \"設定\" is greyed out"), std::string::npos)
+           << "設定 was lit while the effect objects held the script:\n" << err;
+       EXPECT_EQ(err.find("(frame 250): the window menu item \"設定\""), std::string::npos)
+           << "設定 was not lit again after the effect:\n" << err;
+       const Shot before = r.shot(240), after = r.shot(330);
+       ASSERT_TRUE(before.ok() && after.ok());
+       EXPECT_FALSE(sheet(before, demo::kCfgBase)) << "the choice during the effect opened the configuration screen";
+       EXPECT_TRUE(sheet(after, demo::kCfgBase)) << "設定 after the effect opened no configuration screen";
+     }},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -141,6 +181,7 @@ TEST_P(DemoMenuInput, Plays) {
   Played run{game.dir, {}};
   ASSERT_TRUE(testsupport::write_file(game.dir + "/input.txt", row.input));
   std::vector<std::string> args = {"--frames", std::to_string(row.frames), "--input", game.dir + "/input.txt"};
+  args.insert(args.end(), row.options.begin(), row.options.end());
   for (int f : row.shots)
     args.insert(args.end(), {"--shot", std::to_string(f) + ":" + game.dir + "/shot-" + std::to_string(f) + ".png"});
   run.result = demotest::Run(demotest::HeadlessProgram(), args, game.dir);

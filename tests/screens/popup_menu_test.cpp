@@ -280,4 +280,14 @@ TEST_F(PopupMenuTest, TopBarOpensInFullScreenOnlyAndHitsItsItems) {
   ASSERT_EQ(PopupMenuType, 2);
   pointer(130, 24);
   EXPECT_EQ(PopupMenuType, 0);
+  // A key that is not the bar's puts it away: the resting pointer does not open it again, a
+  // pointer that left the top rows and came back does.
+  pointer(130, 5);
+  ASSERT_EQ(PopupMenuType, 2);
+  PutAwayPopupMenu();
+  pointer(130, 5);
+  EXPECT_EQ(PopupMenuType, 0);
+  pointer(130, 30);
+  pointer(130, 5);
+  EXPECT_EQ(PopupMenuType, 2);
 }
