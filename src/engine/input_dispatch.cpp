@@ -409,7 +409,8 @@ bool OnKeyDown(int code) {
       return OnMouseDown(1);
     case 29:
     case 157:
-      // Not under a screen: skipping would stop its voice and run on once it closes.
+      // Not under a screen (the backlog, the wheel replay, ...): skipping would stop its voice and
+      // run on once it closes.
       if (SystemScreenId >= 2) return false;
       StopVoice();
       SkipActive = 1;

@@ -64,11 +64,16 @@ void paint() {
   m.graph = make_graph_from_soft_image(m.image);
 }
 
+bool pointer_on_menu() {
+  const MenuStateRecord& m = MenuState;
+  return MouseX >= m.x && MouseX < m.x + 80 && MouseY >= m.y && MouseY < m.y + m.rows * 20;
+}
+
 // The enabled row or item under the pointer, 0 none.
 int entry_at_pointer() {
   const MenuStateRecord& m = MenuState;
   if (PopupMenuType == 1) {
-    if (MouseX < m.x || MouseX >= m.x + 80 || MouseY < m.y || MouseY >= m.y + m.rows * 20) return 0;
+    if (!pointer_on_menu()) return 0;
     const int row = (MouseY - m.y) / 20 + 1;
     return row >= 1 && row <= m.rows && m.enables[row - 1] ? row : 0;
   }
@@ -247,9 +252,12 @@ int HandleRightClickOrMenuClick(int flags) {
   // The row or item is the one under the pointer at the click, whatever the keys lit.
   const int entry = entry_at_pointer();
   if (PopupMenuType == 1) {
+    // A click on a greyed row closes the menu and stays there; one beside the menu closes it and
+    // goes on to what it was on.
+    const bool on_menu = pointer_on_menu();
     ClosePopupMenu();
     if (right) return 1;
-    if (entry == 0) return 0;
+    if (entry == 0) return on_menu ? 1 : 0;
     run_menu_row(entry);
     return 1;
   }

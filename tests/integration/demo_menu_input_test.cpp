@@ -113,6 +113,19 @@ const Row kRows[] = {
        EXPECT_FALSE(demotest::Near(after.at(kRowX, row_y(3)), kMenuGrey, 8)) << "Space did not close the menu";
        EXPECT_GE(text_pixels(after), 100) << "Space hid the text window beneath the menu";
      }},
+    {"AClickOnAGreyedRowDoesNotReachThePage",
+     // "スキップ" is greyed on the unread page: the click on it closes the menu and nothing
+     // else (the page is not turned: the name entry that follows it does not open).
+     kMenuOpen + "170 click 340 " + std::to_string(row_y(2)) + "\n",
+     260, {250},
+     [](const Played& r) {
+       const Shot after = r.shot(250);
+       ASSERT_TRUE(after.ok());
+       EXPECT_FALSE(demotest::Near(after.at(kRowX, row_y(3)), kMenuGrey, 8)) << "the click did not close the menu";
+       EXPECT_GE(text_pixels(after), 100) << "the click on the greyed row turned the page beneath the menu";
+       EXPECT_FALSE(demotest::Near(after.at(demo::kPanelX + 30, demo::kPanelY + 120), rgb(demo::kPanelFill), 8))
+           << "the click on the greyed row turned the page beneath the menu: the name entry opened";
+     }},
     {"TheTopBarTakesTheKeysAndThePressesOnIt",
      // Full screen in a window (W) on a desktop of the game's size: the pointer at the top edge
      // opens the top bar over "ロード"; Up lights "セーブ" before it (not the backlog), and a

@@ -175,9 +175,15 @@ TEST_F(PopupMenuTest, ClicksOnTheMenu) {
   MouseX = 100;
   MouseY = 100;
   OpenPopupMenu(1);
-  // A greyed row is never the hovered row: a click there closes the menu and is not taken.
+  // A greyed row is never the hovered row: a click there closes the menu and is taken (it does
+  // not reach the page beneath); a click beside the menu closes it and is not taken.
   pointer(130, 185);  // row 5
   EXPECT_EQ(MenuState.hovered, 0);
+  EXPECT_EQ(HandleRightClickOrMenuClick(1), 1);
+  EXPECT_EQ(PopupMenuType, 0);
+  MouseX = MouseY = 100;
+  OpenPopupMenu(1);
+  pointer(300, 300);
   EXPECT_EQ(HandleRightClickOrMenuClick(1), 0);
   EXPECT_EQ(PopupMenuType, 0);
   // A right click closes it and is taken.
