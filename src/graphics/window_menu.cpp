@@ -46,6 +46,7 @@ void BuildWindowMenu(int add) {
     if (SysVar[S_PlayState] == 2) add_menu_item(m.replay_end, m.quit);
   }
   auto grey = [](const std::string& t) { set_menu_item_enabled(t, 0); };
+  HoldShown = ScriptHeldFromMenu();
   if (ScriptMenuReady == 0) grey(m.game_end);
   if (SystemScreenId == 4 || ScriptMenuReady == 0) {
     for (const std::string* t : {&m.load, &m.save, &m.settings, &m.quit, &m.maximise, &m.replay_end,
@@ -53,12 +54,16 @@ void BuildWindowMenu(int add) {
       grey(*t);
     return;
   }
-  // While a movie or effect objects hold the script the input side throws these away: they are
-  // greyed, not lit for nothing.
-  if (ScriptHeldFromMenu())
+  // A bar built while a screen, a panel or a menu stands over play, or while a movie or effect
+  // objects hold the script (the display mode changed meanwhile), greys what cannot act then, as
+  // the item states do.
+  const int screen = SystemScreenId;
+  const bool over = screen >= 1 || ConfirmKind != 0 || PopupMenuType != 0;
+  if (over || ScriptHeldFromMenu()) {
     for (const std::string* t : {&m.save, &m.load, &m.settings, &m.quit, &m.maximise, &m.replay_end, &m.standard_size})
       grey(*t);
-  HoldShown = ScriptHeldFromMenu();
+    if ((over && (screen != 5 || ConfirmKind != 0 || PopupMenuType != 0)) || JpegMoviePlaying()) grey(m.to_title);
+  }
   int lock = SysVar[S_SaveLockLevel];
   if (SysVar[S_PlayState] == 1) {
     if (lock >= 1) grey(m.save);

@@ -93,6 +93,11 @@ TEST_F(WindowMenuTest, BuildGreysByTheGameState) {
       {1, 0, 0, 0, 0, {{"セーブ", false}, {"ロード", true}}},
       {1, 0, 0, 2, 0, {{"セーブ", false}, {"ロード", false}}},
       {1, 0, 1, 0, 1, {{"タイトルへ戻る", false}, {"セーブ", true}}},
+      // Built while a screen stands (the display mode changed over it): what cannot act is grey;
+      // back to the title stays over the save/load screen.
+      {1, 5, 1, 0, 0, {{"セーブ", false}, {"ロード", false}, {"設定", false}, {"タイトルへ戻る", true}, {"ゲーム終了", true}}},
+      {1, 2, 1, 0, 0, {{"セーブ", false}, {"最大化", false}, {"タイトルへ戻る", false}, {"ゲーム終了", true}}},
+      {1, 1, 1, 0, 0, {{"セーブ", false}, {"タイトルへ戻る", false}}},
   };
   for (const Case& c : cases) {
     ScriptMenuReady = c.ready;
