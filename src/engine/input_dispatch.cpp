@@ -26,8 +26,10 @@
 #include "core/engine_config.h"
 #include "graphics/text_window.h"
 #include "graphics/transitions.h"
+#include "graphics/window_menu.h"
 #include "platform/kit.h"
 #include "platform/sjis.h"
+#include "screens/popup_menu.h"
 #include "screens/scene_reset.h"
 
 
@@ -77,12 +79,20 @@ bool poll_dropped_files() {
 bool poll_menu() {
   const WindowMenuTexts& m = MenuTexts();
   if (ScreenMode != 0) return false;
-  if (EffectObjectWait != 0 || MovieGraph != -1 || JpegMoviePlaying()) {
-    // Thrown away; the end and title items stay pending until the movie is over.
+  if (ScriptHeldFromMenu()) {
+    // Thrown away (the items are greyed meanwhile); the end and title items stay pending until
+    // the movie is over.
     for (const std::string* t : {&m.save, &m.load, &m.settings, &m.quit, &m.standard_size, &m.maximise})
       menu_item_selected(*t);
     return false;
   }
+  // An item taken closes an open right-click menu first: what it opens is not left under a dead
+  // menu.
+  auto menu_item_selected = [](const std::string& text) {
+    if (!::menu_item_selected(text)) return false;
+    ClosePopupMenu();
+    return true;
+  };
   if (menu_item_selected(m.save)) {
     OpenSaveLoadScreen(1, 0);
     return true;
@@ -146,6 +156,8 @@ void poll_window_size() {
     StandardSizeItemShown = 0;
   } else if (StandardSizeItemShown == 0) {
     add_menu_item(MenuTexts().standard_size);
+    // Thrown away while a movie or effect objects hold the script: greyed until the hold ends.
+    if (ScriptHeldFromMenu()) set_menu_item_enabled(MenuTexts().standard_size, 0);
     StandardSizeItemShown = 1;
   }
   WindowScale = r;
@@ -190,7 +202,10 @@ bool refused(int flag) { return flag >= 0 && flag < 6 && EngineConfig.ShortcutKe
 
 bool OnMouseDown(int pressed) {
   int mode = GameMode;
-  if (mode >= 1 && mode <= 5 && ChoiceCancelTarget == 0 && HandleRightClickOrMenuClick(pressed) != 0)
+  // A choice with a cancel target takes the right click itself, but an open menu above it still
+  // takes its clicks.
+  if (mode >= 1 && mode <= 5 && (ChoiceCancelTarget == 0 || PopupMenuType != 0) &&
+      HandleRightClickOrMenuClick(pressed) != 0)
     return true;
   if (MouseY < 0) return false;
   if (ConfirmKind != 0) {
@@ -266,6 +281,11 @@ void OnMouseMove() {
 
 bool OnMouseWheel() {
   if (JpegMoviePlaying()) return false;
+  // An open menu takes the wheel: away from the player lights the entry before, towards the next.
+  if (PopupMenuType != 0) {
+    MovePopupMenuEntry(MouseWheel > 0 ? -1 : 1);
+    return true;
+  }
   if (ConfirmKind != 0) return true;
   int mode = GameMode;
   if (mode == 5) {
@@ -312,8 +332,62 @@ bool OnMouseWheel() {
   return false;
 }
 
+namespace {
+
+// A key while a menu is open acts on the menu or only closes it: what lies beneath is not
+// reached. W over the top bar does what its "ウィンドウ" item does: the display mode changes.
+bool popup_menu_key(int code) {
+  switch (code) {
+    case 200: MovePopupMenuEntry(-1); return true;
+    case 208: MovePopupMenuEntry(1); return true;
+    case 28:
+    case 156: ChoosePopupMenuEntry(); return true;
+    case 17:
+      if (PopupMenuType == 2 && !refused(0)) {
+        ClosePopupMenu();
+        SetScreenMode(ScreenMode == 2 ? 0 : 2);
+        return true;
+      }
+      PutAwayPopupMenu();
+      return true;
+    case 1:    // Escape
+    case 14:   // Backspace
+    case 19:   // R
+    case 29:   // Ctrl
+    case 157:
+    case 30:   // A
+    case 31:   // S
+    case 38:   // L
+    case 57:   // Space
+    case 201:  // Page Up
+    case 209:  // Page Down
+      PutAwayPopupMenu();
+      return true;
+    default: return false;
+  }
+}
+
+// A key while a panel stands: Escape and Return are its clicks and W changes the display; the
+// other keys of the game do nothing, for they would act beneath the panel.
+bool panel_key(int code) {
+  switch (code) {
+    case 1: return OnMouseDown(2);
+    case 28:
+    case 156: return OnMouseDown(1);
+    case 17:
+      if (refused(0)) return false;
+      SetScreenMode(ScreenMode == 2 ? 0 : 2);
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 bool OnKeyDown(int code) {
   if (ConfirmKind == 1) return true;
+  if (PopupMenuType != 0) return popup_menu_key(code);
+  if (ConfirmKind != 0) return panel_key(code);
   bool title = SysVar[1] == 0;
   switch (code) {
     case 1:
@@ -335,6 +409,9 @@ bool OnKeyDown(int code) {
       return OnMouseDown(1);
     case 29:
     case 157:
+      // Not under a screen (the backlog, the wheel replay, ...): skipping would stop its voice and
+      // run on once it closes.
+      if (SystemScreenId >= 2) return false;
       StopVoice();
       SkipActive = 1;
       ForcedSkip = 1;
@@ -355,9 +432,9 @@ bool OnKeyDown(int code) {
     case 57:
       if (title) return false;
       if (SystemScreenId == 1) {
+        SystemScreenId = 0;
         UpdateMenuItemStates(0);
         ShowTextWindow(500);
-        SystemScreenId = 0;
       } else if (SysVar[14]) {
         RunQuickButtonAction(2);
       }
@@ -378,7 +455,8 @@ bool OnKeyDown(int code) {
       if (SystemScreenId == 3) {
         MouseWheel = 2;
         HandleWheelReplayWheel(MouseWheel);
-      } else if (GameMode >= 1 && GameMode <= 3) {
+      } else if (SystemScreenId <= 1 && GameMode >= 1 && GameMode <= 3) {
+        // Not under a screen, whose state it would leave behind.
         EnterWheelReplay();
       }
       return true;
@@ -405,6 +483,10 @@ bool OnKeyUp(int code) {
 }
 
 bool ProcessInput() {
+  // The window menu follows a movie or effect objects that started or stopped holding the
+  // script, and a right-click menu that can no longer be used goes, before anything is read.
+  FollowScriptHold();
+  CloseStalePopupMenu();
   if (poll_dropped_files()) return true;
   if (!is_window_active()) return false;
   if (poll_menu()) return true;

@@ -3,6 +3,7 @@
 
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
+#include "graphics/movie.h"
 #include "graphics/quick_button_bar.h"
 #include "platform/kit.h"
 #include "platform/sjis.h"
@@ -11,6 +12,15 @@
 #include "script/script_vars.h"
 
 int32_t SaveDisabled = 0;
+
+namespace {
+
+// Whether the items were last set while something held the script (see FollowScriptHold).
+bool HoldShown = false;
+
+}  // namespace
+
+bool ScriptHeldFromMenu() { return EffectObjectWait != 0 || MovieGraph != -1 || JpegMoviePlaying(); }
 
 const WindowMenuTexts& MenuTexts() {
   static const WindowMenuTexts t = {
@@ -36,12 +46,23 @@ void BuildWindowMenu(int add) {
     if (SysVar[S_PlayState] == 2) add_menu_item(m.replay_end, m.quit);
   }
   auto grey = [](const std::string& t) { set_menu_item_enabled(t, 0); };
+  HoldShown = ScriptHeldFromMenu();
   if (ScriptMenuReady == 0) grey(m.game_end);
   if (SystemScreenId == 4 || ScriptMenuReady == 0) {
     for (const std::string* t : {&m.load, &m.save, &m.settings, &m.quit, &m.maximise, &m.replay_end,
                                  &m.standard_size, &m.to_title})
       grey(*t);
     return;
+  }
+  // A bar built while a screen, a panel or a menu stands over play, or while a movie or effect
+  // objects hold the script (the display mode changed meanwhile), greys what cannot act then, as
+  // the item states do.
+  const int screen = SystemScreenId;
+  const bool over = screen >= 1 || ConfirmKind != 0 || PopupMenuType != 0;
+  if (over || ScriptHeldFromMenu()) {
+    for (const std::string* t : {&m.save, &m.load, &m.settings, &m.quit, &m.maximise, &m.replay_end, &m.standard_size})
+      grey(*t);
+    if ((over && (screen != 5 || ConfirmKind != 0 || PopupMenuType != 0)) || JpegMoviePlaying()) grey(m.to_title);
   }
   int lock = SysVar[S_SaveLockLevel];
   if (SysVar[S_PlayState] == 1) {
@@ -74,6 +95,17 @@ int UpdateMenuItemStates(int kind) {
     title = settings = save = load = 0;
     if (SystemScreenId == 5) title = 1;
   }
+  // Over the hidden window, an open panel or an open popup menu the game items would open beneath
+  // what is drawn: they stay greyed while it stands, whoever sets the items meanwhile.
+  if (SystemScreenId == 1 || ConfirmKind != 0 || PopupMenuType != 0) title = settings = save = load = 0;
+  // While a movie or effect objects hold the script the input side throws the save, load and
+  // settings items away (the end and title items wait until the hold is over, then act); a
+  // JPEG-sequence movie greys the title item too.
+  if (ScriptHeldFromMenu()) {
+    settings = save = load = 0;
+    if (JpegMoviePlaying()) title = 0;
+  }
+  HoldShown = ScriptHeldFromMenu();
   if (TitleMode == 1) title = 0;
   const WindowMenuTexts& m = MenuTexts();
   set_menu_item_enabled(m.game_end, end);
@@ -87,4 +119,11 @@ int UpdateMenuItemStates(int kind) {
   return 0;
 }
 
-void ResetWindowMenu() { SaveDisabled = 0; }
+void FollowScriptHold() {
+  if (ScriptHeldFromMenu() != HoldShown) UpdateMenuItemStates(0);
+}
+
+void ResetWindowMenu() {
+  SaveDisabled = 0;
+  HoldShown = false;
+}

@@ -17,4 +17,10 @@ extern int32_t SaveDisabled;
 void BuildWindowMenu(int add);
 // Sets the items by restriction kind 0 (normal) .. 3 (all game items greyed). Returns 0.
 int UpdateMenuItemStates(int kind);
+// True while a movie or effect objects hold the script: the window menu's save, load and
+// settings items are thrown away then (and greyed).
+bool ScriptHeldFromMenu();
+// Sets the items again when a movie or effect objects started or stopped holding the script
+// since they were last set; called once a frame before the menu is read.
+void FollowScriptHold();
 void ResetWindowMenu();

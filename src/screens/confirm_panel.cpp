@@ -280,8 +280,8 @@ void CloseConfirmPanel() {
   ConfirmPanelState.key_input = 0;
   ConfirmPanelState.state = 0;
   ConfirmPanelState.hovered = 0;
-  if (SystemScreenId == 0) UpdateMenuItemStates(0);
   ConfirmKind = 0;
+  if (SystemScreenId == 0) UpdateMenuItemStates(0);
 }
 
 void UpdateConfirmPanelHover() {

@@ -64,6 +64,35 @@ void paint() {
   m.graph = make_graph_from_soft_image(m.image);
 }
 
+bool pointer_on_menu() {
+  const MenuStateRecord& m = MenuState;
+  return MouseX >= m.x && MouseX < m.x + 80 && MouseY >= m.y && MouseY < m.y + m.rows * 20;
+}
+
+// The enabled row or item under the pointer, 0 none.
+int entry_at_pointer() {
+  const MenuStateRecord& m = MenuState;
+  if (PopupMenuType == 1) {
+    if (!pointer_on_menu()) return 0;
+    const int row = (MouseY - m.y) / 20 + 1;
+    return row >= 1 && row <= m.rows && m.enables[row - 1] ? row : 0;
+  }
+  if (PopupMenuType != 2 || RawMouseY < 0 || RawMouseY >= kBarHeight) return 0;
+  const int ox = ScreenOffsetX;
+  if (RawMouseX < ox + 16 || RawMouseX >= ox + 856) return 0;
+  // Seven items at most, the seventh only in a replay.
+  const int item = (RawMouseX - ox) / kItemPitch + 1;
+  return item >= 1 && item <= bar_items() && m.enables[item - 1] ? item : 0;
+}
+
+int entry_count() { return PopupMenuType == 1 ? MenuState.rows : PopupMenuType == 2 ? bar_items() : 0; }
+
+void light(int entry) {
+  if (entry == MenuState.hovered) return;
+  MenuState.hovered = entry;
+  paint();
+}
+
 void release() {
   MenuStateRecord& m = MenuState;
   if (m.graph >= 0) delete_graph(m.graph);
@@ -146,6 +175,7 @@ void OpenPopupMenu(int type) {
     m.image = make_soft_image_argb(sw, kBarHeight);
   }
   m.hovered = 0;
+  m.pointer_entry = -1;
   paint();
 }
 
@@ -153,8 +183,8 @@ void ClosePopupMenu() {
   if (PopupMenuType == 0 && MenuState.image < 0) return;
   release();
   MenuState.hovered = 0;
-  UpdateMenuItemStates(0);
   PopupMenuType = 0;
+  UpdateMenuItemStates(0);
 }
 
 void DrawPopupMenu() {
@@ -169,31 +199,21 @@ void DrawPopupMenu() {
 void UpdatePopupMenuHover() {
   MenuStateRecord& m = MenuState;
   if (PopupMenuType == 0) {
-    if (RawMouseY < kBarHeight && ScreenMode != 0) OpenPopupMenu(2);
+    if (RawMouseY >= kBarHeight) m.bar_put_away = 0;
+    if (RawMouseY < kBarHeight && ScreenMode != 0 && m.bar_put_away == 0 && !ScriptHeldFromMenu() && ConfirmKind == 0)
+      OpenPopupMenu(2);
     return;
   }
-  int hovered = 0;
-  if (PopupMenuType == 1) {
-    if (MouseX >= m.x && MouseX < m.x + 80 && MouseY >= m.y && MouseY < m.y + m.rows * 20) {
-      int row = (MouseY - m.y) / 20 + 1;
-      if (row >= 1 && row <= m.rows && m.enables[row - 1]) hovered = row;
-    }
-  } else {
-    if (RawMouseY >= kBarHeight) {
-      ClosePopupMenu();
-      return;
-    }
-    int ox = ScreenOffsetX;
-    if (RawMouseX >= ox + 16 && RawMouseX < ox + 856) {
-      int item = (RawMouseX - ox) / kItemPitch + 1;
-      // Seven items at most, the seventh only in a replay.
-      if (item >= 1 && item <= bar_items() && m.enables[item - 1]) hovered = item;
-    }
+  if (PopupMenuType == 2 && RawMouseY >= kBarHeight) {
+    ClosePopupMenu();
+    return;
   }
-  if (hovered != m.hovered) {
-    m.hovered = hovered;
-    paint();
-  }
+  // The hover runs every few frames even while the pointer rests: a row the keys lit stays lit
+  // until the pointer reaches another entry.
+  const int at = entry_at_pointer();
+  if (at == m.pointer_entry) return;
+  m.pointer_entry = at;
+  light(at);
 }
 
 int HandleRightClickOrMenuClick(int flags) {
@@ -229,19 +249,74 @@ int HandleRightClickOrMenuClick(int flags) {
       default: return 0;
     }
   }
+  // The row or item is the one under the pointer at the click, whatever the keys lit.
+  const int entry = entry_at_pointer();
   if (PopupMenuType == 1) {
-    int row = MenuState.hovered;
+    // A click on a greyed row closes the menu and stays there; one beside the menu closes it and
+    // goes on to what it was on.
+    const bool on_menu = pointer_on_menu();
     ClosePopupMenu();
     if (right) return 1;
-    if (row == 0) return 0;
-    run_menu_row(row);
+    if (entry == 0) return on_menu ? 1 : 0;
+    run_menu_row(entry);
     return 1;
   }
-  int item = MenuState.hovered;
-  if (!(flags & 1) || item == 0) return 0;
+  // The bar: a press on it belongs to it (what lies beneath its strip is not reached); a
+  // pointer below it finds it closed.
+  if (RawMouseY < 0 || RawMouseY >= kBarHeight) {
+    ClosePopupMenu();
+    return 0;
+  }
+  if (!(flags & 1) || entry == 0) return 1;
   ClosePopupMenu();
-  run_bar_item(item);
+  run_bar_item(entry);
   return 1;
+}
+
+void MovePopupMenuEntry(int step) {
+  const int n = entry_count();
+  if (n <= 0 || step == 0) return;
+  const MenuStateRecord& m = MenuState;
+  int entry = m.hovered;
+  for (int tried = 0; tried < n; ++tried) {
+    if (entry == 0)
+      entry = step > 0 ? 1 : n;
+    else
+      entry = (entry - 1 + (step > 0 ? 1 : n - 1)) % n + 1;
+    if (m.enables[entry - 1]) {
+      light(entry);
+      return;
+    }
+  }
+}
+
+void PutAwayPopupMenu() {
+  if (PopupMenuType == 2) MenuState.bar_put_away = 1;
+  ClosePopupMenu();
+}
+
+void ChoosePopupMenuEntry() {
+  const int type = PopupMenuType, entry = MenuState.hovered;
+  if (entry == 0) {
+    PutAwayPopupMenu();
+    return;
+  }
+  ClosePopupMenu();
+  if (type == 1)
+    run_menu_row(entry);
+  else if (type == 2)
+    run_bar_item(entry);
+}
+
+void CloseStalePopupMenu() {
+  if (PopupMenuType == 0) return;
+  bool stale = ScriptHeldFromMenu() || ConfirmKind != 0;
+  // The right-click menu serves the game's own modes with no screen over them; the top bar the
+  // full-screen modes, over play and the screens whose pointer it follows.
+  const int screen = SystemScreenId;
+  if (PopupMenuType == 1) stale = stale || screen != 0 || GameMode < 1 || GameMode > 5 || GameMode == 4;
+  if (PopupMenuType == 2) stale = stale || ScreenMode == 0 || screen == 2 || screen > 5;
+  if (stale) ClosePopupMenu();
 }
 
 void ResetPopupMenu() {

@@ -176,9 +176,9 @@ void RunQuickButtonAction(int n) {
 
 void HandleQuickButtonMouseUp() {}
 int ClickHiddenWindow(int) {
+  SystemScreenId = 0;
   UpdateMenuItemStates(0);
   ShowTextWindow(500);
-  SystemScreenId = 0;
   return 1;
 }
 

@@ -344,3 +344,32 @@ TEST_F(InputTest, WindowResizeFollowsThePolicy) {
   EXPECT_FALSE(poll());
   EXPECT_EQ(StandardSizeItemShown, 0);
 }
+
+// Under a panel and under a screen the keys of play do not reach what lies beneath: Page Up
+// does not start the wheel replay, Ctrl does not start skipping, Space does not bring back the
+// window hidden beneath a panel.
+TEST_F(InputTest, KeysDoNotReachBeneathAPanelOrAScreen) {
+  SysVar[1] = 1;
+  GameMode = 1;
+  struct Case {
+    const char* what;
+    int panel, screen;
+    const char* key;
+  } cases[] = {
+      {"panel", 3, 0, "PageUp"},   {"panel", 3, 0, "Left Ctrl"}, {"panel over the hidden window", 3, 1, "Space"},
+      {"backlog", 0, 2, "PageUp"}, {"backlog", 0, 2, "Left Ctrl"}, {"save screen", 0, 5, "Left Ctrl"},
+  };
+  for (const Case& c : cases) {
+    ConfirmKind = c.panel;
+    SystemScreenId = c.screen;
+    SkipActive = 0;
+    script({std::string("0 key ") + c.key + " down", std::string("1 key ") + c.key + " up"});
+    poll();
+    EXPECT_EQ(SystemScreenId, c.screen) << c.key << " under the " << c.what;
+    EXPECT_EQ(SkipActive, 0) << c.key << " under the " << c.what;
+    poll();
+    poll();
+  }
+  ConfirmKind = 0;
+  SystemScreenId = 0;
+}

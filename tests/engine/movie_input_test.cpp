@@ -21,6 +21,7 @@
 #include "platform/movie.h"
 #include "platform/sjis.h"
 #include "script/script_cells.h"
+#include "script/script_state.h"
 #include "script/script_vars.h"
 #include "support/test_support.h"
 
@@ -42,6 +43,7 @@ struct MovieInputTest : ::testing::Test {
     FrameCounter = 1;
     GameMode = 1;
     SysVar[1] = 1;
+    ScriptMenuReady = 1;  // a game in play, whose script has set its save rules
     SysVar[S_MovieNoSkip] = 0;
     SysVar[S_MovieFps] = 0;
     ScreenMode = 0;
@@ -108,7 +110,7 @@ TEST_F(MovieInputTest, MenuChoicesWaitOrAreThrownAwayWhileAMoviePlays) {
   script({"0 menu セーブ", "0 menu ゲーム終了"});
   EXPECT_FALSE(poll());
   EXPECT_EQ(SystemScreenId, 0);  // the save screen did not open
-  ResetMovieState();  // the movie is over: the end item acts now, the save item was thrown away
+  ResetMovieState();  // the movie is over: the end item acts now, the greyed save item was not taken
   ScreenEffectState = 0;
   EXPECT_TRUE(poll());
   EXPECT_EQ(ConfirmKind, 2);  // the end panel asks first

@@ -12,6 +12,7 @@
 #include "platform/kit.h"
 #include "platform/sjis.h"
 #include "screens/quick_buttons.h"
+#include "graphics/movie.h"
 #include "graphics/window_menu.h"
 #include "interpreter/script_interp.h"
 #include "script/script_vars.h"
@@ -92,6 +93,11 @@ TEST_F(WindowMenuTest, BuildGreysByTheGameState) {
       {1, 0, 0, 0, 0, {{"セーブ", false}, {"ロード", true}}},
       {1, 0, 0, 2, 0, {{"セーブ", false}, {"ロード", false}}},
       {1, 0, 1, 0, 1, {{"タイトルへ戻る", false}, {"セーブ", true}}},
+      // Built while a screen stands (the display mode changed over it): what cannot act is grey;
+      // back to the title stays over the save/load screen.
+      {1, 5, 1, 0, 0, {{"セーブ", false}, {"ロード", false}, {"設定", false}, {"タイトルへ戻る", true}, {"ゲーム終了", true}}},
+      {1, 2, 1, 0, 0, {{"セーブ", false}, {"最大化", false}, {"タイトルへ戻る", false}, {"ゲーム終了", true}}},
+      {1, 1, 1, 0, 0, {{"セーブ", false}, {"タイトルへ戻る", false}}},
   };
   for (const Case& c : cases) {
     ScriptMenuReady = c.ready;
@@ -151,4 +157,55 @@ TEST_F(WindowMenuTest, ItemStatesFollowTheGameState) {
     EXPECT_EQ(SaveDisabled, c.save == 0 ? 1 : 0) << where;
     EXPECT_EQ(HoveredQuickButton, 0);
   }
+}
+
+// Over the hidden window, a panel or the right-click menu the game items stay greyed whoever
+// sets the items meanwhile; while a movie or effect objects hold the script the items the input
+// side throws away are greyed (a JPEG-sequence movie greys the title item too), and the items
+// follow when the hold starts and ends.
+TEST_F(WindowMenuTest, WhatStandsOverPlayOrHoldsTheScriptGreysItsItems) {
+  WindowScale = 1.5;
+  BuildWindowMenu(1);
+  struct Case {
+    const char* what;
+    void (*set)(int on);
+    int end, save, load, settings, title;  // expected with kind 0
+  } cases[] = {
+      {"hidden window", [](int on) { SystemScreenId = on; }, 1, 0, 0, 0, 0},
+      {"panel", [](int on) { ConfirmKind = on ? 3 : 0; }, 1, 0, 0, 0, 0},
+      {"right-click menu", [](int on) { PopupMenuType = on; }, 1, 0, 0, 0, 0},
+      {"kit movie", [](int on) { MovieGraph = on ? 7 : -1; }, 1, 0, 0, 0, 1},
+      {"JPEG-sequence movie",
+       [](int on) {
+         MoviePlayMode = 0;
+         JpegMovieState.fps = on ? 24 : 0;
+       },
+       1, 0, 0, 0, 0},
+      {"effect objects", [](int on) { EffectObjectWait = on; }, 1, 0, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    c.set(1);
+    UpdateMenuItemStates(0);
+    auto m = items();
+    EXPECT_EQ(m["ゲーム終了"], c.end == 1) << c.what;
+    EXPECT_EQ(m["セーブ"], c.save == 1) << c.what;
+    EXPECT_EQ(m["ロード"], c.load == 1) << c.what;
+    for (const char* t : {"設定", "最大化", "標準サイズ"}) EXPECT_EQ(m[t], c.settings == 1) << t << " " << c.what;
+    EXPECT_EQ(m["タイトルへ戻る"], c.title == 1) << c.what;
+    c.set(0);
+    UpdateMenuItemStates(0);
+    EXPECT_TRUE(items()["セーブ"]) << c.what;
+  }
+  // A hold that starts or ends is followed; the bar built during one greys the same items.
+  EffectObjectWait = 1;
+  FollowScriptHold();
+  EXPECT_FALSE(items()["セーブ"]);
+  EXPECT_FALSE(items()["最大化"]);
+  BuildWindowMenu(1);
+  EXPECT_FALSE(items()["ロード"]);
+  EXPECT_TRUE(items()["タイトルへ戻る"]);
+  EffectObjectWait = 0;
+  FollowScriptHold();
+  EXPECT_TRUE(items()["セーブ"]);
+  EXPECT_TRUE(items()["最大化"]);
 }

@@ -175,9 +175,15 @@ TEST_F(PopupMenuTest, ClicksOnTheMenu) {
   MouseX = 100;
   MouseY = 100;
   OpenPopupMenu(1);
-  // A greyed row is never the hovered row: a click there closes the menu and is not taken.
+  // A greyed row is never the hovered row: a click there closes the menu and is taken (it does
+  // not reach the page beneath); a click beside the menu closes it and is not taken.
   pointer(130, 185);  // row 5
   EXPECT_EQ(MenuState.hovered, 0);
+  EXPECT_EQ(HandleRightClickOrMenuClick(1), 1);
+  EXPECT_EQ(PopupMenuType, 0);
+  MouseX = MouseY = 100;
+  OpenPopupMenu(1);
+  pointer(300, 300);
   EXPECT_EQ(HandleRightClickOrMenuClick(1), 0);
   EXPECT_EQ(PopupMenuType, 0);
   // A right click closes it and is taken.
@@ -193,6 +199,36 @@ TEST_F(PopupMenuTest, ClicksOnTheMenu) {
   pointer(130, 105);
   EXPECT_EQ(HandleRightClickOrMenuClick(1), 1);
   EXPECT_EQ(PopupMenuType, 0);
+}
+
+// The keys light rows as the pointer does: round at the ends, past greyed rows; the resting
+// pointer does not take the lit row back, a pointer reaching another row does, and a click runs
+// the row under the pointer whatever the keys lit.
+TEST_F(PopupMenuTest, KeysLightRowsAndTheClickTakesThePointersRow) {
+  EngineConfig.SaveScreenLayout[SlQuickSavePage] = 1;
+  SysVar[0] = 1;  // quick save (row 5) greyed; skip (row 2) greyed on the unread line
+  MouseX = MouseY = 100;
+  OpenPopupMenu(1);
+  pointer(500, 500);  // outside: nothing lit
+  struct Step {
+    int step, lit;
+  } steps[] = {{1, 1}, {1, 3}, {1, 4}, {1, 6}, {1, 1}, {-1, 6}, {-1, 4}};
+  for (const Step& t : steps) {
+    MovePopupMenuEntry(t.step);
+    EXPECT_EQ(MenuState.hovered, t.lit) << "step " << t.step;
+  }
+  EXPECT_EQ(image_pixel(75, 70), 0xFF3030FFu) << "row 4 is not drawn lit";
+  pointer(500, 500);  // the pointer rests where it was
+  EXPECT_EQ(MenuState.hovered, 4);
+  pointer(130, 105);  // onto row 1
+  EXPECT_EQ(MenuState.hovered, 1);
+  MovePopupMenuEntry(1);
+  EXPECT_EQ(MenuState.hovered, 3);
+  // Row 1 is under the pointer: its action (hide the window) runs.
+  SysVar[14] = 1;
+  EXPECT_EQ(HandleRightClickOrMenuClick(1), 1);
+  EXPECT_EQ(PopupMenuType, 0);
+  EXPECT_EQ(SystemScreenId, 1) << "the row under the pointer did not run";
 }
 
 TEST_F(PopupMenuTest, TopBarOpensInFullScreenOnlyAndHitsItsItems) {
@@ -217,13 +253,15 @@ TEST_F(PopupMenuTest, TopBarOpensInFullScreenOnlyAndHitsItsItems) {
     pointer(t.x, 10);
     EXPECT_EQ(MenuState.hovered, t.item) << "x " << t.x << " S1 " << t.s1;
   }
-  // Anything but a left click on an item is not taken.
+  // A press on the bar that finds no live item is taken and does nothing: what lies beneath the
+  // bar is not reached.
   SysVar[1] = 1;
   pointer(15, 10);
-  EXPECT_EQ(HandleRightClickOrMenuClick(1), 0);
+  EXPECT_EQ(HandleRightClickOrMenuClick(1), 1);
   pointer(30, 10);
-  EXPECT_EQ(HandleRightClickOrMenuClick(2), 0);
+  EXPECT_EQ(HandleRightClickOrMenuClick(2), 1);
   EXPECT_EQ(PopupMenuType, 2);
+  EXPECT_EQ(ConfirmKind, 0);
   // Item 1 asks before the game ends; item 2 before going back to the title.
   EXPECT_EQ(HandleRightClickOrMenuClick(1), 1);
   EXPECT_EQ(PopupMenuType, 0);
@@ -248,4 +286,14 @@ TEST_F(PopupMenuTest, TopBarOpensInFullScreenOnlyAndHitsItsItems) {
   ASSERT_EQ(PopupMenuType, 2);
   pointer(130, 24);
   EXPECT_EQ(PopupMenuType, 0);
+  // A key that is not the bar's puts it away: the resting pointer does not open it again, a
+  // pointer that left the top rows and came back does.
+  pointer(130, 5);
+  ASSERT_EQ(PopupMenuType, 2);
+  PutAwayPopupMenu();
+  pointer(130, 5);
+  EXPECT_EQ(PopupMenuType, 0);
+  pointer(130, 30);
+  pointer(130, 5);
+  EXPECT_EQ(PopupMenuType, 2);
 }
