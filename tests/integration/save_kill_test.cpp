@@ -140,6 +140,10 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
   std::vector<int> slots_checked(kWorkers, 0);
   std::vector<int> saving_runs(kWorkers, 0);
   std::vector<int> temporaries_left(kWorkers, 0);
+  // The runs that saved up to the last kill after which the newest slot was the run's own: the
+  // newest slot at the end counts exactly these (a run killed between its system file and its slot
+  // counts in the system file only, however many such runs come in a row).
+  std::vector<int> runs_at_last_slot(kWorkers, 0);
   auto worker = [&](int w) {
     std::mt19937 rng(12345 + w);
     std::uniform_int_distribution<int64_t> delay_us(0, 60000);
@@ -181,6 +185,7 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
       left_before = std::move(left);
       // Every slot file there is whole; newer saves sit in lower slots.
       Stamp above{1 << 30, 0};
+      int newest_run = -1;  // the run of the newest slot there
       for (int slot = 1; slot <= 10; ++slot) {
         std::string bytes;
         if (!testsupport::read_file(dirs[w] + "/save/" + SlotFileName(slot), bytes)) continue;
@@ -202,6 +207,7 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
                         " is not older than the slot above it";
           return;
         }
+        if (newest_run < 0) newest_run = stamp.run;
         above = stamp;
       }
       std::string system;
@@ -212,6 +218,15 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
         failures[w] = at + ": the system file is not whole";
         return;
       }
+      // The system file counts every run that saved (G10), whatever moment the kill chose.
+      int32_t g10 = 0;
+      std::memcpy(&g10, system.data() + kSysOffVarG + 10 * 4, 4);
+      if (g10 - first_run != saving_runs[w]) {
+        failures[w] = at + ": the system file counts " + std::to_string(g10 - first_run) + " runs that saved, not " +
+                      std::to_string(saving_runs[w]);
+        return;
+      }
+      if (newest_run == g10) runs_at_last_slot[w] = saving_runs[w];
     }
   };
   std::vector<std::thread> threads;
@@ -245,7 +260,7 @@ TEST(SaveKill, SavesSurviveKillsAtRandomMoments) {
                             vars->view(), 300),
               SlotReadOk);
     const int runs_counted = vars->var_v[2] - first_run;
-    EXPECT_GE(runs_counted, saving_runs[w] - 1) << "runs that saved are missing from the files";
+    EXPECT_EQ(runs_counted, runs_at_last_slot[w]) << "runs that saved are missing from the files";
     newest_run_total += runs_counted;
     const int saved_run = vars->var_v[2], saved_frame = vars->var_v[1];
     // B20100 := the newest slot, in the system file (outside its checksum).
