@@ -434,6 +434,13 @@ int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines,
   return 0;
 }
 
+void ReportMissingDefinitionFile(const std::string& name, const std::string& what) {
+  if (const std::string beside = beside_damaged_archive_message("definition file", sjis_upper(name)); !beside.empty())
+    ReportDamagedFile(beside);
+  else
+    ReportMissingFile(what);
+}
+
 int FindScriptLabel(int context, const std::string& label) {
   if (context < 0 || context >= kScriptContextCount) return -1;
   return label_index(ScriptLabelNames[context], label);

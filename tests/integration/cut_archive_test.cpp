@@ -317,7 +317,7 @@ TEST(DamagedData, EveryKindOfMemberPastTheEndIsSaidWithItsPlace) {
 // A member that a cut archive may hold is said once, as lying in that archive or past its end,
 // naming the archive, never as missing: a picture that the settings ask for at start (the
 // click-wait icon SYS_CLICKW, looked up quietly and said after), pictures, music, the start
-// script, and a voice, a PNG picture and an animation frame of a kit-format archive (whose
+// script, a definition file that a command needs (in a second script archive), and a voice, a PNG picture and an animation frame of a kit-format archive (whose
 // table, at its end, any cut loses). What lies whole before the cut still loads.
 TEST(DamagedData, AMemberOfACutArchiveIsSaidAsLyingInItNeverAsMissing) {
   std::string why;
@@ -338,11 +338,17 @@ TEST(DamagedData, AMemberOfACutArchiveIsSaidAsLyingInItNeverAsMissing) {
                           "@BG BG1,0\n"        // 6
                           "@LOOP V10<40\n{\n!V10=V10+1\n@VSYNC\n}\n"
                           "@BG BG2,0\n"        // 12
-                          "!V3=3\n"
+                          "!V3=3\n"            // 13
+                          "@CLICKMAP TOWN\n"   // 14
+                          "{\n<P\n!V13=1\n}\n"
                           "@LOOP V11<100000\n{\n!V11=V11+1\n@VSYNC\n}\n");
   testsupport::write_file(base + "/S01.S", "!V2=2\n@RETURN\n");
   ASSERT_EQ(run(base, "'" + kTool + "' build -o vr_scr.vro _start.S S01.S"), 0);
   ASSERT_TRUE(testsupport::read_file(base + "/vr_scr.vro", files["vr_scr.vro"]));
+  // The second script archive holds the map definition the last command needs.
+  testsupport::write_file(base + "/_MAP.S", "#RULE_MAP_OLD\n:TOWN\nTYPE:0\n0,0,0,160,100\n");
+  ASSERT_EQ(run(base, "'" + kTool + "' build -o vr_scr2.vro _MAP.S"), 0);
+  ASSERT_TRUE(testsupport::read_file(base + "/vr_scr2.vro", files["vr_scr2.vro"]));
   vtool::ArchiveLayout layout;
   layout.kind_digit = '1';
   ASSERT_TRUE(vtool::BuildEngineArchive({{"BG1", picfix::vro(kW, kH, 0xFF336699), 0},
@@ -409,6 +415,10 @@ TEST(DamagedData, AMemberOfACutArchiveIsSaidAsLyingInItNeverAsMissing) {
        {"error: vr_scr.vro is cut short (the file has 8 of at least ",
         "error: script _START: its archive vr_scr.vro is cut short\n"},
        false},
+      {"vr_scr2.vro cut inside its header", "vr_scr2.vro", 8,
+       {"error: vr_scr2.vro is cut short (the file has 8 of at least ",
+        "error: _start.s:14: definition file _MAP: its archive vr_scr2.vro is cut short\n"},
+       true},
   };
   std::vector<Case> rows(std::begin(cases), std::end(cases));
   // Each kit-format archive one byte short, and cut inside its table (which follows the header and
