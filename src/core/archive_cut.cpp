@@ -18,6 +18,8 @@ std::string DescribeMemberPastEnd(const std::string& file, uint64_t member_end, 
          " of the file, which has " + std::to_string(file_size) + " bytes)";
 }
 
+std::string DescribeMemberOfCutArchive(const std::string& file) { return "its archive " + file + " is cut short"; }
+
 void ReportArchiveCut(const std::string& file, const ArchiveCut& cut) {
   const std::string line = DescribeArchiveCut(file, cut);
   if (line.empty()) return;

@@ -22,6 +22,10 @@ std::string DescribeArchiveCut(const std::string& file, const ArchiveCut& cut);
 // What follows the kind and name of a member that lies past the end of its archive: "lies past
 // the end of its archive vr_gra.vro (it ends at byte 7168 of the file, which has 4000 bytes)".
 std::string DescribeMemberPastEnd(const std::string& file, uint64_t member_end, uint64_t file_size);
+// What follows the kind and name of a member looked up in an archive whose header or member table
+// is cut, so that it cannot be told whether the archive holds the member: "its archive vr_gra.vro
+// is cut short" (as in "picture BG_SORA: its archive vr_gra.vro is cut short").
+std::string DescribeMemberOfCutArchive(const std::string& file);
 // Says the archive line of a cut archive at open, once: to the error log and the error channel.
 void ReportArchiveCut(const std::string& file, const ArchiveCut& cut);
 

@@ -39,6 +39,12 @@ void ReportFileNotFound(const std::string& sjis_place, const std::string& sjis_w
 
 bool FirstReportOfDamage(const std::string& sjis_words) { return g_damage_said.insert(sjis_words).second; }
 
+bool ReportFileFault(const std::string& sjis_place, const std::string& sjis_message) {
+  if (g_quiet != 0 || !FirstReportOfDamage(sjis_message)) return false;
+  EchoEngineErrorOnce(sjis_place + sjis_message);
+  return true;
+}
+
 void AddErrorLogLineOnce(const std::string& key, const std::string& line) {
   if (g_logged_once.insert(key).second) AddDebugLine(1, line);
 }

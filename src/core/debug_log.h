@@ -46,6 +46,12 @@ void ReportFileNotFound(const std::string& sjis_place, const std::string& sjis_w
 // A file found damaged is said once a run, wherever it is met again: true the first time the
 // words that name it and what is wrong with it (without a place) are given, false after.
 bool FirstReportOfDamage(const std::string& sjis_words);
+// A file the engine found but cannot use (it does not decode, it lies past the end of its archive,
+// its archive is damaged or cut short): "error: " + place + message, where message names the file
+// and what is wrong with it, and place names the command that met it ("_start.s:5: ", or ""). Said
+// once a run, at the first place that meets it (FirstReportOfDamage), and not while a
+// QuietFileReports lives. True when it was said now.
+bool ReportFileFault(const std::string& sjis_place, const std::string& sjis_message);
 // The error-log line of something the engine says once a run (a file found damaged, a file not
 // found by a command, an error of a definition file): added to list 1 the first time its key (the
 // line, with the place of the command that met it where it has one) is given.

@@ -309,9 +309,11 @@ std::string DescribeArchiveMemberPastEnd(const ArchiveSlot& slot, int index) {
   return DescribeMemberPastEnd(slot.path, static_cast<uint64_t>(std::max<int64_t>(end, 0)), slot.cut.file_size);
 }
 
-std::string FirstRefusedArchive(const ArchiveSlot* slots, int count) {
-  for (int i = count - 1; i >= 0; --i)
-    if (slots[i].table_refused) return slots[i].path;
+std::string DescribeUnlistedMember(const ArchiveSlot* slots, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    if (slots[i].table_refused) return DescribeMemberOfDamagedArchive(slots[i].path);
+    if (slots[i].cut.table_cut) return DescribeMemberOfCutArchive(slots[i].path);
+  }
   return std::string();
 }
 

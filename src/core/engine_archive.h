@@ -106,9 +106,11 @@ int FindArchiveMember(const ArchiveSlot& slot, const std::string& name);
 bool ArchiveMemberPastEnd(const ArchiveSlot& slot, int index);
 // For such a member: "lies past the end of its archive vr_gra.vro (...)" (DescribeMemberPastEnd).
 std::string DescribeArchiveMemberPastEnd(const ArchiveSlot& slot, int index);
-// The first archive of a set (slots, highest index first, as lookups go) whose damage cost it its
-// member table; "" when none did. A member that no readable archive of the set names may lie in it.
-std::string FirstRefusedArchive(const ArchiveSlot* slots, int count);
+// For a name that no archive of a set (slots, highest index first, as lookups go) lists: the words
+// after "KIND NAME: " for the first archive of the set that may hold it all the same, since its
+// member table was refused as damaged ("its archive vr_gra.vro is damaged") or is cut
+// ("its archive vr_gra.vro is cut short"); "" when none may: the name is then not found.
+std::string DescribeUnlistedMember(const ArchiveSlot* slots, int count);
 // Reads member index of slot into out, checking offset and size against the file. False when
 // the file does not open or the member lies outside it.
 bool ReadArchiveMember(const ArchiveSlot& slot, int index, std::string& out);

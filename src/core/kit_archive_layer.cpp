@@ -9,6 +9,7 @@
 #include <set>
 
 #include "core/archive_cut.h"
+#include "core/debug_log.h"
 #include "core/kit_archive.h"
 #include "platform/files.h"
 #include "platform/image_decode.h"
@@ -244,9 +245,9 @@ std::string NormalizeArchiveLookupPath(std::string_view path) {
   return out;
 }
 
-int OpenFolderArchiveCached(const std::string& archive_path, int hint, bool* damaged) {
+int OpenFolderArchiveCached(const std::string& archive_path, int hint, ArchiveUnread* why) {
   ArchiveLayerState& s = layer();
-  if (damaged) *damaged = false;
+  if (why) *why = ArchiveUnread::no;
   if (hint >= 0 && hint < kMaxFolderArchives && s.archives[hint].used && s.archives[hint].path == archive_path) {
     ++s.archives[hint].refs;
     return hint;
@@ -290,7 +291,7 @@ int OpenFolderArchiveCached(const std::string& archive_path, int hint, bool* dam
   // may be mended while the game runs) and said only the first time.
   if (!damage.empty()) ReportArchiveDamage(shown_archive_name(archive_path), damage);
   if (opened != 0) {
-    if (damaged) *damaged = !damage.empty();
+    if (why) *why = !damage.empty() ? ArchiveUnread::damaged : cut.table_cut ? ArchiveUnread::table_cut : ArchiveUnread::no;
     return -1;
   }
   slot.used = true;
@@ -326,20 +327,20 @@ int GetFolderArchiveRefCount(int slot) {
   return layer().archives[slot].refs;
 }
 
-int ResolveFolderArchivePath(std::string_view path, std::string& member_path, std::string* damaged) {
+int ResolveFolderArchivePath(std::string_view path, std::string& member_path, UnreadArchive* unread) {
   ArchiveLayerState& s = layer();
   member_path.clear();
-  if (damaged) damaged->clear();
-  bool refused = false;
+  if (unread) *unread = UnreadArchive();
+  ArchiveUnread why = ArchiveUnread::no;
   const std::string n = NormalizeArchiveLookupPath(path);
   std::string rel;
   if (!below_game_folder(n, rel)) return -1;
   FolderCache& c = s.cache;
   if (!c.prefix.empty() && n.size() > c.prefix.size() + 1 && n.compare(0, c.prefix.size(), c.prefix) == 0 &&
       n[c.prefix.size()] == '\\') {
-    const int slot = OpenFolderArchiveCached(c.archive_path, c.slot, &refused);
+    const int slot = OpenFolderArchiveCached(c.archive_path, c.slot, &why);
     if (slot < 0) {
-      if (refused && damaged) *damaged = c.archive_path;
+      if (why != ArchiveUnread::no && unread) *unread = {c.archive_path, why};
       return -1;
     }
     c.slot = slot;
@@ -360,10 +361,10 @@ int ResolveFolderArchivePath(std::string_view path, std::string& member_path, st
     if (sep == std::string::npos) return -1;
     const std::string prefix = rel.substr(0, sep);
     const std::string archive = prefix + "." + ext;
-    const int slot = OpenFolderArchiveCached(archive, -1, &refused);
-    if (slot < 0 && refused && damaged && damaged->empty()) *damaged = archive;
+    const int slot = OpenFolderArchiveCached(archive, -1, &why);
+    if (slot < 0 && why != ArchiveUnread::no && unread && unread->path.empty()) *unread = {archive, why};
     if (slot >= 0) {
-      if (damaged) damaged->clear();
+      if (unread) *unread = UnreadArchive();
       c.prefix = n.substr(0, n.size() - rel.size()) + prefix;
       c.archive_path = archive;
       c.slot = slot;
@@ -515,7 +516,7 @@ struct NamedMember {
   bool found = false;         // the archive names it
   bool past_end = false;      // its bytes reach past the end of the archive file
   bool damaged = false;       // the open holds its entry damaged
-  bool refused = false;       // no archive was found, and one of its folders was refused as damaged
+  ArchiveUnread unread = ArchiveUnread::no;  // no archive was found, and one of its folders' was not read
   uint64_t end = 0, file_size = 0;
   std::string archive_name;  // as a player reads it
 };
@@ -528,11 +529,12 @@ NamedMember find_named_member(std::string_view path) {
   std::lock_guard<std::mutex> guard(s.lock);
   std::string rel;
   if (!below_game_folder(NormalizeArchiveLookupPath(path), rel)) return m;
-  std::string member, damaged;
-  const int archive = ResolveFolderArchivePath(path, member, &damaged);
+  std::string member;
+  UnreadArchive unread;
+  const int archive = ResolveFolderArchivePath(path, member, &unread);
   if (archive < 0) {
-    m.refused = !damaged.empty();
-    m.archive_name = shown_archive_name(damaged);
+    m.unread = unread.why;
+    m.archive_name = shown_archive_name(unread.path);
     return m;
   }
   ArchiveContext& ctx = s.archives[archive].ctx;
@@ -564,10 +566,18 @@ bool DataFileExists(std::string_view path) {
 std::string DescribeDataFileFault(std::string_view path) {
   const NamedMember m = find_named_member(path);
   if (m.found && m.past_end) return " " + DescribeMemberPastEnd(m.archive_name, m.end, m.file_size);
-  if (!(m.found && m.damaged) && !m.refused) return std::string();
+  if (!(m.found && m.damaged) && m.unread == ArchiveUnread::no) return std::string();
   // A plain file of the path stands in for the member: what is wrong is then that file's.
   std::string rel;
   if (below_game_folder(NormalizeArchiveLookupPath(path), rel) && file_exists(rel, PATH_FROM_DATA))
     return std::string();
+  if (m.unread == ArchiveUnread::table_cut) return ": " + DescribeMemberOfCutArchive(m.archive_name);
   return ": " + DescribeMemberOfDamagedArchive(m.archive_name);
+}
+
+bool ReportDataFileFault(const std::string& place, const std::string& what, std::string_view path) {
+  const std::string words = DescribeDataFileFault(path);
+  if (words.empty()) return false;
+  ReportFileFault(place, what + words);
+  return true;
 }

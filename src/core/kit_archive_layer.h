@@ -42,15 +42,23 @@ std::string GetFolderArchiveExtension();
 // Absolute, "\"-separated, ASCII upper-cased form of a path, from the current folder.
 // "." is dropped, ".." removes a component, empty components are skipped.
 std::string NormalizeArchiveLookupPath(std::string_view path);
+// Why an archive that is there did not open: its member table was refused as damaged, or its
+// header or member table is cut. Either way it names no member, and may hold the one looked up.
+enum class ArchiveUnread { no = 0, damaged = 1, table_cut = 2 };
+// The first archive of a path's folders that is there but was not read, and why.
+struct UnreadArchive {
+  std::string path;  // relative to the game folder, as the layer keeps it; "" when none
+  ArchiveUnread why = ArchiveUnread::no;
+};
 // Finds the archive for a path: its open-archive slot (or -1) and the member path inside it.
 // Only folders below the game folder are tried; a bare file name is never looked up in one. When
-// no archive is found and damaged is given, it gets the first archive of the path's folders that is
-// there but was refused as damaged ("" when none).
-int ResolveFolderArchivePath(std::string_view path, std::string& member_path, std::string* damaged = nullptr);
+// no archive is found and unread is given, it gets the first archive of the path's folders that is
+// there but could not be read (ArchiveUnread).
+int ResolveFolderArchivePath(std::string_view path, std::string& member_path, UnreadArchive* unread = nullptr);
 // Opens (or finds) the archive of this path (relative to the game folder), count + 1.
 // The slot, or -1. An archive cut short or damaged is said when it is opened (once a run for each
-// file: core/archive_cut.h); damaged, when given, tells whether the file was refused as damaged.
-int OpenFolderArchiveCached(const std::string& archive_path, int hint_slot, bool* damaged = nullptr);
+// file: core/archive_cut.h); why, when given, tells whether a file that is there was not read.
+int OpenFolderArchiveCached(const std::string& archive_path, int hint_slot, ArchiveUnread* why = nullptr);
 // Count - 1 (the archive stays open). -1 for an empty slot or a count already 0.
 int ReleaseFolderArchive(int slot);
 // Closes every archive whose count is below 1.
@@ -84,8 +92,14 @@ int IsDataFileInArchive(uint32_t handle);
 // because of its archive: " lies past the end of its archive vr_se.vro (...)" for a member whose
 // bytes reach past the end of the archive file (an archive cut short); ": its archive vr_se.vro is
 // damaged" when no plain file of the path is there and its folder's archive was refused as damaged
-// or names it in an entry it holds damaged. "" for any other path.
+// or names it in an entry it holds damaged; ": its archive vr_se.vro is cut short" when no plain
+// file of the path is there and its folder's archive has its header or member table cut (it may
+// hold the file). "" for any other path.
 std::string DescribeDataFileFault(std::string_view path);
+// Says what for a path whose archive keeps it from opening (DescribeDataFileFault), once a run as
+// a damaged file is said (ReportFileFault, core/debug_log.h), after place (the command that asked
+// for it, or ""). False, saying nothing, for any other path.
+bool ReportDataFileFault(const std::string& place, const std::string& what, std::string_view path);
 
 // Reads a whole file through this layer (at most max_bytes, never above kArchiveMemberMax).
 // 0 done, -1 missing, too large or out of memory. Only the file's real size is allocated, and a

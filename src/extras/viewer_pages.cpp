@@ -568,7 +568,9 @@ void OpenViewerPage(int n) {
   std::vector<int> line_numbers;
   if (const int rc = ReadDefinitionFile("_view", lines, &line_numbers); rc != 0) {
     // A file that lies past the end of its archive was said as that.
-    if (rc == 1) ReportMissingFile("extras viewer page " + page_header(viewer_page_number(n)) + " (no definition file _view)");
+    if (rc == 1)
+      ReportMissingDefinitionFile("_view", "extras viewer page " + page_header(viewer_page_number(n)) +
+                                               " (no definition file _view)");
     return;
   }
   ShowViewerPage(lines, n, &line_numbers);

@@ -47,7 +47,8 @@ std::vector<std::string> JpegProbeNames(const std::string& name) {
 bool ReportDamagedFrames(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     if (path.empty()) continue;
-    if (ReportDataFilePastEnd("animation frame " + path, path)) return true;
+    if (ReportDataFileFault(SourcePlace(RunningScriptName, RunningScriptLine), "animation frame " + path, path))
+      return true;
     if (!DataFileExists(path)) continue;
     ReportDamagedFile("animation frame " + path + " cannot be decoded (it is not a JPEG picture, or it is damaged)");
     return true;

@@ -143,7 +143,7 @@ int OpenMovie(const std::string& name) {
   const char* const undecodable = " cannot be decoded (it is not an MPEG or Ogg Theora movie, or it is damaged)";
   if (DataFileExists(file))
     ReportDamagedFile("movie " + file + undecodable);
-  else if (!ReportDataFilePastEnd("movie " + in_folder, in_folder)) {
+  else if (!ReportDataFileFault(SourcePlace(RunningScriptName, RunningScriptLine), "movie " + in_folder, in_folder)) {
     if (DataFileExists(in_folder))
       ReportDamagedFile("movie " + in_folder + undecodable);
     else

@@ -134,17 +134,20 @@ int LoadImageByName(const std::string& name) {
   }
   if (const std::string damaged = first_damaged_png(failed_png); !damaged.empty())
     ReportDamagedFile(damaged);
+  else if (const std::string words = DescribeUnlistedMember(GraphicArchiveTable, 10); !words.empty())
+    // A picture archive refused as damaged, or whose member table is cut, names nothing: the
+    // picture may lie in it.
+    ReportDamagedFile("picture " + up + ": " + words);
   else
-    ReportMissingPicture(up);
+    ReportMissingFile("picture " + up);
   return -1;
 }
 
 void ReportMissingPicture(const std::string& name) {
-  // A picture archive that was refused as damaged names nothing: the picture may lie in it.
-  if (const std::string refused = FirstRefusedArchive(GraphicArchiveTable, 10); !refused.empty())
-    ReportDamagedFile("picture " + sjis_upper(name) + ": " + DescribeMemberOfDamagedArchive(refused));
-  else
-    ReportMissingFile("picture " + sjis_upper(name));
+  // The picture is looked up again, out loud: what is wrong with it (a PNG that does not decode, a
+  // member past the end of its archive, an archive that may hold it) is said as a load says it.
+  const int s = LoadImageByName(name);
+  if (s != -1) delete_soft_image(s);
 }
 
 int LoadImageByNameFlagged(const std::string& name) { return LoadImageByName(name); }

@@ -9,14 +9,15 @@
 // would leave the game folder).
 int LoadImageByName(const std::string& name);
 int LoadImageByNameFlagged(const std::string& name);
-// Reports a picture the engine looked for and did not find ("not found: picture NAME"; while a
-// picture archive is refused as damaged, an error: "picture NAME: its archive vr_gra.vro is
-// damaged", since a damaged archive names nothing and may have held it).
-// LoadImageByName does so itself, after the place of the command being run, unless a
-// QuietFileReports lives (core/debug_log.h). It says a picture that is there but cannot be
-// decoded in the same way, as an error: "picture vr_pg\NAME.png cannot be decoded (it is not a
-// PNG picture, or it is damaged)", "picture NAME (vr_gra.vro) cannot be decoded (it is not a
-// picture in the engine's format, or it is damaged)".
+// Reports a picture the engine looked for (quietly) and could not load, as LoadImageByName says it
+// itself after the place of the command being run, unless a QuietFileReports lives
+// (core/debug_log.h): "not found: picture NAME" for one that no archive can hold; as an error, a
+// picture that is there but cannot be decoded ("picture vr_pg\NAME.png cannot be decoded (it is
+// not a PNG picture, or it is damaged)", "picture NAME (vr_gra.vro) cannot be decoded (it is not a
+// picture in the engine's format, or it is damaged)"), one that lies past the end of its archive
+// ("picture NAME lies past the end of its archive vr_gra.vro (...)"), and one that an archive
+// may hold though its member table cannot be read ("picture NAME: its archive vr_gra.vro is
+// damaged", "... is cut short").
 void ReportMissingPicture(const std::string& name);
 // Loads a PNG (or JPEG/BMP) by kit path into a new ARGB soft image; -1 when it cannot be loaded.
 int LoadPngAsSoftImage(const std::string& kit_path);

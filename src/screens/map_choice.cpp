@@ -125,7 +125,7 @@ void StartMapChoice(const std::string& map_name) {
   std::vector<std::string> lines;
   if (const int rc = ReadDefinitionFile("_MAP", lines); rc != 0) {
     // A file that lies past the end of its archive was said as that.
-    if (rc == 1) ReportMissingFile("map " + map_name + " (no definition file _MAP)");
+    if (rc == 1) ReportMissingDefinitionFile("_MAP", "map " + map_name + " (no definition file _MAP)");
     return;
   }
   MapDefinition def;

@@ -506,8 +506,8 @@ std::string script_fault(const std::string& name) {
       return "its script " + name + " " + DescribeScriptMemberFault(name);
     return std::string();
   }
-  if (const std::string refused = FirstRefusedArchive(ScriptArchiveTable, 3); !refused.empty())
-    return "its script " + name + ": " + DescribeMemberOfDamagedArchive(refused);
+  if (const std::string words = DescribeUnlistedMember(ScriptArchiveTable, 3); !words.empty())
+    return "its script " + name + ": " + words;
   return "its script " + name + " is not in the script archives";
 }
 

@@ -327,7 +327,7 @@ void OpenSeltree(const std::string& argument) {
   std::vector<int> line_numbers;
   if (const int rc = ReadDefinitionFile("seltree", lines, &line_numbers); rc != 0) {
     // A file that lies past the end of its archive was said as that.
-    if (rc == 1) ReportMissingFile("choice tree (no definition file seltree)");
+    if (rc == 1) ReportMissingDefinitionFile("seltree", "choice tree (no definition file seltree)");
     return;
   }
   release_pictures();

@@ -79,13 +79,14 @@ int find_script_member(const std::string& upper, int& index) {
   return -1;
 }
 
-// For a script or definition file that no script archive names while one of them was refused as
-// damaged: "script NAME: its archive vr_scr2.vro is damaged"; "" otherwise.
+// For a script or definition file that no script archive names while one of them may hold it all
+// the same (its member table was refused as damaged, or is cut): "script NAME: its archive
+// vr_scr2.vro is damaged" or "... is cut short"; "" otherwise.
 std::string beside_damaged_archive_message(const std::string& kind, const std::string& upper) {
   int index = -1;
   if (find_script_member(upper, index) >= 0) return std::string();
-  const std::string file = FirstRefusedArchive(ScriptArchiveTable, 3);
-  return file.empty() ? std::string() : kind + " " + upper + ": " + DescribeMemberOfDamagedArchive(file);
+  const std::string words = DescribeUnlistedMember(ScriptArchiveTable, 3);
+  return words.empty() ? std::string() : kind + " " + upper + ": " + words;
 }
 
 // Reads the compiled script (upper-case name) from the script archives, highest number first,
@@ -431,6 +432,13 @@ int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines,
   if (line_numbers != nullptr) *line_numbers = DataFileLineNumbers(found.image);
   lines = std::move(found.image.strings);
   return 0;
+}
+
+void ReportMissingDefinitionFile(const std::string& name, const std::string& what) {
+  if (const std::string beside = beside_damaged_archive_message("definition file", sjis_upper(name)); !beside.empty())
+    ReportDamagedFile(beside);
+  else
+    ReportMissingFile(what);
 }
 
 int FindScriptLabel(int context, const std::string& label) {

@@ -82,6 +82,11 @@ std::vector<int> DataFileLineNumbers(const ParsedCompiledImage& image);
 // is damaged: ..."), once a run: the caller says nothing more.
 int ReadDefinitionFile(const std::string& name, std::vector<std::string>& lines,
                        std::vector<int>* line_numbers = nullptr);
+// Says a definition file that a command needs and that ReadDefinitionFile found missing (1): as
+// lying in a script archive that may hold it all the same, its member table refused as damaged or
+// cut ("definition file _MAP: its archive vr_scr2.vro is cut short", once a run), else as not
+// found: what names it as the command asked for it ("map TOWN (no definition file _MAP)").
+void ReportMissingDefinitionFile(const std::string& name, const std::string& what);
 // Whether a script and a label in it (none when empty) can be started: 0 yes, 1 the script is
 // missing, 2 the label is missing, 3 the script lies past the end of its archive file, 4 the
 // script is damaged (ParseCompiledImage refuses it). No context changes; nothing is said.

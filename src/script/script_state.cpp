@@ -1,7 +1,6 @@
 #include "script/script_state.h"
 
 #include "core/debug_log.h"
-#include "core/kit_archive_layer.h"
 #include "platform/sjis.h"
 #include "script/script_cells.h"
 #include "script/script_vars.h"
@@ -49,15 +48,9 @@ void ReportMissingFile(const std::string& what) {
 }
 
 bool ReportDamagedFile(const std::string& message) {
-  if (FileReportsQuiet() || !FirstReportOfDamage(message)) return false;
-  ReportScriptError(1, message);
-  return true;
-}
-
-bool ReportDataFilePastEnd(const std::string& what, const std::string& kit_path) {
-  const std::string words = DescribeDataFileFault(kit_path);
-  if (words.empty()) return false;
-  ReportDamagedFile(what + words);
+  if (!ReportFileFault(SourcePlace(RunningScriptName, RunningScriptLine), message)) return false;
+  ++ScriptErrorCount;
+  LastScriptError = message;
   return true;
 }
 

@@ -54,13 +54,9 @@ void ReportMissingFile(const std::string& what);
 // its archive names it but it lies past the end of the archive file (an archive cut short; the
 // words of DescribeMemberPastEnd, core/archive_cut.h), or it is damaged. The message names the
 // file, and each file is said once a run, at the first command that meets it (FirstReportOfDamage).
-// Like a missing file, it is not said while a QuietFileReports lives. True when it was said now.
+// Like a missing file, it is not said while a QuietFileReports lives (ReportFileFault,
+// core/debug_log.h). True when it was said now.
 bool ReportDamagedFile(const std::string& message);
-// For a kit path (core/kit_archive_layer.h) that names a member lying past the end of its
-// archive, or whose archive is damaged: says "WHAT lies past the end of its archive ..." or "WHAT:
-// its archive vr_se.vro is damaged" (ReportDamagedFile, DescribeDataFileFault) and returns true.
-// False, saying nothing, for any other path.
-bool ReportDataFilePastEnd(const std::string& what, const std::string& kit_path);
 // "name.s:LINE: ": a place in the source a compiled script or a definition file was made from, with
 // the name in lower case and the 1-based line (line is 0-based); "" when the line is not known.
 std::string SourcePlace(const std::string& name, int32_t line);

@@ -11,9 +11,11 @@ int PlayBgmFromArchive(int n) {
   const ArchiveSlot& slot = MediaArchiveTable[0];
   int index = FindArchiveMember(slot, member);
   if (index < 0 || index >= static_cast<int>(slot.offsets.size()) || index >= static_cast<int>(slot.sizes.size())) {
-    // A music archive refused as damaged names nothing: the piece may lie in it.
-    if (n > 0 && slot.table_refused)
-      ReportDamagedFile(std::string("music ") + member + ": " + DescribeMemberOfDamagedArchive(slot.path));
+    // A music archive refused as damaged, or whose member table is cut, names nothing: the piece
+    // may lie in it.
+    const std::string words = DescribeUnlistedMember(&slot, 1);
+    if (n > 0 && !words.empty())
+      ReportDamagedFile(std::string("music ") + member + ": " + words);
     else if (n > 0)
       ReportMissingFile(std::string("music ") + member + " (vr_bgm)");
     return 1;

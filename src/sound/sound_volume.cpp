@@ -190,10 +190,15 @@ void ReportSoundNotLoaded(const std::vector<SoundFileLookup>& tried, const Sound
   // log says each damaged sound once a run, and a missing one once for each command that asks, as
   // the engine's errors are said.
   for (const SoundFileLookup& file : tried) {
-    // A file its archive names but that lies past the end of the archive (cut short) is said as
-    // that.
-    if (ReportDataFilePastEnd(file.kind + " " + file.path, file.path)) {
-      const std::string line = "sound lies past the end of its archive: " + name_in_folder(file.path);
+    // A file that its archive keeps from opening is said as that: it lies past the end of the
+    // archive (cut short), or the archive is damaged or cut short and may hold it.
+    if (const std::string words = DescribeDataFileFault(file.path); !words.empty()) {
+      ReportFileFault(SourcePlace(RunningScriptName, RunningScriptLine), file.kind + " " + file.path + words);
+      const bool past_end = words.find(" lies past the end") == 0;
+      const std::string line = (past_end ? "sound lies past the end of its archive: "
+                                : words.find(" is cut short") != std::string::npos ? "sound's archive is cut short: "
+                                                                                   : "sound's archive is damaged: ") +
+                               name_in_folder(file.path);
       if (log) AddErrorLogLineOnce(line, line);
       return;
     }

@@ -267,7 +267,8 @@ void say(const std::string& line) { g_said.push_back(line); }
 }  // namespace
 
 // An archive cut short is said once a run, when it is first opened, however often it is opened
-// again; its whole members read, and a member past its end is told from one that is not there.
+// again; its whole members read, a member past its end is told from one that is not there, and a
+// member looked up in an archive whose table is cut is said as lying in it.
 TEST(KitArchiveLayer, AnArchiveCutShortIsSaidOnceAndItsWholeMembersRead) {
   Game g;
   g_said.clear();
@@ -296,7 +297,8 @@ TEST(KitArchiveLayer, AnArchiveCutShortIsSaidOnceAndItsWholeMembersRead) {
                   " bytes)");
     EXPECT_EQ(DescribeDataFileFault("vr_se\\A.OGG"), "");
     EXPECT_EQ(DescribeDataFileFault("vr_se\\C.OGG"), "");
-    EXPECT_EQ(DescribeDataFileFault("vr_cv\\V.OGG"), "");
+    // The cut table may have named it: it is said as lying in the cut archive.
+    EXPECT_EQ(DescribeDataFileFault("vr_cv\\V.OGG"), ": its archive vr_cv.vro is cut short");
     CloseUnusedFolderArchives();  // the next round opens the archives again
   }
   EXPECT_GE(CountFolderArchiveOpens(), 4);

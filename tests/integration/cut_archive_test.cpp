@@ -77,6 +77,11 @@ std::vector<std::string> cut_last_member(std::string& archive, const std::string
               " of the file, which has " + n(has) + " bytes)"};
 }
 
+// The bytes of the member table of an archive as read (its record size times its records).
+uint64_t gra_records_size(const ArchiveSlot& slot) {
+  return slot.cut.needed > 16 && !slot.offsets.empty() ? static_cast<uint64_t>(slot.offsets[0]) - 16 : 0;
+}
+
 struct Game {
   std::string dir;
   std::string scr, gra, se;  // the archives as built
@@ -170,7 +175,9 @@ TEST(DamagedData, AnArchiveCutShortIsSaidOnceAndItsWholeMembersStillLoad) {
          return std::vector<std::string>{
              "error: vr_se.vro is cut short (the file has " + n(has) + " of at least " + n(end) +
                  " bytes): its member table is cut, so none of its members can be read",
-             "_start.s:4: not found: sound effect vr_se\\A.ogg", "_start.s:12: not found: sound effect vr_se\\B.ogg"};
+             // Its table may have named them: they are said as lying in it, never as missing.
+             "error: _start.s:4: sound effect vr_se\\A.ogg: its archive vr_se.vro is cut short",
+             "error: _start.s:12: sound effect vr_se\\B.ogg: its archive vr_se.vro is cut short"};
        },
        true, true, true, false},
       {"vr_gra.vro cut through its table", false,
@@ -183,7 +190,7 @@ TEST(DamagedData, AnArchiveCutShortIsSaidOnceAndItsWholeMembersStillLoad) {
                  " bytes): its member table is cut, so none of its 2 members can be read",
              "error: _start.s:3: picture BG1 lies past the end of its archive vr_gra.vro (it ends at byte " +
                  n(bg1_end) + " of the file, which has " + n(has) + " bytes)",
-             "_start.s:11: not found: picture BG2"};
+             "error: _start.s:11: picture BG2: its archive vr_gra.vro is cut short"};
        },
        true, true, false, true},
       {"vr_scr.vro cut through _start", false,
@@ -216,8 +223,9 @@ TEST(DamagedData, AnArchiveCutShortIsSaidOnceAndItsWholeMembersStillLoad) {
       EXPECT_EQ(count(s.err, line.back() == '\n' ? line : "varo-headless: " + line + "\n"), 1) << line << "\n" << s.err;
     // The archive line goes to the error log too, once.
     EXPECT_EQ(count(s.log, said[0].substr(7) + "\r\n"), 1) << s.log;
-    // A whole member is never said.
+    // A whole member is never said, and no member of the cut archive is said as missing.
     EXPECT_EQ(count(s.err, "S01"), 0) << s.err;
+    EXPECT_EQ(count(s.err, "not found"), 0) << s.err;
     if (c.scripts_run) {
       EXPECT_EQ(s.vars.count("V2") ? s.vars.at("V2") : 0, 2) << "S01 did not run";
       EXPECT_EQ(s.vars.count("V3") ? s.vars.at("V3") : 0, 3) << "the game did not go on";
@@ -304,4 +312,146 @@ TEST(DamagedData, EveryKindOfMemberPastTheEndIsSaidWithItsPlace) {
   demotest::Audio audio;
   ASSERT_TRUE(demotest::LoadAudio(dir + "/heard.wav", audio));
   EXPECT_GT(demotest::ToneLevel(audio.window(0.1, 0.45), 440, kRate), 300);
+}
+
+// A member that a cut archive may hold is said once, as lying in that archive or past its end,
+// naming the archive, never as missing: a picture that the settings ask for at start (the
+// click-wait icon SYS_CLICKW, looked up quietly and said after), pictures, music, the start
+// script, a definition file that a command needs (in a second script archive), and a voice, a PNG picture and an animation frame of a kit-format archive (whose
+// table, at its end, any cut loses). What lies whole before the cut still loads.
+TEST(DamagedData, AMemberOfACutArchiveIsSaidAsLyingInItNeverAsMissing) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const std::string base = testsupport::make_temp_dir("cutgame");
+  std::string bytes, error;
+  ASSERT_TRUE(vtool::BuildConfigFile("GameName = cutgame\nWindowTitle = cutgame\nScreenWidth = 160\n"
+                                     "ScreenHeight = 120\nClickWaitIconFrames = 1\n",
+                                     bytes, error))
+      << error;
+  std::map<std::string, std::string> files = {{"_CONFIG.VRO", bytes}};
+  testsupport::write_file(base + "/_start.S",
+                          "@CALL S01\n"        // 1
+                          "@MUSIC 1\n"         // 2
+                          "@CV V0\n"           // 3
+                          "@ANIM OP\n"         // 4
+                          "@BG PG0,0\n"        // 5
+                          "@BG BG1,0\n"        // 6
+                          "@LOOP V10<40\n{\n!V10=V10+1\n@VSYNC\n}\n"
+                          "@BG BG2,0\n"        // 12
+                          "!V3=3\n"            // 13
+                          "@CLICKMAP TOWN\n"   // 14
+                          "{\n<P\n!V13=1\n}\n"
+                          "@LOOP V11<100000\n{\n!V11=V11+1\n@VSYNC\n}\n");
+  testsupport::write_file(base + "/S01.S", "!V2=2\n@RETURN\n");
+  ASSERT_EQ(run(base, "'" + kTool + "' build -o vr_scr.vro _start.S S01.S"), 0);
+  ASSERT_TRUE(testsupport::read_file(base + "/vr_scr.vro", files["vr_scr.vro"]));
+  // The second script archive holds the map definition the last command needs.
+  testsupport::write_file(base + "/_MAP.S", "#RULE_MAP_OLD\n:TOWN\nTYPE:0\n0,0,0,160,100\n");
+  ASSERT_EQ(run(base, "'" + kTool + "' build -o vr_scr2.vro _MAP.S"), 0);
+  ASSERT_TRUE(testsupport::read_file(base + "/vr_scr2.vro", files["vr_scr2.vro"]));
+  vtool::ArchiveLayout layout;
+  layout.kind_digit = '1';
+  ASSERT_TRUE(vtool::BuildEngineArchive({{"BG1", picfix::vro(kW, kH, 0xFF336699), 0},
+                                         {"SYS_CLICKW", picfix::vro(32, 32, 0xFFFFFFFF), 0},
+                                         {"BG2", picfix::vro(kW, kH, 0xFF996633), 0}},
+                                        layout, files["vr_gra.vro"], error))
+      << error;
+  std::string wady;
+  ASSERT_TRUE(vtool::encode_wady(vtool::make_sine(22050, 1, 0.5, 440, 12000), {}, wady));
+  ASSERT_TRUE(vtool::BuildEngineArchive({{"M01", wady, 0}}, layout, files["vr_bgm.vro"], error)) << error;
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(encode_jpeg(picfix::flat(kW, kH, 0xFF405060).data(), kW, kH, kW * 4, 90, false, false, &jpeg));
+  // The kit-format archives as varo-tool kit-archive writes them: header, data, then the table.
+  const std::map<std::string, std::string> kit_members = {{"vr_cv.vro", ogg_tone(0.3, 990)},
+                                                          {"vr_pg.vro", picfix::png(kW, kH, 0xFF112233)},
+                                                          {"vr_jpg.vro", std::string(jpeg.begin(), jpeg.end())}};
+  const std::map<std::string, std::string> kit_names = {
+      {"vr_cv.vro", "V0.ogg"}, {"vr_pg.vro", "PG0.png"}, {"vr_jpg.vro", "OP1.JPG"}};
+  for (const auto& [file, member] : kit_members)
+    ASSERT_TRUE(vtool::write_kit_archive({{kit_names.at(file), member}}, vtool::KitArchiveOptions(), files[file]));
+  ArchiveSlot gra;
+  ASSERT_TRUE(ParseEngineArchiveTable(reinterpret_cast<const uint8_t*>(files["vr_gra.vro"].data()),
+                                      files["vr_gra.vro"].size(), files["vr_gra.vro"].size(), EngineArchivePicture,
+                                      gra));
+  const uint64_t gra_size = files["vr_gra.vro"].size();
+  const uint64_t gra_half = static_cast<uint64_t>(gra.offsets[1]) + gra.sizes[1] / 2;  // inside SYS_CLICKW
+  const auto gra_end = [&](int k) { return n(gra.offsets[k] + gra.sizes[k]); };
+  const auto kit_cut = [](const std::string& file, const std::string& has) {
+    return "error: " + file + " is cut short (the file has " + has + " of at least ";
+  };
+  const std::string past = " lies past the end of its archive vr_gra.vro (it ends at byte ";
+  const struct Case {
+    const char* what;
+    std::string file;
+    uint64_t keep;                    // the bytes of the file that are left
+    std::vector<std::string> said;    // lines said once each (the archive line first)
+    bool bg1_shows;
+  } cases[] = {
+      {"vr_gra.vro cut in half, inside SYS_CLICKW", "vr_gra.vro", gra_half,
+       {"error: vr_gra.vro is cut short (the file has " + n(gra_half) + " of its " + n(gra_size) +
+            " bytes): 2 of its 3 members lie past its end",
+        "error: picture SYS_CLICKW" + past + gra_end(1) + " of the file, which has " + n(gra_half) + " bytes)",
+        "error: _start.s:12: picture BG2" + past + gra_end(2) + " of the file, which has " + n(gra_half) +
+            " bytes)"},
+       true},
+      {"vr_gra.vro cut inside its header", "vr_gra.vro", 8,
+       {"error: vr_gra.vro is cut short (the file has 8 of at least ",
+        "error: picture SYS_CLICKW: its archive vr_gra.vro is cut short\n",
+        "error: _start.s:6: picture BG1: its archive vr_gra.vro is cut short\n",
+        "error: _start.s:12: picture BG2: its archive vr_gra.vro is cut short\n"},
+       false},
+      {"vr_gra.vro cut inside its table, after the first record", "vr_gra.vro", 16 + gra_records_size(gra) / 3 + 4,
+       {"error: vr_gra.vro is cut short (the file has " + n(16 + gra_records_size(gra) / 3 + 4) + " of at least ",
+        "error: _start.s:6: picture BG1" + past + gra_end(0) + " of the file, which has " +
+            n(16 + gra_records_size(gra) / 3 + 4) + " bytes)",
+        "error: picture SYS_CLICKW: its archive vr_gra.vro is cut short\n",
+        "error: _start.s:12: picture BG2: its archive vr_gra.vro is cut short\n"},
+       false},
+      {"vr_bgm.vro cut inside its header", "vr_bgm.vro", 8,
+       {"error: vr_bgm.vro is cut short (the file has 8 of at least ",
+        "error: _start.s:2: music M01: its archive vr_bgm.vro is cut short\n"},
+       true},
+      {"vr_scr.vro cut inside its header", "vr_scr.vro", 8,
+       {"error: vr_scr.vro is cut short (the file has 8 of at least ",
+        "error: script _START: its archive vr_scr.vro is cut short\n"},
+       false},
+      {"vr_scr2.vro cut inside its header", "vr_scr2.vro", 8,
+       {"error: vr_scr2.vro is cut short (the file has 8 of at least ",
+        "error: _start.s:14: definition file _MAP: its archive vr_scr2.vro is cut short\n"},
+       true},
+  };
+  std::vector<Case> rows(std::begin(cases), std::end(cases));
+  // Each kit-format archive one byte short, and cut inside its table (which follows the header and
+  // the data of its one member).
+  const std::map<std::string, std::string> kit_lines = {
+      {"vr_cv.vro", "error: _start.s:3: voice vr_cv\\V0.ogg: its archive vr_cv.vro is cut short\n"},
+      {"vr_jpg.vro", "error: _start.s:4: animation frame vr_jpg\\OP1.JPG: its archive vr_jpg.vro is cut short\n"},
+      {"vr_pg.vro", "error: _start.s:5: picture vr_pg\\PG0.png: its archive vr_pg.vro is cut short\n"}};
+  for (const auto& [file, line] : kit_lines) {
+    const uint64_t short_by_one = files[file].size() - 1, in_table = 48 + kit_members.at(file).size() + 8;
+    rows.push_back({"one byte short", file, short_by_one, {kit_cut(file, n(short_by_one)), line}, true});
+    rows.push_back({"cut inside its table", file, in_table, {kit_cut(file, n(in_table)), line}, true});
+  }
+  for (const Case& c : rows) {
+    SCOPED_TRACE(c.file + " " + c.what);
+    const std::string dir = testsupport::make_temp_dir("cutgame");
+    for (const auto& [name, content] : files)
+      ASSERT_TRUE(testsupport::write_file(dir + "/" + name, name == c.file ? content.substr(0, c.keep) : content));
+    const int status = run(dir, "'" + kHeadless + "' --frames 90 --dump-vars vars.txt --shot 30:shot.png");
+    const std::string err = testsupport::read_or_empty(dir + "/.err");
+    EXPECT_EQ(status, c.file == "vr_scr.vro" ? 1 : 0) << err;
+    for (const std::string& line : c.said) EXPECT_EQ(count(err, "varo-headless: " + line), 1) << line << "\n" << err;
+    // Nothing of a cut archive is said as missing, and nothing is said twice.
+    EXPECT_EQ(count(err, "not found"), 0) << err;
+    EXPECT_EQ(count(err, "がない"), 0) << err;
+    EXPECT_EQ(count(err, "\n"), c.said.size() + (c.file == "vr_scr.vro" ? 1 : 0)) << err;
+    if (c.file == "vr_scr.vro") continue;
+    // What lies whole still loads: the script S01, and BG1 unless its archive lost it.
+    EXPECT_NE(testsupport::read_or_empty(dir + "/vars.txt").find("V2 2\n"), std::string::npos) << "S01 did not run";
+    if (c.bg1_shows) {
+      const demotest::Shot shot = demotest::LoadShot(dir + "/shot.png");
+      ASSERT_TRUE(shot.ok());
+      EXPECT_TRUE(demotest::Near(shot.at(kW / 2, kH / 2), 0x336699, 2)) << demotest::Hex(shot.at(kW / 2, kH / 2));
+    }
+  }
 }

@@ -20,9 +20,10 @@
 # reference: a copy whose frames, sound, variables, exit status or messages differ from it met
 # its damage.
 #
-# A row fails when its copy crashes, hangs, reports a sanitizer error, says one line twice, or met
+# A row fails when its copy crashes, hangs, reports a sanitizer error, says one line twice, met
 # its damage and said nothing that names the damaged file (or member) as damaged, cut short or
-# not decodable; and when `varo-tool list`, `unpack`, `compose`, `export-bg` or `export-sprites`
+# not decodable, or says a member of the damaged archive as missing ("not found", "がない": the
+# archive may have held it); and when `varo-tool list`, `unpack`, `compose`, `export-bg` or `export-sprites`
 # on the copy crashes, or ends with 0 while its result differs from the undamaged game's (a
 # listing, the names and sizes unpacked, the bitmaps written). The run ends with 1 when any row
 # failed.

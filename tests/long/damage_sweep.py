@@ -347,6 +347,36 @@ DAMAGE_WORDS = re.compile(r"damaged|cut short|too long|cannot be decoded|past th
                           r"out of (its )?range|is not (a|an|the)\b|does not (begin|decode|unpack)", re.I)
 
 
+MISSING_WORDS = re.compile(r"not found|がない")
+
+
+def archive_members(listing, archive):
+    """The member names of an archive from `varo-tool list` on the undamaged game, upper-cased,
+    without folders and extensions; for JPEG frames also the name of their sequence (UMI of
+    UMI01)."""
+    names = set()
+    for line in listing.splitlines()[1:]:
+        if not line.strip():
+            continue
+        name = re.sub(r"\.[^.]*$", "", line.split()[0].replace("/", "\\").split("\\")[-1]).upper()
+        names.add(name)
+        if archive.startswith("vr_jpg"):
+            names.add(name.rstrip("0123456789"))
+    return names
+
+
+def said_missing(err_lines, ref_err, members):
+    """The first line that says a member of the damaged archive is missing ("not found", "がない")
+    and that the undamaged game does not say; None when there is none."""
+    ref = set(ref_err.splitlines())
+    for line in err_lines:
+        if line in ref or not MISSING_WORDS.search(line):
+            continue
+        if any(token.upper() in members for token in re.findall(r"[A-Za-z0-9_]+", line)):
+            return line
+    return None
+
+
 def names_file(line, names):
     low = line.lower()
     return all(any(n.lower() in low for n in group) for group in names)
@@ -369,6 +399,12 @@ def judge(row, ref, got, tools, ref_tools):
     if twice:
         problems.append("said %d times: %s" % (seen[twice[0]], twice[0]))
     said = [l for l in err_lines if DAMAGE_WORDS.search(l) and "not found" not in l and names_file(l, row["names"])]
+    # A member of a damaged or cut archive is said as lying in it (or past its end), never as
+    # missing: the archive may have held it.
+    if row["file"].startswith("vr_") and "list" in ref_tools:
+        missing = said_missing(err_lines, ref["err"], archive_members(ref_tools["list"][1], row["file"]))
+        if missing:
+            problems.append("a member of the archive said as missing: " + missing)
     met = any(got[k] != ref[k] for k in ("rc", "frames", "audio", "vars", "err"))
     if met and not said and not problems and not row["untold"]:
         problems.append("met and not said")
