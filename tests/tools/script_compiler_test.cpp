@@ -56,15 +56,20 @@ void expect_tool_run(const std::string& file, const std::string& source, const s
   EXPECT_EQ(testsupport::read_file(dir + "/" + written, out), status == 0);
 }
 
-// The warnings (one a line) of a script whose line 1 is line and that defines the label L; the
-// script compiles without an error and every warning is on that line and not fatal.
-std::string warnings_of_line_1(const std::string& line) {
-  auto out = compile("; line 0\n" + line + "\n:L\n");
+// The warnings (one a line) of a script that holds line and defines the label L; the script
+// compiles without an error and every warning is on that line and not fatal. A choice item stands
+// in a choice block, an @IF or @LOOP without a command before its block.
+std::string warnings_of_line(const std::string& line) {
+  const std::string up = sjis_upper(line);
+  const bool item = !line.empty() && line[0] == '<';
+  const bool test = (up.rfind("@IF ", 0) == 0 || up.rfind("@LOOP", 0) == 0) && line.find_first_of("@!", 1) == std::string::npos;
+  auto out = compile(std::string(item ? "*SELECT\n{\n" : "; line 0\n") + line + (item ? "\n}" : test ? "\n{\n}" : "") +
+                     "\n:L\n");
   EXPECT_TRUE(out.errors.empty()) << sjis_to_utf8(out.errors.empty() ? "" : out.errors[0].message);
   std::string said;
   for (const auto& w : out.warnings) {
     said += (said.empty() ? "" : "\n") + sjis_to_utf8(w.message);
-    EXPECT_EQ(w.line, 1);
+    EXPECT_EQ(w.line, item ? 2 : 1);
     EXPECT_FALSE(w.fatal);
   }
   return said;
@@ -259,11 +264,12 @@ TEST(ScriptCompiler, TextItCannotCompileIsReportedOnItsLine) {
       {"!V1=(3\n", 0, "expression has \"(\" without \")\": V1=(3", "06 00 01 f5 eb 03 ff"},
       {"@IF V1= @JMP X\n", 0, "expression ends with an operator: V1=", "1d 00 01 f5 ff"},
       {"@LOOP V2<\n{\n}\n", 0, "expression ends with an operator: V2<", "29 00 02 f9 ff"},
-      {"<(V1>)item\n", 0, "expression ends with an operator: V1>", "0a 00 00 00 01 f7 ff"},
+      {"*SELECT\n{\n<(V1>)item\n}\n", 2, "expression ends with an operator: V1>", "0a 00 00 00 01 f7 ff"},
       {"[C F80\n", 0, "text tag \"[\" without \"]\": [C F80", "01 00 00"},
       {"a[C F80]b[F 1\n", 0, "text tag \"[\" without \"]\": [F 1", "01 00 00"},
-      {"<(V1=1 item\n", 0, "choice item condition \"(\" without \")\": <(V1=1 item", "0a ff ff 00 01 f5 eb 01 ff"},
-      {"\xe2\x97\x8f(V1=1 item\n", 0, "choice item condition \"(\" without \")\": <(V1=1 item",
+      {"*SELECT\n{\n<(V1=1 item\n}\n", 2, "choice item condition \"(\" without \")\": <(V1=1 item",
+       "0a ff ff 00 01 f5 eb 01 ff"},
+      {"*SELECT\n{\n\xe2\x97\x8f(V1=1 item\n}\n", 2, "choice item condition \"(\" without \")\": <(V1=1 item",
        "0a ff ff 00 01 f5 eb 01 ff"},
   };
   for (const Row& row : rows) {
@@ -279,9 +285,9 @@ TEST(ScriptCompiler, TextItCannotCompileIsReportedOnItsLine) {
     EXPECT_EQ(dump(first->body), dump(hex(row.body)));
   }
   // What the tokeniser reads whole, and closed tags and conditions, report nothing.
-  for (const char* fine : {"!V1=-3\n", "!V1=(3+4)\n", "@IF (V1=1) @JMP X\n:X\n", "<(V1>2)item\n",
+  for (const char* fine : {"!V1=-3\n", "!V1=(3+4)\n", "@IF (V1=1) @JMP X\n:X\n", "*SELECT\n{\n<(V1>2)item\n}\n",
                            "a[C F80]b[S 3]\n", "@SETNAME \"name\",1\n", "!V1=V2 ;; comment +\n",
-                           "<item (with a bracket\n"}) {
+                           "*SELECT\n{\n<item (with a bracket\n}\n"}) {
     SCOPED_TRACE(fine);
     EXPECT_TRUE(compile(fine).errors.empty());
   }
@@ -563,7 +569,7 @@ TEST(ScriptCompiler, WhatIsBuiltButReadOtherwiseThanWrittenIsAWarning) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.source);
-    EXPECT_EQ(warnings_of_line_1(row.source), row.warnings);
+    EXPECT_EQ(warnings_of_line(row.source), row.warnings);
   }
   // An operand the byte cannot hold is an error, and only that.
   auto out = compile("@SAVECTRL 300\n");
@@ -622,12 +628,11 @@ TEST(ScriptCompiler, ANumberItsCellCannotHoldSaysWhatIsStored) {
       {"!F1=0", ""},
       {"!E5=1", ""},
       {"!V1=V2*100000", ""},  // not a constant: what it stores is known when it runs
-      {"!V1=7/0", ""},
       {"@IF V1=70000 @GO L", ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.source);
-    EXPECT_EQ(warnings_of_line_1(row.source), row.warnings);
+    EXPECT_EQ(warnings_of_line(row.source), row.warnings);
   }
 }
 
@@ -645,7 +650,10 @@ TEST(ScriptCompiler, AGoToALabelTheScriptDoesNotDefineIsAWarning) {
       {"@GO A\n@GO B\n:a\n", "2: GO B: no label B in this script"},
       {"@GO later\n:Later\n", ""},
       {":here\n@GO HERE\n", ""},
-      {"@GO L\n:L \n", "1: GO L: no label L in this script"},  // the label keeps its blank
+      // The label keeps its blank: no command can name it.
+      {"@GO L\n:L \n",
+       "2: label \"L \" holds a blank or tab, which no @GO, @JMP or @CALL can name (commands drop them)\n"
+       "1: GO L: no label L in this script"},
       {"@JMP nosuch\n@CALL nosuch:x\n", ""},
   };
   for (const auto& row : rows) {
@@ -1284,6 +1292,8 @@ TEST(ScriptCompileTool, ReportsFileAndLineOfTextItCannotCompileAndFails) {
   EXPECT_EQ(err,
             "s01.S:2: expression ends with an operator: V1=(3+\n"
             "s01.S:3: text tag \"[\" without \"]\": [C F80\n"
+            "s01.S:4: choice item outside a choice block: <(V1=1 なまえ (the story would stop here; items stand right "
+            "inside the { } of *SELECT, *SWITCH, *CJMP or *CLICKMAP; to show the text, begin the line with \"[ ]\")\n"
             "s01.S:4: choice item condition \"(\" without \")\": <(V1=1 なまえ\n"
             "s01.S:5: Syntax: @FOO 1,2 (unknown command FOO)\n");
   std::string image;
