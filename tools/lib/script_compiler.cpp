@@ -623,7 +623,6 @@ class FileCompiler {
   struct Header {
     int line = -1;
     const char* name = "";
-    int depth = 0;
     bool choice = false;
     bool gap_said = false;  // the line after it was an empty, comment or label line
   } header_;
@@ -682,13 +681,19 @@ size_t FileCompiler::emit_expression(const std::string& text, bool assignment, b
   for (uint8_t b : tokens) put8(b);
   const std::string scanned = trim_both(text.substr(0, stop < text.size() ? stop : text.size()));
   // An arithmetic operator right before a comparison, and a division by a written 0.
+  static const char* const kOperators[] = {"+", "-", "*", "/", "", "", "%"};  // TOK_ADD..TOK_MOD
+  static const char* const kComparisons[] = {"=", "<>", ">", ">=", "<", "<="};   // TOK_EQ..TOK_LE
   bool compound = false, by_zero[2] = {false, false};
+  std::string pair;  // the first arithmetic operator right before a comparison, and that comparison
   for (size_t i = 0; i < tokens.size() && tokens[i] != TOK_END;) {
     const uint8_t t = tokens[i];
     const size_t width = t <= TOK_VAR_MAX ? 2 : t == TOK_NUM8 ? 2 : t == TOK_NUM16 ? 3 : t == TOK_NUM32 ? 5 : 1;
     const size_t next = i + width;
     const uint8_t after = next < tokens.size() ? tokens[next] : TOK_END;
-    if (t >= TOK_ADD && t <= TOK_MOD && after >= TOK_EQ && after <= TOK_LE) compound = true;
+    if (t >= TOK_ADD && t <= TOK_MOD && after >= TOK_EQ && after <= TOK_LE && !compound) {
+      compound = true;
+      pair = std::string(kOperators[t - TOK_ADD]) + kComparisons[after - TOK_EQ];
+    }
     if ((t == TOK_DIV || t == TOK_MOD) && after == TOK_NUM8 && next + 1 < tokens.size() && tokens[next + 1] == 0)
       by_zero[t == TOK_MOD] = true;
     i = next;
@@ -705,7 +710,6 @@ size_t FileCompiler::emit_expression(const std::string& text, bool assignment, b
       while (j < up.size() && is_blank(up[j])) ++j;
       if (j < up.size() && (up[j] == '=' || up[j] == '<' || up[j] == '>')) op = i, cmp = j;
     }
-    const std::string pair = op == std::string::npos ? std::string("+=") : scanned.substr(op, 1) + scanned.substr(cmp, 1);
     const bool leading = assignment && tokens.size() > 3 && tokens[0] <= TOK_VAR_MAX && tokens[2] >= TOK_ADD &&
                          tokens[2] <= TOK_MOD && tokens[3] == TOK_EQ && op != std::string::npos && up[cmp] == '=';
     if (leading) {
@@ -1242,7 +1246,6 @@ void FileCompiler::compile_choice_header(const std::string& line, const std::str
   header_ = Header();
   header_.line = line_;
   header_.name = word == "CJMP" ? "CJMP" : word == "SELECT" ? "SELECT" : word == "SWITCH" ? "SWITCH" : "CLICKMAP";
-  header_.depth = depth_;
   header_.choice = true;
 }
 
@@ -1250,7 +1253,6 @@ void FileCompiler::set_header(const char* name, char kind) {
   header_ = Header();
   header_.line = line_;
   header_.name = name;
-  header_.depth = depth_;
   last_test_ = LastTest{line_, kind, depth_, false};
 }
 
@@ -1704,6 +1706,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
         bool hex = false;
         const int64_t v = field_value(fld, hex);
         if (v < 0 || v >= family.count) operand_error(n, fld, ", outside" + cells);
+        else if (!is_whole_number(fld)) warn_not_a_number(n, fld);
         return ParseInt(fld);
       };
       if (kw.opcode == OP_FLAGSET) {
