@@ -936,10 +936,17 @@ TEST(ScriptCompiler, DefinitionsAndSpeakerBrackets) {
 
   vtool::CompileOptions one;
   one.speaker_bracket_mode = 1;
-  auto im1 = parse(compile("【Ann】ignored\n", one).image);
+  const auto out1 = compile("【Ann】ignored\n", one);
+  auto im1 = parse(out1.image);
   auto r1 = records(im1);
   EXPECT_EQ(r1[0].body[0], OP_SPEAKER_NAME);
   EXPECT_EQ(im1.strings[0], "Ann");
+  // What follows the bracket is not read, and said so.
+  ASSERT_EQ(out1.warnings.size(), 1u);
+  EXPECT_EQ(sjis_to_utf8(out1.warnings[0].message),
+            "a line that begins with \"【\" names the speaker alone (CompilerOption 1): \"ignored\" after \"】\" is "
+            "not read (write it on the next line)");
+  EXPECT_TRUE(compile("【Ann】\n", one).warnings.empty());
   vtool::CompileOptions two;
   two.speaker_bracket_mode = 2;
   auto im2 = parse(compile("【Ann】\n", two).image);
@@ -1441,6 +1448,9 @@ TEST(ScriptCompileTool, WhatTheEngineReadsOtherwiseIsRefusedOrWarned) {
        "with half-width blanks or tabs\n"
        "s.s:7: warning: label \"L \" holds a blank or tab, which no @GO, @JMP or @CALL can name (commands drop them)\n"
        "s.s:8: warning: GO L: no label L in this script\n"},
+      {"*SELECT\nどこへ？\n{\n<公園\n}\n", 0,
+       "s.s:2: warning: a line of *SELECT (line 1) before its first item never runs: the choice goes straight to the "
+       "item it takes (どこへ？)\n"},
       {"あ\n#RULE_ETC\nA,B\n", 0,
        "s.s:2: warning: #RULE_ETC after script lines: the lines from here on are data, which no script runs (a data "
        "file begins with its marker line)\n"},

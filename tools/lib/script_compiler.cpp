@@ -586,7 +586,8 @@ class FileCompiler {
   void warn_rest_of_mark(const std::string& line, const char* what);
   // The transition operand n written as field, as the engine reads it: encoded (a number above
   // 128 kept as tenths of a second) or as the number itself.
-  void check_transition(int n, const std::string& field, bool encoded);
+  // A number above hi is said as not fitting its operand instead.
+  void check_transition(int n, const std::string& field, bool encoded, int64_t hi = INT64_MAX);
   void compile_command(const std::string& line);
   void compile_keyword(int keyword, const std::string& body);
 
@@ -806,9 +807,11 @@ void FileCompiler::warn_not_a_number(int n, const std::string& field) {
                            " (a number here is whole: digits, with \"-\" and \"$\" for hexadecimal)"));
 }
 
-void FileCompiler::check_transition(int n, const std::string& field, bool encoded) {
+void FileCompiler::check_transition(int n, const std::string& field, bool encoded, int64_t hi) {
   bool hex = false;
-  const std::string what = transition_reading(field_value(field, hex), encoded);
+  const int64_t v = field_value(field, hex);
+  if (v > hi) return;
+  const std::string what = transition_reading(v, encoded);
   if (!what.empty()) warn(operand_message(n, field, what));
 }
 
@@ -991,7 +994,13 @@ void FileCompiler::compile_script_line(const std::string& raw) {
     if (opt_.speaker_bracket_mode == 1) {
       std::string rest = line.substr(kBracketOpen.size());
       size_t close = find_char(rest, kBracketClose);
-      if (close != std::string::npos) rest = rest.substr(0, close);
+      if (close != std::string::npos) {
+        const std::string after = trim_both(rest.substr(close + kBracketClose.size()));
+        if (!after.empty())
+          warn("a line that begins with \"" + kBracketOpen + "\" names the speaker alone (CompilerOption 1): \"" +
+               after + "\" after \"" + kBracketClose + "\" is not read (write it on the next line)");
+        rest = rest.substr(0, close);
+      }
       line = ">" + rest;
     } else if (opt_.speaker_bracket_mode == 2) {
       line = ">" + line;
@@ -1234,6 +1243,26 @@ void FileCompiler::compile_choice_header(const std::string& line, const std::str
   }
   if (close_line < 0) error(kMsgUnclosedChoice, true);
   if (item_lines.size() > static_cast<size_t>(kMaxItems)) error(kMsgTooManyItems, true);
+  // The choice goes straight to the item it takes: a line before the first item never runs.
+  const size_t first_item = item_lines.empty() ? (close_line < 0 ? lines_.size() : static_cast<size_t>(close_line))
+                                               : static_cast<size_t>(item_lines[0]);
+  bool opened = false;
+  for (size_t j = static_cast<size_t>(line_) + 1; j < first_item && j < lines_.size(); ++j) {
+    std::string t = trim_front(remove_chars(lines_[j], false));
+    if (starts_with(t, "//")) t.clear();
+    t = trim_both(cut_comment(t, 1));
+    if (t.empty() || t[0] == ';' || t[0] == '/' || t[0] == '#' || t[0] == ':') continue;
+    if (t[0] == '{' && !opened) {
+      opened = true;
+      continue;
+    }
+    out_.warnings.push_back({static_cast<int>(j),
+                             "a line of *" + word + " (line " + std::to_string(line_ + 1) +
+                                 ") before its first item never runs: the choice goes straight to the item it takes (" +
+                                 t + ")",
+                             false});
+    break;
+  }
   put8(static_cast<uint8_t>(item_lines.size() & 0xFF));
   for (int l : item_lines) {
     fixups_.push_back({l, code_.size()});
@@ -1261,9 +1290,14 @@ void FileCompiler::follow_header(char first) {
   header_ = Header();
   const bool gap = first == '\0' || first == '#' || first == '/' || first == ';' || first == ':';
   const std::string at = h.line >= 0 ? std::string("@") + h.name + " on line " + std::to_string(h.line + 1) : "";
+  // A choice header's "{" may come later: the lines before it never run, which the header says.
+  if (h.line >= 0 && h.choice && first != '{') {
+    header_ = h;
+    return;
+  }
   if (h.line >= 0 && gap) {
     // The engine's test skips the next record, whatever it holds: a block after it always runs.
-    if (!h.choice && !h.gap_said)
+    if (!h.gap_said)
       error(at + " governs only the line right after it, and that line is empty, a comment or a label: what "
                  "follows runs whatever the condition (write its \"{\" or its command right after it)");
     h.gap_said = true;
@@ -1563,7 +1597,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       if (is_number_field(f1) && !begins_with_digit(f1)) operand_error(1, f1, ", below 0");
       else if (!f1.empty() && !begins_with_digit(f1)) warn(operand_message(1, f1, ", read as 1 (a transition is a number)"));
       // FACE keeps its number as it is written: above 127 it is no time in milliseconds.
-      if (begins_with_digit(f1)) check_transition(1, f1, false);
+      if (begins_with_digit(f1)) check_transition(1, f1, false, 255);
       put8(begins_with_digit(f1) ? u8(1) : 1);
       emit_string(f(0), false);
       break;
@@ -1763,10 +1797,10 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       if (type == 1) {
         put16(number(f(3), 3, 0, kLastStandingSlot, kLastStandingSlot));
         put16(s16(4));
-        check_transition(4, f(4), false);
+        check_transition(4, f(4), false, 32767);
       } else if (type == 2) {
         put16(s16(3));
-        check_transition(3, f(3), false);
+        check_transition(3, f(3), false, 32767);
       } else if (type == 4) {
         put16(number(f(3), 3, 0, kLastManpuSlot, kLastManpuSlot));
       }
