@@ -1422,7 +1422,8 @@ TEST(ScriptCompileTool, WhatTheEngineReadsOtherwiseIsRefusedOrWarned) {
       // Tests and blocks.
       {"@IF V1=1\n\n{\nあ\n}\n@LOOP V1<3\n; count\n{\n!V1=V1+1\n}\n", 1,
        "s.s:2: @IF on line 1" + gap + "s.s:7: @LOOP on line 6" + gap + not_written},
-      {"!V1=0\n@LOOP V1<3\n!V1=V1+1\n@IF V1=3 @GO L\n@ELSE\n{\n}\n@IF V1=3\n{\n@IF V2=1\n{\n}\n}\n@ELSE\n{\n}\n:L\n",
+      {"!V1=0\n@LOOP V1<3\n!V1=V1+1\n@IF V1=3 @GO L\n@ELSE\n{\n}\n@IF V1=3\n{\n@IF V2=1\n{\n}\n}\n@ELSE\n{\n}\n"
+       "@IF V1=3\n{\n@IF V2=1 @GO L\n}\n@ELSE\n{\n}\n:L\n",
        0,
        "s.s:3: warning: @LOOP on line 2 has no \"{\" block after it, so it repeats nothing: it runs the line after it "
        "once while its condition holds\n"

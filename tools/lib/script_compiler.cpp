@@ -634,7 +634,11 @@ class FileCompiler {
     char kind = '\0';  // 'I', 'E' or 'L'
     int depth = 0;
     bool block = false;
-  } last_test_;
+  } last_test_, last_test_at_[kMaxNestDepth + 1];  // the last one, and the last one at each depth
+  void set_last_test(char kind) {
+    last_test_ = LastTest{line_, kind, depth_, false};
+    if (depth_ <= kMaxNestDepth) last_test_at_[depth_] = last_test_;
+  }
   int loop_line_[kMaxNestDepth + 1] = {};  // the line of the @LOOP whose block is at each depth
   int depth_ = 0;
   uint8_t block_kind_[kMaxNestDepth + 1] = {};
@@ -1074,6 +1078,7 @@ void FileCompiler::compile_script_line(const std::string& raw) {
         block_after_open_[depth_] = code_.size();
         ++depth_;
         block_kind_[depth_] = 0;
+        last_test_at_[depth_] = LastTest();  // no test of this block yet
       } else {
         error(std::string(kMsgNestTooDeep) + line, true);
         record(OP_NOP);
@@ -1282,7 +1287,7 @@ void FileCompiler::set_header(const char* name, char kind) {
   header_ = Header();
   header_.line = line_;
   header_.name = name;
-  last_test_ = LastTest{line_, kind, depth_, false};
+  set_last_test(kind);
 }
 
 void FileCompiler::follow_header(char first) {
@@ -1306,7 +1311,10 @@ void FileCompiler::follow_header(char first) {
   }
   if (first == '{') {
     if (h.line >= 0) {
-      if (last_test_.line == h.line) last_test_.block = true;
+      if (last_test_.line == h.line) {
+        last_test_.block = true;
+        if (last_test_.depth <= kMaxNestDepth) last_test_at_[last_test_.depth].block = true;
+      }
       return;
     }
     if (depth_ <= kMaxNestDepth && block_kind_[depth_] == BLOCK_LOOP)
@@ -1472,7 +1480,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       if (next == std::string::npos)
         set_header("IF", 'I');
       else
-        last_test_ = LastTest{line_, 'I', depth_, false};
+        set_last_test('I');
       if (at != std::string::npos) {
         compile_command(tail.substr(at));
       } else if (bang != std::string::npos) {
@@ -1483,15 +1491,17 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       return;
     }
     case OP_ELSE: {
-      // The engine runs the block of an ELSE when the last test skipped a block.
+      // The engine runs the block of an ELSE when the last test skipped a block: that of the @IF
+      // before it, unless a test inside that block with a block of its own came last.
       const LastTest t = last_test_;
-      if (t.line >= 0 && t.block && t.depth > depth_)
+      const LastTest outer = depth_ <= kMaxNestDepth ? last_test_at_[depth_] : LastTest();
+      if (!(outer.line >= 0 && outer.kind == 'I' && outer.block))
+        warn("@ELSE that does not follow the \"}\" of an @IF block: its block runs only after a block that was "
+             "skipped, not as the other way of an @IF");
+      else if (t.line != outer.line && t.depth > depth_ && t.block)
         warn(std::string("@ELSE after a block that ends with the @") +
              (t.kind == 'I' ? "IF" : t.kind == 'L' ? "LOOP" : "ELSE") + " on line " + std::to_string(t.line + 1) +
              " and its block: when that block is skipped, the @ELSE block runs too");
-      else if (!(t.line >= 0 && t.kind == 'I' && t.block && t.depth == depth_))
-        warn("@ELSE that does not follow the \"}\" of an @IF block: its block runs only after a block that was "
-             "skipped, not as the other way of an @IF");
       block_kind_[depth_] = BLOCK_IF;
       set_header("ELSE", 'E');
       break;
