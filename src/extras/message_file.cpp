@@ -72,7 +72,9 @@ void PollMessageFile(int mode) {
     m.stamp = stamp;
     std::string bytes;
     if (read_whole_file(file_name(), bytes, PATH_ENGINE, kMessageFileMaxBytes) != 0) bytes.clear();
-    m.lines = SplitMessageFile(bytes);
+    // The file is the player's Shift-JIS text: its IBM-extension codes have no glyph cells, their
+    // equals do.
+    m.lines = SplitMessageFile(sjis_nec_forms(bytes));
     std::string speaker;
     std::vector<std::string> message;
     if (ParseMessageFile(m.lines, speaker, message)) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 bool sjis_is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
@@ -100,6 +101,55 @@ iconv_t utf8_to_sjis_cd() {
   return c.cd;
 }
 
+// The IBM-extension rows (lead bytes 0xFA..0xFC) hold only characters that CP932 also holds in
+// the rows the engine draws: the NEC-selected IBM extensions (lead bytes 0xED, 0xEE), the NEC
+// special characters (0x87) or the JIS rows. Each IBM code's equal, found once through the
+// converter: the first code of those rows that reads as the same character.
+int decode_pair(iconv_t cd, int lead, int trail, std::string& out) {
+  char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+  char buf[8];
+  char* ip = in;
+  size_t il = 2;
+  char* op = buf;
+  size_t ol = sizeof buf;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return -1;
+  out.assign(buf, static_cast<size_t>(op - buf));
+  return 0;
+}
+
+const std::unordered_map<int, int>& ibm_row_equals() {
+  static const std::unordered_map<int, int> table = [] {
+    std::unordered_map<int, int> equals;
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return equals;
+    std::unordered_map<std::string, int> ibm;  // character -> IBM code
+    std::string ch;
+    for (int lead = 0xFA; lead <= 0xFC; ++lead)
+      for (int trail = 0x40; trail <= 0xFC; ++trail)
+        if (trail != 0x7F && decode_pair(cd, lead, trail, ch) == 0) ibm.emplace(ch, lead * 256 + trail);
+    for (int lead = 0x81; lead <= 0xEF; ++lead) {
+      if (lead > 0x9F && lead < 0xE0) continue;
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        if (trail == 0x7F || decode_pair(cd, lead, trail, ch) != 0) continue;
+        const auto it = ibm.find(ch);
+        if (it != ibm.end()) equals.emplace(it->second, lead * 256 + trail);
+      }
+    }
+    iconv_close(cd);
+    return equals;
+  }();
+  return table;
+}
+
+// The equal of a two-byte IBM-extension code, or the code itself.
+int nec_form(int code) {
+  if (code < 0xFA40 || code > 0xFCFC) return code;
+  const auto& t = ibm_row_equals();
+  const auto it = t.find(code);
+  return it == t.end() ? code : it->second;
+}
+
 // Length of the input character at pos for skipping over an invalid or unmappable one.
 size_t skip_len(std::string_view in, size_t pos, bool from_sjis) {
   if (from_sjis) {
@@ -149,6 +199,13 @@ bool convert(iconv_t cd, std::string_view in, std::string& out, bool from_sjis, 
       if (from_sjis && consumed > n) consumed = n;
     } else {
       piece = std::string_view(buf, static_cast<size_t>(op - buf));
+      // The converter writes some characters in the IBM-extension rows: the engine keeps their
+      // equals.
+      if (!from_sjis && piece.size() == 2) {
+        const int code = nec_form(static_cast<unsigned char>(buf[0]) * 256 + static_cast<unsigned char>(buf[1]));
+        buf[0] = static_cast<char>(code >> 8);
+        buf[1] = static_cast<char>(code & 0xFF);
+      }
     }
     if (max_out != 0 && out.size() + piece.size() > max_out) break;
     out.append(piece);
@@ -177,6 +234,17 @@ bool sjis_to_utf8_strict(std::string_view sjis, std::string& out) {
 
 bool utf8_to_sjis_strict(std::string_view utf8, std::string& out) {
   return convert(utf8_to_sjis_cd(), utf8, out, false, "", true, 0);
+}
+
+std::string sjis_nec_forms(std::string_view sjis) {
+  std::string out(sjis);
+  for (size_t i = 0; i < out.size(); i = sjis_next(out, i)) {
+    if (sjis_char_len(out, i) != 2 || static_cast<unsigned char>(out[i]) < 0xFA) continue;
+    const int code = nec_form(sjis_char_code(out, i));
+    out[i] = static_cast<char>(code >> 8);
+    out[i + 1] = static_cast<char>(code & 0xFF);
+  }
+  return out;
 }
 
 size_t sjis_copy_bounded(std::string_view s, char* out, size_t cap) {

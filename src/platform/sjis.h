@@ -43,7 +43,10 @@ bool sjis_equal_nocase(std::string_view a, std::string_view b);
 
 // Conversion between Shift-JIS (CP932, with the NEC and IBM extension rows) and UTF-8.
 // Invalid or unmappable input is replaced (U+FFFD in UTF-8 output, "?" in Shift-JIS output);
-// output never overflows. max_out (0 = unlimited) caps the output length in bytes; the result
+// output never overflows. Shift-JIS output holds no code of the IBM-extension rows (lead bytes
+// 0xFA..0xFC), which the glyph atlas has no cells for: each such character is written with its
+// equal code in the NEC-selected rows (0xED, 0xEE), the NEC row (0x87) or the JIS rows, which
+// CP932 reads as the same character (髙 is 0xEEE0, not 0xFBFC). max_out (0 = unlimited) caps the output length in bytes; the result
 // then ends at a whole character.
 std::string sjis_to_utf8(std::string_view sjis, size_t max_out = 0);
 std::string utf8_to_sjis(std::string_view utf8, size_t max_out = 0);
@@ -52,6 +55,11 @@ std::string utf8_to_sjis(std::string_view utf8, size_t max_out = 0);
 // convert exactly.
 bool sjis_to_utf8_strict(std::string_view sjis, std::string& out);
 bool utf8_to_sjis_strict(std::string_view utf8, std::string& out);
+
+// The text with every code of the IBM-extension rows replaced by its equal (as above), for
+// Shift-JIS text that comes from outside the engine. Codes without an equal (not characters of
+// CP932) stay as they are.
+std::string sjis_nec_forms(std::string_view sjis);
 
 // Copies a Shift-JIS text into a fixed buffer of cap bytes (cap >= 1) with a terminating zero,
 // cutting at a whole character. Returns the bytes copied, without the zero.

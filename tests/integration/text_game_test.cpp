@@ -37,9 +37,16 @@ std::string png_of(int w, int h, uint32_t argb) {
   return std::string(out.begin(), out.end());
 }
 
+const std::string kTwoPages = "@BG S448,0\n"
+                              ">\x91\xbe\x98\x59\n"                                  // 太郎
+                              "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x81\x41\x90\xa2\x8a\x45\x81\x42\n"  // こんにちは、世界。
+                              "\x8e\x9f\x82\xcc\x83\x79\x81\x5b\x83\x57\x81\x42\n"  // 次のページ。
+                              "@LOOP V10<1000\n{\n!V10=V10+1\n@VSYNC\n}\n";
+
 // Window at (10, 150), 300 x 80, white; text area at offset (10, 4); name plate at (20, 130),
-// light grey; a red two-frame click-wait strip at (270, 60) in the window.
-std::string make_game() {
+// light grey; a red two-frame click-wait strip at (270, 60) in the window. The script is built
+// with build_options.
+std::string make_game(const std::string& script = kTwoPages, const std::string& build_options = "") {
   const std::string dir = testsupport::make_temp_dir("textgame");
   std::string bytes, error;
   EXPECT_TRUE(vtool::BuildConfigFile("GameName = textgame\n"
@@ -63,13 +70,8 @@ std::string make_game() {
                                         {"sys_clickw.png", png_of(32, 16, 0xFFFF0000)}},
                                        {}, bytes));
   testsupport::write_file(dir + "/vr_pg.vro", bytes);
-  testsupport::write_file(dir + "/_start.S",
-                          "@BG S448,0\n"
-                          ">\x91\xbe\x98\x59\n"                                  // 太郎
-                          "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x81\x41\x90\xa2\x8a\x45\x81\x42\n"  // こんにちは、世界。
-                          "\x8e\x9f\x82\xcc\x83\x79\x81\x5b\x83\x57\x81\x42\n"  // 次のページ。
-                          "@LOOP V10<1000\n{\n!V10=V10+1\n@VSYNC\n}\n");
-  EXPECT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S"), 0);
+  testsupport::write_file(dir + "/_start.S", script);
+  EXPECT_EQ(run(dir, "'" + kTool + "' build " + build_options + " -o vr_scr.vro _start.S"), 0);
   testsupport::write_file(dir + "/input.txt", "100 click 160 100\n");
   return dir;
 }
@@ -136,4 +138,22 @@ TEST(TextGame, TypesNamesWaitsAndTurnsThePage) {
   EXPECT_FALSE(first.empty());
   EXPECT_EQ(first, second);
   std::filesystem::remove_all(dir);  // the game folder holds a 30 MB glyph atlas
+}
+
+// The kanji of the IBM-extension rows are drawn: the compiler writes them with their codes in the
+// NEC-selected rows, which have glyph cells. One character a page, from a UTF-8 source.
+TEST(TextGame, IbmRowKanjiAreDrawn) {
+  const std::string dir = make_game("@BG S448,0\n髙\n﨑\n纊\nⅰ\n@LOOP V10<1000\n{\n!V10=V10+1\n@VSYNC\n}\n", "--utf8");
+  testsupport::write_file(dir + "/input.txt", "60 click 160 100\n120 click 160 100\n180 click 160 100\n");
+  const int frames[] = {50, 110, 170, 230};
+  std::string shots;
+  for (int f : frames) shots += " --shot " + std::to_string(f) + ":f" + std::to_string(f) + ".png";
+  ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 240 --display 320x240 --input input.txt" + shots), 0);
+  for (int f : frames) {
+    SCOPED_TRACE(f);
+    const DecodedImage page = shot(dir, f);
+    // The text area left of the click-wait icon.
+    EXPECT_GT(marked(page, 20, 154, 270, 226, colour(page, 300, 228)), 20);
+  }
+  std::filesystem::remove_all(dir);
 }

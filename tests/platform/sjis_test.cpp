@@ -88,7 +88,7 @@ TEST(Sjis, RoundTripsThroughUtf8) {
       {kZe + "[" + kHa, "ゼ[ハ"},
       {"\x81\x60", "～"},                      // wave dash as the system writes it
       {"\x87\x40\x87\x54\x87\x5f", "①Ⅰ㍉"},  // NEC special row
-      {"\xfa\x40\xfa\x5c\xfc\x4b", "ⅰ纊黑"},  // IBM extension rows
+      {"\xee\xef\xed\x40\xee\xec", "ⅰ纊黑"},  // IBM extensions, in the NEC-selected rows
       {"\xb1\xb2\xdf", "ｱｲﾟ"},                // half-width kana
       {"DOR\x83\x4e\x83\x84", "DORクヤ"},
       {"abc \\ [x]", "abc \\ [x]"},           // ASCII stays, backslash included
@@ -102,12 +102,34 @@ TEST(Sjis, RoundTripsThroughUtf8) {
     EXPECT_TRUE(utf8_to_sjis_strict(c.utf8, strict));
     EXPECT_EQ(strict, c.sjis);
   }
-  // The NEC-selected copy of the IBM rows reads as the same characters; they are written back
-  // in the IBM rows.
-  EXPECT_EQ(sjis_to_utf8("\xed\x40"), "纊");
-  EXPECT_EQ(utf8_to_sjis(sjis_to_utf8("\xed\x40")), "\xfa\x5c");
+  // The IBM rows read as the same characters as their NEC-selected copies, which they are
+  // written as (the glyph atlas has cells for those rows only).
+  EXPECT_EQ(sjis_to_utf8("\xfa\x40\xfa\x5c\xfc\x4b"), "ⅰ纊黑");
+  EXPECT_EQ(utf8_to_sjis(sjis_to_utf8("\xfa\x5c")), "\xed\x40");
   // U+301C (wave dash of other systems) is stored as the system's wave dash.
   EXPECT_EQ(utf8_to_sjis("〜"), "\x81\x60");
+}
+
+// Every character of the IBM-extension rows has an equal in the rows the engine draws (lead
+// bytes up to 0xEF) that reads as the same character; text from outside is kept in those forms.
+TEST(Sjis, EveryIbmRowCodeHasAnEqualTheEngineDraws) {
+  int codes = 0;
+  for (int lead = 0xFA; lead <= 0xFC; ++lead)
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      const std::string ibm{static_cast<char>(lead), static_cast<char>(trail)};
+      std::string utf8;
+      if (trail == 0x7F || !sjis_to_utf8_strict(ibm, utf8)) continue;
+      SCOPED_TRACE(utf8);
+      const std::string nec = sjis_nec_forms("a" + ibm + "b");
+      ASSERT_EQ(nec.size(), 4u);
+      EXPECT_LE(static_cast<unsigned char>(nec[1]), 0xEF);
+      EXPECT_EQ(sjis_to_utf8(nec), "a" + utf8 + "b");
+      EXPECT_EQ(utf8_to_sjis(utf8), nec.substr(1, 2));
+      ++codes;
+    }
+  EXPECT_EQ(codes, 388);
+  EXPECT_EQ(sjis_nec_forms("\xfb\xfc\xfa\xb1"), "\xee\xe0\xed\x95");  // 髙﨑
+  EXPECT_EQ(sjis_nec_forms("\xfc\xfc\xf0\x40"), "\xfc\xfc\xf0\x40");  // no characters: kept
 }
 
 TEST(Sjis, InvalidInputIsReplacedNeverOverflowed) {

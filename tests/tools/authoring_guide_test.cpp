@@ -221,6 +221,9 @@ TEST(AuthoringGuide, EveryCommandKeywordHasAFormThatCompiles) {
     for (const char* h : {"SELECT", "CLICKMAP", "SWITCH", "CJMP"})
       if (up.rfind(h, 0) == 0) script += "{\n<item\n}\n";
     if (up.rfind("GO ", 0) == 0) script += ":" + up.substr(3) + "\n";
+    // A test governs the block after it.
+    for (const char* t : {"IF ", "ELSE", "LOOP"})
+      if (up.rfind(t, 0) == 0 && up.find_first_of("@!") == std::string::npos) script += "{\n}\n";
   }
   const std::string dir = testsupport::make_temp_dir("guide");
   ASSERT_TRUE(testsupport::write_file(dir + "/forms.s", script));

@@ -56,15 +56,20 @@ void expect_tool_run(const std::string& file, const std::string& source, const s
   EXPECT_EQ(testsupport::read_file(dir + "/" + written, out), status == 0);
 }
 
-// The warnings (one a line) of a script whose line 1 is line and that defines the label L; the
-// script compiles without an error and every warning is on that line and not fatal.
-std::string warnings_of_line_1(const std::string& line) {
-  auto out = compile("; line 0\n" + line + "\n:L\n");
+// The warnings (one a line) of a script that holds line and defines the label L; the script
+// compiles without an error and every warning is on that line and not fatal. A choice item stands
+// in a choice block, an @IF or @LOOP without a command before its block.
+std::string warnings_of_line(const std::string& line) {
+  const std::string up = sjis_upper(line);
+  const bool item = !line.empty() && line[0] == '<';
+  const bool test = (up.rfind("@IF ", 0) == 0 || up.rfind("@LOOP", 0) == 0) && line.find_first_of("@!", 1) == std::string::npos;
+  auto out = compile(std::string(item ? "*SELECT\n{\n" : "; line 0\n") + line + (item ? "\n}" : test ? "\n{\n}" : "") +
+                     "\n:L\n");
   EXPECT_TRUE(out.errors.empty()) << sjis_to_utf8(out.errors.empty() ? "" : out.errors[0].message);
   std::string said;
   for (const auto& w : out.warnings) {
     said += (said.empty() ? "" : "\n") + sjis_to_utf8(w.message);
-    EXPECT_EQ(w.line, 1);
+    EXPECT_EQ(w.line, item ? 2 : 1);
     EXPECT_FALSE(w.fatal);
   }
   return said;
@@ -259,11 +264,12 @@ TEST(ScriptCompiler, TextItCannotCompileIsReportedOnItsLine) {
       {"!V1=(3\n", 0, "expression has \"(\" without \")\": V1=(3", "06 00 01 f5 eb 03 ff"},
       {"@IF V1= @JMP X\n", 0, "expression ends with an operator: V1=", "1d 00 01 f5 ff"},
       {"@LOOP V2<\n{\n}\n", 0, "expression ends with an operator: V2<", "29 00 02 f9 ff"},
-      {"<(V1>)item\n", 0, "expression ends with an operator: V1>", "0a 00 00 00 01 f7 ff"},
+      {"*SELECT\n{\n<(V1>)item\n}\n", 2, "expression ends with an operator: V1>", "0a 00 00 00 01 f7 ff"},
       {"[C F80\n", 0, "text tag \"[\" without \"]\": [C F80", "01 00 00"},
       {"a[C F80]b[F 1\n", 0, "text tag \"[\" without \"]\": [F 1", "01 00 00"},
-      {"<(V1=1 item\n", 0, "choice item condition \"(\" without \")\": <(V1=1 item", "0a ff ff 00 01 f5 eb 01 ff"},
-      {"\xe2\x97\x8f(V1=1 item\n", 0, "choice item condition \"(\" without \")\": <(V1=1 item",
+      {"*SELECT\n{\n<(V1=1 item\n}\n", 2, "choice item condition \"(\" without \")\": <(V1=1 item",
+       "0a ff ff 00 01 f5 eb 01 ff"},
+      {"*SELECT\n{\n\xe2\x97\x8f(V1=1 item\n}\n", 2, "choice item condition \"(\" without \")\": <(V1=1 item",
        "0a ff ff 00 01 f5 eb 01 ff"},
   };
   for (const Row& row : rows) {
@@ -279,9 +285,9 @@ TEST(ScriptCompiler, TextItCannotCompileIsReportedOnItsLine) {
     EXPECT_EQ(dump(first->body), dump(hex(row.body)));
   }
   // What the tokeniser reads whole, and closed tags and conditions, report nothing.
-  for (const char* fine : {"!V1=-3\n", "!V1=(3+4)\n", "@IF (V1=1) @JMP X\n:X\n", "<(V1>2)item\n",
+  for (const char* fine : {"!V1=-3\n", "!V1=(3+4)\n", "@IF (V1=1) @JMP X\n:X\n", "*SELECT\n{\n<(V1>2)item\n}\n",
                            "a[C F80]b[S 3]\n", "@SETNAME \"name\",1\n", "!V1=V2 ;; comment +\n",
-                           "<item (with a bracket\n"}) {
+                           "*SELECT\n{\n<item (with a bracket\n}\n"}) {
     SCOPED_TRACE(fine);
     EXPECT_TRUE(compile(fine).errors.empty());
   }
@@ -563,7 +569,7 @@ TEST(ScriptCompiler, WhatIsBuiltButReadOtherwiseThanWrittenIsAWarning) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.source);
-    EXPECT_EQ(warnings_of_line_1(row.source), row.warnings);
+    EXPECT_EQ(warnings_of_line(row.source), row.warnings);
   }
   // An operand the byte cannot hold is an error, and only that.
   auto out = compile("@SAVECTRL 300\n");
@@ -622,12 +628,11 @@ TEST(ScriptCompiler, ANumberItsCellCannotHoldSaysWhatIsStored) {
       {"!F1=0", ""},
       {"!E5=1", ""},
       {"!V1=V2*100000", ""},  // not a constant: what it stores is known when it runs
-      {"!V1=7/0", ""},
       {"@IF V1=70000 @GO L", ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.source);
-    EXPECT_EQ(warnings_of_line_1(row.source), row.warnings);
+    EXPECT_EQ(warnings_of_line(row.source), row.warnings);
   }
 }
 
@@ -645,7 +650,10 @@ TEST(ScriptCompiler, AGoToALabelTheScriptDoesNotDefineIsAWarning) {
       {"@GO A\n@GO B\n:a\n", "2: GO B: no label B in this script"},
       {"@GO later\n:Later\n", ""},
       {":here\n@GO HERE\n", ""},
-      {"@GO L\n:L \n", "1: GO L: no label L in this script"},  // the label keeps its blank
+      // The label keeps its blank: no command can name it.
+      {"@GO L\n:L \n",
+       "2: label \"L \" holds a blank or tab, which no @GO, @JMP or @CALL can name (commands drop them)\n"
+       "1: GO L: no label L in this script"},
       {"@JMP nosuch\n@CALL nosuch:x\n", ""},
   };
   for (const auto& row : rows) {
@@ -928,10 +936,17 @@ TEST(ScriptCompiler, DefinitionsAndSpeakerBrackets) {
 
   vtool::CompileOptions one;
   one.speaker_bracket_mode = 1;
-  auto im1 = parse(compile("【Ann】ignored\n", one).image);
+  const auto out1 = compile("【Ann】ignored\n", one);
+  auto im1 = parse(out1.image);
   auto r1 = records(im1);
   EXPECT_EQ(r1[0].body[0], OP_SPEAKER_NAME);
   EXPECT_EQ(im1.strings[0], "Ann");
+  // What follows the bracket is not read, and said so.
+  ASSERT_EQ(out1.warnings.size(), 1u);
+  EXPECT_EQ(sjis_to_utf8(out1.warnings[0].message),
+            "a line that begins with \"【\" names the speaker alone (CompilerOption 1): \"ignored\" after \"】\" is "
+            "not read (write it on the next line)");
+  EXPECT_TRUE(compile("【Ann】\n", one).warnings.empty());
   vtool::CompileOptions two;
   two.speaker_bracket_mode = 2;
   auto im2 = parse(compile("【Ann】\n", two).image);
@@ -1284,6 +1299,8 @@ TEST(ScriptCompileTool, ReportsFileAndLineOfTextItCannotCompileAndFails) {
   EXPECT_EQ(err,
             "s01.S:2: expression ends with an operator: V1=(3+\n"
             "s01.S:3: text tag \"[\" without \"]\": [C F80\n"
+            "s01.S:4: choice item outside a choice block: <(V1=1 なまえ (the story would stop here; items stand right "
+            "inside the { } of *SELECT, *SWITCH, *CJMP or *CLICKMAP; to show the text, begin the line with \"[ ]\")\n"
             "s01.S:4: choice item condition \"(\" without \")\": <(V1=1 なまえ\n"
             "s01.S:5: Syntax: @FOO 1,2 (unknown command FOO)\n");
   std::string image;
@@ -1343,6 +1360,137 @@ TEST(ScriptCompileTool, WarningsNameTheirLineAndTheBuildGoesOn) {
        "a.vro"},
   };
   for (const auto& row : rows) expect_tool_run("s.S", row.source, row.args, row.status, row.err, row.written);
+}
+
+// What the engine would read otherwise than it is written is refused (no archive) or warned of
+// (the archive is written), with its line: lines that a mark at their start makes something else,
+// tests that govern an empty line, operators the engine does not have, numbers an operand does
+// not hold as written and characters the engine cannot draw.
+TEST(ScriptCompileTool, WhatTheEngineReadsOtherwiseIsRefusedOrWarned) {
+  const std::string not_written = "a.vro: not written\n";
+  const std::string item = " (the story would stop here; items stand right inside the { } of *SELECT, *SWITCH, *CJMP or "
+                           "*CLICKMAP; to show the text, begin the line with \"[ ]\")\n";
+  const std::string gap = " governs only the line right after it, and that line is empty, a comment or a label: what "
+                          "follows runs whatever the condition (write its \"{\" or its command right after it)\n";
+  const std::string raw = ": here the number is no time (128 + k fades k + 1 tenths of a second)";
+  const std::string whole = " (a number here is whole: digits, with \"-\" and \"$\" for hexadecimal)";
+  const struct {
+    std::string source;
+    int status;
+    std::string err;
+  } rows[] = {
+      // A choice item that no choice block holds.
+      {"はじめ\n<お知らせ>>\n!V5=5\nつづき\n", 1, "s.s:2: choice item outside a choice block: <お知らせ>>" + item + not_written},
+      {"*SELECT\n{\n<a\n}\n●b\n", 1, "s.s:5: choice item outside a choice block: ●b" + item + not_written},
+      // Compound assignments.
+      {"!V1=3\n!V1+=1\n!V1-=1\n!V1*=2\n!V1/=V2\n!V1%=2+1\n@IF V1>0 !V2+=1\n", 1,
+       "s.s:2: there is no \"+=\": V1+=1 stores what follows \"=\" alone; write !V1=V1+1\n"
+       "s.s:3: there is no \"-=\": V1-=1 stores what follows \"=\" alone; write !V1=V1-1\n"
+       "s.s:4: there is no \"*=\": V1*=2 stores what follows \"=\" alone; write !V1=V1*2\n"
+       "s.s:5: there is no \"/=\": V1/=V2 stores what follows \"=\" alone; write !V1=V1/V2\n"
+       "s.s:6: there is no \"%=\": V1%=2+1 stores what follows \"=\" alone; write !V1=V1%... (worked from the left, "
+       "with no precedence)\n"
+       "s.s:7: there is no \"+=\": V2+=1 stores what follows \"=\" alone; write !V2=V2+1\n" + not_written},
+      {"@IF V1+=1 @GO L\n:L\n", 1,
+       "s.s:1: expression has \"+=\", which is no operator (the \"+\" is read after the comparison): V1+=1\n" + not_written},
+      // Division by a written 0.
+      {"!V1=5/0\n!V2=5%0\n", 0,
+       "s.s:1: warning: expression divides by 0, which gives 0: V1=5/0\n"
+       "s.s:2: warning: expression takes a remainder of a division by 0, which gives 0: V2=5%0\n"},
+      // Transition numbers: a time the compiled byte cannot hold, a number that names nothing, and
+      // the operands and tags whose number is no time.
+      {"@BG BG01,30000\n@BG BG01,70000\n@BG BG01,1550\n@UPDATE 100\n@BG BG01,1500\n@FACE F,200\n"
+       "@SYNC 500,B,BG01,1000\nあ[BG BG01,1000]い\n",
+       0,
+       "s.s:1: warning: operand 2 of BG is 30000, longer than the longest fade: it takes 12800 ms (12.8 s) (@BG "
+       "picture[,transition])\n"
+       "s.s:2: warning: operand 2 of BG is 70000, longer than the longest fade: it takes 12800 ms (12.8 s) (@BG "
+       "picture[,transition])\n"
+       "s.s:3: warning: operand 2 of BG is 1550, a fade kept in whole tenths of a second: it takes 1500 ms (@BG "
+       "picture[,transition])\n"
+       "s.s:4: warning: operand 1 of UPDATE is 100, which names no transition: the change shows at once (0..24 name "
+       "one, a number from 128 on a fade of about that many milliseconds) (@UPDATE [transition])\n"
+       "s.s:6: warning: operand 2 of FACE is 200, read as a fade of 7300 ms" + raw + " (@FACE picture[,transition])\n"
+       "s.s:7: warning: operand 4 of SYNC is 1000, read as a fade of 87300 ms" + raw + " (@SYNC ms,T|B|S|M|F|W[,...])\n"
+       "s.s:8: warning: text tag [BG BG01,1000]: its transition is 1000, read as a fade of 87300 ms" + raw + "\n"},
+      // Numbers written with more than a number.
+      {"@SLEEP 1.5\n@MUSIC BGM01\n@UNTIL VOICE\n", 0,
+       "s.s:1: warning: operand 1 of SLEEP is 1.5, read as 1" + whole + " (@SLEEP ms)\n"
+       "s.s:2: warning: operand 1 of MUSIC is BGM01, read as 0" + whole + " (@MUSIC number (below 0: fade out))\n"
+       "s.s:3: warning: operand 1 of UNTIL is VOICE, read as nothing: UNTIL waits for CV, SE, BGZ, or with nothing for "
+       "all of them (@UNTIL [CV|SE|BGZ])\n"},
+      // Tests and blocks.
+      {"@IF V1=1\n\n{\nあ\n}\n@LOOP V1<3\n; count\n{\n!V1=V1+1\n}\n", 1,
+       "s.s:2: @IF on line 1" + gap + "s.s:7: @LOOP on line 6" + gap + not_written},
+      {"!V1=0\n@LOOP V1<3\n!V1=V1+1\n@IF V1=3 @GO L\n@ELSE\n{\n}\n@IF V1=3\n{\n@IF V2=1\n{\n}\n}\n@ELSE\n{\n}\n"
+       "@IF V1=3\n{\n@IF V2=1 @GO L\n}\n@ELSE\n{\n}\n:L\n",
+       0,
+       "s.s:3: warning: @LOOP on line 2 has no \"{\" block after it, so it repeats nothing: it runs the line after it "
+       "once while its condition holds\n"
+       "s.s:5: warning: @ELSE that does not follow the \"}\" of an @IF block: its block runs only after a block that was "
+       "skipped, not as the other way of an @IF\n"
+       "s.s:14: warning: @ELSE after a block that ends with the @IF on line 10 and its block: when that block is "
+       "skipped, the @ELSE block runs too\n"},
+      {"@LOOP V1<3\n{\n!V1=V1+1\n}\nあ\n{\n}\n", 1,
+       "s.s:6: \"{\" without @IF, @ELSE, @LOOP or a choice header on the line before it: its \"}\" would go back to the "
+       "@LOOP on line 1\n" + not_written},
+      // Marks with more after them, a full-width blank before a mark, a label no command names,
+      // a data section after script lines.
+      {"=続き\n\\n二行目\n@IF V1=1\n{ あ\n} @ELSE\n　@BG BG01\n:L \n@GO L\n", 0,
+       "s.s:1: warning: a \"=\" line waits for a click: \"続き\" after it is not read (to show the line as text, begin "
+       "it with \"[ ]\")\n"
+       "s.s:2: warning: a \"\\\" line ends the page: \"n二行目\" after it is not read (to show the line as text, begin "
+       "it with \"[ ]\")\n"
+       "s.s:4: warning: a \"{\" line opens a block: \"あ\" after it is not read (\"{\" and \"}\" stand on lines of their "
+       "own)\n"
+       "s.s:5: warning: a \"}\" line closes a block: \"@ELSE\" after it is not read (\"{\" and \"}\" stand on lines of "
+       "their own)\n"
+       "s.s:6: warning: the line begins with a full-width blank, so it is a text line that shows \"@BG BG01\": indent "
+       "with half-width blanks or tabs\n"
+       "s.s:7: warning: label \"L \" holds a blank or tab, which no @GO, @JMP or @CALL can name (commands drop them)\n"
+       "s.s:8: warning: GO L: no label L in this script\n"},
+      {"*SELECT\nどこへ？\n{\n<公園\n}\n", 0,
+       "s.s:2: warning: a line of *SELECT (line 1) before its first item never runs: the choice goes straight to the "
+       "item it takes (どこへ？)\n"},
+      {"あ\n#RULE_ETC\nA,B\n", 0,
+       "s.s:2: warning: #RULE_ETC after script lines: the lines from here on are data, which no script runs (a data "
+       "file begins with its marker line)\n"},
+      // A character whose Shift-JIS code has no glyph, in UTF-8 and in Shift-JIS sources.
+      {"あ\nx\xee\x80\x80y\n", 1,
+       "s.s:2: the character \xee\x80\x80 (U+E000) has no Shift-JIS code the engine draws (its code is in the "
+       "user-defined rows)\n" + not_written},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    expect_tool_run("s.s", row.source, "build --utf8 -o a.vro s.s", row.status, row.err, "a.vro");
+  }
+  expect_tool_run("s.s", "a\n\xf0\x40\n", "build -o a.vro s.s", 1,
+                  "s.s:2: byte 1 of the line is the character 0xF040, which the engine cannot draw (a code of the "
+                  "user-defined rows 0xF040..0xF9FC, or not a character of Shift-JIS)\n" + not_written,
+                  "a.vro");
+}
+
+// The characters of the IBM-extension rows are written with their codes in the NEC-selected
+// rows, which the glyph atlas has cells for, from UTF-8 sources and from Shift-JIS ones.
+TEST(ScriptCompileTool, IbmRowCharactersAreWrittenInTheRowsTheEngineDraws) {
+  const std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  const std::string nec = "A\xee\xe0" "B\xed\x95" "C\xed\x40" "D\xee\xef" "E";
+  const struct {
+    const char* args;
+    std::string source;
+  } rows[] = {
+      {"--utf8", "A髙B﨑C纊DⅰE\n"},
+      {"", "A\xfb\xfc" "B\xfa\xb1" "C\xfa\x5c" "D\xfa\x40" "E\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args);
+    const std::string dir = scriptfix::temp_dir("ibm");
+    ASSERT_TRUE(testsupport::write_file(dir + "/s.s", row.source));
+    EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' compile " + row.args + " s.s"), 0);
+    std::string image;
+    ASSERT_TRUE(testsupport::read_file(dir + "/s.CMP", image));
+    EXPECT_EQ(parse(image).strings, std::vector<std::string>{nec});
+  }
 }
 
 TEST(ScriptCompileTool, BuildWritesTheScriptArchiveWithTagsFromTheBase) {

@@ -280,6 +280,52 @@ int64_t field_value(const std::string& text, bool& hex) {
   return negative ? -v : v;
 }
 
+// Whether a field is a number as written, and nothing else: blanks, an optional "-", an optional
+// "$" and digits (hexadecimal after "$"). An empty field is 0.
+bool is_whole_number(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && is_blank(text[i])) ++i;
+  if (i == text.size()) return true;
+  if (text[i] == '-') ++i;
+  const bool hex = i < text.size() && text[i] == '$';
+  if (hex) ++i;
+  const size_t digits = i;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool digit = (c >= '0' && c <= '9') ||
+                       (hex && ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')));
+    if (!digit) break;
+  }
+  if (i == digits) return false;
+  while (i < text.size() && is_blank(text[i])) ++i;
+  return i == text.size();
+}
+
+// The fade time in milliseconds of a transition number n >= 128: encoded, as the compiler keeps
+// a number above 128 (n / 100 + 127, at most 255); otherwise as the engine reads the number
+// itself (128 + k fades k + 1 tenths of a second).
+int64_t fade_ms(int64_t n, bool encoded) {
+  if (!encoded) return (n - 127) * 100;
+  if (n == 128) return 100;
+  return (std::min<int64_t>(n / 100 + 127, 255) - 127) * 100;
+}
+
+// What the engine makes of a transition number that it does not read as written, as the end of
+// a message about it; empty when it reads it as written (0..24, or an encoded time it keeps).
+std::string transition_reading(int64_t v, bool encoded) {
+  if (v < 25) return std::string();
+  if (v < 128)
+    return std::string(", which names no transition: the change shows at once (0..24 name one") +
+           (encoded ? ", a number from 128 on a fade of about that many milliseconds)" : ")");
+  const int64_t ms = fade_ms(v, encoded);
+  if (!encoded)
+    return ", read as a fade of " + std::to_string(ms) +
+           " ms: here the number is no time (128 + k fades k + 1 tenths of a second)";
+  if (ms == v) return std::string();
+  if (v >= 12900) return ", longer than the longest fade: it takes 12800 ms (12.8 s)";
+  return ", a fade kept in whole tenths of a second: it takes " + std::to_string(ms) + " ms";
+}
+
 // The text that an expression's scan stopped before ("@", "!" or ")") and that nothing else
 // reads: from stop up to end (where a command or an assignment on the same line begins), without
 // blanks, comments and the ")" that closes a condition. Empty when there is none.
@@ -520,6 +566,8 @@ class FileCompiler {
   // A level or mode that only some numbers of the operand's byte have a meaning for: the others
   // are built as they are, with a warning that lists the meanings.
   void warn_meaningless(int n, const std::string& field, int64_t last_meaningful, const char* what, const char* meanings);
+  // Operand n, written as field, is read as the number its first digits make.
+  void warn_not_a_number(int n, const std::string& field);
 
   // ---- lines ----
   void compile_data_line(const std::string& raw);
@@ -530,6 +578,16 @@ class FileCompiler {
   void compile_speaker(const std::string& rest);
   void compile_text(std::string text);
   void compile_choice_header(const std::string& line, const std::string& word);
+  // What a header of the line before makes of this line, which begins with first ('\0' when it
+  // holds nothing): said when it is no "{" and no command.
+  void follow_header(char first);
+  void set_header(const char* name, char kind);
+  // A "=", "\", "{" or "}" line is that mark alone: what follows it is said as not read.
+  void warn_rest_of_mark(const std::string& line, const char* what);
+  // The transition operand n written as field, as the engine reads it: encoded (a number above
+  // 128 kept as tenths of a second) or as the number itself.
+  // A number above hi is said as not fitting its operand instead.
+  void check_transition(int n, const std::string& field, bool encoded, int64_t hi = INT64_MAX);
   void compile_command(const std::string& line);
   void compile_keyword(int keyword, const std::string& body);
 
@@ -550,6 +608,7 @@ class FileCompiler {
   bool overflow_ = false;
   bool strings_overflow_ = false;
   bool data_mode_ = false;
+  bool script_lines_ = false;  // a line that is no empty, comment or "#" line was compiled as script
   bool data_keep_case_ = false;
   bool data_dic_ = false;
   int last_data_line_ = -1;   // source line of the last data string, -1 none
@@ -557,6 +616,30 @@ class FileCompiler {
   bool prev_was_text_ = false;
   bool prev_wants_wait_ = false;
   long page_wait_record_ = -1;  // the page wait written before this line, or -1
+  // The lines that a choice header took as its items: any other "<" line is read as the end of
+  // an item that no choice block holds.
+  std::vector<bool> item_lines_;
+  // The header (@IF, @ELSE or @LOOP without a command after it, or a choice header) of the line
+  // before, which governs the line after it: its "{" block, or that one line.
+  struct Header {
+    int line = -1;
+    const char* name = "";
+    bool choice = false;
+    bool gap_said = false;  // the line after it was an empty, comment or label line
+  } header_;
+  // The last @IF, @ELSE or @LOOP and whether a "{" block followed it: an @ELSE runs its block
+  // only when the last of them skipped a block, which after an @IF block is that @IF's.
+  struct LastTest {
+    int line = -1;
+    char kind = '\0';  // 'I', 'E' or 'L'
+    int depth = 0;
+    bool block = false;
+  } last_test_, last_test_at_[kMaxNestDepth + 1];  // the last one, and the last one at each depth
+  void set_last_test(char kind) {
+    last_test_ = LastTest{line_, kind, depth_, false};
+    if (depth_ <= kMaxNestDepth) last_test_at_[depth_] = last_test_;
+  }
+  int loop_line_[kMaxNestDepth + 1] = {};  // the line of the @LOOP whose block is at each depth
   int depth_ = 0;
   uint8_t block_kind_[kMaxNestDepth + 1] = {};
   size_t block_end_placeholder_[kMaxNestDepth + 1] = {};
@@ -601,6 +684,52 @@ size_t FileCompiler::emit_expression(const std::string& text, bool assignment, b
   for (const auto& m : messages) error(m);
   for (const auto& m : warnings) warn(m);
   for (uint8_t b : tokens) put8(b);
+  const std::string scanned = trim_both(text.substr(0, stop < text.size() ? stop : text.size()));
+  // An arithmetic operator right before a comparison, and a division by a written 0.
+  static const char* const kOperators[] = {"+", "-", "*", "/", "", "", "%"};  // TOK_ADD..TOK_MOD
+  static const char* const kComparisons[] = {"=", "<>", ">", ">=", "<", "<="};   // TOK_EQ..TOK_LE
+  bool compound = false, by_zero[2] = {false, false};
+  std::string pair;  // the first arithmetic operator right before a comparison, and that comparison
+  for (size_t i = 0; i < tokens.size() && tokens[i] != TOK_END;) {
+    const uint8_t t = tokens[i];
+    const size_t width = t <= TOK_VAR_MAX ? 2 : t == TOK_NUM8 ? 2 : t == TOK_NUM16 ? 3 : t == TOK_NUM32 ? 5 : 1;
+    const size_t next = i + width;
+    const uint8_t after = next < tokens.size() ? tokens[next] : TOK_END;
+    if (t >= TOK_ADD && t <= TOK_MOD && after >= TOK_EQ && after <= TOK_LE && !compound) {
+      compound = true;
+      pair = std::string(kOperators[t - TOK_ADD]) + kComparisons[after - TOK_EQ];
+    }
+    if ((t == TOK_DIV || t == TOK_MOD) && after == TOK_NUM8 && next + 1 < tokens.size() && tokens[next + 1] == 0)
+      by_zero[t == TOK_MOD] = true;
+    i = next;
+  }
+  if (by_zero[0]) warn("expression divides by 0, which gives 0: " + scanned);
+  if (by_zero[1]) warn("expression takes a remainder of a division by 0, which gives 0: " + scanned);
+  if (compound) {
+    // Where it is written: an operator character, blanks, then "=", "<" or ">".
+    const std::string up = upper(scanned);
+    size_t op = std::string::npos, cmp = std::string::npos;
+    for (size_t i = 0; i < up.size() && op == std::string::npos; i = sjis_next(up, i)) {
+      if (std::string("+-*/%").find(up[i]) == std::string::npos || is_lead(static_cast<unsigned char>(up[i]))) continue;
+      size_t j = i + 1;
+      while (j < up.size() && is_blank(up[j])) ++j;
+      if (j < up.size() && (up[j] == '=' || up[j] == '<' || up[j] == '>')) op = i, cmp = j;
+    }
+    const bool leading = assignment && tokens.size() > 3 && tokens[0] <= TOK_VAR_MAX && tokens[2] >= TOK_ADD &&
+                         tokens[2] <= TOK_MOD && tokens[3] == TOK_EQ && op != std::string::npos && up[cmp] == '=';
+    if (leading) {
+      const std::string target = trim_both(scanned.substr(0, op));
+      const std::string value = trim_both(scanned.substr(cmp + 1));
+      bool simple = !value.empty();
+      for (size_t i = 1; i < value.size(); ++i)
+        if (std::string("+-*/%=<>&|").find(value[i]) != std::string::npos) simple = false;
+      error("there is no \"" + pair + "\": " + scanned + " stores what follows \"=\" alone; write !" + target + "=" +
+            target + pair.substr(0, 1) + (simple ? value : "... (worked from the left, with no precedence)"));
+    } else {
+      error("expression has \"" + pair + "\", which is no operator (the \"" + pair.substr(0, 1) +
+            "\" is read after the comparison): " + scanned);
+    }
+  }
   if (!more_follows) warn_unread(text, stop, std::string::npos);
   if (assignment) {
     std::string why = why_nothing_is_stored(tokens), holds;
@@ -670,8 +799,24 @@ int32_t FileCompiler::number(const std::string& field, int n, int64_t lo, int64_
   if (v < lo || v > (hex ? hex_hi : hi)) {
     const std::string top = std::to_string(hex ? hex_hi : hi);
     operand_error(n, field, lo <= kAnyNegative ? ", above " + top : ", outside " + std::to_string(lo) + ".." + top);
+  } else if (!is_whole_number(field)) {
+    warn_not_a_number(n, field);
   }
   return ParseInt(field);
+}
+
+void FileCompiler::warn_not_a_number(int n, const std::string& field) {
+  warn(operand_message(n, field,
+                       ", read as " + std::to_string(ParseInt(field)) +
+                           " (a number here is whole: digits, with \"-\" and \"$\" for hexadecimal)"));
+}
+
+void FileCompiler::check_transition(int n, const std::string& field, bool encoded, int64_t hi) {
+  bool hex = false;
+  const int64_t v = field_value(field, hex);
+  if (v > hi) return;
+  const std::string what = transition_reading(v, encoded);
+  if (!what.empty()) warn(operand_message(n, field, what));
 }
 
 uint8_t FileCompiler::transition(const std::string& field, int n) {
@@ -682,6 +827,8 @@ uint8_t FileCompiler::transition(const std::string& field, int n) {
     operand_error(n, field, ", below 0");
     return 0;
   }
+  if (!is_whole_number(field)) warn_not_a_number(n, field);
+  check_transition(n, field, true);
   if (v > 128) return static_cast<uint8_t>(std::min<int64_t>(v / 100 + 127, 255));
   return static_cast<uint8_t>(v);
 }
@@ -691,15 +838,24 @@ CompileOutput FileCompiler::run(const std::string& source) {
   out_.line_count = static_cast<int>(lines_.size());
   bool is_data = !lines_.empty() && starts_with(lines_[0], "#RULE");
   if (!is_data) lines_.push_back("@end");
+  item_lines_.assign(lines_.size(), false);
 
   for (int n = 0; n < static_cast<int>(lines_.size()); ++n) {
     line_ = n;
     const std::string& raw = lines_[static_cast<size_t>(n)];
-    if (!data_mode_ && is_data_marker(raw)) data_mode_ = true;
+    if (!data_mode_ && is_data_marker(raw)) {
+      data_mode_ = true;
+      if (script_lines_)
+        warn(trim_both(raw) + " after script lines: the lines from here on are data, which no script runs (a data file "
+                              "begins with its marker line)");
+    }
     if (data_mode_)
       compile_data_line(raw);
     else
       compile_script_line(raw);
+    // Empty, comment and "#" lines do nothing: a marker after them still makes a data file.
+    const std::string t = trim_front(raw);
+    if (!t.empty() && t[0] != '/' && t[0] != ';' && t[0] != '#') script_lines_ = true;
   }
   for (const auto& go : go_labels_) {
     const std::string& label = go.second;
@@ -815,21 +971,40 @@ void FileCompiler::compile_script_line(const std::string& raw) {
 
   line = trim_front(line);
   if (starts_with(line, "//")) line.clear();
-  if (line.empty()) {
+  const bool blank = line.empty();
+  line = cut_comment(line, 1, web_address_slashes(line));
+  if (starts_with(line, kBullet)) line = "<" + line.substr(kBullet.size());
+  follow_header(line.empty() ? '\0' : line[0]);
+  if (blank) {
     record(opt_.auto_wait_from_page_length == 2 && after_text ? OP_PAGE_WAIT : OP_EMPTY_LINE);
     return;
   }
-  line = cut_comment(line, 1, web_address_slashes(line));
-  if (starts_with(line, kBullet)) line = "<" + line.substr(kBullet.size());
   if (line.empty()) {
     record(OP_EMPTY_LINE);
     return;
+  }
+  // A full-width blank is no blank to the compiler: the line is a text line that shows the mark.
+  {
+    size_t at = 0;
+    while (line.compare(at, 2, "\x81\x40") == 0 || (at > 0 && at < line.size() && is_blank(line[at])))
+      at += line.compare(at, 2, "\x81\x40") == 0 ? 2 : 1;
+    const std::string after = line.substr(at);
+    if (at > 0 && !after.empty() &&
+        (std::string("@*!:<>{}=\\#;/").find(after[0]) != std::string::npos || starts_with(after, kBullet)))
+      warn("the line begins with a full-width blank, so it is a text line that shows \"" + trim_both(after) +
+           "\": indent with half-width blanks or tabs");
   }
   if (starts_with(line, kBracketOpen)) {
     if (opt_.speaker_bracket_mode == 1) {
       std::string rest = line.substr(kBracketOpen.size());
       size_t close = find_char(rest, kBracketClose);
-      if (close != std::string::npos) rest = rest.substr(0, close);
+      if (close != std::string::npos) {
+        const std::string after = trim_both(rest.substr(close + kBracketClose.size()));
+        if (!after.empty())
+          warn("a line that begins with \"" + kBracketOpen + "\" names the speaker alone (CompilerOption 1): \"" +
+               after + "\" after \"" + kBracketClose + "\" is not read (write it on the next line)");
+        rest = rest.substr(0, close);
+      }
       line = ">" + rest;
     } else if (opt_.speaker_bracket_mode == 2) {
       line = ">" + line;
@@ -873,18 +1048,27 @@ void FileCompiler::compile_script_line(const std::string& raw) {
       compile_label(rest);
       return;
     case '<':
+      // The engine reads an item record as the end of the item before it: one that no choice
+      // block holds leaves the story where no item ends.
+      if (static_cast<size_t>(line_) >= item_lines_.size() || !item_lines_[static_cast<size_t>(line_)])
+        error("choice item outside a choice block: " + trim_both(raw) +
+              " (the story would stop here; items stand right inside the { } of *SELECT, *SWITCH, *CJMP or "
+              "*CLICKMAP; to show the text, begin the line with \"[ ]\")");
       compile_item(rest);
       return;
     case '=':
+      warn_rest_of_mark(line, "\"=\" line waits for a click");
       record(OP_CLICK_WAIT);
       return;
     case '\\':
+      warn_rest_of_mark(line, "\"\\\" line ends the page");
       record(OP_PAGE_WAIT);
       return;
     case '>':
       compile_speaker(rest);
       return;
     case '{':
+      warn_rest_of_mark(line, "\"{\" line opens a block");
       if (depth_ < kMaxNestDepth) {
         begin_record(OP_BLOCK_OPEN);
         put8(block_kind_[depth_]);
@@ -894,12 +1078,14 @@ void FileCompiler::compile_script_line(const std::string& raw) {
         block_after_open_[depth_] = code_.size();
         ++depth_;
         block_kind_[depth_] = 0;
+        last_test_at_[depth_] = LastTest();  // no test of this block yet
       } else {
         error(std::string(kMsgNestTooDeep) + line, true);
         record(OP_NOP);
       }
       return;
     case '}':
+      warn_rest_of_mark(line, "\"}\" line closes a block");
       if (depth_ > 0) {
         --depth_;
         begin_record(OP_BLOCK_CLOSE);
@@ -925,6 +1111,9 @@ void FileCompiler::compile_label(const std::string& name) {
       existing = static_cast<int>(i);
       break;
     }
+  // Commands drop the blanks and tabs of their operands.
+  if (name.find_first_of(" \t") != std::string::npos)
+    warn("label \"" + name + "\" holds a blank or tab, which no @GO, @JMP or @CALL can name (commands drop them)");
   begin_record(OP_LABEL);
   int number = existing;
   if (existing >= 0) {
@@ -1000,6 +1189,16 @@ void FileCompiler::compile_text(std::string text) {
       error(kMsgUnclosedTag + text.substr(at));
       break;
     }
+    // The scene tags take the transition number as it is written (no time in milliseconds).
+    const std::string tag = text.substr(at + 1, close - at - 1);
+    const std::string up = upper(tag);
+    const size_t blank = find_char(up, " ");
+    const std::string name = up.substr(0, blank);
+    const std::string args = blank == std::string::npos ? std::string() : up.substr(blank + 1);
+    const std::string field = name == "BG" || name == "FACE" ? GetParam(args, 1) : name == "SPR" ? GetParam(args, 2) : "";
+    bool hex = false;
+    const std::string what = field.empty() ? std::string() : transition_reading(field_value(field, hex), false);
+    if (!what.empty()) warn("text tag [" + tag + "]: its transition is " + trim_both(field) + what);
     at = close;
   }
   begin_record(OP_TEXT);
@@ -1049,14 +1248,95 @@ void FileCompiler::compile_choice_header(const std::string& line, const std::str
   }
   if (close_line < 0) error(kMsgUnclosedChoice, true);
   if (item_lines.size() > static_cast<size_t>(kMaxItems)) error(kMsgTooManyItems, true);
+  // The choice goes straight to the item it takes: a line before the first item never runs.
+  const size_t first_item = item_lines.empty() ? (close_line < 0 ? lines_.size() : static_cast<size_t>(close_line))
+                                               : static_cast<size_t>(item_lines[0]);
+  bool opened = false;
+  for (size_t j = static_cast<size_t>(line_) + 1; j < first_item && j < lines_.size(); ++j) {
+    std::string t = trim_front(remove_chars(lines_[j], false));
+    if (starts_with(t, "//")) t.clear();
+    t = trim_both(cut_comment(t, 1));
+    if (t.empty() || t[0] == ';' || t[0] == '/' || t[0] == '#' || t[0] == ':') continue;
+    if (t[0] == '{' && !opened) {
+      opened = true;
+      continue;
+    }
+    out_.warnings.push_back({static_cast<int>(j),
+                             "a line of *" + word + " (line " + std::to_string(line_ + 1) +
+                                 ") before its first item never runs: the choice goes straight to the item it takes (" +
+                                 t + ")",
+                             false});
+    break;
+  }
   put8(static_cast<uint8_t>(item_lines.size() & 0xFF));
   for (int l : item_lines) {
     fixups_.push_back({l, code_.size()});
+    item_lines_[static_cast<size_t>(l)] = true;
     put16(0);
   }
   if (close_line >= 0) fixups_.push_back({close_line, code_.size()});
   put16(0);
   end_record();
+  header_ = Header();
+  header_.line = line_;
+  header_.name = word == "CJMP" ? "CJMP" : word == "SELECT" ? "SELECT" : word == "SWITCH" ? "SWITCH" : "CLICKMAP";
+  header_.choice = true;
+}
+
+void FileCompiler::set_header(const char* name, char kind) {
+  header_ = Header();
+  header_.line = line_;
+  header_.name = name;
+  set_last_test(kind);
+}
+
+void FileCompiler::follow_header(char first) {
+  Header h = header_;
+  header_ = Header();
+  const bool gap = first == '\0' || first == '#' || first == '/' || first == ';' || first == ':';
+  const std::string at = h.line >= 0 ? std::string("@") + h.name + " on line " + std::to_string(h.line + 1) : "";
+  // A choice header's "{" may come later: the lines before it never run, which the header says.
+  if (h.line >= 0 && h.choice && first != '{') {
+    header_ = h;
+    return;
+  }
+  if (h.line >= 0 && gap) {
+    // The engine's test skips the next record, whatever it holds: a block after it always runs.
+    if (!h.gap_said)
+      error(at + " governs only the line right after it, and that line is empty, a comment or a label: what "
+                 "follows runs whatever the condition (write its \"{\" or its command right after it)");
+    h.gap_said = true;
+    header_ = h;
+    return;
+  }
+  if (first == '{') {
+    if (h.line >= 0) {
+      if (last_test_.line == h.line) {
+        last_test_.block = true;
+        if (last_test_.depth <= kMaxNestDepth) last_test_at_[last_test_.depth].block = true;
+      }
+      return;
+    }
+    if (depth_ <= kMaxNestDepth && block_kind_[depth_] == BLOCK_LOOP)
+      error("\"{\" without @IF, @ELSE, @LOOP or a choice header on the line before it: its \"}\" would go back to "
+            "the @LOOP on line " + std::to_string(loop_line_[depth_] + 1));
+    else
+      warn("\"{\" without @IF, @ELSE, @LOOP or a choice header on the line before it: the lines of the block run "
+           "as any others");
+    return;
+  }
+  if (h.line >= 0 && !h.choice && !h.gap_said && std::strcmp(h.name, "LOOP") == 0)
+    warn(at + " has no \"{\" block after it, so it repeats nothing: it runs the line after it once while its "
+              "condition holds");
+}
+
+void FileCompiler::warn_rest_of_mark(const std::string& line, const char* what) {
+  const std::string rest = trim_both(line.substr(1));
+  if (rest.empty()) return;
+  const bool block = line[0] == '{' || line[0] == '}';
+  warn(std::string("a ") + what + ": \"" + rest + "\" after it is not read" +
+       (block ? " (\"{\" and \"}\" stand on lines of their own)"
+              : " (to show the line as text, begin it with \"[ ]\")"));
 }
 
 void FileCompiler::compile_command(const std::string& line) {
@@ -1196,6 +1476,11 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       const size_t bang = at == std::string::npos ? find_char(tail, "!") : std::string::npos;
       const size_t next = at != std::string::npos ? at : bang;
       warn_unread(raw_args, stop, next == std::string::npos ? next : stop + next);
+      // Without a command after it, the line or block after it is what the test governs.
+      if (next == std::string::npos)
+        set_header("IF", 'I');
+      else
+        set_last_test('I');
       if (at != std::string::npos) {
         compile_command(tail.substr(at));
       } else if (bang != std::string::npos) {
@@ -1205,12 +1490,27 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       }
       return;
     }
-    case OP_ELSE:
+    case OP_ELSE: {
+      // The engine runs the block of an ELSE when the last test skipped a block: that of the @IF
+      // before it, unless a test inside that block with a block of its own came last.
+      const LastTest t = last_test_;
+      const LastTest outer = depth_ <= kMaxNestDepth ? last_test_at_[depth_] : LastTest();
+      if (!(outer.line >= 0 && outer.kind == 'I' && outer.block))
+        warn("@ELSE that does not follow the \"}\" of an @IF block: its block runs only after a block that was "
+             "skipped, not as the other way of an @IF");
+      else if (t.line != outer.line && t.depth > depth_ && t.block)
+        warn(std::string("@ELSE after a block that ends with the @") +
+             (t.kind == 'I' ? "IF" : t.kind == 'L' ? "LOOP" : "ELSE") + " on line " + std::to_string(t.line + 1) +
+             " and its block: when that block is skipped, the @ELSE block runs too");
       block_kind_[depth_] = BLOCK_IF;
+      set_header("ELSE", 'E');
       break;
+    }
     case OP_LOOP:
       block_kind_[depth_] = BLOCK_LOOP;
       loop_start_[depth_] = start;
+      loop_line_[depth_] = line_;
+      set_header("LOOP", 'L');
       if (args.empty())
         emit_always_true();
       else
@@ -1223,6 +1523,8 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       break;
     case OP_UNTIL:
       put8(args == "CV" ? 1 : args == "SE" ? 2 : args == "BGZ" ? 3 : 0);
+      if (!args.empty() && args != "CV" && args != "SE" && args != "BGZ")
+        warn(operand_message(0, args, ", read as nothing: UNTIL waits for CV, SE, BGZ, or with nothing for all of them"));
       break;
     case OP_BRING: {
       uint8_t mode = 1;
@@ -1303,6 +1605,9 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       std::string f1 = f(1);
       // A negative transition is reported; its byte stays the default.
       if (is_number_field(f1) && !begins_with_digit(f1)) operand_error(1, f1, ", below 0");
+      else if (!f1.empty() && !begins_with_digit(f1)) warn(operand_message(1, f1, ", read as 1 (a transition is a number)"));
+      // FACE keeps its number as it is written: above 127 it is no time in milliseconds.
+      if (begins_with_digit(f1)) check_transition(1, f1, false, 255);
       put8(begins_with_digit(f1) ? u8(1) : 1);
       emit_string(f(0), false);
       break;
@@ -1445,6 +1750,7 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
         bool hex = false;
         const int64_t v = field_value(fld, hex);
         if (v < 0 || v >= family.count) operand_error(n, fld, ", outside" + cells);
+        else if (!is_whole_number(fld)) warn_not_a_number(n, fld);
         return ParseInt(fld);
       };
       if (kw.opcode == OP_FLAGSET) {
@@ -1501,8 +1807,10 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       if (type == 1) {
         put16(number(f(3), 3, 0, kLastStandingSlot, kLastStandingSlot));
         put16(s16(4));
+        check_transition(4, f(4), false, 32767);
       } else if (type == 2) {
         put16(s16(3));
+        check_transition(3, f(3), false, 32767);
       } else if (type == 4) {
         put16(number(f(3), 3, 0, kLastManpuSlot, kLastManpuSlot));
       }

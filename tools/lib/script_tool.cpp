@@ -16,6 +16,7 @@
 #include "platform/sjis.h"
 #include "script/script_context.h"
 #include "tool_common.h"
+#include "tool_text.h"
 
 namespace vtool {
 
@@ -159,6 +160,14 @@ bool FindUtf8Problem(const std::string& text, const std::string& not_utf8, FileN
     if (n > 1 && !utf8_to_sjis_strict(text.substr(pos, n), sjis)) {
       std::snprintf(code, sizeof code, "U+%04X", code_point(text, pos, n));
       note = {line, "the character " + text.substr(pos, n) + " (" + code + ") has no Shift-JIS form", false};
+      return true;
+    }
+    if (n > 1 && undrawable_cp932(sjis) != std::string::npos) {
+      std::snprintf(code, sizeof code, "U+%04X", code_point(text, pos, n));
+      note = {line,
+              "the character " + text.substr(pos, n) + " (" + code +
+                  ") has no Shift-JIS code the engine draws (its code is in the user-defined rows)",
+              false};
       return true;
     }
     pos += n;
@@ -370,14 +379,36 @@ bool ReadScriptSourceFile(const std::string& path, bool utf8, std::string& out, 
     return false;
   }
   if (!utf8) {
-    out = raw;
+    // The IBM-extension codes (0xFA40..0xFC4B) have no glyph cell: their equals in the
+    // NEC-selected rows do.
+    out = sjis_nec_forms(raw);
     const int line = utf8_multibyte_line(raw);
-    if (notes && line >= 0)
-      notes->push_back({line, "the file is UTF-8 text but is read as Shift-JIS: build it with --utf8", true});
-    return true;
+    if (line >= 0) {
+      if (notes) notes->push_back({line, "the file is UTF-8 text but is read as Shift-JIS: build it with --utf8", true});
+      return true;
+    }
+    const size_t at = undrawable_cp932(out);
+    if (at == std::string::npos) return true;
+    int where = 0;
+    size_t line_start = 0;
+    for (size_t pos = 0; pos < at; ++pos)
+      if (ends_line(out, pos)) {
+        ++where;
+        line_start = pos + 1;
+      }
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%02X%02X", static_cast<unsigned char>(out[at]),
+                  static_cast<unsigned char>(out[at + 1]));
+    if (notes)
+      notes->push_back({where,
+                        "byte " + std::to_string(at - line_start + 1) + " of the line is the character " + code +
+                            ", which the engine cannot draw (a code of the user-defined rows 0xF040..0xF9FC, or not a "
+                            "character of Shift-JIS)",
+                        false});
+    return false;
   }
   DropUtf8ByteOrderMark(raw);
-  if (utf8_to_sjis_strict(raw, out)) return true;
+  if (utf8_to_cp932(raw, out)) return true;
   FileNote note{-1, "cannot read the file as UTF-8", false};
   FindUtf8Problem(raw, "is the source Shift-JIS? (then build without --utf8)", note);
   if (notes) notes->push_back(note);

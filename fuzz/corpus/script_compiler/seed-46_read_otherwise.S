@@ -1,0 +1,29 @@
+はじめ
+<お知らせ>>
+!V1+=1
+@IF V1%=2 @GO L
+!V2=5/0
+!V3=5%0
+@BG BG01,30000
+@FACE F,200
+@SYNC 500,B,BG01,1000
+あ[BG BG01,1000]い[SPR A,1,300]
+@IF V1=1
+
+{
+}
+@LOOP V1<3
+!V1=V1+1
+@ELSE
+{
+}
+=続き
+\n二
+{ x
+} y
+　@BG X
+:L 
+@SLEEP 1.5
+@UNTIL VOICE
+#RULE_ETC
+A
