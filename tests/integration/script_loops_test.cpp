@@ -40,9 +40,17 @@ const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
 
 using testsupport::count;
 
-// A game of 640 x 480 with the scripts given (file name, source), the picture BG1 and the sound
-// effect KANE; the error log on. The folder.
-std::string make_game(const std::vector<std::pair<std::string, std::string>>& scripts) {
+// A picture of w x h pixels that packs poorly (a pattern of every colour), which takes its time to
+// decode.
+std::string busy_picture(int w, int h) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>((i * 37) ^ (i >> 5) ^ (i >> 13));
+  return vtool::encode_vro_image_best(px.data(), w, h);
+}
+
+// A game of 640 x 480 with the scripts given (file name, source), the picture BG1 (of one colour,
+// or busy) and the sound effect KANE; the error log on. The folder.
+std::string make_game(const std::vector<std::pair<std::string, std::string>>& scripts, bool busy = false) {
   const std::string dir = testsupport::make_temp_dir("loops");
   std::string bytes, error;
   EXPECT_TRUE(vtool::BuildConfigFile("GameName = loops\nWindowTitle = loops\nScreenWidth = 640\nScreenHeight = 480\n",
@@ -52,7 +60,8 @@ std::string make_game(const std::vector<std::pair<std::string, std::string>>& sc
   EXPECT_TRUE(testsupport::write_file(dir + "/registry.ini", "[Software\\Tarnwick\\VARO]\nVR_LOG_ERR=1\n"));
   vtool::ArchiveLayout pictures;
   pictures.kind_digit = '1';
-  EXPECT_TRUE(vtool::BuildEngineArchive({{"BG1", picfix::vro(640, 480, 0xFF336699), 0}}, pictures, bytes, error))
+  EXPECT_TRUE(vtool::BuildEngineArchive({{"BG1", busy ? busy_picture(640, 480) : picfix::vro(640, 480, 0xFF336699), 0}},
+                                        pictures, bytes, error))
       << error;
   EXPECT_TRUE(testsupport::write_file(dir + "/vr_gra.vro", bytes));
   std::string tone, effects;
@@ -135,7 +144,8 @@ TEST(ScriptLoops, ALoopThatNeverWaitsEndsEachFrameAndASubScriptLoopIsSaidOnce) {
     SCOPED_TRACE(c.what);
     const std::string dir = make_game(c.scripts);
     const Played p = play(dir, 300);
-    ASSERT_FALSE(p.run.killed) << "the run hung";
+    EXPECT_FALSE(p.run.killed) << "the run hung";
+    if (p.run.killed) continue;
     EXPECT_EQ(p.run.status, 0) << p.run.err;
     if (!c.said.empty()) {
       EXPECT_EQ(count(p.run.err, "varo-headless: error: " + c.said + "\n"), 1) << p.run.err;
@@ -244,7 +254,8 @@ bool exited(pid_t pid, int* status) {
 // In the window the 12-ms budget ends a frame, but not while a run-on count (S29) lets the
 // instructions run on: a sub-script that sets it and starts itself again, loading a picture and a
 // sound each turn, must still let the window close. Before, the first frame of the loop held for
-// minutes (200000 instructions of it), and the window did not close within 30 s.
+// minutes (200000 instructions of it, each turn decoding the picture twice), and the window did
+// not close within 30 s.
 TEST(ScriptLoops, TheWindowClosesWhileASubScriptLoopsWithARunOnCount) {
   testsupport::ignore_system_library_leaks();
   testsupport::PrivateXServer x;
@@ -253,7 +264,7 @@ TEST(ScriptLoops, TheWindowClosesWhileASubScriptLoopsWithARunOnCount) {
   ASSERT_NE(d, nullptr) << "the private X server " << x.display() << " does not open";
   XSetErrorHandler(demotest::ignore_x_error);
   const std::string game = make_game(
-      {{"_start.s", "@CALL2 BB\n"}, {"bb.s", "!S29=10\n@MEMCLR\n@BG BG1,0\n@SE KANE\n@CALL2 BB\n"}});
+      {{"_start.s", "@CALL2 BB\n"}, {"bb.s", "!S29=10\n@MEMCLR\n@BG BG1,0\n@SE KANE\n@CALL2 BB\n"}}, true);
 
   const pid_t pid = fork();
   if (pid == 0) {
