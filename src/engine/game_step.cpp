@@ -35,9 +35,13 @@ int (*RunInstructionCall)(int context) = RunScriptInstruction;
 
 namespace {
 
-// Upper bound of instructions per frame: with a clock that does not move while the interpreter
-// runs (the headless host's), a script that never waits would otherwise hold the frame forever.
-constexpr int kMaxInstructionsPerFrame = 200000;
+// The script work one frame runs at most, in plain instructions (ScriptWork): 200000 plain
+// instructions, 200 commands or 10 instructions that go to the disk. Whatever ends the loop
+// otherwise (a wait, the 12-ms budget), a script that never waits cannot hold the frame past it:
+// the frame ends, is shown, and play goes on in the next one. The bound matters where the clock
+// does not move while the interpreter runs (the headless host's) and where the run-on counts
+// pass over the budget; no script that waits in time reaches it.
+constexpr int64_t kMaxWorkPerFrame = 200000;
 
 void StepStaffRollMode() {
   if (StaffRollWantsLine()) RunScriptInstruction(0);
@@ -140,7 +144,9 @@ const bool kTablesFilled = (ResetGameStepTables(), true);
 
 
 void RunInterpreterLoop() {
-  for (int count = 0; count < kMaxInstructionsPerFrame; ++count) {
+  const int64_t start = ScriptWork;
+  // Each instruction counts at least one, whoever runs it.
+  for (int64_t count = 0; count < kMaxWorkPerFrame && ScriptWork - start < kMaxWorkPerFrame; ++count) {
     // A command that ended script play (a nesting error, a choice, the viewer) ends the loop.
     if (GameMode != 1) return;
     int c = RunInstructionCall(0);

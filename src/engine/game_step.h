@@ -28,7 +28,8 @@ void ResetGameStepTables();
 void GameStep();
 // The step of game mode 1: skip, wait states, the interpreter loop, the sync queue, effects.
 void StepScriptPlay();
-// Runs context-0 instructions until one asks for a frame or the 12-ms budget is used.
+// Runs context-0 instructions until one asks for a frame, the 12-ms budget is used or the frame's
+// bound on script work is reached.
 void RunInterpreterLoop();
 // One frame of a blocking animation inside a command (input, sound, compose, present); returns
 // the frames it ran late (FrameSkipTicks), which the animation skips.

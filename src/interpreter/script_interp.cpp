@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/debug_log.h"
 #include "core/loop_hooks.h"
 #include "core/engine_config.h"
 #include "core/mode_cells.h"
@@ -27,6 +28,7 @@
 #include "graphics/text_window.h"
 #include "graphics/transitions.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/sjis.h"
 #include "platform/web_open.h"
 #include "screens/screens.h"
@@ -125,9 +127,15 @@ bool valid_record(int c, int32_t at, int32_t* end = nullptr) {
   return true;
 }
 
+// The sub-scripts (upper-cased "NAME" or "NAME:LABEL") that a running sub-script started one from
+// another, the first by a CALL2 of the main script, since anything last waited: a CALL2 that starts
+// one of them again loops.
+std::set<std::string> SubScriptChain;
+
 void end_sub_script() {
   SubScriptName.clear();
   SetSubScriptActive(0);
+  SubScriptChain.clear();
 }
 
 // The place of the instruction being run, which script errors name, for as long as it runs.
@@ -164,6 +172,40 @@ bool slot_in_range(int value, int lo, int hi, const char* keyword, const char* w
   return false;
 }
 
+// The places and words of the flow errors already said (a loop, a call too deep, a jump inside a
+// sub-script), each said once a run however often the script passes there.
+std::set<std::string> FlowErrorsSaid;
+
+// Says a flow error of the instruction being run once: on standard error after its place, and in
+// the error log.
+void say_flow_error(const std::string& message) {
+  const std::string placed = SourcePlace(RunningScriptName, RunningScriptLine) + message;
+  if (!FlowErrorsSaid.insert(placed).second) return;
+  ReportScriptError(1, message);
+  AddErrorLogLineOnce(placed, message);
+}
+
+// The work of the instruction being run, when it goes to no disk: 1 for a plain instruction,
+// kCommandWork for a command another unit carries out.
+int64_t RunningInstructionWork = 1;
+
+// Instructions the interpreter carries out itself (flow, blocks, tests, cells, waits): they cost
+// a plain instruction's work. Every other opcode hands its operands to another unit.
+bool plain_instruction(uint8_t op) {
+  switch (op) {
+    case OP_NOP: case OP_COMMENT: case OP_EMPTY_LINE: case OP_PAGE_WAIT: case OP_CLICK_WAIT: case OP_EXPRESSION:
+    case OP_LABEL: case OP_BLOCK_OPEN: case OP_BLOCK_CLOSE: case OP_CHOICE_ITEM: case OP_UNKNOWN_COMMAND:
+    case OP_XFADE: case OP_GO: case OP_IF: case OP_ELSE: case OP_STOP: case OP_SLEEP: case OP_UNTIL: case OP_LOOP:
+    case OP_SWITCH: case OP_BRING: case OP_DBG_MODE: case OP_CJMP: case OP_WATCH: case OP_WINDOW_RECORD:
+    case OP_OBJECT_RECORD: case OP_BREAK: case OP_TW_SET: case OP_VSYNC: case OP_OBJ: case OP_GAME: case OP_CLICK:
+    case OP_TRANS_SPR: case OP_ZOOM_SPR: case OP_SAVE_THMB: case OP_SET_SPR: case OP_EXIT_KAISO: case OP_FLAGSET:
+    case OP_FLAGSET2: case OP_SYNC:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Broken code or nesting: the script stops (a sub-script ends instead).
 int stop_broken(int c, const std::string& message) {
   ReportScriptError(1, message);
@@ -178,7 +220,10 @@ int stop_broken(int c, const std::string& message) {
 
 }  // namespace
 
-int RunScriptInstruction(int context) {
+namespace {
+
+// One instruction of RunScriptInstruction.
+int run_instruction(int context) {
   int c = SubScriptActive() ? 1 : context;
   if (c < 0 || c >= kScriptContextCount) return 1;
 
@@ -203,6 +248,7 @@ int RunScriptInstruction(int context) {
   const RunningPlace place(ScriptNames[c], ScriptLine[c]);
   const uint8_t op = ScriptCode[c][start + 3];
   CurrentOffset = start + 4;
+  RunningInstructionWork = plain_instruction(op) ? 1 : kCommandWork;
 
   if (IfSkipState == 1 && op != OP_BLOCK_OPEN) {
     IfSkipState = 0;
@@ -455,7 +501,13 @@ int RunScriptInstruction(int context) {
         flow = STOP;
         break;
       }
-      if (RunScript(target, 0) == 0) started_main_script();
+      if (RunScript(target, 0) == 0) {
+        if (c == 1 && SubScriptActive())
+          say_flow_error(std::string(sub == 1 ? "CHAIN " : "JMP ") + target +
+                         " inside a sub-script ends it: neither the rest of the sub-script nor the script after "
+                         "its CALL2 is run");
+        started_main_script();
+      }
       SetupSpritePositions();
       break;
     }
@@ -464,7 +516,19 @@ int RunScriptInstruction(int context) {
       if (r.bad) break;
       // The return point; from a sub-script the story resumes after its CALL2.
       if (c == 0) ScriptOffset[0] = record_end;
-      if (RunScript(target, 1) == 0) started_main_script();
+      // The call stack holds ten levels: a call from the tenth is not made, and the script goes
+      // on after it.
+      const bool too_deep = CallDepth >= kCallStackDepth;
+      if (RunScript(target, 1) == 0) {
+        if (c == 1 && SubScriptActive())
+          say_flow_error("CALL " + target +
+                         " inside a sub-script ends it: the rest of the sub-script is not run (after " + target +
+                         " the story goes on after the CALL2)");
+        started_main_script();
+      } else if (too_deep) {
+        say_flow_error("CALL " + target + " not made: calls nest at most " + std::to_string(kCallStackDepth) +
+                       " deep");
+      }
       SetupSpritePositions();
       break;
     }
@@ -1185,6 +1249,18 @@ int RunScriptInstruction(int context) {
         SubScriptName = c == 1 ? previous_name : std::string();
         return 0;
       }
+      // A sub-script that starts another (or itself) replaces it; one that comes back to a
+      // sub-script of the chain before anything waited loops: the frame's bound on work ends
+      // each frame and play goes on, but the script never gets past it.
+      const std::string key = sjis_upper(target);
+      if (c != 1) {
+        SubScriptChain.clear();
+      } else if (SubScriptChain.count(key) != 0) {
+        say_flow_error("CALL2 " + target + " starts the sub-script again before anything waited: the script loops");
+      } else {
+        say_flow_error("CALL2 " + target + " inside a sub-script replaces it: the rest of the sub-script is not run");
+      }
+      SubScriptChain.insert(key);
       SetSubScriptActive(1);
       return 0;
     }
@@ -1330,6 +1406,22 @@ int RunScriptInstruction(int context) {
   return SysVar[S_SingleStep] != 0 ? 1 : 0;
 }
 
+}  // namespace
+
+int64_t ScriptWork = 0;
+
+int RunScriptInstruction(int context) {
+  const int64_t disk = disk_access_count();
+  RunningInstructionWork = 1;
+  const int result = run_instruction(context);
+  ScriptWork += disk_access_count() != disk ? kDiskWork : RunningInstructionWork;
+  // Whatever asks for a frame (a wait, a yield, an effect, a screen) ends the chain of sub-scripts.
+  if (result != 0 || YieldRequest != 0 || WaitState != 0 || SleepTimer != 0 || ScreenEffectState != 0 ||
+      GameMode != 1)
+    SubScriptChain.clear();
+  return result;
+}
+
 void ResetInterpreterState() {
   IfSkipState = 0;
   BlockDepth = 0;
@@ -1352,4 +1444,8 @@ void ResetInterpreterState() {
   RunningScriptName.clear();
   RunningScriptLine = -1;
   SlotErrorPlaces.clear();
+  FlowErrorsSaid.clear();
+  SubScriptChain.clear();
+  ScriptWork = 0;
+  RunningInstructionWork = 1;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -163,6 +164,8 @@ std::string StartFolder = [] {
 
 std::mutex FileMutex;
 std::vector<OpenFile> OpenFiles;
+// The paths resolved (and OS paths opened) since the start.
+std::atomic<int64_t> DiskAccesses{0};
 int64_t WriteFailureAfter = -1;
 int64_t WrittenSinceOpen = 0;
 // The error number of the last file operation that failed on this thread (0: none yet).
@@ -413,6 +416,7 @@ bool is_confined_path(std::string_view path) {
 }
 
 bool resolve_path(std::string_view path, std::string& os_path, int path_flags) {
+  DiskAccesses.fetch_add(1, std::memory_order_relaxed);
   os_path.clear();
   if (path.empty() || path.find('\0') != std::string_view::npos) return false;
   if ((path_flags & PATH_FROM_DATA) && !is_confined_path(path)) return false;
@@ -659,6 +663,7 @@ int64_t get_file_size(std::string_view path, int path_flags) {
 }
 
 int read_os_file(const std::string& os_path, std::string& out, int64_t max_bytes) {
+  DiskAccesses.fetch_add(1, std::memory_order_relaxed);
   out.clear();
   int fd = open(os_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
@@ -717,6 +722,7 @@ int read_file_head(std::string_view path, std::string& out, int64_t max_bytes, i
 }
 
 int write_os_file_atomic(const std::string& os_path, const void* data, size_t size) {
+  DiskAccesses.fetch_add(1, std::memory_order_relaxed);
   std::string target, temp;
   bool direct = false;
   if (!find_write_target(os_path, true, target, direct)) return -1;
@@ -858,6 +864,8 @@ int remove_leftover_temp_files(std::string_view folder, bool (*is_target)(std::s
 }
 
 void set_write_failure_after(int64_t bytes) { WriteFailureAfter = bytes; }
+
+int64_t disk_access_count() { return DiskAccesses.load(std::memory_order_relaxed); }
 
 std::string file_error_reason() { return LastFileErrno != 0 ? std::string(std::strerror(LastFileErrno)) : std::string(); }
 

@@ -135,6 +135,11 @@ int remove_leftover_temp_files(std::string_view folder, bool (*is_target)(std::s
 // file whole.
 void set_write_failure_after(int64_t bytes);
 
+// How often the program has gone to the disk since it started: every open, look-up, read or
+// write of a file resolves its path, and each resolution counts one. The game step weighs the
+// script instructions that went to the disk with it.
+int64_t disk_access_count();
+
 // The system's reason why the last file operation of this thread that failed did so (the text of
 // its error number, e.g. "No space left on device"); empty when none failed since the start.
 std::string file_error_reason();

@@ -395,6 +395,15 @@ std::string ScriptTargetMessage(int missing, const std::string& name, const std:
 
 int CheckListedScene(const std::string& name, const std::string& label, const std::string& list_source,
                      int list_line) {
+  // The scene is called one level above the script that opened the menu: from the tenth level
+  // the call stack has no room for it.
+  if (CallDepth >= kCallStackDepth) {
+    const std::string text = SourcePlace(list_source, list_line) + "scene " + sjis_upper(name) +
+                             " not started: calls nest at most " + std::to_string(kCallStackDepth) + " deep";
+    ReportScriptError(1, text);
+    AddErrorLogLineOnce(SourcePlace(RunningScriptName, RunningScriptLine) + text, text);
+    return 5;
+  }
   const int missing = CheckScriptTarget(name, label);
   if (missing == 3 || missing == 4) {
     const std::string text = ScriptTargetMessage(missing, name, label);

@@ -96,7 +96,8 @@ int CheckScriptTarget(const std::string& name, const std::string& label);
 // vr_scr.vro (...)" or "script NAME in vr_scr.vro is damaged: ...".
 std::string ScriptTargetMessage(int missing, const std::string& name, const std::string& label);
 // Whether a scene a menu lists (an item of the extras viewer's "_view", a scene of the choice
-// tree) can be started: 0 yes, else CheckScriptTarget's number, and what is wrong is said. A script
+// tree) can be started: 0 yes, else CheckScriptTarget's number or 5 when the menu was opened at
+// the deepest call level (the scene would be called one above it), and what is wrong is said. A script
 // that is there but cannot be used is said as that file, once a run; a missing script or label is
 // said after the place of the scene in the menu's source (list_source, list_line), and the error
 // log names it once for each command that opened the menu.
