@@ -281,10 +281,9 @@ int run_instruction(int context) {
     r.pos = CurrentOffset;
     return v;
   };
-  // A jump or call of the main script that started ends a running sub-script; one whose target
-  // is missing changed nothing, and the sub-script goes on after the command.
+  // A jump or call of the main script that started has ended a running sub-script; one whose
+  // target is missing changed nothing, and the sub-script goes on after the command.
   auto started_main_script = [&]() {
-    if (c == 1 && SubScriptActive()) end_sub_script();
     out_c = 0;
     next = ScriptOffset[0];
     own_position = true;
@@ -501,8 +500,9 @@ int run_instruction(int context) {
         flow = STOP;
         break;
       }
+      const bool in_sub_script = c == 1 && SubScriptActive();
       if (RunScript(target, 0) == 0) {
-        if (c == 1 && SubScriptActive())
+        if (in_sub_script)
           say_flow_error(std::string(sub == 1 ? "CHAIN " : "JMP ") + target +
                          " inside a sub-script ends it: neither the rest of the sub-script nor the script after "
                          "its CALL2 is run");
@@ -519,8 +519,9 @@ int run_instruction(int context) {
       // The call stack holds ten levels: a call from the tenth is not made, and the script goes
       // on after it.
       const bool too_deep = CallDepth >= kCallStackDepth;
+      const bool in_sub_script = c == 1 && SubScriptActive();
       if (RunScript(target, 1) == 0) {
-        if (c == 1 && SubScriptActive())
+        if (in_sub_script)
           say_flow_error("CALL " + target +
                          " inside a sub-script ends it: the rest of the sub-script is not run (after " + target +
                          " the story goes on after the CALL2)");

@@ -572,6 +572,8 @@ int RunScript(const std::string& target_in, int push) {
   }
   commit_target(0, found, at, name, name);
   WaitState = 0;
+  SubScriptName.clear();
+  SetSubScriptActive(0);
   return 0;
 }
 

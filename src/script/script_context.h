@@ -124,7 +124,9 @@ int LoadOptionalScript(const std::string& name, int context);
 int LoadScriptAtLabel(const std::string& name, const std::string& label, int context);
 // Starts the main script at "NAME" or "NAME:LABEL" as a jump (push 0) or a call (push 1).
 // 0 started; 1 missing, said once as ScriptTargetMessage words it, with context 0, the call stack
-// and the block depth as they were. A jump that starts leaves every block and call behind.
+// and the block depth as they were. A jump that starts leaves every block and call behind. A
+// script that starts ends a running CALL2 sub-script: the story runs the new script, whatever
+// started it (a command, a dropped file, the title, the viewer and the choice tree).
 // Either way S15, S20 and S26 (colour tone, forced auto wait, negative) are cleared.
 int RunScript(const std::string& target, int push);
 // Goes back into the script that opened a screen (the extras viewer, the choice tree) at the

@@ -227,6 +227,32 @@ TEST(ScriptLoops, AJumpOrCallInsideASubScriptIsSaidOnceAndDoesWhatItDid) {
   expect_no_line_twice(p.run.err);
 }
 
+// A script started from outside the script (here a dropped script file) while a CALL2 sub-script
+// waits for a click on its page ends that sub-script: the dropped script runs, and the rest of the
+// sub-script does not. Before, the sub-script stayed marked as running, so its rest ran first (V4)
+// and only then the dropped script.
+TEST(ScriptLoops, AScriptStartedFromOutsideEndsAWaitingSubScript) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const std::string dir = make_game({
+      {"_start.s", "@CALL2 SUB\n!V2=1\n:IDLE\n@VSYNC\n@GO IDLE\n"},
+      {"sub.s", "!V3=1\nsub page\n!V4=1\n"},
+      {"t.s", "!V5=V5+1\n:IDLE\n@VSYNC\n@GO IDLE\n"},
+  });
+  ASSERT_TRUE(testsupport::write_file(dir + "/input.txt", "30 drop t.s\n"));
+  const demotest::RunResult run =
+      demotest::Run(demotest::HeadlessProgram(),
+                    {"--frames", "60", "--settings", "registry.ini", "--input", "input.txt", "--dump-vars", "vars.txt"},
+                    dir, 120);
+  ASSERT_FALSE(run.killed);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::map<std::string, long> vars = demotest::DumpedVars(dir + "/vars.txt");
+  EXPECT_EQ(var(vars, "V3"), 1) << "the sub-script did not show its page";
+  EXPECT_EQ(var(vars, "V5"), 1) << "the dropped script did not run";
+  EXPECT_EQ(var(vars, "V4"), 0) << "the rest of the sub-script ran after the drop";
+  EXPECT_EQ(var(vars, "V2"), 0) << "the story after the CALL2 ran after the drop";
+}
+
 namespace {
 
 // Asks the window to close the way a window manager does: a WM_DELETE_WINDOW message.
