@@ -34,6 +34,7 @@
 namespace {
 
 using demotest::window_of;
+using demotest::exited;
 
 using Clock = std::chrono::steady_clock;
 
@@ -85,13 +86,6 @@ Capture capture(Display* d, Window w) {
   return c;
 }
 
-bool exited(pid_t pid, int* status) {
-  int st = 0;
-  if (waitpid(pid, &st, WNOHANG) != pid) return false;
-  *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return true;
-}
-
 // Reads the engine's window until done(capture) holds or the time runs out; the last capture.
 // A window the engine replaced (its graphics set-up may make a new one) is looked up again.
 Capture wait_for(Display* d, Window& w, pid_t pid, int seconds, const std::function<bool(const Capture&)>& done) {
@@ -140,18 +134,7 @@ struct VaroInX {
     // A window the engine is still making or has just replaced must fail a read, not end the check.
     XSetErrorHandler(demotest::ignore_x_error);
     const std::string& game = copy.dir;
-    pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (chdir(game.c_str()) != 0) _exit(127);
-      setenv("VARO_SETTINGS_FILE", (game + "/registry.ini").c_str(), 1);
-      setenv("VARO_LOCK_DIR", game.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", game.c_str(), 1);
-      setenv("DISPLAY", x.display().c_str(), 1);
-      if (!freopen((game + "/.varo-stderr").c_str(), "w", stderr)) _exit(127);
-      execl(demotest::WindowProgram().c_str(), "varo", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    pid = demotest::start_window_program(game, x.display());
     ASSERT_GT(pid, 0);
     int status = -1;
     const auto give_up = Clock::now() + std::chrono::seconds(30);

@@ -29,6 +29,7 @@ namespace {
 
 using demotest::ignore_x_error;
 using demotest::window_of;
+using demotest::exited;
 
 using Clock = std::chrono::steady_clock;
 
@@ -50,13 +51,6 @@ long count_colour(Display* d, Window w, demo::Rgb c, int tol) {
   return n;
 }
 
-bool exited(pid_t pid, int* status) {
-  int st = 0;
-  if (waitpid(pid, &st, WNOHANG) != pid) return false;
-  *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return true;
-}
-
 // varo in a game folder under the private server.
 struct Engine {
   pid_t pid = -1;
@@ -64,18 +58,7 @@ struct Engine {
   bool ended = false;
   Window window = 0;
   Engine(const std::string& game, const std::string& display) {
-    pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (chdir(game.c_str()) != 0) _exit(127);
-      setenv("VARO_SETTINGS_FILE", (game + "/registry.ini").c_str(), 1);
-      setenv("VARO_LOCK_DIR", game.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", game.c_str(), 1);
-      setenv("DISPLAY", display.c_str(), 1);
-      if (!freopen((game + "/.varo-stderr").c_str(), "w", stderr)) _exit(127);
-      execl(demotest::WindowProgram().c_str(), "varo", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    pid = demotest::start_window_program(game, display);
   }
   ~Engine() {
     if (pid > 0 && !ended) {

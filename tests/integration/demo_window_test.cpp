@@ -30,19 +30,8 @@ namespace {
 
 using demotest::ignore_x_error;
 using demotest::window_of;
-
-// Asks the window to close the way a window manager does: a WM_DELETE_WINDOW message.
-void send_close(Display* d, Window w) {
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, w, False, NoEventMask, &ev);
-  XFlush(d);
-}
+using demotest::exited;
+using demotest::send_close;
 
 int mask_shift(unsigned long m) {
   int s = 0;
@@ -71,13 +60,6 @@ long count_colour_in_window(Display* d, Window w, demo::Rgb c, int tol) {
   return n;
 }
 
-bool exited(pid_t pid, int* status) {
-  int st = 0;
-  if (waitpid(pid, &st, WNOHANG) != pid) return false;
-  *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return true;
-}
-
 }  // namespace
 
 TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
@@ -90,19 +72,8 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
 
   const demotest::GameCopy copy;
   const std::string& game = copy.dir;
-  pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (chdir(game.c_str()) != 0) _exit(127);
-    // Settings, the instance lock and the glyph atlas stay inside this test's folder.
-    setenv("VARO_SETTINGS_FILE", (game + "/registry.ini").c_str(), 1);
-    setenv("VARO_LOCK_DIR", game.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", game.c_str(), 1);
-    setenv("DISPLAY", x.display().c_str(), 1);
-    if (!freopen((game + "/.varo-stderr").c_str(), "w", stderr)) _exit(127);
-    execl(demotest::WindowProgram().c_str(), "varo", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  // Settings, the instance lock and the glyph atlas stay inside this test's folder.
+  pid_t pid = demotest::start_window_program(game, x.display());
   ASSERT_GT(pid, 0);
 
   // Wait for the window (the engine boots, builds its glyph atlas and opens it).
@@ -181,21 +152,11 @@ TEST(DemoWindow, AWindowClosedWhileMinimisedComesBackToTellAFailedSystemFileAndA
 
   const demotest::GameCopy copy;
   const std::string& game = copy.dir;
-  pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (chdir(game.c_str()) != 0) _exit(127);
-    setenv("VARO_SETTINGS_FILE", (game + "/registry.ini").c_str(), 1);
-    setenv("VARO_LOCK_DIR", game.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", game.c_str(), 1);
-    setenv("DISPLAY", x.display().c_str(), 1);
-    // No file of more than 60000 bytes: the system file (78629) cannot be written, as on a full disk.
+  // No file of more than 60000 bytes: the system file (78629) cannot be written, as on a full disk.
+  pid_t pid = demotest::start_window_program(game, x.display(), [] {
     const rlimit limit{60000, 60000};
     if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    if (!freopen((game + "/.varo-stderr").c_str(), "w", stderr)) _exit(127);
-    execl(demotest::WindowProgram().c_str(), "varo", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  });
   ASSERT_GT(pid, 0);
   struct Ender {
     pid_t pid;

@@ -39,6 +39,8 @@ namespace {
 const std::string kTool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
 
 using testsupport::count;
+using demotest::exited;
+using demotest::send_close;
 
 // A picture of w x h pixels that packs poorly (a pattern of every colour), which takes its time to
 // decode.
@@ -253,30 +255,6 @@ TEST(ScriptLoops, AScriptStartedFromOutsideEndsAWaitingSubScript) {
   EXPECT_EQ(var(vars, "V2"), 0) << "the story after the CALL2 ran after the drop";
 }
 
-namespace {
-
-// Asks the window to close the way a window manager does: a WM_DELETE_WINDOW message.
-void send_close(Display* d, Window w) {
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, w, False, NoEventMask, &ev);
-  XFlush(d);
-}
-
-bool exited(pid_t pid, int* status) {
-  int st = 0;
-  if (waitpid(pid, &st, WNOHANG) != pid) return false;
-  *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return true;
-}
-
-}  // namespace
-
 // In the window the 12-ms budget ends a frame, but not while a run-on count (S29) lets the
 // instructions run on: a sub-script that sets it and starts itself again, loading a picture and a
 // sound each turn, must still let the window close. Before, the first frame of the loop held for
@@ -292,18 +270,7 @@ TEST(ScriptLoops, TheWindowClosesWhileASubScriptLoopsWithARunOnCount) {
   const std::string game = make_game(
       {{"_start.s", "@CALL2 BB\n"}, {"bb.s", "!S29=10\n@MEMCLR\n@BG BG1,0\n@SE KANE\n@CALL2 BB\n"}}, true);
 
-  const pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (chdir(game.c_str()) != 0) _exit(127);
-    setenv("VARO_SETTINGS_FILE", (game + "/registry.ini").c_str(), 1);
-    setenv("VARO_LOCK_DIR", game.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", game.c_str(), 1);
-    setenv("DISPLAY", x.display().c_str(), 1);
-    if (!freopen((game + "/.varo-stderr").c_str(), "w", stderr)) _exit(127);
-    execl(demotest::WindowProgram().c_str(), "varo", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = demotest::start_window_program(game, x.display());
   ASSERT_GT(pid, 0);
   using clock = std::chrono::steady_clock;
   Window w = 0;

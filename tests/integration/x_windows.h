@@ -2,7 +2,17 @@
 // The window checks' look-up of the engine's window on their private X server.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "integration/demo_support.h"
 
 namespace demotest {
 
@@ -36,5 +46,48 @@ inline Window window_of(Display* d, Window w, pid_t pid, bool viewable = false) 
 
 // An X error (a window not yet mapped, or already gone) makes a read fail, not the test program.
 inline int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// Asks the window to close the way a window manager does: a WM_DELETE_WINDOW message.
+inline void send_close(Display* d, Window w) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &ev);
+  XFlush(d);
+}
+
+// Whether process pid has ended; its exit status (-1 for a signal) then.
+inline bool exited(pid_t pid, int* status) {
+  int st = 0;
+  if (waitpid(pid, &st, WNOHANG) != pid) return false;
+  *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return true;
+}
+
+// Starts varo in the game folder on the X display: its settings, instance lock and glyph atlas
+// stay inside that folder, its standard error goes to game/.varo-stderr, and it dies with the
+// test. in_child, when given, runs in the new process just before (a limit on file sizes, ...).
+// The process id, or -1.
+inline pid_t start_window_program(const std::string& game, const std::string& display,
+                                  void (*in_child)() = nullptr) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (chdir(game.c_str()) != 0) _exit(127);
+    setenv("VARO_SETTINGS_FILE", (game + "/registry.ini").c_str(), 1);
+    setenv("VARO_LOCK_DIR", game.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", game.c_str(), 1);
+    setenv("DISPLAY", display.c_str(), 1);
+    if (in_child) in_child();
+    if (!freopen((game + "/.varo-stderr").c_str(), "w", stderr)) _exit(127);
+    execl(WindowProgram().c_str(), "varo", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
 
 }  // namespace demotest
