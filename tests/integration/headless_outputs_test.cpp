@@ -18,26 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every entry under dir but the run's standard output and error: a link by what it names, a plain
-// file by its bytes, a folder by its name.
+// Every entry under dir but the run's own output files.
 std::map<std::string, std::string> snapshot(const std::string& dir) {
-  std::map<std::string, std::string> entries;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const std::string rel = fs::relative(it->path(), dir).generic_string();
-    if (rel == ".run-stdout" || rel == ".run-stderr") continue;
-    const fs::file_status st = it->symlink_status();
-    if (fs::is_symlink(st)) {
-      entries[rel] = "link to " + fs::read_symlink(it->path()).string();
-      it.disable_recursion_pending();
-    } else if (fs::is_regular_file(st)) {
-      entries[rel] = "file " + testsupport::read_or_empty(it->path().string());
-    } else {
-      entries[rel] = "folder";
-    }
-  }
-  return entries;
+  return testsupport::folder_snapshot(dir, {".run-stdout", ".run-stderr"});
 }
 
 const std::string kGameFolder = "DORクヤ";

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -90,6 +91,27 @@ void ignore_system_library_leaks() {
 #ifdef VARO_HAVE_LSAN
   __lsan_disable();
 #endif
+}
+
+std::map<std::string, std::string> folder_snapshot(const std::string& dir, const std::vector<std::string>& skip) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> entries;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string rel = fs::relative(it->path(), dir).generic_string();
+    bool skipped = false;
+    for (const std::string& s : skip) skipped = skipped || rel == s;
+    if (skipped) continue;
+    const fs::file_status st = it->symlink_status();
+    if (fs::is_symlink(st))
+      entries[rel] = "link to " + fs::read_symlink(it->path()).string();
+    else if (fs::is_regular_file(st))
+      entries[rel] = "file " + read_or_empty(it->path().string());
+    else
+      entries[rel] = "kind " + std::to_string(static_cast<int>(st.type()));
+  }
+  return entries;
 }
 
 }  // namespace testsupport

@@ -42,24 +42,9 @@ ToolRun run(const std::string& dir, const std::string& args) {
   return {status, testsupport::read_or_empty(dir + "/.out"), testsupport::read_or_empty(dir + "/.err")};
 }
 
-// Every entry under dir but the run's .out and .err: a link by what it names, a plain file by its
-// bytes, anything else by its kind.
+// Every entry under dir but the run's own output files.
 std::map<std::string, std::string> snapshot(const std::string& dir) {
-  std::map<std::string, std::string> entries;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const std::string rel = fs::relative(it->path(), dir).generic_string();
-    if (rel == ".out" || rel == ".err") continue;
-    const fs::file_status st = it->symlink_status();
-    if (fs::is_symlink(st))
-      entries[rel] = "link to " + fs::read_symlink(it->path()).string();
-    else if (fs::is_regular_file(st))
-      entries[rel] = "file " + testsupport::read_or_empty(it->path().string());
-    else
-      entries[rel] = "kind " + std::to_string(static_cast<int>(st.type()));
-  }
-  return entries;
+  return testsupport::folder_snapshot(dir, {".out", ".err"});
 }
 
 // A folder with one of every input the commands read, made by the tools themselves: a settings

@@ -129,6 +129,21 @@ bool ends_line(const std::string& text, size_t pos) {
   return text[pos] == '\n' || (text[pos] == '\r' && (pos + 1 == text.size() || text[pos + 1] != '\n'));
 }
 
+// The line (from 0) of the byte at pos, and the offset of that line's first byte.
+struct TextPlace {
+  int line = 0;
+  size_t line_start = 0;
+};
+TextPlace place_of(const std::string& text, size_t pos) {
+  TextPlace at;
+  for (size_t i = 0; i < pos; ++i)
+    if (ends_line(text, i)) {
+      ++at.line;
+      at.line_start = i + 1;
+    }
+  return at;
+}
+
 unsigned code_point(const std::string& s, size_t pos, size_t n) {
   static const unsigned kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
   unsigned cp = static_cast<unsigned char>(s[pos]) & kLeadMask[n];
@@ -188,15 +203,9 @@ bool FindUtf16Text(const std::string& text, const std::string& readable, FileNot
   }
   const size_t nul = text.find('\0');
   if (nul == std::string::npos) return false;
-  int line = 0;
-  size_t line_start = 0;
-  for (size_t pos = 0; pos < nul; ++pos)
-    if (ends_line(text, pos)) {
-      ++line;
-      line_start = pos + 1;
-    }
-  note = {line,
-          "byte " + std::to_string(nul - line_start + 1) +
+  const TextPlace at = place_of(text, nul);
+  note = {at.line,
+          "byte " + std::to_string(nul - at.line_start + 1) +
               " of the line is a NUL byte (0x00): is the file UTF-16 text? " + readable,
           false};
   return true;
@@ -389,19 +398,13 @@ bool ReadScriptSourceFile(const std::string& path, bool utf8, std::string& out, 
     }
     const size_t at = undrawable_cp932(out);
     if (at == std::string::npos) return true;
-    int where = 0;
-    size_t line_start = 0;
-    for (size_t pos = 0; pos < at; ++pos)
-      if (ends_line(out, pos)) {
-        ++where;
-        line_start = pos + 1;
-      }
+    const TextPlace where = place_of(out, at);
     char code[16];
     std::snprintf(code, sizeof code, "0x%02X%02X", static_cast<unsigned char>(out[at]),
                   static_cast<unsigned char>(out[at + 1]));
     if (notes)
-      notes->push_back({where,
-                        "byte " + std::to_string(at - line_start + 1) + " of the line is the character " + code +
+      notes->push_back({where.line,
+                        "byte " + std::to_string(at - where.line_start + 1) + " of the line is the character " + code +
                             ", which the engine cannot draw (a code of the user-defined rows 0xF040..0xF9FC, or not a "
                             "character of Shift-JIS)",
                         false});
