@@ -422,16 +422,20 @@ TEST_F(ViewerPageTest, SceneReplayRunsTheSceneAndComesBackToTheViewer) {
   EXPECT_EQ(VarV[3], 1);
 }
 
-// A scene item whose script or label is missing starts nothing: the viewer stays open on its
-// page, the game is not put in replay mode, and the error log names what is missing after the
-// item's line in the source of "_view".
+// A scene item whose script or label is missing, or that the call stack has no room for (the
+// viewer opened at the tenth call level), starts nothing: the viewer stays open on its page, the
+// game is not put in replay mode, and the error log names what is missing after the item's line
+// in the source of "_view". Before, a scene picked at the tenth level closed the viewer and left
+// the game in replay mode without its scene.
 TEST_F(ViewerPageTest, ASceneWhoseScriptOrLabelIsMissingLeavesTheViewerOpen) {
   const struct {
     const char* target;
+    int call_depth;  // the call level the viewer is opened at
     const char* logged;
-  } cases[] = {{"NOPE", "_view.s:17: スクリプト(NOPE)がない"},
-               {"NOPE.L2", "_view.s:17: スクリプト(NOPE)がない"},
-               {"SCN.NOLABEL", "_view.s:17: ラベル:NOLABEL"}};
+  } cases[] = {{"NOPE", 0, "_view.s:17: スクリプト(NOPE)がない"},
+               {"NOPE.L2", 0, "_view.s:17: スクリプト(NOPE)がない"},
+               {"SCN.NOLABEL", 0, "_view.s:17: ラベル:NOLABEL"},
+               {"SCN.L2", kCallStackDepth, "_view.s:17: scene SCN not started: calls nest at most 10 deep"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     scripts["_VIEW"] = std::string("#RULE_VIEWER\n:VIEW_0\n{\n}\n:VIEW_1\n{\n}\n") +
@@ -449,7 +453,8 @@ TEST_F(ViewerPageTest, ASceneWhoseScriptOrLabelIsMissingLeavesTheViewerOpen) {
     run_script();
     ASSERT_EQ(GameMode, 5);
     const int32_t after_viewer = ScriptOffset[0];
-    const int32_t depth = CallDepth;
+    const int32_t opened_at = CallDepth;
+    CallDepth = c.call_depth;
     click(25, 45);
     EXPECT_EQ(GameMode, 5);
     EXPECT_EQ(Viewer.open, 1);
@@ -457,7 +462,8 @@ TEST_F(ViewerPageTest, ASceneWhoseScriptOrLabelIsMissingLeavesTheViewerOpen) {
     EXPECT_EQ(SysVar[S_PlayState], 0);
     EXPECT_EQ(ScriptNames[0], "_START");
     EXPECT_EQ(ScriptOffset[0], after_viewer);
-    EXPECT_EQ(CallDepth, depth);
+    EXPECT_EQ(CallDepth, c.call_depth);
+    CallDepth = opened_at;
     // The click's system sound is not in this fixture's folders, so its miss is logged too.
     std::vector<std::string> logged;
     for (const std::string& line : ErrorLog)
