@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/host_internal.h"
+#include "platform/movie_internal.h"
 #include "platform/sjis.h"
 #include "platform/sound.h"
 #include "platform/sound_internal.h"
@@ -311,6 +312,9 @@ int kit_init() {
 int kit_end() {
   KitState& s = g_state;
   if (!s.running) return 0;
+  // A movie still open (the game ended while it played) ends with the kit: left to the program's
+  // end, it would take its sound out of a mixer that is already gone.
+  movie_all_graphs_deleted();
   close_audio_output();
   backend().end();
   s.running = false;
