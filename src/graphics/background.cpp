@@ -46,12 +46,12 @@ void start_transition(int t) {
 
 // The lines of a composite after its name line: up to ten, stopping at the end of the list or at
 // a line beginning with "#". Empty lines count but are returned empty. False when the name is
-// not defined (said as not found, with the command that asked).
+// not defined (said, with the command that asked, as not found or as lying in an unreadable _bgset).
 bool composite_lines(const std::string& p, std::vector<std::string>& lines) {
   lines.clear();
   const int idx = string_list_index_of(BgDefinitions, p);
   if (idx < 0) {
-    ReportMissingFile("background composite " + p + " (no such entry in _bgset)");
+    ReportUndefinedComposite("background composite", p, 1);
     return false;
   }
   for (int i = 1; i <= 10; ++i) {

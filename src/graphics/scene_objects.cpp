@@ -231,7 +231,7 @@ void SetFace(const std::string& name, int transition) {
   }
   if (n[0] == '#') {
     if (string_list_index_of(SpriteDefinitions, n) < 0) {
-      ReportMissingFile("face composite " + n + " (no such entry in _sprset)");
+      ReportUndefinedComposite("face composite", n, 0);
       FaceState.part_count = 0;
       return;
     }

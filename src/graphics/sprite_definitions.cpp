@@ -5,6 +5,8 @@
 
 #include "core/arg_fields.h"
 #include "platform/sjis.h"
+#include "script/script_context.h"
+#include "script/script_state.h"
 
 StringList SpriteDefinitions;
 StringList BgDefinitions;
@@ -165,4 +167,13 @@ void ResetSpriteDefinitions() {
   BgDefinitions = StringList();
   SpriteVariantLists = SpriteVariantListsState{};
   LastVariantGroup = -1;
+}
+
+void ReportUndefinedComposite(const std::string& kind, const std::string& name, int mode) {
+  const char* set = mode == 0 ? "_sprset" : "_bgset";
+  const std::string fault = DescribeUnreadableDefinitionFile(set);
+  if (fault.empty())
+    ReportMissingFile(kind + " " + name + " (no such entry in " + set + ")");
+  else
+    ReportDamagedFile(kind + " " + name + ": " + fault);
 }

@@ -27,5 +27,10 @@ extern SpriteVariantListsState SpriteVariantLists;
 // SpriteDefinitions; mode 1 fills BgDefinitions (each replaced as a whole).
 void ExpandSpriteDefinitions(const StringList& lines, int mode);
 
+// A composite (kind "background composite", "sprite composite", "face composite") that its
+// definition set (mode 0 "_sprset", 1 "_bgset") does not define: said as not found, or, when the
+// set's file is there but cannot be read (or may lie in a damaged script archive), as lying in it.
+void ReportUndefinedComposite(const std::string& kind, const std::string& name, int mode);
+
 // The definition lists and the variant lists back to program start.
 void ResetSpriteDefinitions();

@@ -143,7 +143,7 @@ void set_standing_slot(int i) {
   if (p[0] == '#') {
     std::vector<std::string> lines;
     const bool defined = definition_lines(p, kSpritePartEntries - 1, lines);
-    if (!defined) ReportMissingFile("sprite composite " + p + " (no such entry in _sprset)");
+    if (!defined) ReportUndefinedComposite("sprite composite", p, 0);
     if (!defined || lines.empty()) {
       SpritePosition[i] = kept;
       return;

@@ -422,6 +422,18 @@ std::string DescribeScriptMemberFault(const std::string& name) {
   return found.fault;
 }
 
+std::string DescribeUnreadableDefinitionFile(const std::string& name) {
+  const std::string upper = sjis_upper(name);
+  int index = -1;
+  if (find_script_member(upper, index) < 0) {
+    const std::string words = DescribeUnlistedMember(ScriptArchiveTable, 3);
+    return words.empty() ? std::string() : "its definition file " + upper + ": " + words;
+  }
+  ScratchScript found;
+  if (read_scratch_script(upper, found) == 0 || found.fault.empty()) return std::string();
+  return "its definition file " + upper + " " + found.fault;
+}
+
 int LoadOptionalScript(const std::string& name, int context) {
   const std::string upper = sjis_upper(name);
   for (const ArchiveSlot& slot : ScriptArchiveTable)

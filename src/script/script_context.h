@@ -107,6 +107,12 @@ int CheckListedScene(const std::string& name, const std::string& label, const st
 // archive names it, in words that follow its name: "in vr_scr.vro is damaged: ..." or "lies past
 // the end of its archive vr_scr.vro (...)"; "" when no archive names it or it loads.
 std::string DescribeScriptMemberFault(const std::string& name);
+// Why a definition file a game may hold cannot be read, in words that follow what needed it
+// ("background composite #HEYA: "): "its definition file _BGSET in vr_scr.vro is damaged: ...",
+// "its definition file _BGSET lies past the end of ...", or, when no script archive lists it while
+// one of them is damaged or cut short, "its definition file _BGSET: its archive vr_scr2.vro is
+// damaged". "" when it reads, or when the game does not have it.
+std::string DescribeUnreadableDefinitionFile(const std::string& name);
 
 // Loads a compiled script by name from the script archives into a context. 0 loaded, 1 missing
 // (said as "スクリプトNAMEがない") or not usable (lying past the end of its archive, or damaged:

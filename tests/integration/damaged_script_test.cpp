@@ -141,7 +141,8 @@ int play(const std::string& start, const std::string& archive, const std::string
 // Each row: the member damaged (or none) and how, the start script, the input, the exit status,
 // what standard error must say exactly once (after "varo-headless: ") and what it must not say.
 // Before, the rows said: the damaged _start "起動に必要なファイルがみつかりません。 (no _start in the
-// script archives (vr_scr.vro))"; the damaged _bgset "スクリプト_BGSETがない"; the damaged _object
+// script archives (vr_scr.vro))"; the damaged _bgset "スクリプト_BGSETがない" (and later "not found:
+// background composite #HEYA (no such entry in _bgset)"); the damaged _object
 // nothing (its effect objects ran on the lines left); the script with its tail zeroed and the one
 // whose first record was hit nothing (they ran, on garbage); the missing script called in a loop
 // "_start.s:4: スクリプト(NOPE)がない" 5 times; the damaged picture drawn by three commands 3 times.
@@ -166,8 +167,10 @@ TEST(DamagedScripts, ADamagedMemberIsRefusedAndSaidOnceNamingItAndItsArchive) {
        {"no _start"}},
       {"_bgset with its header hit", std::string("@BG #HEYA,0\n") + kIdle, "vr_scr.vro", "_BGSET",
        Damage::header_hit, {}, 0,
-       {"error: definition file _BGSET in vr_scr.vro is damaged: its header gives a code of "},
-       {"スクリプト"}},
+       {"error: definition file _BGSET in vr_scr.vro is damaged: its header gives a code of ",
+        "error: _start.s:1: background composite #HEYA: its definition file _BGSET in vr_scr.vro is damaged: its "
+        "header gives a code of "},
+       {"スクリプト", "not found"}},
       {"_object with its tail zeroed, started from two lines",
        std::string("@OBJECT SPARK,0\n@VSYNC\n@OBJECT OTHER,1\n") + kIdle, "vr_scr.vro", "_OBJECT",
        Damage::tail_zeroed, {}, 0,
