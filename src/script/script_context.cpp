@@ -424,14 +424,10 @@ std::string DescribeScriptMemberFault(const std::string& name) {
 
 std::string DescribeUnreadableDefinitionFile(const std::string& name) {
   const std::string upper = sjis_upper(name);
-  int index = -1;
-  if (find_script_member(upper, index) < 0) {
-    const std::string words = DescribeUnlistedMember(ScriptArchiveTable, 3);
-    return words.empty() ? std::string() : "its definition file " + upper + ": " + words;
-  }
-  ScratchScript found;
-  if (read_scratch_script(upper, found) == 0 || found.fault.empty()) return std::string();
-  return "its definition file " + upper + " " + found.fault;
+  if (std::string beside = beside_damaged_archive_message("its definition file", upper); !beside.empty())
+    return beside;
+  const std::string fault = DescribeScriptMemberFault(upper);
+  return fault.empty() ? std::string() : "its definition file " + upper + " " + fault;
 }
 
 int LoadOptionalScript(const std::string& name, int context) {

@@ -126,9 +126,7 @@ TEST(DemoWindow, RunsAndEndsCleanlyWhenTheWindowIsClosed) {
     EXPECT_GT(sun, 2000) << "the window does not show the demo's first background (" << sun << " sun pixels)";
   }
   send_close(d, w);
-  auto deadline = clock::now() + std::chrono::seconds(20);
-  while (!(ended = exited(pid, &status)) && clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ended = demotest::exits_within(pid, &status, std::chrono::seconds(20));
   XCloseDisplay(d);
   if (!ended) {
     kill(pid, SIGKILL);

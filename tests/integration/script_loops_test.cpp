@@ -295,9 +295,7 @@ TEST(ScriptLoops, TheWindowClosesWhileASubScriptLoopsWithARunOnCount) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   if (const Window again = demotest::window_of(d, DefaultRootWindow(d), pid, true)) w = again;
   send_close(d, w);
-  const auto deadline = clock::now() + std::chrono::seconds(30);
-  while (!(ended = exited(pid, &status)) && clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ended = demotest::exits_within(pid, &status, std::chrono::seconds(30));
   XCloseDisplay(d);
   if (!ended) {
     kill(pid, SIGKILL);

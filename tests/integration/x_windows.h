@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "integration/demo_support.h"
 
@@ -66,6 +68,16 @@ inline bool exited(pid_t pid, int* status) {
   if (waitpid(pid, &st, WNOHANG) != pid) return false;
   *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return true;
+}
+
+// Whether process pid ends within limit, looked at every 50 ms; its exit status then.
+inline bool exits_within(pid_t pid, int* status, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (exited(pid, status)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 // Starts varo in the game folder on the X display: its settings, instance lock and glyph atlas

@@ -354,7 +354,7 @@ int RunUnpackCommand(int argc, char** argv) {
       continue;
     }
     const std::string out = dir + "/" + name + ext;
-    if (const std::string same = OutputIsAnInput(out, {{archive, "the archive"}}, "a member's file"); !same.empty()) {
+    if (const std::string same = SameFileAs(out, {{archive, "the archive"}}, "a member's file"); !same.empty()) {
       std::fprintf(stderr, "varo-tool: %s: not written\n", same.c_str());
       failed = 1;
       continue;

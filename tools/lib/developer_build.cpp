@@ -129,7 +129,7 @@ bool save_export(const std::string& line, int image, ExportResult& result) {
   }
   std::string os;
   if (resolve_path(path, os)) {
-    if (const std::string same = OutputIsAnInput(os, GameFiles); !same.empty()) {
+    if (const std::string same = SameFileAs(os, GameFiles, "the output"); !same.empty()) {
       result.error = same + ": not written";
       return false;
     }

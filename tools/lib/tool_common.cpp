@@ -84,14 +84,9 @@ bool read_whole_file(const std::string& path, std::string& out) {
   return read_input_file(path, out, reason);
 }
 
-std::string OutputIsAnInput(const std::string& output, const std::vector<ToolInput>& inputs,
-                            const std::string& output_role) {
-  return SameFileAs(output, inputs, output_role);
-}
-
 bool RefuseOutputAmongInputs(const std::string& tool, const std::string& output, const std::vector<ToolInput>& inputs,
                              const std::string& output_role) {
-  const std::string same = OutputIsAnInput(output, inputs, output_role);
+  const std::string same = SameFileAs(output, inputs, output_role);
   if (same.empty()) return false;
   std::fprintf(stderr, "%s: %s: nothing written\n", tool.c_str(), same.c_str());
   return true;

@@ -18,14 +18,8 @@ bool check_input_file(const std::string& path, std::string& reason);
 std::string cannot_read(const std::string& path, const std::string& reason);
 
 // A file a command reads and what it is to the command ("the description", "a member", "a
-// source"), for the check that no output is one of them.
+// source"), for the check that no output is one of them (SameFileAs, core/game_files.h).
 using ToolInput = RoleFile;
-// Whether output is one of inputs: the same file by device and inode, so through hard and
-// symbolic links too (writing it would destroy what is read). "NAME is both ROLE and OUTPUT_ROLE"
-// when both are named alike, else "OUTPUT, OUTPUT_ROLE, is the same file as INPUT, ROLE"; empty
-// when it is none of them (or does not exist yet).
-std::string OutputIsAnInput(const std::string& output, const std::vector<ToolInput>& inputs,
-                            const std::string& output_role = "the output");
 // The check every command makes before it writes: when output is one of inputs, prints
 // "TOOL: ... : nothing written" (tool: the command's prefix, "varo-tool config") and returns true.
 bool RefuseOutputAmongInputs(const std::string& tool, const std::string& output, const std::vector<ToolInput>& inputs,

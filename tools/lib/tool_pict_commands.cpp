@@ -283,7 +283,7 @@ int RunKitArchiveCommand(int argc, char** argv) {
     const std::string file = folder + "/" + shown(m->path);
     const std::string same = component_start(m->path) == m->path.size()
                                  ? std::string()
-                                 : OutputIsAnInput(out, {{file, "a file of " + dir + " to pack"}});
+                                 : SameFileAs(out, {{file, "a file of " + dir + " to pack"}}, "the output");
     if (same.empty()) {
       ++m;
       continue;
@@ -521,7 +521,7 @@ int UnpackKitArchive(const std::string& archive, const std::string& dir) {
       continue;
     }
     const std::filesystem::path out = std::filesystem::path(dir) / rel;
-    if (const std::string same = OutputIsAnInput(out.string(), {{archive, "the archive"}}, "a member's file");
+    if (const std::string same = SameFileAs(out.string(), {{archive, "the archive"}}, "a member's file");
         !same.empty()) {
       std::fprintf(stderr, "varo-tool: %s: not written\n", same.c_str());
       failed = 1;
