@@ -8,8 +8,9 @@
 // - Return and Escape act on a panel as its yes and its no wherever the pointer rests (on the
 //   strip, or in the game away from the buttons); Escape on a page with the pointer on the strip
 //   opens the right-click menu inside the game's area.
-// - The extras viewer is a screen of its own: the strip's game items are grey over it, and a right
-//   click closes its page instead of opening the right-click menu.
+// - The extras viewer is a screen of its own: the game items of the strip and of the top bar are
+//   grey over it, and a right click closes its page instead of opening the right-click menu.
+// - "ゲーム終了" over the wheel replay shows its question; over the configuration screen it is grey.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -71,6 +72,7 @@ struct Row {
   std::vector<int> lit;   // the input lines that must find their item lit
   void (*judge)(const Played&);
   int64_t file_size_limit = -1;
+  std::vector<std::string> options = {};  // more options of varo-headless
 };
 
 void nothing_more(const Played&) {}
@@ -141,6 +143,29 @@ const Row kRows[] = {
        EXPECT_GE(demotest::CountLightPixels(s, demo::kTextX, demo::kTextY, demo::kTextW, demo::kTextH, 200), 100)
            << "the right click did not close the extras page (the story's next page is not shown)";
      }},
+    {"TheTopBarOverTheExtrasViewerLightsOnlyTheGameEnd",
+     // Full screen on a desktop of the game's size: the pointer at the top edge opens the bar
+     // over the extras page; "セーブ" (x 240..359) is not lit under the pointer, "ゲーム終了" is.
+     "2 press W\n" + kViewer + "300 move 300 5\n310 move 300 6\n330 move 60 5\n340 move 60 6\n", 360, {325, 355},
+     {}, {},
+     [](const Played& r) {
+       constexpr uint32_t kBarLit = 0x3030C0;
+       const Shot save = r.shot(325), end = r.shot(355);
+       ASSERT_TRUE(save.ok() && end.ok());
+       EXPECT_TRUE(demotest::Near(save.at(340, 20), kMenuGrey, 2)) << "セーブ is lit over the extras: " << demotest::Hex(save.at(340, 20));
+       EXPECT_TRUE(demotest::Near(end.at(100, 20), kBarLit, 2)) << "ゲーム終了 is not lit: " << demotest::Hex(end.at(100, 20));
+     },
+     -1, {"--display", "1024x768"}},
+    {"TheGameEndOverTheWheelReplayShowsItsQuestion",
+     // s17_kiroku.s: the wheel at 300 shows its first page again in the window.
+     "5 drop " + scene("s17_kiroku.s") + "\n150 click 400 300\n300 wheel 1\n320 menu ゲーム終了\n", 360, {350}, {}, {4},
+     [](const Played& r) {
+       const Shot s = r.shot(350);
+       ASSERT_TRUE(s.ok());
+       EXPECT_TRUE(panel(s)) << "the question over the wheel replay is not shown";
+     }},
+    {"TheConfigurationScreenGreysTheGameEnd",
+     kPage + "150 menu 設定\n170 menu ゲーム終了\n", 180, {}, {3}, {}, nothing_more},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -155,6 +180,7 @@ TEST_P(DemoMenuStates, Plays) {
   Played run{game.dir, {}};
   ASSERT_TRUE(testsupport::write_file(game.dir + "/input.txt", row.input));
   std::vector<std::string> args = {"--frames", std::to_string(row.frames), "--input", game.dir + "/input.txt", "--hash"};
+  args.insert(args.end(), row.options.begin(), row.options.end());
   for (int f : row.shots)
     args.insert(args.end(), {"--shot", std::to_string(f) + ":" + game.dir + "/shot-" + std::to_string(f) + ".png"});
   run.result = demotest::Run(demotest::HeadlessProgram(), args, game.dir, 300, row.file_size_limit);
