@@ -20,10 +20,10 @@ bool HoldShown = false;
 // Whether they were last set while the extras stood over the story (see FollowScriptHold).
 bool ExtrasShown = false;
 
-// The extras viewer, the choice tree and the per-game scene are screens of their own over the
-// story: the game items wait until they close, as under the system screens. (The staff roll has
-// a bar of its own.)
-bool extras_screen_open() { return GameMode == 5 || GameMode == 9 || GameMode == 10; }
+// The battle, the extras viewer, the choice tree and the per-game scene are screens of their own
+// over the story: the game items wait until they close, as under the system screens. (The staff
+// roll has a bar of its own.)
+bool extras_screen_open() { return GameMode == 4 || GameMode == 5 || GameMode == 9 || GameMode == 10; }
 
 }  // namespace
 
@@ -111,8 +111,9 @@ MenuSwitches menu_switches(int kind) {
     s.title = s.settings = s.save = s.load = 0;
     if (SystemScreenId == 5) s.title = 1;
   }
-  // Over the hidden window, an open panel, an open popup menu or the extras the game items would
-  // open beneath what is drawn: they stay greyed while it stands, whoever sets the items meanwhile.
+  // Over the hidden window, an open panel, an open popup menu, the battle or the extras the game
+  // items would open beneath what is drawn: they stay greyed while it stands, whoever sets the
+  // items meanwhile.
   if (SystemScreenId == 1 || ConfirmKind != 0 || PopupMenuType != 0 || extras_screen_open())
     s.title = s.settings = s.save = s.load = 0;
   // While a movie or effect objects hold the script the input side throws the save, load and
