@@ -80,16 +80,21 @@ bool poll_menu() {
   const WindowMenuTexts& m = MenuTexts();
   if (ScreenMode != 0) return false;
   if (ScriptHeldFromMenu()) {
-    // Thrown away (the items are greyed meanwhile); the end and title items stay pending until
-    // the movie is over.
+    // Thrown away (the items are greyed meanwhile); the end and title items are kept until the
+    // movie (and whatever holds the script after it) is over. They are taken now: a
+    // JPEG-sequence movie greys the title item, and a greyed item loses its choice.
     for (const std::string* t : {&m.save, &m.load, &m.settings, &m.quit, &m.standard_size, &m.maximise})
       menu_item_selected(*t);
+    for (const std::string* t : {&m.game_end, &m.to_title})
+      if (menu_item_selected(*t)) DeferMenuChoice(*t);
     return false;
   }
+  const std::string deferred = TakeDeferredMenuChoice();
   // An item taken closes an open right-click menu first: what it opens is not left under a dead
   // menu.
-  auto menu_item_selected = [](const std::string& text) {
-    if (!::menu_item_selected(text)) return false;
+  auto menu_item_selected = [&deferred](const std::string& text) {
+    const bool chosen = ::menu_item_selected(text);
+    if (!chosen && deferred != text) return false;
     ClosePopupMenu();
     return true;
   };
@@ -200,14 +205,19 @@ bool refused(int flag) { return flag >= 0 && flag < 6 && EngineConfig.ShortcutKe
 
 }  // namespace
 
-bool OnMouseDown(int pressed) {
+namespace {
+
+// A press of the mouse, or of the key that stands for it (Return a left click, Escape a right
+// one). A press of the mouse on the menu strip (above the game area) is the strip's; a key acts on
+// the game wherever the pointer rests.
+bool mouse_down(int pressed, bool by_key) {
   int mode = GameMode;
   // A choice with a cancel target takes the right click itself, but an open menu above it still
   // takes its clicks.
   if (mode >= 1 && mode <= 5 && (ChoiceCancelTarget == 0 || PopupMenuType != 0) &&
       HandleRightClickOrMenuClick(pressed) != 0)
     return true;
-  if (MouseY < 0) return false;
+  if (MouseY < 0 && !by_key) return false;
   if (ConfirmKind != 0) {
     HandleConfirmPanelClick(pressed);
     return true;
@@ -254,6 +264,10 @@ bool OnMouseDown(int pressed) {
   if (mode >= 0 && mode < 11 && GameModeOperations[mode].click) return GameModeOperations[mode].click(pressed) != 0;
   return false;
 }
+
+}  // namespace
+
+bool OnMouseDown(int pressed) { return mouse_down(pressed, false); }
 
 bool OnMouseUp(int released) {
   int screen = SystemScreenId;
@@ -367,13 +381,17 @@ bool popup_menu_key(int code) {
   }
 }
 
-// A key while a panel stands: Escape and Return are its clicks and W changes the display; the
-// other keys of the game do nothing, for they would act beneath the panel.
+// A key while a panel stands: Escape is its "no" (a right click) and Return its "yes" (or its
+// single button; the button under the pointer when it rests on one), wherever the pointer is, and
+// W changes the display; the other keys of the game do nothing, for they would act beneath the
+// panel.
 bool panel_key(int code) {
   switch (code) {
-    case 1: return OnMouseDown(2);
+    case 1: return mouse_down(2, true);
     case 28:
-    case 156: return OnMouseDown(1);
+    case 156:
+      PressConfirmPanelButton();
+      return true;
     case 17:
       if (refused(0)) return false;
       SetScreenMode(ScreenMode == 2 ? 0 : 2);
@@ -391,7 +409,7 @@ bool OnKeyDown(int code) {
   bool title = SysVar[1] == 0;
   switch (code) {
     case 1:
-      return OnMouseDown(2);
+      return mouse_down(2, true);
     case 14:
       if (title) return false;
       RunQuickButtonAction(3);
@@ -406,7 +424,7 @@ bool OnKeyDown(int code) {
       return true;
     case 28:
     case 156:
-      return OnMouseDown(1);
+      return mouse_down(1, true);
     case 29:
     case 157:
       // Not under a screen (the backlog, the wheel replay, ...): skipping would stop its voice and

@@ -20,7 +20,16 @@ int UpdateMenuItemStates(int kind);
 // True while a movie or effect objects hold the script: the window menu's save, load and
 // settings items are thrown away then (and greyed).
 bool ScriptHeldFromMenu();
-// Sets the items again when a movie or effect objects started or stopped holding the script
-// since they were last set; called once a frame before the menu is read.
+// Sets the items again when a movie or effect objects started or stopped holding the script, or
+// the extras (viewer, choice tree, per-game scene) opened or closed, since they were last set;
+// called once a frame before the menu is read.
 void FollowScriptHold();
+// "ゲーム終了" and "タイトルへ戻る" chosen while a movie or effect objects hold the script act once
+// the hold is over: the input side keeps the choice here (the last one counts) and takes it back
+// when nothing holds the script any more; an item greyed by then is dropped (empty text).
+void DeferMenuChoice(const std::string& item);
+std::string TakeDeferredMenuChoice();
+// Greys every item of the bar (a message that waits for the player stands over everything); the
+// next UpdateMenuItemStates sets them again.
+void GreyWindowMenu();
 void ResetWindowMenu();

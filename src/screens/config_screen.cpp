@@ -430,7 +430,6 @@ void OpenConfigScreen(int no_transition) {
     ShowTextWindow(500);
     SystemScreenId = 0;
   }
-  UpdateMenuItemStates(3);
   ShowAllGlyphsIfTyping();
   if (!no_transition) StartTransition(1);
   PlaySystemSE(5);
@@ -463,6 +462,8 @@ void OpenConfigScreen(int no_transition) {
   s.hovered = 0;
   s.arrow_part = 0;
   SystemScreenId = 4;
+  // Set once the screen stands: "ゲーム終了" greys over it too.
+  UpdateMenuItemStates(3);
 }
 
 void CloseConfigScreen(int cancel) {

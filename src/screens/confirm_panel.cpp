@@ -321,6 +321,26 @@ void HandleConfirmPanelClick(int flags) {
   }
 }
 
+void PressConfirmPanelButton() {
+  ConfirmPanelStateRecord& p = ConfirmPanelState;
+  const int kind = ConfirmKind;
+  if (kind == 0 || p.state == 2 || p.state == 3) return;
+  if (kind == CpNameEntry || kind == CpNotice) {
+    // The entry reads its keys itself; the notice has no button of its own.
+    HandleConfirmPanelClick(1);
+    return;
+  }
+  // The button under the pointer when it rests on one (the hover is not followed while the panel
+  // unfolds), else "yes", or the single button.
+  int button = 0;
+  if (has_first_button(kind) && inside(MouseX, MouseY, p.b1x, p.b1y, p.bw, p.bh)) button = 1;
+  if (inside(MouseX, MouseY, p.b2x, p.b2y, p.bw, p.bh)) button = 2;
+  if (button == 0) button = has_first_button(kind) ? 1 : 2;
+  // The chosen button is the lit one: "yes" blinks before the panel closes, as under the pointer.
+  p.hovered = button;
+  HandleConfirmPanelClick(1);
+}
+
 void DrawConfirmPanel() {
   ConfirmPanelStateRecord& p = ConfirmPanelState;
   int kind = ConfirmKind;
@@ -434,8 +454,11 @@ void ShowMessageAndWait(const std::string& text) {
            0xFF808080, 1);
   for (int i = 0; i < n; ++i)
     draw_text(ox + (W - get_text_width(lines[i])) / 2, oy + H / 2 - 15 * n + 30 * i, lines[i], 0xFFFFFFFF);
+  // The message stands over everything: no item of the window's menu can act while it waits.
+  GreyWindowMenu();
   present_frame();
   wait_any_input();
+  UpdateMenuItemStates(0);
 }
 
 void ResetConfirmPanel() {

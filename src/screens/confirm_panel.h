@@ -35,6 +35,9 @@ void CloseConfirmPanel();
 void UpdateConfirmPanelHover();
 // flags: 1 left, 2 right.
 void HandleConfirmPanelClick(int flags);
+// Return on a panel: the button under the pointer when it rests on one, else "yes" (the single
+// button of a panel without "yes"), wherever the pointer is.
+void PressConfirmPanelButton();
 void DrawConfirmPanel();
 // Remakes the panel's graphs from its soft images (after a lost device).
 void MakeConfirmPanelGraphs();

@@ -123,6 +123,13 @@ void draw_text_window() {
   TitleHookDrawScene();
 }
 
+// The panel and the menus stand over everything of the game, the wheel replay and the panic
+// picture too.
+void draw_panel_and_menu() {
+  if (ConfirmKind != 0) DrawConfirmPanel();
+  if (PopupMenuType != 0) DrawPopupMenu();
+}
+
 void draw_system_screens() {
   switch (SystemScreenId) {
     case 2: DrawBacklogScreen(); break;
@@ -131,8 +138,7 @@ void draw_system_screens() {
     case 6: DrawTitleOverlay(); break;
     default: break;
   }
-  if (ConfirmKind != 0) DrawConfirmPanel();
-  if (PopupMenuType != 0) DrawPopupMenu();
+  draw_panel_and_menu();
 }
 
 void draw_letterbox() {
@@ -155,6 +161,7 @@ enum class Next { scene, system_screens, letterbox };
 Next draw_scene_and_window() {
   if (SystemScreenId == 7) {
     draw_graph(gx(0), gy(0), PanicGraph, 0);
+    draw_panel_and_menu();
     return Next::letterbox;
   }
   switch (GameMode) {
@@ -192,7 +199,10 @@ Next draw_scene_and_window() {
   DrawClickWaitIcon();
   DrawObjectsAtDepth(3);
   DrawOverlaySlot(2);
-  if (SystemScreenId == 3) return Next::letterbox;
+  if (SystemScreenId == 3) {
+    draw_panel_and_menu();
+    return Next::letterbox;
+  }
   if (GameMode == 2) DrawTextChoices();
   return Next::system_screens;
 }

@@ -161,6 +161,10 @@ void OpenPopupMenu(int type) {
     if (lock >= 3) m.enables[4] = 0;
     if (SystemScreenId == 4 || SystemScreenId == 5)
       for (int32_t& e : m.enables) e = 0;
+    // Over the hidden window, the wheel replay, the battle or the extras viewer only "ゲーム終了"
+    // acts, as in the window's menu bar: the other items would open beneath what stands.
+    if (SystemScreenId == 1 || SystemScreenId == 3 || GameMode == 4 || GameMode == 5)
+      for (int i = 1; i < 7; ++i) m.enables[i] = 0;
   }
   if (TitleMode == 1) m.enables[1] = 0;
   int sw = EngineConfig.ScreenWidth, sh = EngineConfig.ScreenHeight;
@@ -171,6 +175,10 @@ void OpenPopupMenu(int type) {
     m.y = MouseY;
     if (m.x > sw - 80) m.x = sw - 80;
     if (m.y > sh + 2 - m.rows * 20) m.y = sh + 2 - m.rows * 20;
+    // Opened from the keyboard with the pointer beside the game (on the window's menu strip, on
+    // a bar of the full screen), it stands inside the game's area.
+    if (m.x < 0) m.x = 0;
+    if (m.y < 0) m.y = 0;
   } else {
     m.image = make_soft_image_argb(sw, kBarHeight);
   }
@@ -230,7 +238,8 @@ int HandleRightClickOrMenuClick(int flags) {
     return 1;
   }
   if (PopupMenuType == 0) {
-    if (!right || GameMode == 4 || SysVar[S_PlayState] == 0 || SystemScreenId != 0) return 0;
+    // The extras viewer takes its right clicks itself (back, or closed) also during a game.
+    if (!right || GameMode == 4 || GameMode == 5 || SysVar[S_PlayState] == 0 || SystemScreenId != 0) return 0;
     switch (VarG[66]) {
       case 0:
         if (SysVar[S_SaveLockLevel] < 3) OpenPopupMenu(1);
@@ -314,7 +323,7 @@ void CloseStalePopupMenu() {
   // The right-click menu serves the game's own modes with no screen over them; the top bar the
   // full-screen modes, over play and the screens whose pointer it follows.
   const int screen = SystemScreenId;
-  if (PopupMenuType == 1) stale = stale || screen != 0 || GameMode < 1 || GameMode > 5 || GameMode == 4;
+  if (PopupMenuType == 1) stale = stale || screen != 0 || GameMode < 1 || GameMode > 3;
   if (PopupMenuType == 2) stale = stale || ScreenMode == 0 || screen == 2 || screen > 5;
   if (stale) ClosePopupMenu();
 }

@@ -126,7 +126,7 @@ TEST(DemoChoices, TextChoiceShownHoveredAndChosenByClick) {
 }
 
 // The keys: Down moves the hover (and the pointer) over the shown panels, Enter chooses. The
-// pointer first rests over the game (over the window's menu strip Enter is not a click).
+// pointer first rests over the game.
 TEST(DemoChoices, TextChoiceByKeys) {
   std::string why;
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;

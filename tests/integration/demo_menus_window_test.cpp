@@ -1,7 +1,9 @@
 // The menus in a real window (varo under a private Xvfb, driven by X events through xdotool and
 // read back from the screen): a click on the menu strip's "タイトルへ戻る" opens the confirmation
-// panel, a click on its yes runs the title script; and a game folder without its scripts shows
-// the engine's message in the window and waits until the player clicks.
+// panel, a click on its yes runs the title script; with the pointer resting on the strip, Escape
+// on the page opens the right-click menu inside the game and Escape and Return answer a question
+// as its no and its yes; and a game folder without its scripts shows the engine's message in the
+// window and waits until the player clicks.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool, Status) would break gtest's headers.
 #include <X11/Xatom.h>
@@ -49,6 +51,15 @@ long count_colour(Display* d, Window w, demo::Rgb c, int tol) {
     }
   XDestroyImage(img);
   return n;
+}
+
+// The colour of one pixel of the window as 0xRRGGBB; -1 while the window cannot be read.
+long pixel_at(Display* d, Window w, int x, int y) {
+  XImage* img = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!img) return -1;
+  const long p = static_cast<long>(XGetPixel(img, 0, 0) & 0xFFFFFF);
+  XDestroyImage(img);
+  return p;
 }
 
 // varo in a game folder under the private server.
@@ -168,5 +179,55 @@ TEST(DemoMenusWindow, MissingScriptsShowTheMessageUntilTheClick) {
   ASSERT_EQ(xdotool(x.display(), click_at(engine.window, 400, 300)), 0);
   ASSERT_TRUE(engine.wait_end(20)) << "the click did not end the message";
   EXPECT_EQ(engine.status, 1);  // the game could not start
+  XCloseDisplay(d);
+}
+
+TEST(DemoMenusWindow, KeysActOnThePanelAndThePageWithThePointerOnTheStrip) {
+  testsupport::PrivateXServer x;
+  if (!x.start()) GTEST_SKIP() << "Xvfb does not start (scripts/install-packages installs it)";
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
+  XSetErrorHandler(ignore_x_error);
+  const demotest::GameCopy copy;
+  Engine engine(copy.dir, x.display());
+  ASSERT_TRUE(engine.find_window(d)) << "no window (status " << engine.status << ")";
+  ASSERT_TRUE(eventually(50, [&] { return engine.count(d, demo::kSun, 3) > 2000; }))
+      << "the first scene did not show";
+  xdotool(x.display(), "windowfocus " + std::to_string(engine.window));
+  const auto key = [&](const char* name) { return xdotool(x.display(), std::string("key ") + name); };
+
+  // The pointer rests on the strip's first item, "ゲーム終了".
+  const int strip = host::kMenuStripHeight;
+  const int item_x = 2 + (host::menu_text_width(utf8_to_sjis("ゲーム終了")) + 16) / 2;
+  ASSERT_EQ(xdotool(x.display(), "mousemove --window " + std::to_string(engine.window) + " " +
+                                     std::to_string(item_x) + " " + std::to_string(strip / 2)),
+            0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  // Escape on the page: the right-click menu (six rows, 122 pixels high) opens at the pointer's
+  // x and inside the game: its last row stands just under the strip, in the grey of its rows.
+  ASSERT_EQ(key("Escape"), 0);
+  EXPECT_TRUE(eventually(10, [&] { return pixel_at(d, engine.window, item_x + 75, strip + 116) == 0xC0C0C0; }))
+      << "the right-click menu is not inside the game: " << std::hex << pixel_at(d, engine.window, item_x + 75, strip + 116);
+  ASSERT_EQ(key("Escape"), 0);  // only closes it
+  EXPECT_TRUE(eventually(10, [&] { return pixel_at(d, engine.window, item_x + 75, strip + 116) != 0xC0C0C0; }))
+      << "Escape did not close the right-click menu";
+
+  // The question of "ゲーム終了" with the pointer left on the strip (its panel, less its words, is
+  // some 59000 pixels of its fill): Escape is its no.
+  ASSERT_EQ(xdotool(x.display(), click_at(engine.window, item_x, strip / 2)), 0);
+  ASSERT_TRUE(eventually(20, [&] { return engine.count(d, demo::kPanelFill, 2) > 50000; })) << "no question";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(key("Escape"), 0);
+  EXPECT_TRUE(eventually(10, [&] { return engine.count(d, demo::kPanelFill, 2) < 1000; }))
+      << "Escape with the pointer on the strip did not close the question";
+
+  // Asked again: Return is its yes, and the game ends.
+  ASSERT_EQ(xdotool(x.display(), click_at(engine.window, item_x, strip / 2)), 0);
+  ASSERT_TRUE(eventually(20, [&] { return engine.count(d, demo::kPanelFill, 2) > 50000; })) << "no second question";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(key("Return"), 0);
+  ASSERT_TRUE(engine.wait_end(20)) << "Return with the pointer on the strip did not end the game";
+  EXPECT_EQ(engine.status, 0);
   XCloseDisplay(d);
 }
