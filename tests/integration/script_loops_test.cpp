@@ -233,11 +233,12 @@ TEST(ScriptLoops, AJumpOrCallInsideASubScriptIsSaidOnceAndDoesWhatItDid) {
 // that runs for good), or ends otherwise with nothing of it left to run (a call, a jump, a return
 // from inside a block). Nothing is said but what the row names, and the story goes on as the
 // counters say. A CALL2 or JMP with lines of the sub-script after it still says them. Before:
-// each row but the last said "replaces it: the rest of the sub-script is not run" (or the longer
-// JMP line), and each sub-script that left a block open behind it (restarting, calling or
-// returning from inside one, or jumping to its label from one started inside _start's block)
-// broke the nesting within ten turns: "ブロックネストエラー。停止します。", the counters stopped
-// at 10, 8 or 1, and the story after _start's block did not run.
+// the first three rows said "CALL2 SUB inside a sub-script replaces it: the rest of the sub-script
+// is not run", the fourth the CALL line, the seventh the longer JMP line ("neither the rest of the
+// sub-script nor ..."); and each sub-script that left a block open behind it (restarting, calling
+// or returning from inside one, or jumping to its label when started from a block of _start) broke
+// the nesting within ten turns: "ブロックネストエラー。停止します。", V1 stopped at 10 (rows 2, 3
+// and 8), V3 at 8 (row 4), and the story after _start's block did not run (row 6).
 TEST(ScriptLoops, ASubScriptThatEndsByStartingItselfAfterAWaitRunsForGoodUnsaid) {
   std::string why;
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
