@@ -32,23 +32,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (LoadCompiledImage(0, data, size) != 0) {
-    // An image the loader refuses runs here as raw code all the same, so that the interpreter's
-    // own defences against broken records, operands and jump targets stay under test.
-    const size_t n = std::min<size_t>(size, kScriptCodeCapacity);
-    if (n == 0) return 0;
-    std::memcpy(ScriptCode[0], data, n);
-    ScriptCodeSize[0] = static_cast<int32_t>(n);
-    ScriptStrings[0].clear();
-    ScriptLabelNames[0].clear();
-  }
-  ScriptOffset[0] = 0;
-  CallDepth = 0;
-  BlockDepth = 0;
-  IfSkipState = 0;
-  SetSubScriptActive(0);
-  GameMode = 1;
+// Loads the input into a context; false when there is nothing to run.
+bool load_input(int c, const uint8_t* data, size_t size) {
+  if (LoadCompiledImage(c, data, size) == 0) return true;
+  // An image the loader refuses runs here as raw code all the same, so that the interpreter's
+  // own defences against broken records, operands and jump targets stay under test.
+  const size_t n = std::min<size_t>(size, kScriptCodeCapacity);
+  if (n == 0) return false;
+  std::memcpy(ScriptCode[c], data, n);
+  ScriptCodeSize[c] = static_cast<int32_t>(n);
+  ScriptStrings[c].clear();
+  ScriptLabelNames[c].clear();
+  return true;
+}
+
+void run_budget() {
   for (int n = 0; n < kInstructionBudget && GameMode == 1; ++n) {
     WaitState = 0;
     SleepTimer = 0;
@@ -57,5 +55,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScreenEffectState = 0;
     RunScriptInstruction(0);
   }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!load_input(0, data, size)) return 0;
+  ScriptOffset[0] = 0;
+  CallDepth = 0;
+  BlockDepth = 0;
+  IfSkipState = 0;
+  SetSubScriptActive(0);
+  GameMode = 1;
+  run_budget();
+  // The same code again as a CALL2 sub-script, over a main script waiting at the top level: the
+  // flow commands read what follows them in a sub-script.
+  if (!load_input(1, data, size)) return 0;
+  ScriptOffset[1] = 0;
+  CallDepth = 0;
+  BlockDepth = 0;
+  IfSkipState = 0;
+  SubScriptName = "FUZZ";
+  SetSubScriptActive(1);
+  GameMode = 1;
+  run_budget();
+  SetSubScriptActive(0);
   return 0;
 }

@@ -44,17 +44,24 @@ std::vector<std::string> JpegProbeNames(const std::string& name) {
   return paths;
 }
 
-bool ReportDamagedFrames(const std::vector<std::string>& paths) {
+bool ReportFramesNotLoaded(const std::string& animation, const std::vector<std::string>& paths) {
+  const std::string place = SourcePlace(RunningScriptName, RunningScriptLine);
+  // A frame that is there (a plain file, or a member its archive names) is said by its name.
   for (const std::string& path : paths) {
-    if (path.empty()) continue;
-    if (ReportDataFileFault(SourcePlace(RunningScriptName, RunningScriptLine), "animation frame " + path, path))
-      return true;
-    if (!DataFileExists(path)) continue;
+    if (path.empty() || !DataFileExists(path)) continue;
+    if (ReportDataFileFault(place, "animation frame " + path, path)) return true;
     ReportDamagedFile("animation frame " + path + " cannot be decoded (it is not a JPEG picture, or it is damaged)");
     return true;
   }
+  // None is: an archive that cannot tell whether it holds them (its member table cut, or refused
+  // as damaged) is said with the animation, not with a file name it may never have held.
+  if (animation.empty()) return false;
+  for (const std::string& path : paths)
+    if (!path.empty() && ReportDataFileFault(place, "animation " + animation, path)) return true;
   return false;
 }
+
+bool ReportDamagedFrames(const std::vector<std::string>& paths) { return ReportFramesNotLoaded("", paths); }
 
 void StopBgAnimation() {
   delete_graph(BgAnimState.frame_graph);
@@ -79,13 +86,17 @@ void StartBgAnimation(const std::string& name) {
       digits = d;
     }
   }
+  // A sequence that does not start is said once, with the place of the command; the background
+  // stays as it was.
   if (digits == 0) {
-    ReportDamagedFrames(probes);
+    if (!ReportFramesNotLoaded(name, probes)) ReportMissingFile("animation " + name);
     return;
   }
-  const int first = LoadJpegFrame(JpegFrameName(name, 1, digits));
+  const std::string first_name = JpegFrameName(name, 1, digits);
+  const int first = LoadJpegFrame(first_name);
   if (first == -1) {
-    ReportDamagedFrames({JpegFrameName(name, 1, digits)});
+    if (!ReportFramesNotLoaded(name, {first_name}))
+      ReportMissingFile("first frame " + first_name + " of animation " + name);
     return;
   }
   delete_graph(BgAnimState.frame_graph);  // a running sequence's frame

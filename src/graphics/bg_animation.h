@@ -33,8 +33,13 @@ std::vector<std::string> JpegProbeNames(const std::string& name);
 // After JPEG frames did not load: the first of these files (kit paths, in order) that is there is
 // said as an error with the place of the command, "animation frame PATH cannot be decoded (it is
 // not a JPEG picture, or it is damaged)" or "animation frame PATH lies past the end of its archive
-// vr_jpg.vro (...)", and true; false when none is there (the end of a sequence, or a sequence
-// that does not exist).
+// vr_jpg.vro (...)", and true. When none is there and animation is not empty, an archive that
+// cannot tell whether it held them (its member table cut, or the archive refused as damaged) is
+// said naming the animation as the script named it, "animation UMI: its archive vr_jpg.vro is cut
+// short", and true. False, saying nothing, when the files are simply not there (the end of a
+// sequence, or a sequence the game does not have).
+bool ReportFramesNotLoaded(const std::string& animation, const std::vector<std::string>& paths);
+// ReportFramesNotLoaded without an animation: a frame met as a sequence plays.
 bool ReportDamagedFrames(const std::vector<std::string>& paths);
 // Loads a frame of a JPEG sequence as a graph (-1 when it does not load). A frame that loads but
 // whose JPEG data the decoder found damaged is said, once a run for each file, as an error with the

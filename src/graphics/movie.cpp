@@ -90,7 +90,7 @@ void StartJpegSequenceAnimation(const std::string& name) {
   }
   if (digits == 0) {
     // A first frame that is there but cannot be decoded is said as such, not as a missing one.
-    if (!ReportDamagedFrames(probes)) ReportScriptError(0, "ANIM:" + name + utf8_to_sjis(" がない"));
+    if (!ReportFramesNotLoaded(name, probes)) ReportScriptError(0, "ANIM:" + name + utf8_to_sjis(" がない"));
     // Nothing plays: a digit count left from an earlier sequence must not name this one's frames.
     JpegMovieState.fps = 0;
     JpegMovieState.digits = 0;
@@ -98,9 +98,11 @@ void StartJpegSequenceAnimation(const std::string& name) {
   }
   JpegMovieState.digits = digits;
   delete_graph(JpegMovieState.frame_graph);
-  JpegMovieState.frame_graph = LoadJpegFrame(JpegFrameName(base, 1, digits));
+  const std::string first_name = JpegFrameName(base, 1, digits);
+  JpegMovieState.frame_graph = LoadJpegFrame(first_name);
   if (JpegMovieState.frame_graph == -1) {
-    ReportDamagedFrames({JpegFrameName(base, 1, digits)});
+    if (!ReportFramesNotLoaded(name, {first_name}))
+      ReportMissingFile("first frame " + first_name + " of animation " + name);
     JpegMovieState.fps = 0;
     return;
   }

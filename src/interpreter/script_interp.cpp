@@ -132,10 +132,72 @@ bool valid_record(int c, int32_t at, int32_t* end = nullptr) {
 // one of them again loops.
 std::set<std::string> SubScriptChain;
 
+// The block depth of the script that started the running sub-script, at its CALL2: the
+// sub-script's blocks open above it, and whatever leaves the sub-script's blocks (its end, a
+// CALL2 that puts another sub-script in its place, a jump to one of its labels, a CALL that ends
+// it) goes back to it, so that a sub-script that ends or starts itself again from inside a block
+// leaves no block open behind it.
+int32_t SubScriptBaseDepth = 0;
+
 void end_sub_script() {
   SubScriptName.clear();
   SetSubScriptActive(0);
   SubScriptChain.clear();
+  BlockDepth = SubScriptBaseDepth;
+}
+
+// Whether lines of the running sub-script would run after its instruction that ends at from, had
+// that instruction not ended or replaced it. What runs nothing does not count: comments, empty
+// lines, labels, the "}" of an IF or choice block, the end of a choice item's body (which goes to
+// its block's "}"), an ELSE part (which is skipped after the lines above it ran) and the END that
+// ends the sub-script. A "}" that goes back to its LOOP, or any other line, would run.
+bool sub_script_lines_follow(int32_t from) {
+  const int c = 1;
+  int skip = IfSkipState;
+  int32_t depth = BlockDepth;
+  for (int32_t at = from, end = 0;; at = end) {
+    if (!valid_record(c, at, &end)) return false;  // the code ends (or is broken there)
+    const uint8_t op = ScriptCode[c][at + 3];
+    if (skip == 1 && op != OP_BLOCK_OPEN) {
+      skip = 0;
+      continue;
+    }
+    switch (op) {
+      case OP_NOP: case OP_COMMENT: case OP_EMPTY_LINE: case OP_LABEL:
+        break;
+      case OP_END:
+        return false;
+      case OP_ELSE:
+        skip = skip == 2 ? 0 : 1;
+        break;
+      case OP_BLOCK_OPEN: {
+        if (end - at < 7) return true;
+        if (skip != 1) {  // a "{" that no test governs: its lines run
+          ++depth;
+          break;
+        }
+        const int32_t after = ReadLe16(&ScriptCode[c][at + 5]);
+        if (after <= at) return true;
+        end = after;
+        skip = 2;
+        break;
+      }
+      case OP_BLOCK_CLOSE:
+        if (end - at < 7 || ScriptCode[c][at + 4] == BLOCK_LOOP || depth <= SubScriptBaseDepth) return true;
+        --depth;
+        break;
+      case OP_CHOICE_ITEM: {
+        // The body of the chosen item ends here, at its block's "}".
+        if (depth <= SubScriptBaseDepth || depth > BlockDepth || depth >= kMaxBlockDepth) return true;
+        const int32_t close = BlockBreakTargets[depth];
+        if (close <= at) return true;
+        end = close;
+        break;
+      }
+      default:
+        return true;
+    }
+  }
 }
 
 // The place of the instruction being run, which script errors name, for as long as it runs.
@@ -501,11 +563,12 @@ int run_instruction(int context) {
         break;
       }
       const bool in_sub_script = c == 1 && SubScriptActive();
+      const bool lines_follow = in_sub_script && sub_script_lines_follow(record_end);
       if (RunScript(target, 0) == 0) {
         if (in_sub_script)
-          say_flow_error(std::string(sub == 1 ? "CHAIN " : "JMP ") + target +
-                         " inside a sub-script ends it: neither the rest of the sub-script nor the script after "
-                         "its CALL2 is run");
+          say_flow_error(std::string(sub == 1 ? "CHAIN " : "JMP ") + target + " inside a sub-script ends it: " +
+                         (lines_follow ? "neither the rest of the sub-script nor the script after its CALL2 is run"
+                                       : "the script after its CALL2 is not run"));
         started_main_script();
       }
       SetupSpritePositions();
@@ -520,15 +583,23 @@ int run_instruction(int context) {
       // on after it.
       const bool too_deep = CallDepth >= kCallStackDepth;
       const bool in_sub_script = c == 1 && SubScriptActive();
+      // A call made from a sub-script ends it: the called script comes back into the script that
+      // started the sub-script, at the block depth of its CALL2.
+      const bool lines_follow = in_sub_script && sub_script_lines_follow(record_end);
+      const int32_t depth = BlockDepth;
+      if (in_sub_script) BlockDepth = SubScriptBaseDepth;
       if (RunScript(target, 1) == 0) {
-        if (in_sub_script)
+        // With nothing of the sub-script after it, the call does what it would have done there.
+        if (lines_follow)
           say_flow_error("CALL " + target +
                          " inside a sub-script ends it: the rest of the sub-script is not run (after " + target +
                          " the story goes on after the CALL2)");
         started_main_script();
-      } else if (too_deep) {
-        say_flow_error("CALL " + target + " not made: calls nest at most " + std::to_string(kCallStackDepth) +
-                       " deep");
+      } else {
+        BlockDepth = depth;  // not made: the sub-script goes on where it is
+        if (too_deep)
+          say_flow_error("CALL " + target + " not made: calls nest at most " + std::to_string(kCallStackDepth) +
+                         " deep");
       }
       SetupSpritePositions();
       break;
@@ -542,7 +613,12 @@ int run_instruction(int context) {
         break;
       }
       go(ScriptLabelOffsets[c][i]);
-      if (flow == GO && CallDepth >= 0 && CallDepth <= kCallStackDepth) BlockDepth = CallBlockDepths[CallDepth];
+      // The jump leaves every block of its script: those of a sub-script, down to the depth of
+      // its CALL2.
+      if (flow == GO && c == 1 && SubScriptActive())
+        BlockDepth = SubScriptBaseDepth;
+      else if (flow == GO && CallDepth >= 0 && CallDepth <= kCallStackDepth)
+        BlockDepth = CallBlockDepths[CallDepth];
       break;
     }
     case OP_IF:
@@ -1234,6 +1310,8 @@ int run_instruction(int context) {
     case OP_CALL2: {
       std::string target = r.str();
       if (r.bad) break;
+      // Read before the load replaces a running sub-script's code.
+      const bool lines_follow = c == 1 && sub_script_lines_follow(record_end);
       ScriptOffset[c] = record_end;
       const std::string previous_name = SubScriptName;
       SubScriptName = target;
@@ -1253,14 +1331,19 @@ int run_instruction(int context) {
       // A sub-script that starts another (or itself) replaces it; one that comes back to a
       // sub-script of the chain before anything waited loops: the frame's bound on work ends
       // each frame and play goes on, but the script never gets past it.
+      // A sub-script that ends by starting one (itself, after a wait, to run for good) loses
+      // nothing and is not said.
       const std::string key = sjis_upper(target);
       if (c != 1) {
         SubScriptChain.clear();
+        SubScriptBaseDepth = BlockDepth;
       } else if (SubScriptChain.count(key) != 0) {
         say_flow_error("CALL2 " + target + " starts the sub-script again before anything waited: the script loops");
-      } else {
+      } else if (lines_follow) {
         say_flow_error("CALL2 " + target + " inside a sub-script replaces it: the rest of the sub-script is not run");
       }
+      // The new sub-script starts with no block of the one it replaces open.
+      BlockDepth = SubScriptBaseDepth;
       SubScriptChain.insert(key);
       SetSubScriptActive(1);
       return 0;
@@ -1447,6 +1530,7 @@ void ResetInterpreterState() {
   SlotErrorPlaces.clear();
   FlowErrorsSaid.clear();
   SubScriptChain.clear();
+  SubScriptBaseDepth = 0;
   ScriptWork = 0;
   RunningInstructionWork = 1;
 }

@@ -425,7 +425,7 @@ TEST(DamagedData, AMemberOfACutArchiveIsSaidAsLyingInItNeverAsMissing) {
   // the data of its one member).
   const std::map<std::string, std::string> kit_lines = {
       {"vr_cv.vro", "error: _start.s:3: voice vr_cv\\V0.ogg: its archive vr_cv.vro is cut short\n"},
-      {"vr_jpg.vro", "error: _start.s:4: animation frame vr_jpg\\OP1.JPG: its archive vr_jpg.vro is cut short\n"},
+      {"vr_jpg.vro", "error: _start.s:4: animation OP: its archive vr_jpg.vro is cut short\n"},
       {"vr_pg.vro", "error: _start.s:5: picture vr_pg\\PG0.png: its archive vr_pg.vro is cut short\n"}};
   for (const auto& [file, line] : kit_lines) {
     const uint64_t short_by_one = files[file].size() - 1, in_table = 48 + kit_members.at(file).size() + 8;
@@ -453,5 +453,75 @@ TEST(DamagedData, AMemberOfACutArchiveIsSaidAsLyingInItNeverAsMissing) {
       ASSERT_TRUE(shot.ok());
       EXPECT_TRUE(demotest::Near(shot.at(kW / 2, kH / 2), 0x336699, 2)) << demotest::Hex(shot.at(kW / 2, kH / 2));
     }
+  }
+}
+
+// An animation of ten frames UMI01..UMI10 that does not start (its archive vr_jpg.vro gone, cut
+// short, damaged, or without the first frame) is said in one line, once though the command runs
+// twice, with the place of the command, naming the animation as the script named it (or the frame
+// it lacks), never a file name the engine only tried in finding how its frames are numbered
+// (UMI1.JPG); the script goes on. Before, @BG_ANIM said nothing when the archive or the first
+// frame was missing, @ANIM nothing when the first frame was, and both said the cut or damaged
+// archive as "animation frame vr_jpg\UMI1.JPG: its archive vr_jpg.vro is cut short".
+TEST(DamagedData, AnAnimationThatDoesNotStartIsSaidOnceByTheNameTheScriptGaveIt) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  std::string config, error;
+  ASSERT_TRUE(vtool::BuildConfigFile("GameName = cutgame\nWindowTitle = cutgame\nScreenWidth = 160\nScreenHeight = 120\n",
+                                     config, error))
+      << error;
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(encode_jpeg(picfix::flat(kW, kH, 0xFF405060).data(), kW, kH, kW * 4, 90, false, false, &jpeg));
+  const auto frames = [&](int first) {
+    std::vector<vtool::KitArchiveMember> members;
+    for (int f = first; f <= 10; ++f)
+      members.push_back({std::string("UMI") + (f < 10 ? "0" : "") + std::to_string(f) + ".JPG",
+                         std::string(jpeg.begin(), jpeg.end())});
+    std::string archive;
+    EXPECT_TRUE(vtool::write_kit_archive(members, vtool::KitArchiveOptions(), archive));
+    return archive;
+  };
+  const std::string whole = frames(1);
+  std::string tag_hit = whole;
+  for (int i = 0; i < 4; ++i) tag_hit[i] = static_cast<char>(tag_hit[i] ^ 0xFF);
+  const std::string cut = "error: vr_jpg.vro is cut short (the file has " + n(whole.size() - 1) + " of at least ";
+  const std::string damaged = "error: vr_jpg.vro is damaged: it does not begin as a kit-format archive does\n";
+  const struct Case {
+    const char* what;
+    const char* command;         // line 5 of _start
+    const char* archive;         // vr_jpg.vro, or nullptr: none
+    std::vector<std::string> said;  // every line of standard error, after "varo-headless: "
+  } cases[] = {
+      {"@BG_ANIM, vr_jpg.vro gone", "@BG_ANIM UMI,0", nullptr, {"_start.s:5: not found: animation UMI\n"}},
+      {"@BG_ANIM, vr_jpg.vro one byte short", "@BG_ANIM UMI,0", "cut",
+       {cut, "error: _start.s:5: animation UMI: its archive vr_jpg.vro is cut short\n"}},
+      {"@BG_ANIM, vr_jpg.vro with its tag hit", "@BG_ANIM UMI,0", "tag",
+       {damaged, "error: _start.s:5: animation UMI: its archive vr_jpg.vro is damaged\n"}},
+      {"@BG_ANIM, vr_jpg.vro without UMI01.JPG", "@BG_ANIM UMI,0", "no first",
+       {"_start.s:5: not found: first frame vr_jpg\\UMI01.JPG of animation UMI\n"}},
+      {"@ANIM, vr_jpg.vro one byte short", "@ANIM UMI", "cut",
+       {cut, "error: _start.s:5: animation UMI: its archive vr_jpg.vro is cut short\n"}},
+      {"@ANIM, vr_jpg.vro without UMI01.JPG", "@ANIM UMI", "no first",
+       {"_start.s:5: not found: first frame vr_jpg\\UMI01.JPG of animation UMI\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = testsupport::make_temp_dir("cutgame");
+    ASSERT_TRUE(testsupport::write_file(dir + "/_CONFIG.VRO", config));
+    ASSERT_TRUE(testsupport::write_file(
+        dir + "/_start.S", "!V1=0\n@LOOP V1<2\n{\n!V1=V1+1\n" + std::string(c.command) +
+                                 "\n@VSYNC\n}\n!V3=3\n:IDLE\n@VSYNC\n@GO IDLE\n"));
+    ASSERT_EQ(run(dir, "'" + kTool + "' build -o vr_scr.vro _start.S"), 0);
+    if (c.archive) {
+      const std::string a = c.archive;
+      ASSERT_TRUE(testsupport::write_file(
+          dir + "/vr_jpg.vro", a == "cut" ? whole.substr(0, whole.size() - 1) : a == "tag" ? tag_hit : frames(2)));
+    }
+    ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 20 --dump-vars vars.txt"), 0);
+    const std::string err = testsupport::read_or_empty(dir + "/.err");
+    for (const std::string& line : c.said) EXPECT_EQ(count(err, "varo-headless: " + line), 1) << line << "\n" << err;
+    EXPECT_EQ(count(err, "\n"), c.said.size()) << err;
+    EXPECT_EQ(count(err, "UMI1.JPG"), 0) << err;
+    EXPECT_NE(testsupport::read_or_empty(dir + "/vars.txt").find("V3 3\n"), std::string::npos) << "the game did not go on";
   }
 }

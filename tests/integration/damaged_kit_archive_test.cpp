@@ -222,7 +222,7 @@ TEST(DamagedKitArchive, AnArchiveThatCannotBeReadIsSaidOnceAndItsMembersAsLyingI
        {}, {}},
       {"vr_jpg.vro with its header hit", "vr_jpg.vro", false, [](Archives& a) { flip(a.bytes["vr_jpg.vro"], 4, 12); },
        {"error: vr_jpg.vro is damaged: its header is damaged (it places its member table past the end of the file)",
-        "error: _start.s:5: animation frame vr_jpg\\OP1.JPG: its archive vr_jpg.vro is damaged"},
+        "error: _start.s:5: animation OP: its archive vr_jpg.vro is damaged"},
        1, 1, {"vr_jpg.vro is damaged: its header is damaged (it places its member table past the end of the file)"},
        {}, {}},
       {"vr_anim.vro with its tag hit", "vr_anim.vro", false, [](Archives& a) { flip(a.bytes["vr_anim.vro"], 0, 4); },

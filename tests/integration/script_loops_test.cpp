@@ -229,6 +229,70 @@ TEST(ScriptLoops, AJumpOrCallInsideASubScriptIsSaidOnceAndDoesWhatItDid) {
   expect_no_line_twice(p.run.err);
 }
 
+// Each row: a sub-script that ends by starting itself again after a wait (the way to write one
+// that runs for good), or ends otherwise with nothing of it left to run (a call, a jump, a return
+// from inside a block). Nothing is said but what the row names, and the story goes on as the
+// counters say. A CALL2 or JMP with lines of the sub-script after it still says them. Before:
+// the first three rows said "CALL2 SUB inside a sub-script replaces it: the rest of the sub-script
+// is not run", the fourth the CALL line, the seventh the longer JMP line ("neither the rest of the
+// sub-script nor ..."); and each sub-script that left a block open behind it (restarting, calling
+// or returning from inside one, or jumping to its label when started from a block of _start) broke
+// the nesting within ten turns: "ブロックネストエラー。停止します。", V1 stopped at 10 (rows 2, 3
+// and 8), V3 at 8 (row 4), and the story after _start's block did not run (row 6).
+TEST(ScriptLoops, ASubScriptThatEndsByStartingItselfAfterAWaitRunsForGoodUnsaid) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const std::string kLoopStart = "@LOOP V1<100\n{\n@CALL2 SUB\n}\n!V2=9\n:IDLE\n@VSYNC\n@GO IDLE\n";
+  const struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> scripts;
+    std::string said;  // the one error line after "error: ", or empty: no error line at all
+    std::map<std::string, long> vars;  // after 300 frames
+  } cases[] = {
+      {"starts itself after a wait",
+       {{"_start.s", "@CALL2 SUB\n"}, {"sub.s", "!V1=V1+1\n@VSYNC\n@CALL2 SUB\n"}}, "", {{"V1", 300}}},
+      {"starts itself from an IF block, then a comment, an empty line and a label",
+       {{"_start.s", "@CALL2 SUB\n"},
+        {"sub.s", "!V1=V1+1\n@VSYNC\n@IF V1<1000\n{\n@CALL2 SUB\n}\n// again\n\n:DONE\n"}},
+       "", {{"V1", 300}}},
+      {"starts itself from an IF block that an ELSE block follows",
+       {{"_start.s", "@CALL2 SUB\n"},
+        {"sub.s", "!V1=V1+1\n@VSYNC\n@IF V1<1000\n{\n@CALL2 SUB\n}\n@ELSE\n{\n!V3=1\n}\n"}},
+       "", {{"V1", 300}, {"V3", 0}}},
+      {"calls a script from a block as its last line, a hundred times",
+       {{"_start.s", kLoopStart}, {"sub.s", "!V1=V1+1\n@VSYNC\n@IF V1>0\n{\n@CALL C\n}\n"}, {"c.s", "!V3=V3+1\n"}},
+       "", {{"V1", 100}, {"V2", 9}, {"V3", 100}}},
+      {"returns from a block, a hundred times",
+       {{"_start.s", kLoopStart}, {"sub.s", "!V1=V1+1\n@VSYNC\n@IF V1>0\n{\n@RETURN\n}\n!V3=1\n"}},
+       "", {{"V1", 100}, {"V2", 9}, {"V3", 0}}},
+      {"jumps to its label, started from a block of _start",
+       {{"_start.s", "@IF V1<1000\n{\n@CALL2 SUB\n}\n!V2=9\n:IDLE\n@VSYNC\n@GO IDLE\n"},
+        {"sub.s", "!V1=V1+1\n@VSYNC\n@GO X\n!V3=1\n:X\n"}},
+       "", {{"V1", 1}, {"V2", 9}, {"V3", 0}}},
+      {"jumps to another script as its last line",
+       {{"_start.s", "@CALL2 SUB\n!V2=1\n"}, {"sub.s", "!V1=1\n@JMP T\n"}, {"t.s", "!V3=1\n:IDLE\n@VSYNC\n@GO IDLE\n"}},
+       "sub.s:2: JMP T inside a sub-script ends it: the script after its CALL2 is not run",
+       {{"V1", 1}, {"V2", 0}, {"V3", 1}}},
+      {"starts itself from a LOOP block, whose } would run the LOOP again",
+       {{"_start.s", "@CALL2 SUB\n"}, {"sub.s", "!V1=V1+1\n@VSYNC\n@LOOP V1<1000\n{\n@CALL2 SUB\n}\n"}},
+       "sub.s:5: CALL2 SUB inside a sub-script replaces it: the rest of the sub-script is not run", {{"V1", 300}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = make_game(c.scripts);
+    const Played p = play(dir, 300);
+    ASSERT_FALSE(p.run.killed) << "the run hung";
+    EXPECT_EQ(p.run.status, 0) << p.run.err;
+    if (c.said.empty()) {
+      EXPECT_EQ(count(p.run.err, "error:"), 0) << p.run.err;
+    } else {
+      EXPECT_EQ(count(p.run.err, "error:"), 1) << p.run.err;
+      EXPECT_EQ(count(p.run.err, "varo-headless: error: " + c.said + "\n"), 1) << p.run.err;
+    }
+    for (const auto& [name, value] : c.vars) EXPECT_EQ(var(p.vars, name.c_str()), value) << name;
+  }
+}
+
 // A script started from outside the script (here a dropped script file) while a CALL2 sub-script
 // waits for a click on its page ends that sub-script: the dropped script runs, and the rest of the
 // sub-script does not. Before, the sub-script stayed marked as running, so its rest ran first (V4)
