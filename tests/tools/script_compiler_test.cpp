@@ -1545,6 +1545,16 @@ TEST(ScriptCompileTool, LinesTheEngineRunsOtherwiseAreRefusedWithHowToWriteThem)
       {{{"s.s", "\x81\xad\n"}}, "", 1, "s.s:1: byte 1 of the line (0x81 0xAD)" + no_char + not_written},
       {{{"s.s", "\x81\x7f\n"}}, "", 1, "s.s:1: byte 1 of the line (0x81 0x7F)" + no_char + not_written},
       {{{"s.s", "ab\x81\r\nc\n"}}, "", 1, "s.s:1: byte 3 of the line (0x81 at the end of the line)" + no_char + not_written},
+      // A command after a test written with "*", a "{" on the test's line, text after a command
+      // without operands, a test right before a choice item.
+      {{{"s.s", "@IF V1=1 *GO L\n@IF V1=1 {\n!V2=1\n}\n:L\n@ENDIF\n*SELECT\n{\n<a\n@IF V2=1\n<b\n}\n"}}, "--utf8", 1,
+       "s.s:1: the command after @IF V1=1 begins with \"@\", not \"*\" (there \"*\" is a multiplication): write @IF "
+       "V1=1 @GO L\n"
+       "s.s:2: \"{\" at the end of the @IF line: the \"{\" of its block stands on the line after it\n"
+       "s.s:6: warning: END takes no operands: \"IF\" after it is not read (the line runs as @END)\n"
+       "s.s:11: @IF on line 10 governs the choice item right after it: when it skips, that item's start is skipped, "
+       "and the item before it runs on into its lines (write the line it governs before the item; an item of its own "
+       "condition is written <(V1=1)text)\n" + not_written},
       // What sends an author the wrong way in an expression.
       {{{"s.s", "!V1=１２\n!V4=$\n@IF V1=1 *SELECT\n{\n<a\n<b\n}\n!V7=V2/(0)\n"}}, "--utf8", 1,
        "s.s:1: expression has the full-width digits \"１２\", which it cannot read: write numbers with half-width "

@@ -223,7 +223,13 @@ std::string nested_test_advice(const std::string& outer, const std::string& inne
   if (starts_with(upper(outer), "@IF ") && op == OP_IF && find_char(outer, "|") == std::string::npos &&
       find_char(inner, "|") == std::string::npos) {
     const size_t after = match_keyword_at(inner, 1, "IF ");
-    advice = "write " + outer + "&" + trim_both(inner.substr(after == std::string::npos ? inner.size() : after)) + ", or ";
+    const std::string rest = trim_both(inner.substr(after == std::string::npos ? inner.size() : after));
+    // Joined, the inner test's own command must be one a test governs.
+    const size_t at = find_char(rest, "@");
+    const size_t star = star_command(rest);
+    const std::string command = at != std::string::npos ? rest.substr(at) : star != std::string::npos ? "@" + rest.substr(star + 1) : "";
+    if (command.empty() || (!choice_header_of(command) && !is_test_opcode(command_opcode(command))))
+      advice = "write " + outer + "&" + rest + ", or ";
   }
   return advice + "put the inner @" + test_name(op) + " in a { } block after " + outer;
 }
@@ -1450,7 +1456,8 @@ void FileCompiler::follow_header(const std::string& line) {
   if (h.line < 0 || h.choice || h.gap_said) return;
   // The engine's skip passes over one record: the line after a test is what one record does whole.
   const std::string outer = std::string("@") + h.name + (h.condition.empty() ? "" : " " + h.condition);
-  if (line_ == end_line_) {
+  // A @LOOP without a condition never skips.
+  if (line_ == end_line_ && !(std::strcmp(h.name, "LOOP") == 0 && h.condition.empty())) {
     error_at(h.line, outer + " is the last line of the script and governs nothing: when it skips, the engine runs "
                              "past the script's end and takes the script for broken (write the line or the { } block "
                              "it governs after it)");
@@ -1483,8 +1490,10 @@ void FileCompiler::follow_header(const std::string& line) {
     }
   }
   if (std::strcmp(h.name, "LOOP") == 0)
-    warn(at + " has no \"{\" block after it, so it repeats nothing: it runs the line after it once while its "
-              "condition holds");
+    out_.warnings.push_back({line_ == end_line_ ? h.line : line_,
+                             at + " has no \"{\" block after it, so it repeats nothing: it runs the line after it once "
+                                  "while its condition holds",
+                             false});
 }
 
 void FileCompiler::compile_governed(const char* test, const std::string& condition, const std::string& command,
