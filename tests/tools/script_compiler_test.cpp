@@ -1545,6 +1545,11 @@ TEST(ScriptCompileTool, LinesTheEngineRunsOtherwiseAreRefusedWithHowToWriteThem)
       {{{"s.s", "\x81\xad\n"}}, "", 1, "s.s:1: byte 1 of the line (0x81 0xAD)" + no_char + not_written},
       {{{"s.s", "\x81\x7f\n"}}, "", 1, "s.s:1: byte 1 of the line (0x81 0x7F)" + no_char + not_written},
       {{{"s.s", "ab\x81\r\nc\n"}}, "", 1, "s.s:1: byte 3 of the line (0x81 at the end of the line)" + no_char + not_written},
+      // A text line that a test governs without a block: its page wait is not governed.
+      {{{"s.s", "あ\n@IF V1=1\nい\n!V9=1\n"}}, "--utf8", 0,
+       "s.s:3: warning: @IF on line 2 governs this text line but not the page wait after it, which runs whatever the "
+       "test: when the @IF skips, the player clicks once more on the page before (put the line in a { } block after "
+       "the @IF)\n"},
       // A command after a test written with "*", a "{" on the test's line, text after a command
       // without operands, a test right before a choice item.
       {{{"s.s", "@IF V1=1 *GO L\n@IF V1=1 {\n!V2=1\n}\n:L\n@ENDIF\n*SELECT\n{\n<a\n@IF V2=1\n<b\n}\n"}}, "--utf8", 1,

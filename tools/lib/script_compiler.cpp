@@ -707,6 +707,14 @@ class FileCompiler {
     bool choice = false;
     bool gap_said = false;  // the line after it was an empty, comment or label line
   } header_;
+  // The @IF or @ELSE that governs the line being compiled (none: line -1), and a text line it
+  // governed with the line of that test: its page wait, written with the next line, is a record
+  // of its own, which the test does not skip.
+  Header governing_;
+  struct GovernedText {
+    int line = -1;
+    Header test;
+  } governed_text_;
   // The last @IF, @ELSE or @LOOP and whether a "{" block followed it: an @ELSE runs its block
   // only when the last of them skipped a block, which after an @IF block is that @IF's.
   struct LastTest {
@@ -952,10 +960,25 @@ CompileOutput FileCompiler::run(const std::string& source) {
                                "none (put the data in a file of its own, with the marker as its first line)",
               true);
     }
-    if (data_mode_)
+    if (data_mode_) {
       compile_data_line(raw);
-    else
+    } else {
+      const GovernedText text = governed_text_;
+      governed_text_ = GovernedText();
       compile_script_line(raw);
+      // A page wait that a choice header right after the text did not turn into a no-op.
+      if (text.line >= 0 && page_wait_record_ >= 0 &&
+          code_[static_cast<size_t>(page_wait_record_) + 3] == OP_PAGE_WAIT) {
+        const std::string test = std::string("@") + text.test.name;
+        out_.warnings.push_back(
+            {text.line,
+             test + " on line " + std::to_string(text.test.line + 1) +
+                 " governs this text line but not the page wait after it, which runs whatever the test: when the " +
+                 test + " skips, the player clicks once more on the page before (put the line in a { } block after " +
+                 "the " + test + ")",
+             false});
+      }
+    }
     // Empty, comment and "#" lines do nothing: a marker after them still makes a data file.
     const std::string t = trim_front(raw);
     if (!t.empty() && t[0] != '/' && t[0] != ';' && t[0] != '#') script_lines_ = true;
@@ -1332,6 +1355,7 @@ void FileCompiler::compile_text(std::string text) {
   end_record();
   prev_was_text_ = true;
   prev_wants_wait_ = wait;
+  if (wait && governing_.line >= 0) governed_text_ = GovernedText{line_, governing_};
 }
 
 void FileCompiler::compile_choice_header(const std::string& line, const std::string& word) {
@@ -1419,6 +1443,7 @@ void FileCompiler::set_header(const char* name, char kind, const std::string& co
 
 void FileCompiler::follow_header(const std::string& line) {
   const char first = line.empty() ? '\0' : line[0];
+  governing_ = Header();
   Header h = header_;
   header_ = Header();
   const bool gap = first == '\0' || first == '#' || first == '/' || first == ';' || first == ':';
@@ -1489,6 +1514,7 @@ void FileCompiler::follow_header(const std::string& line) {
       return;
     }
   }
+  if (std::strcmp(h.name, "LOOP") != 0) governing_ = h;
   if (std::strcmp(h.name, "LOOP") == 0)
     out_.warnings.push_back({line_ == end_line_ ? h.line : line_,
                              at + " has no \"{\" block after it, so it repeats nothing: it runs the line after it once "
