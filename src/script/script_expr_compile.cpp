@@ -176,6 +176,7 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
   bool operand_expected = false;
   int open_parens = 0;
   uint8_t last_op = 0;  // the token written last when it was an operator, else 0
+  size_t after_operator = 0;  // where the text after the last operator begins
   ReadingNotes notes;
   while (i < n) {
     char c = text[i];
@@ -258,6 +259,7 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
     if (op != 0) {
       if (op != TOK_BRACKET_OPEN && op != TOK_BRACKET_CLOSE) {
         operand_expected = true;
+        after_operator = i + static_cast<size_t>(width);
         notes.op(text_in, i, op >= TOK_ADD && op <= TOK_MOD);
       } else {
         notes.bracket(text_in, i);
@@ -291,11 +293,39 @@ size_t CompileExpression(const std::string& text_in, std::vector<uint8_t>& out,
     ++i;  // blanks, "(" and anything that names nothing
   }
   notes.end_run(text_in, i);
+  // The expression as written: with the ")" it stops at when that closes a "(" of it.
   std::string scanned = text_in.substr(0, i < text_in.size() ? i : text_in.size());
+  if (i < n && text[i] == ')' && open_parens > 0) scanned += ')';
   while (!scanned.empty() && (scanned.back() == ' ' || scanned.back() == '\t')) scanned.pop_back();
-  if (operand_expected || (open_parens > 0 && (i >= n || text[i] != ')'))) {
-    if (operand_expected) report(errors, "expression ends with an operator: " + scanned);
-    else report(errors, "expression has \"(\" without \")\": " + scanned);
+  if (operand_expected) {
+    // What stands where the last operand belongs, skipped: full-width digits, or a "$" without
+    // digits.
+    std::string wide, narrow;  // the first run of full-width digits, and the same digits half-width
+    bool dollar = false;
+    for (size_t k = after_operator; k < i && k < text_in.size(); k = sjis_next(text_in, k)) {
+      const bool digit = text_in[k] == '\x82' && k + 1 < text_in.size() && text_in[k + 1] >= '\x4F' &&
+                         text_in[k + 1] <= '\x58';
+      if (digit) {
+        wide += text_in.substr(k, 2);
+        narrow += static_cast<char>('0' + (text_in[k + 1] - '\x4F'));
+      } else if (!wide.empty()) {
+        break;  // the run has ended
+      }
+      dollar = dollar || text_in[k] == '$';
+    }
+    if (!wide.empty()) {
+      report(errors, "expression has the full-width digits \"" + wide +
+                         "\", which it cannot read: write numbers with half-width digits (" + narrow + "): " + scanned);
+      notes.skipped.erase(std::remove(notes.skipped.begin(), notes.skipped.end(), wide), notes.skipped.end());
+    } else if (dollar) {
+      report(errors, "expression has \"$\" without hexadecimal digits after it: " + scanned);
+      notes.skipped.erase(std::remove(notes.skipped.begin(), notes.skipped.end(), std::string("$")),
+                          notes.skipped.end());
+    } else {
+      report(errors, "expression ends with an operator: " + scanned);
+    }
+  } else if (open_parens > 0 && (i >= n || text[i] != ')')) {
+    report(errors, "expression has \"(\" without \")\": " + scanned);
   }
   if (warnings) notes.report_to(*warnings, scanned);
   out.push_back(TOK_END);

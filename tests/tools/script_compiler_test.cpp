@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "script/script_context.h"
@@ -1434,8 +1435,7 @@ TEST(ScriptCompileTool, WhatTheEngineReadsOtherwiseIsRefusedOrWarned) {
       {"@LOOP V1<3\n{\n!V1=V1+1\n}\nあ\n{\n}\n", 1,
        "s.s:6: \"{\" without @IF, @ELSE, @LOOP or a choice header on the line before it: its \"}\" would go back to the "
        "@LOOP on line 1\n" + not_written},
-      // Marks with more after them, a full-width blank before a mark, a label no command names,
-      // a data section after script lines.
+      // Marks with more after them, a full-width blank before a mark, a label no command names.
       {"=続き\n\\n二行目\n@IF V1=1\n{ あ\n} @ELSE\n　@BG BG01\n:L \n@GO L\n", 0,
        "s.s:1: warning: a \"=\" line waits for a click: \"続き\" after it is not read (to show the line as text, begin "
        "it with \"[ ]\")\n"
@@ -1452,9 +1452,6 @@ TEST(ScriptCompileTool, WhatTheEngineReadsOtherwiseIsRefusedOrWarned) {
       {"*SELECT\nどこへ？\n{\n<公園\n}\n", 0,
        "s.s:2: warning: a line of *SELECT (line 1) before its first item never runs: the choice goes straight to the "
        "item it takes (どこへ？)\n"},
-      {"あ\n#RULE_ETC\nA,B\n", 0,
-       "s.s:2: warning: #RULE_ETC after script lines: the lines from here on are data, which no script runs (a data "
-       "file begins with its marker line)\n"},
       // A character whose Shift-JIS code has no glyph, in UTF-8 and in Shift-JIS sources.
       {"あ\nx\xee\x80\x80y\n", 1,
        "s.s:2: the character \xee\x80\x80 (U+E000) has no Shift-JIS code the engine draws (its code is in the "
@@ -1466,8 +1463,165 @@ TEST(ScriptCompileTool, WhatTheEngineReadsOtherwiseIsRefusedOrWarned) {
   }
   expect_tool_run("s.s", "a\n\xf0\x40\n", "build -o a.vro s.s", 1,
                   "s.s:2: byte 1 of the line is the character 0xF040, which the engine cannot draw (a code of the "
-                  "user-defined rows 0xF040..0xF9FC, or not a character of Shift-JIS)\n" + not_written,
+                  "user-defined rows 0xF040..0xF9FC, which hold no glyph)\n" + not_written,
                   "a.vro");
+}
+
+// Lines the engine would run otherwise than written, through the real build: each is refused
+// (status 1, no archive), or said as a warning with the lines it concerns.
+TEST(ScriptCompileTool, LinesTheEngineRunsOtherwiseAreRefusedWithHowToWriteThem) {
+  const std::string not_written = "a.vro: not written\n";
+  const std::string nest = "ブロックネストエラー。停止します。";
+  const std::string inner = ", and what the inner @IF governs runs all the same; ";
+  const std::string data_line = " after script lines: a data file begins with its marker line, and a script holds none "
+                                "(put the data in a file of its own, with the marker as its first line)\n";
+  const std::string no_char = " is no character of Shift-JIS, and the engine would show a blank for it (is the file "
+                              "saved in another encoding?)\n";
+  const struct {
+    std::vector<std::pair<std::string, std::string>> files;  // the first is built first
+    const char* args;                                       // after "build -o a.vro" and the files
+    int status;
+    std::string err;
+  } rows[] = {
+      // A one-line @IF inside a one-line @IF, and the same over two lines.
+      {{{"s.s", "@IF V1=0 @IF V2=0 !V5=1\n"}}, "--utf8", 1,
+       "s.s:1: @IF after @IF V1=0 on one line: the outer test skips only the inner @IF" + inner +
+           "write @IF V1=0&V2=0 !V5=1, or put the inner @IF in a { } block after @IF V1=0\n" + not_written},
+      {{{"s.s", "!F1=1\n@IF F1=1 @IF F2=1 @GO BOTH\n!V1=1\n:BOTH\n"}}, "--utf8", 1,
+       "s.s:2: @IF after @IF F1=1 on one line: the outer test skips only the inner @IF" + inner +
+           "write @IF F1=1&F2=1 @GO BOTH, or put the inner @IF in a { } block after @IF F1=1\n" + not_written},
+      {{{"s.s", "@IF V1=0|V1=2 @IF V2=0 !V5=1\n"}}, "--utf8", 1,
+       "s.s:1: @IF after @IF V1=0|V1=2 on one line: the outer test skips only the inner @IF" + inner +
+           "put the inner @IF in a { } block after @IF V1=0|V1=2\n" + not_written},
+      {{{"s.s", "@IF V1=0\n@IF V2=0\n{\n!V5=1\n}\n"}}, "--utf8", 1,
+       "s.s:2: @IF on line 1 governs only the line right after it, the @IF there: it skips only that @IF, and what "
+       "that @IF governs runs all the same; write @IF V1=0&V2=0, or put the inner @IF in a { } block after @IF "
+       "V1=0\n" + not_written},
+      {{{"s.s", "@IF V1=0\n{\n}\n@ELSE @IF V2=0\n{\n!V5=1\n}\n"}}, "--utf8", 1,
+       "s.s:4: @IF after @ELSE on one line: the outer test skips only the inner @IF" + inner +
+           "put the inner @IF in a { } block after @ELSE\n" + not_written},
+      {{{"s.s", "@IF V1=1\n{\n}\n@ELSE V1=2\n{\n}\n"}}, "--utf8", 1,
+       "s.s:4: @ELSE takes no condition: \"V1=2\" after it is not read (@ELSE runs its block, or the command on its "
+       "line, when the @IF block before it was skipped; for another test, put an @IF in a { } block after @ELSE)\n" +
+           not_written},
+      // A test whose one line is no line the engine's skip passes over whole.
+      {{{"s.s", "!V1=1\n@IF V1=0\n"}}, "--utf8", 1,
+       "s.s:2: @IF V1=0 is the last line of the script and governs nothing: when it skips, the engine runs past the "
+       "script's end and takes the script for broken (write the line or the { } block it governs after it)\n" +
+           not_written},
+      {{{"s.s", "@LOOP V1<3\n{\n!V1=V1+1\n@IF V2=1\n}\n"}}, "--utf8", 1,
+       "s.s:5: @IF on line 4 governs the \"}\" right after it: when it skips, that \"}\" is skipped, and its block "
+       "stays open (a @LOOP block does not repeat); write the line or the { } block it governs before the \"}\"\n" +
+           not_written},
+      // A data-section marker after script lines, also with blanks after it as the last line, and a
+      // first line of "#RULE" that is no marker.
+      {{{"s.s", "!V1=1\n#RULE_ETC\n!V2=2\n"}}, "--utf8", 1, "s.s:2: #RULE_ETC" + data_line + not_written},
+      {{{"s.s", "!V1=1\n#RULE_ETC  "}}, "--utf8", 1, "s.s:2: #RULE_ETC" + data_line + not_written},
+      {{{"s.s", "#RULE_EXT\nA,B\n"}}, "--utf8", 1,
+       "s.s:1: #RULE_EXT is no data-section marker: a file whose first line begins with #RULE is a data file, and "
+       "that line is one of #RULE_SPR2, #RULE_BG2, #RULE_SPR, #RULE_BG, #RULE_MAP_OLD, #RULE_ETC, #RULE_ETC2, "
+       "#RULE_VIEWER, #RULE_DIC\n" + not_written},
+      // A data file run as a script.
+      {{{"_start.s", "@CALL DAT\n"}, {"dat.s", "#RULE_ETC\nA,B\n"}}, "--utf8", 1,
+       "_start.s:1: CALL DAT: DAT is a data file (its #RULE marker line makes it one), not a script: the engine "
+       "cannot run it\n" + not_written},
+      {{{"_start.s", "; the rooms\n#RULE_ETC\nA,B\n"}}, "--utf8", 1,
+       "_start.s: _start is a data file (its #RULE marker line makes it one), not a script: the engine starts the "
+       "game with it and cannot run it\n" + not_written},
+      // A jump to a label inside a block, in the script and into another.
+      {{{"s.s", "!V1=1\n@GO IN\n@IF V1=1\n{\n:IN\n!V2=2\n}\n"}}, "--utf8", 0,
+       "s.s:2: warning: GO IN: the label IN (line 5) is inside the { } block of line 4, and a @GO leaves every block, "
+       "also that one: at its \"}\" the engine stops the story (" + nest + "); put the label outside every { } block\n"},
+      {{{"_start.s", "@JMP SUB:IN\n"}, {"sub.s", "@IF V1=1\n{\n:IN\n!V2=2\n}\n"}}, "--utf8", 0,
+       "_start.s:1: warning: JMP SUB:IN: the label IN (line 3 of SUB) is inside the { } block of line 2, which the "
+       "jump enters without its \"{\": at its \"}\" the engine stops the story (" + nest +
+           "); put the label outside every { } block\n"},
+      // Bytes that are no character of a Shift-JIS source.
+      {{{"s.s", "a\n\x85\x40\n"}}, "", 1, "s.s:2: byte 1 of the line (0x85 0x40)" + no_char + not_written},
+      {{{"s.s", "a\n\x82\xa0\xeb\x40\n"}}, "", 1, "s.s:2: byte 3 of the line (0xEB 0x40)" + no_char + not_written},
+      {{{"s.s", "a\xa0\n"}}, "", 1, "s.s:1: byte 2 of the line (0xA0)" + no_char + not_written},
+      {{{"s.s", "\x80\n"}}, "", 1, "s.s:1: byte 1 of the line (0x80)" + no_char + not_written},
+      {{{"s.s", "!V1=1 ;; \xfd\n"}}, "", 1, "s.s:1: byte 10 of the line (0xFD)" + no_char + not_written},
+      {{{"s.s", "\x81\xad\n"}}, "", 1, "s.s:1: byte 1 of the line (0x81 0xAD)" + no_char + not_written},
+      {{{"s.s", "\x81\x7f\n"}}, "", 1, "s.s:1: byte 1 of the line (0x81 0x7F)" + no_char + not_written},
+      {{{"s.s", "ab\x81\r\nc\n"}}, "", 1, "s.s:1: byte 3 of the line (0x81 at the end of the line)" + no_char + not_written},
+      // A text line that a test governs without a block: its page wait is not governed.
+      {{{"s.s", "あ\n@IF V1=1\nい\n!V9=1\n"}}, "--utf8", 0,
+       "s.s:3: warning: @IF on line 2 governs this text line but not the page wait after it, which runs whatever the "
+       "test: when the @IF skips, the player clicks once more on the page before (put the line in a { } block after "
+       "the @IF)\n"},
+      // A command after a test written with "*", a "{" on the test's line, text after a command
+      // without operands, a test right before a choice item.
+      {{{"s.s", "@IF V1=1 *GO L\n@IF V1=1 {\n!V2=1\n}\n:L\n@ENDIF\n*SELECT\n{\n<a\n@IF V2=1\n<b\n}\n"}}, "--utf8", 1,
+       "s.s:1: the command after @IF V1=1 begins with \"@\", not \"*\" (there \"*\" is a multiplication): write @IF "
+       "V1=1 @GO L\n"
+       "s.s:2: \"{\" at the end of the @IF line: the \"{\" of its block stands on the line after it\n"
+       "s.s:6: warning: END takes no operands: \"IF\" after it is not read (the line runs as @END)\n"
+       "s.s:11: @IF on line 10 governs the choice item right after it: when it skips, that item's start is skipped, "
+       "and the item before it runs on into its lines (write the line it governs before the item; an item of its own "
+       "condition is written <(V1=1)text)\n" + not_written},
+      // What sends an author the wrong way in an expression.
+      {{{"s.s", "!V1=１２\n!V4=$\n@IF V1=1 *SELECT\n{\n<a\n<b\n}\n!V7=V2/(0)\n"}}, "--utf8", 1,
+       "s.s:1: expression has the full-width digits \"１２\", which it cannot read: write numbers with half-width "
+       "digits (12): V1=１２\n"
+       "s.s:2: expression has \"$\" without hexadecimal digits after it: V4=$\n"
+       "s.s:3: *SELECT after @IF V1=1 on one line: a choice block starts on a line of its own; put *SELECT and its "
+       "block in a { } block after @IF V1=1\n"
+       "s.s:8: warning: expression divides by 0, which gives 0: V7=V2/(0)\n" + not_written},
+  };
+  const std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.files[0].second);
+    const std::string dir = scriptfix::temp_dir("otherwise");
+    std::string names;
+    for (const auto& f : row.files) {
+      ASSERT_TRUE(testsupport::write_file(dir + "/" + f.first, f.second));
+      names += " " + f.first;
+    }
+    EXPECT_EQ(testsupport::shell_in(dir, "'" + tool + "' build " + row.args + " -o a.vro" + names), row.status);
+    std::string said, out;
+    ASSERT_TRUE(testsupport::read_file(dir + "/.err", said));
+    EXPECT_EQ(said, row.err);
+    EXPECT_EQ(testsupport::read_file(dir + "/a.vro", out), row.status == 0);
+  }
+}
+
+// An @ELSE with a command or an assignment on its line runs it as the other way of the @IF block
+// before it, in the real engine.
+TEST(ScriptCompileTool, ElseWithACommandOnItsLinePlaysAsWritten) {
+  const std::string tool = std::string(VARO_BINARY_DIR) + "/tools/varo-tool";
+  const std::string headless = std::string(VARO_BINARY_DIR) + "/src/varo-headless";
+  const std::string block = "@IF V1=0\n{\n!V2=1\n}\n";
+  const struct {
+    std::string source;
+    const char* vars;  // V2, V4, V5 and V6 at the end
+  } rows[] = {
+      {"!V1=0\n" + block + "@ELSE !V2=3\n!V4=4\n", "V2 1, V4 4, V5 0, V6 0"},
+      {"!V1=1\n" + block + "@ELSE !V2=3\n!V4=4\n", "V2 3, V4 4, V5 0, V6 0"},
+      {"!V1=0\n" + block + "@ELSE @GO L\n!V5=5\n:L\n!V6=6\n", "V2 1, V4 0, V5 5, V6 6"},
+      {"!V1=1\n" + block + "@ELSE @GO L\n!V5=5\n:L\n!V6=6\n", "V2 0, V4 0, V5 0, V6 6"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    const std::string dir = scriptfix::temp_dir("else");
+    ASSERT_TRUE(testsupport::write_file(dir + "/d.txt", "GameName = else\nScreenWidth = 160\nScreenHeight = 120\n"));
+    ASSERT_TRUE(testsupport::write_file(dir + "/_start.s", row.source));
+    ASSERT_EQ(testsupport::shell_in(dir, "'" + tool + "' config d.txt -o _CONFIG.VRO && '" + tool +
+                                             "' build --utf8 -o vr_scr.vro _start.s && '" + headless +
+                                             "' --frames 10 --dump-vars vars.txt"),
+              0);
+    std::string err, vars;
+    ASSERT_TRUE(testsupport::read_file(dir + "/.err", err));
+    EXPECT_EQ(err.find("broken"), std::string::npos) << err;
+    ASSERT_TRUE(testsupport::read_file(dir + "/vars.txt", vars));
+    std::map<std::string, std::string> value;
+    std::istringstream in(vars);
+    for (std::string name, v; in >> name >> v;) value[name] = v;
+    std::string got;
+    for (const char* name : {"V2", "V4", "V5", "V6"})
+      got += std::string(got.empty() ? "" : ", ") + name + " " + (value.count(name) ? value[name] : "0");  // zeros are not written
+    EXPECT_EQ(got, row.vars);
+  }
 }
 
 // The characters of the IBM-extension rows are written with their codes in the NEC-selected

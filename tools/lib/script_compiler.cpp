@@ -44,6 +44,9 @@ const char kMsgUnclosedChoice[] = "choice block without its closing }";
 const char kMsgUnknownCommand[] = "unknown command ";
 const char kMsgUnclosedTag[] = "text tag \"[\" without \"]\": ";
 const char kMsgUnclosedCondition[] = "choice item condition \"(\" without \")\": ";
+// What the engine says at a "}" that closes no open block.
+const char kMsgNestError[] =
+    "\x83\x75\x83\x8d\x83\x62\x83\x4e\x83\x6c\x83\x58\x83\x67\x83\x47\x83\x89\x81\x5b\x81\x42\x92\xe2\x8e\x7e\x82\xb5\x82\xdc\x82\xb7\x81\x42";
 const char kMsgNulByte[] = "a NUL byte (0) in the line, which no text of a compiled script can hold (is the file text?)";
 
 const char* const kDataMarkers[] = {"#RULE_SPR2", "#RULE_BG2", "#RULE_SPR", "#RULE_BG", "#RULE_MAP_OLD",
@@ -111,12 +114,12 @@ size_t match_keyword_at(const std::string& s, size_t pos, const char* keyword) {
   return pos;
 }
 
-// In a WEB command ("@WEB http://...", also after an IF's condition), the "//" right after the
+// In a WEB command ("@WEB http://...", also after an IF's condition or an ELSE), the "//" right after the
 // address's scheme belongs to the address, not to a comment. Its position, or npos.
 size_t web_address_slashes(const std::string& line) {
   if (line.empty() || (line[0] != '@' && line[0] != '*')) return std::string::npos;
   size_t at = 1;
-  if (match_keyword_at(line, at, "IF ") != std::string::npos) {
+  if (match_keyword_at(line, at, "IF ") != std::string::npos || match_keyword_at(line, at, "ELSE") != std::string::npos) {
     at = find_char(line, "@", 1);
     if (at == std::string::npos) return std::string::npos;
     ++at;
@@ -166,6 +169,69 @@ bool is_data_marker(const std::string& line) {
   for (const char* m : kDataMarkers)
     if (t == m) return true;
   return false;
+}
+
+// Whether the last character of a text is the single-byte character c (not the second byte of a
+// double-byte character).
+bool ends_with_char(const std::string& s, char c) {
+  size_t last = std::string::npos;
+  for (size_t i = 0; i < s.size(); i = sjis_next(s, i)) last = i;
+  return last != std::string::npos && last + 1 == s.size() && s[last] == c;
+}
+
+// The choice header ("SELECT", "CLICKMAP", "SWITCH" or "CJMP") that a command line (from its "@" or
+// "*") begins with, or nullptr.
+const char* choice_header_of(const std::string& line) {
+  const std::string word = upper(line.substr(line.empty() ? 0 : 1));
+  for (const char* h : {"SELECT", "CLICKMAP", "SWITCH", "CJMP"})
+    if (starts_with(word, h)) return h;
+  return nullptr;
+}
+
+// The opcode of the command keyword that a command line (from its "@" or "*") begins with, as the
+// compiler finds it; OP_UNKNOWN_COMMAND for none.
+uint8_t command_opcode(const std::string& line) {
+  if (line.empty()) return OP_UNKNOWN_COMMAND;
+  return CommandKeywordTable[FindCommandKeyword(upper(remove_chars(cut_comment(line.substr(1), 0), false)))].opcode;
+}
+
+// The tests: a test governs the one record after it.
+bool is_test_opcode(uint8_t op) { return op == OP_IF || op == OP_ELSE || op == OP_LOOP; }
+const char* test_name(uint8_t op) { return op == OP_IF ? "IF" : op == OP_ELSE ? "ELSE" : "LOOP"; }
+
+// In the text after an IF's condition or after ELSE, a "*" that begins a command or a choice
+// header ("@IF V1=1 *GO L"): there it would be read as a multiplication, since no operand begins
+// with a command's keyword. Its position, before any "@" or "!", or npos.
+size_t star_command(const std::string& s) {
+  for (size_t i = 0; i < s.size(); i = sjis_next(s, i)) {
+    if (s[i] == '@' || s[i] == '!') return std::string::npos;
+    if (s[i] != '*') continue;
+    size_t j = i + 1;
+    while (j < s.size() && is_blank(s[j])) ++j;
+    const std::string rest = "@" + s.substr(j);
+    if (rest.size() > 1 && (choice_header_of(rest) || command_opcode(rest) != OP_UNKNOWN_COMMAND)) return i;
+  }
+  return std::string::npos;
+}
+
+// How to write a test whose command (inner, from its "@") is another test, which the engine
+// skips alone: two @IF in one condition joined with "&" (exact while neither holds "|"), or the
+// inner test in a block of the outer one (outer: "@IF V1=0", "@ELSE").
+std::string nested_test_advice(const std::string& outer, const std::string& inner) {
+  const uint8_t op = command_opcode(inner);
+  std::string advice;
+  if (starts_with(upper(outer), "@IF ") && op == OP_IF && find_char(outer, "|") == std::string::npos &&
+      find_char(inner, "|") == std::string::npos) {
+    const size_t after = match_keyword_at(inner, 1, "IF ");
+    const std::string rest = trim_both(inner.substr(after == std::string::npos ? inner.size() : after));
+    // Joined, the inner test's own command must be one a test governs.
+    const size_t at = find_char(rest, "@");
+    const size_t star = star_command(rest);
+    const std::string command = at != std::string::npos ? rest.substr(at) : star != std::string::npos ? "@" + rest.substr(star + 1) : "";
+    if (command.empty() || (!choice_header_of(command) && !is_test_opcode(command_opcode(command))))
+      advice = "write " + outer + "&" + rest + ", or ";
+  }
+  return advice + "put the inner @" + test_name(op) + " in a { } block after " + outer;
 }
 
 bool begins_with_digit(const std::string& s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
@@ -488,6 +554,7 @@ class FileCompiler {
  private:
   // ---- output ----
   void error(const std::string& message, bool fatal = false) { out_.errors.push_back({line_, message, fatal}); }
+  void error_at(int line, const std::string& message) { out_.errors.push_back({line, message, false}); }
   void warn(const std::string& message) { out_.warnings.push_back({line_, message, false}); }
   void put8(uint8_t v) {
     if (code_.size() >= static_cast<size_t>(kScriptCodeCapacity)) {
@@ -578,10 +645,18 @@ class FileCompiler {
   void compile_speaker(const std::string& rest);
   void compile_text(std::string text);
   void compile_choice_header(const std::string& line, const std::string& word);
-  // What a header of the line before makes of this line, which begins with first ('\0' when it
-  // holds nothing): said when it is no "{" and no command.
-  void follow_header(char first);
-  void set_header(const char* name, char kind);
+  // What a header of the line before makes of this line (comments cut, blanks in front removed):
+  // said when it is no "{" and no line that one skip passes over whole.
+  void follow_header(const std::string& line);
+  void set_header(const char* name, char kind, const std::string& condition = std::string());
+  // A "{" line: opens a block, or says why it cannot.
+  void compile_open_brace(const std::string& line);
+  // The command (from its "@") after the condition of test (IF or ELSE, condition as written) on
+  // its line, which the test governs as the one record after its own; star: it was written with
+  // "*" in place of "@".
+  void compile_governed(const char* test, const std::string& condition, const std::string& command, bool star);
+  // A "{" written at the end of a test's line: said, and opened as the block of the test.
+  void brace_on_test_line(const char* test);
   // A "=", "\", "{" or "}" line is that mark alone: what follows it is said as not read.
   void warn_rest_of_mark(const std::string& line, const char* what);
   // The transition operand n written as field, as the engine reads it: encoded (a number above
@@ -603,6 +678,10 @@ class FileCompiler {
   std::vector<std::string> lines_;
   std::vector<Fixup> fixups_;
   std::vector<std::pair<int, std::string>> go_labels_;  // line and label of each GO
+  // Per label (in label-number order): its line, and the line of the "{" of the innermost block it
+  // stands in (-1: outside every block).
+  std::vector<std::pair<int, int>> label_places_;
+  int end_line_ = -1;  // the "@end" line added after a script's last line, -1 in a data file
   int line_ = 0;
   size_t record_start_ = 0;
   bool overflow_ = false;
@@ -624,9 +703,18 @@ class FileCompiler {
   struct Header {
     int line = -1;
     const char* name = "";
+    std::string condition;  // of an @IF or @LOOP, as written
     bool choice = false;
     bool gap_said = false;  // the line after it was an empty, comment or label line
   } header_;
+  // The @IF or @ELSE that governs the line being compiled (none: line -1), and a text line it
+  // governed with the line of that test: its page wait, written with the next line, is a record
+  // of its own, which the test does not skip.
+  Header governing_;
+  struct GovernedText {
+    int line = -1;
+    Header test;
+  } governed_text_;
   // The last @IF, @ELSE or @LOOP and whether a "{" block followed it: an @ELSE runs its block
   // only when the last of them skipped a block, which after an @IF block is that @IF's.
   struct LastTest {
@@ -640,6 +728,7 @@ class FileCompiler {
     if (depth_ <= kMaxNestDepth) last_test_at_[depth_] = last_test_;
   }
   int loop_line_[kMaxNestDepth + 1] = {};  // the line of the @LOOP whose block is at each depth
+  int block_line_[kMaxNestDepth + 1] = {};  // the line of the "{" of the block at each depth (from 1)
   int depth_ = 0;
   uint8_t block_kind_[kMaxNestDepth + 1] = {};
   size_t block_end_placeholder_[kMaxNestDepth + 1] = {};
@@ -684,7 +773,11 @@ size_t FileCompiler::emit_expression(const std::string& text, bool assignment, b
   for (const auto& m : messages) error(m);
   for (const auto& m : warnings) warn(m);
   for (uint8_t b : tokens) put8(b);
-  const std::string scanned = trim_both(text.substr(0, stop < text.size() ? stop : text.size()));
+  // The expression as written: up to where its scan stopped, with the ")" it stopped at when that
+  // closes a "(" of it.
+  std::string written = text.substr(0, stop < text.size() ? stop : text.size());
+  if (stop < text.size() && text[stop] == ')' && find_char(written, "(") != std::string::npos) written += ')';
+  const std::string scanned = trim_both(written);
   // An arithmetic operator right before a comparison, and a division by a written 0.
   static const char* const kOperators[] = {"+", "-", "*", "/", "", "", "%"};  // TOK_ADD..TOK_MOD
   static const char* const kComparisons[] = {"=", "<>", ">", ">=", "<", "<="};   // TOK_EQ..TOK_LE
@@ -734,8 +827,7 @@ size_t FileCompiler::emit_expression(const std::string& text, bool assignment, b
   if (assignment) {
     std::string why = why_nothing_is_stored(tokens), holds;
     if (why.empty()) store_notes(tokens, text, stop, why, holds);
-    std::string shown = text.substr(0, stop < text.size() ? stop : text.size());
-    if (!why.empty()) warn("assignment stores nothing" + why + ": " + trim_both(shown));
+    if (!why.empty()) warn("assignment stores nothing" + why + ": " + scanned);
     if (!holds.empty()) warn(holds);
   }
   return stop;
@@ -836,23 +928,57 @@ uint8_t FileCompiler::transition(const std::string& field, int n) {
 CompileOutput FileCompiler::run(const std::string& source) {
   lines_ = SplitSourceLines(source);
   out_.line_count = static_cast<int>(lines_.size());
-  bool is_data = !lines_.empty() && starts_with(lines_[0], "#RULE");
-  if (!is_data) lines_.push_back("@end");
+  // A file whose first line begins with "#RULE" is a data file: that line must be a marker, since
+  // no "@end" ends its lines as a script.
+  const bool marker_first = !lines_.empty() && is_data_marker(lines_[0]);
+  if (!marker_first && !lines_.empty() && starts_with(lines_[0], "#RULE")) {
+    std::string markers;
+    for (const char* m : kDataMarkers) markers += (markers.empty() ? "" : ", ") + std::string(m);
+    error(trim_both(lines_[0]) + " is no data-section marker: a file whose first line begins with #RULE is a data "
+                                 "file, and that line is one of " + markers,
+          true);
+    data_mode_ = true;
+  }
+  if (!marker_first && !data_mode_) {
+    lines_.push_back("@end");
+    end_line_ = static_cast<int>(lines_.size()) - 1;
+  }
   item_lines_.assign(lines_.size(), false);
 
   for (int n = 0; n < static_cast<int>(lines_.size()); ++n) {
     line_ = n;
     const std::string& raw = lines_[static_cast<size_t>(n)];
+    // A marker after empty or comment lines only makes a data file too, which ends with its last
+    // line.
+    if (n == end_line_ && data_mode_) break;
     if (!data_mode_ && is_data_marker(raw)) {
       data_mode_ = true;
+      // The lines before it would be code without the "@end" of a script: the engine would run past
+      // its end.
       if (script_lines_)
-        warn(trim_both(raw) + " after script lines: the lines from here on are data, which no script runs (a data file "
-                              "begins with its marker line)");
+        error(trim_both(raw) + " after script lines: a data file begins with its marker line, and a script holds "
+                               "none (put the data in a file of its own, with the marker as its first line)",
+              true);
     }
-    if (data_mode_)
+    if (data_mode_) {
       compile_data_line(raw);
-    else
+    } else {
+      const GovernedText text = governed_text_;
+      governed_text_ = GovernedText();
       compile_script_line(raw);
+      // A page wait that a choice header right after the text did not turn into a no-op.
+      if (text.line >= 0 && page_wait_record_ >= 0 &&
+          code_[static_cast<size_t>(page_wait_record_) + 3] == OP_PAGE_WAIT) {
+        const std::string test = std::string("@") + text.test.name;
+        out_.warnings.push_back(
+            {text.line,
+             test + " on line " + std::to_string(text.test.line + 1) +
+                 " governs this text line but not the page wait after it, which runs whatever the test: when the " +
+                 test + " skips, the player clicks once more on the page before (put the line in a { } block after " +
+                 "the " + test + ")",
+             false});
+      }
+    }
     // Empty, comment and "#" lines do nothing: a marker after them still makes a data file.
     const std::string t = trim_front(raw);
     if (!t.empty() && t[0] != '/' && t[0] != ';' && t[0] != '#') script_lines_ = true;
@@ -861,10 +987,27 @@ CompileOutput FileCompiler::run(const std::string& source) {
     const std::string& label = go.second;
     const bool defined = std::any_of(label_names_.begin(), label_names_.end(),
                                      [&](const std::string& name) { return sjis_equal_nocase(name, label); });
-    if (!defined)
+    if (!defined) {
       out_.warnings.push_back(
           {go.first, label.empty() ? std::string("GO names no label") : "GO " + label + ": no label " + label + " in this script",
            false});
+      continue;
+    }
+    // A GO sets the block depth to that of the script's start: a label inside a block is reached
+    // with none of its blocks open, and its "}" finds no block to close.
+    for (size_t i = 0; i < label_names_.size(); ++i) {
+      if (!sjis_equal_nocase(label_names_[i], label)) continue;
+      const auto& place = label_places_[i];
+      if (place.second >= 0)
+        out_.warnings.push_back(
+            {go.first,
+             "GO " + label + ": the label " + label_names_[i] + " (line " + std::to_string(place.first + 1) +
+                 ") is inside the { } block of line " + std::to_string(place.second + 1) +
+                 ", and a @GO leaves every block, also that one: at its \"}\" the engine stops the story (" +
+                 kMsgNestError + "); put the label outside every { } block",
+             false});
+      break;
+    }
   }
   line_ = out_.line_count > 0 ? out_.line_count - 1 : 0;
   if (depth_ != 0) error(kMsgBadBlock, true);
@@ -974,7 +1117,7 @@ void FileCompiler::compile_script_line(const std::string& raw) {
   const bool blank = line.empty();
   line = cut_comment(line, 1, web_address_slashes(line));
   if (starts_with(line, kBullet)) line = "<" + line.substr(kBullet.size());
-  follow_header(line.empty() ? '\0' : line[0]);
+  follow_header(line);
   if (blank) {
     record(opt_.auto_wait_from_page_length == 2 && after_text ? OP_PAGE_WAIT : OP_EMPTY_LINE);
     return;
@@ -1069,20 +1212,7 @@ void FileCompiler::compile_script_line(const std::string& raw) {
       return;
     case '{':
       warn_rest_of_mark(line, "\"{\" line opens a block");
-      if (depth_ < kMaxNestDepth) {
-        begin_record(OP_BLOCK_OPEN);
-        put8(block_kind_[depth_]);
-        block_end_placeholder_[depth_] = code_.size();
-        put16(0);
-        end_record();
-        block_after_open_[depth_] = code_.size();
-        ++depth_;
-        block_kind_[depth_] = 0;
-        last_test_at_[depth_] = LastTest();  // no test of this block yet
-      } else {
-        error(std::string(kMsgNestTooDeep) + line, true);
-        record(OP_NOP);
-      }
+      compile_open_brace(line);
       return;
     case '}':
       warn_rest_of_mark(line, "\"}\" line closes a block");
@@ -1101,6 +1231,24 @@ void FileCompiler::compile_script_line(const std::string& raw) {
     default:
       compile_text(line);
       return;
+  }
+}
+
+void FileCompiler::compile_open_brace(const std::string& line) {
+  if (depth_ < kMaxNestDepth) {
+    begin_record(OP_BLOCK_OPEN);
+    put8(block_kind_[depth_]);
+    block_end_placeholder_[depth_] = code_.size();
+    put16(0);
+    end_record();
+    block_after_open_[depth_] = code_.size();
+    ++depth_;
+    block_kind_[depth_] = 0;
+    block_line_[depth_] = line_;
+    last_test_at_[depth_] = LastTest();  // no test of this block yet
+  } else {
+    error(std::string(kMsgNestTooDeep) + line, true);
+    record(OP_NOP);
   }
 }
 
@@ -1124,6 +1272,7 @@ void FileCompiler::compile_label(const std::string& name) {
     check_no_nul(name);
     label_names_.push_back(name);
     label_offsets_.push_back(0);
+    label_places_.push_back({line_, depth_ > 0 ? block_line_[depth_] : -1});
   }
   put8(static_cast<uint8_t>(number & 0xFF));
   end_record();
@@ -1206,6 +1355,7 @@ void FileCompiler::compile_text(std::string text) {
   end_record();
   prev_was_text_ = true;
   prev_wants_wait_ = wait;
+  if (wait && governing_.line >= 0) governed_text_ = GovernedText{line_, governing_};
 }
 
 void FileCompiler::compile_choice_header(const std::string& line, const std::string& word) {
@@ -1283,14 +1433,17 @@ void FileCompiler::compile_choice_header(const std::string& line, const std::str
   header_.choice = true;
 }
 
-void FileCompiler::set_header(const char* name, char kind) {
+void FileCompiler::set_header(const char* name, char kind, const std::string& condition) {
   header_ = Header();
   header_.line = line_;
   header_.name = name;
+  header_.condition = condition;
   set_last_test(kind);
 }
 
-void FileCompiler::follow_header(char first) {
+void FileCompiler::follow_header(const std::string& line) {
+  const char first = line.empty() ? '\0' : line[0];
+  governing_ = Header();
   Header h = header_;
   header_ = Header();
   const bool gap = first == '\0' || first == '#' || first == '/' || first == ';' || first == ':';
@@ -1325,9 +1478,82 @@ void FileCompiler::follow_header(char first) {
            "as any others");
     return;
   }
-  if (h.line >= 0 && !h.choice && !h.gap_said && std::strcmp(h.name, "LOOP") == 0)
-    warn(at + " has no \"{\" block after it, so it repeats nothing: it runs the line after it once while its "
-              "condition holds");
+  if (h.line < 0 || h.choice || h.gap_said) return;
+  // The engine's skip passes over one record: the line after a test is what one record does whole.
+  const std::string outer = std::string("@") + h.name + (h.condition.empty() ? "" : " " + h.condition);
+  // A @LOOP without a condition never skips.
+  if (line_ == end_line_ && !(std::strcmp(h.name, "LOOP") == 0 && h.condition.empty())) {
+    error_at(h.line, outer + " is the last line of the script and governs nothing: when it skips, the engine runs "
+                             "past the script's end and takes the script for broken (write the line or the { } block "
+                             "it governs after it)");
+    return;
+  }
+  if (first == '}') {
+    error(at + " governs the \"}\" right after it: when it skips, that \"}\" is skipped, and its block stays open "
+               "(a @LOOP block does not repeat); write the line or the { } block it governs before the \"}\"");
+    return;
+  }
+  if (first == '<') {
+    error(at + " governs the choice item right after it: when it skips, that item's start is skipped, and the item "
+               "before it runs on into its lines (write the line it governs before the item; an item of its own "
+               "condition is written <(V1=1)text)");
+    return;
+  }
+  if (first == '@' || first == '*') {
+    if (const char* choice = choice_header_of(line)) {
+      const std::string header = line.substr(0, 1) + choice;
+      error(at + " governs only the line right after it, where " + header + " starts a choice block: put " + header +
+            " and its block in a { } block after " + outer);
+      return;
+    }
+    const uint8_t op = command_opcode(line);
+    if (is_test_opcode(op)) {
+      const std::string inner = std::string("@") + test_name(op);
+      error(at + " governs only the line right after it, the " + inner + " there: it skips only that " + inner +
+            ", and what that " + inner + " governs runs all the same; " + nested_test_advice(outer, "@" + line.substr(1)));
+      return;
+    }
+  }
+  if (std::strcmp(h.name, "LOOP") != 0) governing_ = h;
+  if (std::strcmp(h.name, "LOOP") == 0)
+    out_.warnings.push_back({line_ == end_line_ ? h.line : line_,
+                             at + " has no \"{\" block after it, so it repeats nothing: it runs the line after it once "
+                                  "while its condition holds",
+                             false});
+}
+
+void FileCompiler::compile_governed(const char* test, const std::string& condition, const std::string& command,
+                                    bool star) {
+  const std::string outer = std::string("@") + test + (condition.empty() ? "" : " " + condition);
+  if (const char* choice = choice_header_of(command)) {
+    const std::string header = std::string(star ? "*" : "@") + choice;
+    error(header + " after " + outer + " on one line: a choice block starts on a line of its own; put " + header +
+          " and its block in a { } block after " + outer);
+    // Its items are read as its own, so that they say nothing more.
+    compile_choice_header(command, choice);
+    return;
+  }
+  if (star)
+    error("the command after " + outer + " begins with \"@\", not \"*\" (there \"*\" is a multiplication): write " +
+          outer + " " + command);
+  const uint8_t op = command_opcode(command);
+  if (is_test_opcode(op)) {
+    const std::string inner = std::string("@") + test_name(op);
+    error(inner + " after " + outer + " on one line: the outer test skips only the inner " + inner +
+          ", and what the inner " + inner + " governs runs all the same; " + nested_test_advice(outer, command));
+    // What the inner test would say besides is no news.
+    const size_t said = out_.warnings.size();
+    compile_command(command);
+    out_.warnings.resize(said);
+    return;
+  }
+  compile_command(command);
+}
+
+void FileCompiler::brace_on_test_line(const char* test) {
+  error(std::string("\"{\" at the end of the @") + test + " line: the \"{\" of its block stands on the line after it");
+  follow_header("{");
+  compile_open_brace("{");
 }
 
 void FileCompiler::warn_rest_of_mark(const std::string& line, const char* what) {
@@ -1467,7 +1693,19 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
     case OP_IF: {
       // The condition runs up to "@", "!" or ")"; a command after "@" or an expression after "!"
       // becomes a second record on the same line.
-      const std::string raw_args = body.substr(klen < body.size() ? klen : body.size());
+      std::string raw_args = body.substr(klen < body.size() ? klen : body.size());
+      const size_t star = star_command(raw_args);
+      if (star != std::string::npos) {
+        size_t j = star + 1;
+        while (j < raw_args.size() && is_blank(raw_args[j])) ++j;
+        raw_args.replace(star, j - star, "@");
+      }
+      const bool brace = find_char(raw_args, "@") == std::string::npos && find_char(raw_args, "!") == std::string::npos &&
+                         ends_with_char(trim_both(raw_args), '{');
+      if (brace) {
+        raw_args = trim_both(raw_args);
+        raw_args.pop_back();
+      }
       const size_t stop = emit_expression(raw_args, false, true);
       end_record();
       block_kind_[depth_] = BLOCK_IF;
@@ -1476,13 +1714,16 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       const size_t bang = at == std::string::npos ? find_char(tail, "!") : std::string::npos;
       const size_t next = at != std::string::npos ? at : bang;
       warn_unread(raw_args, stop, next == std::string::npos ? next : stop + next);
+      const std::string condition =
+          trim_both(raw_args.substr(0, next == std::string::npos ? std::string::npos : stop + next));
       // Without a command after it, the line or block after it is what the test governs.
       if (next == std::string::npos)
-        set_header("IF", 'I');
+        set_header("IF", 'I', condition);
       else
         set_last_test('I');
+      if (brace) brace_on_test_line("IF");
       if (at != std::string::npos) {
-        compile_command(tail.substr(at));
+        compile_governed("IF", condition, tail.substr(at), star != std::string::npos);
       } else if (bang != std::string::npos) {
         begin_record(OP_EXPRESSION);
         emit_expression(tail.substr(bang + 1), true);
@@ -1491,31 +1732,63 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
       return;
     }
     case OP_ELSE: {
-      // The engine runs the block of an ELSE when the last test skipped a block: that of the @IF
+      // Like an @IF, an @ELSE governs a command or an assignment on its line (a second record), or
+      // else the line or block after it.
+      std::string rest = trim_both(body.substr(klen < body.size() ? klen : body.size()));
+      const bool star = star_command(rest) == 0;
+      if (star) rest = "@" + trim_front(rest.substr(1));
+      const bool command = !rest.empty() && (rest[0] == '@' || rest[0] == '!');
+      const bool brace = rest == "{";
+      if (!rest.empty() && !command && !brace)
+        error("@ELSE takes no condition: \"" + rest + "\" after it is not read (@ELSE runs its block, or the command "
+              "on its line, when the @IF block before it was skipped; for another test, put an @IF in a { } block "
+              "after @ELSE)");
+      // The engine runs what an ELSE governs when the last test skipped a block: that of the @IF
       // before it, unless a test inside that block with a block of its own came last.
+      const char* governed = command ? "command" : "block";
       const LastTest t = last_test_;
       const LastTest outer = depth_ <= kMaxNestDepth ? last_test_at_[depth_] : LastTest();
       if (!(outer.line >= 0 && outer.kind == 'I' && outer.block))
-        warn("@ELSE that does not follow the \"}\" of an @IF block: its block runs only after a block that was "
-             "skipped, not as the other way of an @IF");
+        warn(std::string("@ELSE that does not follow the \"}\" of an @IF block: its ") + governed +
+             " runs only after a block that was skipped, not as the other way of an @IF");
       else if (t.line != outer.line && t.depth > depth_ && t.block)
         warn(std::string("@ELSE after a block that ends with the @") +
              (t.kind == 'I' ? "IF" : t.kind == 'L' ? "LOOP" : "ELSE") + " on line " + std::to_string(t.line + 1) +
-             " and its block: when that block is skipped, the @ELSE block runs too");
+             " and its block: when that block is skipped, the @ELSE " + governed + " runs too");
       block_kind_[depth_] = BLOCK_IF;
-      set_header("ELSE", 'E');
-      break;
+      if (command)
+        set_last_test('E');
+      else
+        set_header("ELSE", 'E');
+      end_record();
+      if (brace) brace_on_test_line("ELSE");
+      if (command && rest[0] == '@') {
+        compile_governed("ELSE", "", rest, star);
+      } else if (command) {
+        begin_record(OP_EXPRESSION);
+        emit_expression(rest.substr(1), true);
+        end_record();
+      }
+      return;
     }
-    case OP_LOOP:
+    case OP_LOOP: {
       block_kind_[depth_] = BLOCK_LOOP;
       loop_start_[depth_] = start;
       loop_line_[depth_] = line_;
-      set_header("LOOP", 'L');
-      if (args.empty())
+      std::string condition = args;
+      const bool brace = ends_with_char(condition, '{');
+      if (brace) condition.pop_back();
+      std::string written = trim_both(body.substr(klen < body.size() ? klen : body.size()));
+      if (brace) written = trim_both(written.substr(0, written.size() - 1));
+      set_header("LOOP", 'L', written);
+      if (condition.empty())
         emit_always_true();
       else
-        emit_expression(args, false);
-      break;
+        emit_expression(condition, false);
+      end_record();
+      if (brace) brace_on_test_line("LOOP");
+      return;
+    }
     case OP_SHAKE:
       put8(u8(0));
       put16(s16(1));
@@ -1818,7 +2091,13 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
     }
     default:
       // XFADE, END/RETURN, STOP, GAMEINIT, GAMECLR, EXITGAME, CONFIG, BREAK, VSYNC, GAME, CLICK,
-      // CLS, MEMCLR, EXIT_KAISO, FULLOPEN: no operands.
+      // CLS, MEMCLR, EXIT_KAISO, FULLOPEN: no operands. ("XFADE " is written with one, which it
+      // does not read.)
+      if (!args.empty() && kw.text[klen - 1] != ' ') {
+        const std::string name = kw.text;
+        warn(name + " takes no operands: \"" + trim_both(body.substr(klen)) + "\" after it is not read (the line runs as @" +
+             name + ")");
+      }
       break;
   }
   end_record();

@@ -2,6 +2,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "extras/viewer.h"
 #include "platform/sjis.h"
@@ -16,16 +18,70 @@ namespace {
 // The scripts of the build by member name, parsed (the images point into the members' data).
 using BuiltScripts = std::map<std::string, ParsedCompiledImage>;
 
-// Why the engine cannot start name (with label, none when empty) from this build; empty when it
-// can. Names and labels are compared as the engine compares them, without regard to letter case.
-std::string target_problem(const BuiltScripts& built, const std::string& name, const std::string& label) {
+// Whether a compiled image is a script: the compiler ends every script with an END record, and
+// gives a data file (its first line a "#RULE" marker) none. The engine takes a data file it is
+// asked to run for a broken script.
+bool is_script(const ParsedCompiledImage& image) {
+  uint8_t last = OP_NOP;
+  for (int32_t pos = 0; image.code != nullptr && pos + kRecordHeaderSize + 1 <= image.code_size;) {
+    const uint8_t* r = image.code + pos;
+    const int len = r[2];
+    if (len == 0 || pos + kRecordHeaderSize + len > image.code_size) break;
+    last = r[3];
+    pos += kRecordHeaderSize + len;
+  }
+  return last == OP_END;
+}
+
+// The source line (0-based) of the "{" of the innermost block that label n of a script stands
+// in, and of the label itself; -1 for the block when it stands outside every block.
+std::pair<int, int> label_place(const ParsedCompiledImage& image, size_t n) {
+  const int32_t target = image.label_offsets[n];
+  std::vector<int> open;  // the lines of the blocks open at pos
+  int label_line = -1;
+  for (int32_t pos = 0; image.code != nullptr && pos < target && pos + kRecordHeaderSize + 1 <= image.code_size;) {
+    const uint8_t* r = image.code + pos;
+    const int len = r[2];
+    if (len == 0 || pos + kRecordHeaderSize + len > image.code_size) break;
+    const int line = ReadLe16(r);
+    if (r[3] == OP_BLOCK_OPEN) open.push_back(line);
+    else if (r[3] == OP_BLOCK_CLOSE && !open.empty()) open.pop_back();
+    else if (r[3] == OP_LABEL) label_line = line;
+    pos += kRecordHeaderSize + len;
+  }
+  return {open.empty() ? -1 : open.back(), label_line};
+}
+
+// What the engine makes of starting name (with label, none when empty) from this build, as the
+// end of a note; empty when it starts it as written. error: the note is an error (the build can
+// see that the engine cannot run it). Names and labels are compared as the engine compares
+// them, without regard to letter case.
+std::string target_problem(const BuiltScripts& built, const char* what, const std::string& name,
+                           const std::string& label, bool& error) {
+  error = false;
   if (name.empty()) return "names no script";
   const std::string upper = sjis_upper(name);
   const auto it = built.find(upper);
   if (it == built.end()) return "no script " + upper + " in this build (another script archive must hold it)";
+  if (!is_script(it->second)) {
+    error = true;
+    return upper + " is a data file (its #RULE marker line makes it one), not a script: the engine cannot run it";
+  }
   if (label.empty()) return std::string();
-  for (const std::string& defined : it->second.label_names)
-    if (sjis_equal_nocase(defined, label)) return std::string();
+  const auto& names = it->second.label_names;
+  for (size_t n = 0; n < names.size() && n < it->second.label_offsets.size(); ++n) {
+    if (!sjis_equal_nocase(names[n], label)) continue;
+    const std::pair<int, int> place = label_place(it->second, n);
+    if (place.first < 0) return std::string();
+    // Started there, the script has none of the blocks open that the label stands in.
+    const bool jump = std::string(what) == "JMP" || std::string(what) == "CHAIN";
+    return "the label " + names[n] + " (line " + std::to_string(place.second + 1) + " of " + upper +
+           ") is inside the { } block of line " + std::to_string(place.first + 1) + ", which the " +
+           (jump ? "jump" : "call") + " enters without its \"{\": at its \"}\" the engine stops the story (" +
+           "\x83\x75\x83\x8d\x83\x62\x83\x4e\x83\x6c\x83\x58\x83\x67\x83\x47\x83\x89\x81\x5b\x81\x42"
+           "\x92\xe2\x8e\x7e\x82\xb5\x82\xdc\x82\xb7\x81\x42)" +
+           (jump ? "" : ", or, called from inside a block, closes that block") + "; put the label outside every { } block";
+  }
   return "no label " + label + " in " + upper;
 }
 
@@ -35,8 +91,10 @@ void check_target(const BuiltScripts& built, const char* what, const std::string
   const size_t at = sjis_find(target, separator);
   const std::string name = target.substr(0, at);
   const std::string label = at == std::string::npos ? std::string() : target.substr(at + 1);
-  const std::string problem = target_problem(built, name, label);
-  if (!problem.empty()) notes.push_back({line, std::string(what) + " " + target + ": " + problem, true});
+  bool error = false;
+  const std::string problem = target_problem(built, what, name, label, error);
+  // Names, labels and the engine's words are Shift-JIS; notes are UTF-8.
+  if (!problem.empty()) notes.push_back({line, sjis_to_utf8(std::string(what) + " " + target + ": " + problem), !error});
 }
 
 // The JMP, CHAIN, CALL and CALL2 records of a script's code (GO stays within its script: the
@@ -100,6 +158,12 @@ std::vector<std::vector<FileNote>> CheckScriptTargets(const std::vector<ArchiveM
   for (size_t i = 0; i < members.size(); ++i) {
     const auto it = built.find(members[i].name);
     if (it == built.end()) continue;
+    // The engine starts the game with _start.
+    if (members[i].name == "_START" && !is_script(it->second))
+      notes[i].push_back({-1,
+                          "_start is a data file (its #RULE marker line makes it one), not a script: the engine starts "
+                          "the game with it and cannot run it",
+                          false});
     if (members[i].name == "SELTREE")
       check_seltree(built, it->second, notes[i]);
     else if (members[i].name == "_VIEW")

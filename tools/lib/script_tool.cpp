@@ -396,18 +396,33 @@ bool ReadScriptSourceFile(const std::string& path, bool utf8, std::string& out, 
       if (notes) notes->push_back({line, "the file is UTF-8 text but is read as Shift-JIS: build it with --utf8", true});
       return true;
     }
-    const size_t at = undrawable_cp932(out);
-    if (at == std::string::npos) return true;
+    // Every character must be one of Shift-JIS (CP932) that the engine draws: other bytes would
+    // be built into texts that show blanks.
+    size_t at = 0, n = 0;
+    while (at < out.size() && (n = cp932_char_length(out, at)) != 0 && undrawable_cp932(out.substr(at, n)) == std::string::npos)
+      at += n;
+    if (at == out.size()) return true;
     const TextPlace where = place_of(out, at);
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%02X%02X", static_cast<unsigned char>(out[at]),
-                  static_cast<unsigned char>(out[at + 1]));
-    if (notes)
-      notes->push_back({where.line,
-                        "byte " + std::to_string(at - where.line_start + 1) + " of the line is the character " + code +
-                            ", which the engine cannot draw (a code of the user-defined rows 0xF040..0xF9FC, or not a "
-                            "character of Shift-JIS)",
-                        false});
+    const std::string byte = "byte " + std::to_string(at - where.line_start + 1) + " of the line ";
+    auto hex = [&](size_t i) {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(out[i]));
+      return std::string(code);
+    };
+    std::string text;
+    if (n == 2) {
+      text = byte + "is the character " + hex(at) + hex(at + 1).substr(2) +
+             ", which the engine cannot draw (a code of the user-defined rows 0xF040..0xF9FC, which hold no glyph)";
+    } else {
+      // A lead byte names its second byte, unless the line or the file ends there.
+      std::string bytes = hex(at);
+      if (sjis_is_lead(static_cast<unsigned char>(out[at])))
+        bytes += at + 1 >= out.size() || out[at + 1] == '\n' || out[at + 1] == '\r' ? " at the end of the line"
+                                                                                     : " " + hex(at + 1);
+      text = byte + "(" + bytes + ") is no character of Shift-JIS, and the engine would show a blank for it (is the "
+                                  "file saved in another encoding?)";
+    }
+    if (notes) notes->push_back({where.line, text, false});
     return false;
   }
   DropUtf8ByteOrderMark(raw);
@@ -553,9 +568,15 @@ int RunBuildCommand(int argc, char** argv) {
     std::fprintf(stderr, "%s: not written\n", o.out.c_str());
     return 1;
   }
-  // With every script compiled, what they name to start is known.
+  // With every script compiled, what they name to start is known: a data file the engine would
+  // be asked to run keeps the archive from being written.
   const std::vector<std::vector<FileNote>> targets = CheckScriptTargets(members);
-  for (size_t i = 0; i < targets.size(); ++i) print_notes(member_sources[i], targets[i]);
+  bool unrunnable = false;
+  for (size_t i = 0; i < targets.size(); ++i) unrunnable = print_notes(member_sources[i], targets[i]) || unrunnable;
+  if (unrunnable) {
+    std::fprintf(stderr, "%s: not written\n", o.out.c_str());
+    return 1;
+  }
   AssignScriptTags(members, static_cast<int32_t>(o.tag_base));
   std::string bytes, message;
   if (!BuildEngineArchive(members, ArchiveLayout(), bytes, message)) {
