@@ -213,11 +213,16 @@ TEST(AuthoringGuide, EveryCommandKeywordHasAFormThatCompiles) {
   }
   ASSERT_GT(forms.size(), 100u);
 
-  // One script holds every form; a choice header needs its block, a GO its label.
+  // One script holds every form; a choice header needs its block, a GO its label, a BREAK the
+  // choice item it ends.
   std::string script;
   for (const std::string& f : forms) {
-    script += f + "\n";
     const std::string up = sjis_upper(f.substr(1));
+    if (up == "BREAK") {
+      script += "@SELECT\n{\n<item\n" + f + "\n}\n";
+      continue;
+    }
+    script += f + "\n";
     for (const char* h : {"SELECT", "CLICKMAP", "SWITCH", "CJMP"})
       if (up.rfind(h, 0) == 0) script += "{\n<item\n}\n";
     if (up.rfind("GO ", 0) == 0) script += ":" + up.substr(3) + "\n";

@@ -1560,6 +1560,17 @@ TEST(ScriptCompileTool, LinesTheEngineRunsOtherwiseAreRefusedWithHowToWriteThem)
        "s.s:11: @IF on line 10 governs the choice item right after it: when it skips, that item's start is skipped, "
        "and the item before it runs on into its lines (write the line it governs before the item; an item of its own "
        "condition is written <(V1=1)text)\n" + not_written},
+      // A @BREAK that leaves nothing: in a loop, in a test's block within a choice item, outside a
+      // choice. (From the item's own lines, also after a one-line test, it ends the item.)
+      {{{"s.s", "@LOOP V1<3\n{\n!V1=V1+1\n@IF V1=2 @BREAK\n}\n*SELECT\n{\n<a\n@IF V1=0 @BREAK\n@IF V1=3\n{\n"
+                "@BREAK\n}\n<b\n@BREAK\n}\n@BREAK\n"}},
+       "--utf8", 1,
+       "s.s:4: @BREAK inside an @IF, @ELSE or @LOOP block does nothing: it ends a choice item only from the item's own "
+       "lines (write it there, or @IF COND @BREAK there; a @LOOP ends when its condition is false)\n"
+       "s.s:12: @BREAK inside an @IF, @ELSE or @LOOP block does nothing: it ends a choice item only from the item's "
+       "own lines (write it there, or @IF COND @BREAK there; a @LOOP ends when its condition is false)\n"
+       "s.s:17: @BREAK outside a choice block does nothing: it ends a choice item only from the item's own lines "
+       "(write it there, or @IF COND @BREAK there; a @LOOP ends when its condition is false)\n" + not_written},
       // What sends an author the wrong way in an expression.
       {{{"s.s", "!V1=１２\n!V4=$\n@IF V1=1 *SELECT\n{\n<a\n<b\n}\n!V7=V2/(0)\n"}}, "--utf8", 1,
        "s.s:1: expression has the full-width digits \"１２\", which it cannot read: write numbers with half-width "

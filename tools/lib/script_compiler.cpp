@@ -1613,6 +1613,13 @@ void FileCompiler::compile_keyword(int k, const std::string& body) {
     return static_cast<uint8_t>(number(fld, n, 0, hi, hi));
   };
 
+  // The engine's BREAK leaves the choice block whose item it stands in, and only from the item's
+  // own lines: inside an @IF, @ELSE or @LOOP block, or outside a choice, it does nothing.
+  if (kw.opcode == OP_BREAK && !(depth_ > 0 && depth_ <= kMaxNestDepth && block_kind_[depth_ - 1] == BLOCK_CHOICE))
+    error(std::string("@BREAK ") +
+          (depth_ > 0 ? "inside an @IF, @ELSE or @LOOP block" : "outside a choice block") +
+          " does nothing: it ends a choice item only from the item's own lines (write it there, or @IF COND @BREAK "
+          "there; a @LOOP ends when its condition is false)");
   const size_t start = begin_record(kw.opcode);
   switch (kw.opcode) {
     case OP_BG:
