@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine_archive_writer.h"
 #include "sound/sound.h"
 #include "tool_common.h"
 
@@ -330,6 +331,11 @@ int RunWadyCommand(int argc, char** argv) {
   if (in.empty() || out.empty()) {
     std::fprintf(stderr, "%s", usage);
     return 2;
+  }
+  // The output's name is its member's once it is packed.
+  if (const std::string problem = MemberNameProblem(out, "give the output another name"); !problem.empty()) {
+    std::fprintf(stderr, "wady: %s: nothing written\n", problem.c_str());
+    return 1;
   }
   if (RefuseOutputAmongInputs("wady", out, {{in, "the sound"}})) return 1;
   std::string bytes, reason;

@@ -345,6 +345,11 @@ int RunImageCommand(int argc, char** argv) {
     std::fprintf(stderr, "usage: varo-tool image IN.png -o OUT\n");
     return 2;
   }
+  // The output's name is its member's once it is packed.
+  if (const std::string problem = MemberNameProblem(out, "give the output another name"); !problem.empty()) {
+    std::fprintf(stderr, "image: %s: nothing written\n", problem.c_str());
+    return 1;
+  }
   if (RefuseOutputAmongInputs("image", out, {{in, "the picture"}})) return 1;
   std::string bytes, reason;
   if (!read_input_file(in, bytes, reason)) {
