@@ -38,8 +38,9 @@ bool write_out(const std::string& path, const std::string& bytes) {
 // What the engine finds wrong with a member of an archive of this kind as it reads it, in words
 // that follow "member NAME in ARCHIVE ": a compiled script or a definition file that the one check
 // of compiled images refuses, a picture in the engine's format that does not decode, a music stream
-// that its player does not take. "" when the engine reads it. For a picture, data holds the bytes
-// from the member's start to the end of its archive file, which the engine's decoder is bounded by.
+// that its player does not take. "" when the engine reads it. data holds what the engine reads:
+// the member (or the file to pack), for a picture in an archive its header and the packed bytes
+// the header gives (read_member_as_engine).
 std::string member_damage(int kind, const std::string& data) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
   if (kind == EngineArchiveScript) {
@@ -241,11 +242,8 @@ std::string read_head(const std::string& engine_path, int n) {
   return head;
 }
 
-// The kind of engine archive a file is, as the engine would open it: by the engine's own names
-// (vr_scr.vro, vr_scr2.vro, vr_scr3.vro; vr_gra.vro, vr_gra2.vro .. vr_gra10.vro; vr_bgm.vro;
-// letter case aside), else by its kind digit ("0" a script archive, any other a picture archive).
-// -1, saying so, for a file of another name that does not begin with "VR".
-// The kind of an archive of one of the engine's own names, -1 for another name.
+// The kind of an archive of one of the engine's own names (vr_scr.vro, vr_scr2.vro, vr_scr3.vro;
+// vr_gra.vro, vr_gra2.vro .. vr_gra10.vro; vr_bgm.vro; letter case aside), -1 for another name.
 int kind_by_engine_name(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -258,6 +256,9 @@ int kind_by_engine_name(const std::string& path) {
   return -1;
 }
 
+// The kind of engine archive a file is, as the engine would open it: by the engine's own names,
+// else by its kind digit ("0" a script archive, any other a picture archive). -1, saying so, for a
+// file of another name that does not begin with "VR".
 int engine_archive_kind(const std::string& path, const std::string& engine_path) {
   if (const int kind = kind_by_engine_name(path); kind >= 0) return kind;
   // Another name: an archive the engine never opens as it is; its letters tell its kind.
