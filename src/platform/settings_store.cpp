@@ -145,11 +145,15 @@ std::string first_unread_line(std::string_view text) {
   return std::string();
 }
 
-// Reads the settings file's text: 0 read, 1 there is no file (nor a folder in its way), -1 it is
+// Reads the settings file's text (without a UTF-8 byte-order mark): 0 read, 1 there is no file (nor a folder in its way), -1 it is
 // there (or cannot be looked at) and cannot be read; reason then says why, in the system's words.
 int read_settings_text(const std::string& path, std::string& text, std::string& reason) {
   errno = 0;
-  if (read_os_file(path, text, kMaxSettingsBytes) == 0) return 0;
+  if (read_os_file(path, text, kMaxSettingsBytes) == 0) {
+    // A byte-order mark that an editor put before the first line is no part of it.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    return 0;
+  }
   const int read_error = errno;
   struct stat st{};
   const bool there = stat(path.c_str(), &st) == 0;

@@ -149,6 +149,7 @@ TEST_F(SettingsStore, AFileOfWhichALineDoesNotReadIsNeverReplaced) {
       {"two games, comments, CR LF and blanks",
        "; mine\r\n[Software\\Other\\GAME]\r\nCFG_SCR=1\r\n\r\n  [Software\\Tarnwick\\VARO]  \nNAME1=\xE3\x81\x82\n", ""},
       {"empty", "", ""},
+      {"a byte-order mark before the first header", "\xEF\xBB\xBF[Software\\Tarnwick\\VARO]\nNAME1=x\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
