@@ -1,5 +1,6 @@
 // Fuzz target: the per-user settings store file (registry.ini): parsing sections, names, escapes
-// and integers, then one write that rewrites the file, which must read back the same.
+// and integers, then one write that rewrites the file, which must read back the same and read
+// whole as a settings file (a file of which a line does not read is never rewritten).
 //
 // The input is the file, in the target's own folder.
 #include <cstdint>
@@ -28,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings_reload();
     if (settings_read_int("Software\\Game", "SECTION", "LATEST_SAVE", 0) != 12) std::abort();
     if (settings_read_string("Software\\Game", "SECTION", "NAME1", "") != before) std::abort();
+    // What the store writes, it takes again as a settings file.
+    if (!settings_file_refusal("registry.ini").empty()) std::abort();
   }
   return 0;
 }

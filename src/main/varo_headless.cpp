@@ -98,8 +98,10 @@ void print_usage(FILE* to) {
                "  --refresh HZ        the display's refresh rate (60)\n"
                "  --display WxH       the desktop's size (1920x1080)\n"
                "  --date DATE         the clock's start, \"YYYY-MM-DD HH:MM:SS\" (2026-01-01 00:00:00)\n"
-               "  --settings FILE     the per-user settings file (a fresh temporary one); one the engine\n"
-               "                      cannot write ends the run with status 1\n"
+               "  --settings FILE     the per-user settings file (a fresh temporary one); one that is there\n"
+               "                      and does not read as a settings file is refused before the run\n"
+               "                      (status 1, left as it is), one the engine cannot write ends the run\n"
+               "                      with status 1\n"
                "  --audio FILE.wav    write what a player would hear\n"
                "  --help              this text\n"
                "A FILE is taken from the folder the run starts in. An output that is a file of the game (an\n"
@@ -269,6 +271,15 @@ int main(int argc, char** argv) {
   if (!audio_file.empty()) outputs.push_back({audio_file, "the --audio file"});
   if (!settings_file.empty()) outputs.push_back({settings_file, "the --settings file"});
   if (refuse_outputs(outputs, input_file)) return 1;
+  // A --settings file is read and rewritten by the engine: one that is there and does not read
+  // whole as a settings file (another file named by mistake) is left as it is.
+  if (!settings_file.empty()) {
+    if (const std::string why = settings_file_refusal(settings_file); !why.empty()) {
+      std::fprintf(stderr, "varo-headless: the --settings file %s cannot be used (%s): nothing written\n",
+                   settings_file.c_str(), why.c_str());
+      return 1;
+    }
+  }
   const std::string start = current_folder();
   for (Shot& shot : g_shots) shot.place = from_start(start, shot.path);
 
@@ -283,6 +294,8 @@ int main(int argc, char** argv) {
   headless_set_start_date(year, month, day, hour, minute, second);
 
   if (!input_file.empty()) {
+    // A folder opens, and reads as no line.
+    if (os_path_kind(input_file) == 2) return usage(("cannot read " + input_file + ": it is a folder").c_str());
     std::ifstream f(input_file);
     if (!f) return usage(("cannot read " + input_file).c_str());
     std::vector<std::string> lines;

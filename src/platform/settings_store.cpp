@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -31,6 +32,7 @@ std::string SettingsReadFailure;
 bool SettingsWriteFailed = false;
 std::string SettingsWriteFailure;
 std::vector<SettingsSection> SettingsSections;
+constexpr int64_t kMaxSettingsBytes = 16 << 20;
 
 std::string default_settings_file() {
   const char* env = std::getenv("VARO_SETTINGS_FILE");
@@ -91,27 +93,95 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// True when the bytes are UTF-8: each character of the shortest form, no surrogate, at most U+10FFFF.
+bool well_formed_utf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    uint32_t code = c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+      const unsigned char t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      code = (code << 6) | (t & 0x3F);
+    }
+    if ((n == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) || (n == 4 && (code < 0x10000 || code > 0x10FFFF)))
+      return false;
+    i += n;
+  }
+  return true;
+}
+
+// The first line of a settings file's text that the reader does not read whole, said in words
+// that follow "it is not a settings file: "; "" when every line reads. A line reads when it is
+// blank, a comment (";" or "#" first), a section header "[...]", or NAME=VALUE under a header; the
+// text is UTF-8 and holds no zero byte, as the store writes it.
+std::string first_unread_line(std::string_view text) {
+  if (const size_t zero = text.find('\0'); zero != std::string_view::npos)
+    return "byte " + std::to_string(zero + 1) + " is a zero byte, which no text holds";
+  size_t pos = 0;
+  bool in_section = false;
+  for (int number = 1; pos < text.size(); ++number) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view raw = text.substr(pos, end - pos);
+    pos = end + 1;
+    const std::string line_words = "line " + std::to_string(number);
+    if (!well_formed_utf8(raw)) return line_words + " is not UTF-8 text";
+    const std::string_view line = trim(raw);
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.front() == '[') {
+      if (line.back() != ']') return line_words + " opens a section header \"[\" that does not close";
+      in_section = true;
+      continue;
+    }
+    if (line.find('=') == std::string_view::npos) return line_words + " is neither a [section] header nor NAME=VALUE";
+    if (!in_section) return line_words + " is NAME=VALUE before any [section] header";
+  }
+  return std::string();
+}
+
+// Reads the settings file's text (without a UTF-8 byte-order mark): 0 read, 1 there is no file (nor a folder in its way), -1 it is
+// there (or cannot be looked at) and cannot be read; reason then says why, in the system's words.
+int read_settings_text(const std::string& path, std::string& text, std::string& reason) {
+  errno = 0;
+  if (read_os_file(path, text, kMaxSettingsBytes) == 0) {
+    // A byte-order mark that an editor put before the first line is no part of it.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    return 0;
+  }
+  const int read_error = errno;
+  struct stat st{};
+  const bool there = stat(path.c_str(), &st) == 0;
+  if (!there && (errno == ENOENT || errno == ENOTDIR)) return 1;
+  // A file that opens but is no regular file, or is too large, leaves no error number of its own.
+  int why = read_error;
+  if (there && S_ISDIR(st.st_mode)) why = EISDIR;
+  else if (there && S_ISREG(st.st_mode) && st.st_size > kMaxSettingsBytes) why = EFBIG;
+  else if (why == 0) why = there ? EINVAL : errno;
+  reason = std::strerror(why != 0 ? why : EIO);
+  return -1;
+}
+
 void load() {
   if (SettingsLoaded) return;
   SettingsLoaded = true;
   SettingsSections.clear();
   SettingsUnreadable = false;
   std::string text;
-  std::string path = settings_file_path();
-  constexpr int64_t kMaxSettingsBytes = 16 << 20;
-  errno = 0;
-  if (read_os_file(path, text, kMaxSettingsBytes) != 0) {
-    const int read_error = errno;
-    struct stat st{};
-    const bool there = stat(path.c_str(), &st) == 0;
-    SettingsUnreadable = there || (errno != ENOENT && errno != ENOTDIR);
-    // A file that opens but is no regular file, or is too large, leaves no error number of its own.
-    int reason = read_error;
-    if (there && S_ISDIR(st.st_mode)) reason = EISDIR;
-    else if (there && S_ISREG(st.st_mode) && st.st_size > kMaxSettingsBytes) reason = EFBIG;
-    else if (reason == 0) reason = there ? EINVAL : errno;
-    SettingsReadFailure = std::strerror(reason != 0 ? reason : EIO);
+  if (const int rc = read_settings_text(settings_file_path(), text, SettingsReadFailure); rc != 0) {
+    SettingsUnreadable = rc < 0;
     return;
+  }
+  // A file of which a line does not read is read as far as it does, and never replaced: it may be
+  // another file named by mistake (a script, a picture), or a hand edit the rewrite would lose.
+  if (const std::string unread = first_unread_line(text); !unread.empty()) {
+    SettingsUnreadable = true;
+    SettingsReadFailure = "it is not a settings file: " + unread;
   }
   SettingsSection* current = nullptr;
   size_t pos = 0;
@@ -267,6 +337,13 @@ int settings_write_string(std::string_view key, std::string_view section, std::s
 bool settings_write_failed(std::string* reason) {
   if (reason) *reason = SettingsWriteFailed ? SettingsWriteFailure : std::string();
   return SettingsWriteFailed;
+}
+
+std::string settings_file_refusal(const std::string& os_path) {
+  std::string text, reason;
+  if (read_settings_text(os_path, text, reason) < 0) return reason;
+  if (const std::string unread = first_unread_line(text); !unread.empty()) return "it is not a settings file: " + unread;
+  return std::string();
 }
 
 void settings_set_file(const std::string& os_path) {

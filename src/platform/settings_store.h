@@ -8,6 +8,12 @@
 // section: [Software\Tarnwick\VARO]. Names compare without regard to ASCII case. Key and
 // section texts are never part of a file path. Integers are stored as decimal text. The file
 // is read once and cached; every write rewrites it atomically.
+//
+// A file the store cannot read whole is never replaced: one that cannot be read, and one of which
+// a line is not of the store's form (it may be another file named by mistake, a script or a
+// picture, or a hand edit that a rewrite would lose). A line is of the form when it is blank, a
+// comment (";" or "#" first), a section header "[...]", or NAME=VALUE under a header; the file is
+// UTF-8 text. Its values are still read as far as its lines read.
 #include <string>
 #include <string_view>
 
@@ -28,6 +34,12 @@ int settings_write_string(std::string_view key, std::string_view section, std::s
 // program start; reason then receives the system's reason of the first one that failed (e.g. "No
 // such file or directory"; for a file that exists but cannot be read, why it cannot be read).
 bool settings_write_failed(std::string* reason = nullptr);
+
+// Why the file at os_path cannot be the settings file, in words that follow its name: the
+// system's reason it cannot be read ("Is a directory"), or "it is not a settings file: line 3 is
+// neither a [section] header nor NAME=VALUE". "" when it can: it reads whole, or is empty, or is
+// not there (it is made at the first write).
+std::string settings_file_refusal(const std::string& os_path);
 
 // Names the settings file (a UTF-8 OS path); "" goes back to the default location. Drops the
 // cache so the next read loads the new file, and forgets a failed write of the file before.

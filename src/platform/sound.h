@@ -87,6 +87,11 @@ int set_sound_time_stretch_rate(float rate);
 // it there. buffers and unused are accepted and ignored (one play instance per handle). The
 // handle, or -1.
 int load_sound(const std::string& kit_path, int buffers = 3, int unused = -1);
+// What load_sound and the play of the sound find of a sound file's bytes, without keeping the
+// sound (for the tools that check an archive's members): 0 it decodes whole, 1 it decodes in
+// part (the decoder meets damaged data and passes over it, as get_sound_decode_damage says), -1
+// it does not decode.
+int check_sound_file(const uint8_t* data, size_t size);
 // Makes a handle of decoded samples (tests, movies). The handle, or -1.
 int load_sound_from_pcm(PcmSound pcm);
 // 1 when the decoder met damaged data in the sound's file and passed over it (a lost Ogg page: what

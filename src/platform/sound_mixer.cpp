@@ -457,6 +457,28 @@ int load_sound(const std::string& kit_path, int, int) {
   return mark_decode_damage(load_sound_from_pcm(std::move(pcm)), damaged);
 }
 
+int check_sound_file(const uint8_t* data, size_t size) {
+  if (size < 4 || std::memcmp(data, "OggS", 4) != 0) {
+    PcmSound pcm;
+    return decode_sound_file(data, size, pcm) ? 0 : -1;
+  }
+  // Ogg Vorbis as load_sound opens it, then decoded to its end as a play decodes it.
+  const bool pages_damaged = ogg_pages_damaged(data, size);
+  StreamShape shape;
+  std::unique_ptr<SoundSource> source = open_vorbis_source(std::vector<uint8_t>(data, data + size), shape);
+  if (!source) return -1;
+  std::vector<int16_t> block(static_cast<size_t>(kFeedStep) * static_cast<size_t>(shape.channels));
+  int64_t frames = 0;
+  for (;;) {
+    const int n = source->read(block.data(), static_cast<int>(kFeedStep));
+    if (n < 0) return -1;
+    if (n == 0) break;
+    frames += n;
+  }
+  if (frames == 0) return -1;
+  return pages_damaged || source->damage() > 0 ? 1 : 0;
+}
+
 int get_sound_decode_damage(int handle) {
   std::lock_guard<std::mutex> lock(mixer_lock());
   const Voice* v = voice_of(handle);

@@ -99,6 +99,10 @@ struct SoundFileLookup {
   std::string kind;
   std::string path;
 };
+// What is wrong with the bytes of a sound file (at path, whose extension names its kind when its
+// bytes do not) that did not load: "is cut short: ..." (cut set) or "cannot be decoded (...)" with
+// what its header gives or the form the file is.
+std::string DescribeSoundFileFault(const std::vector<uint8_t>& bytes, const std::string& path, bool& cut);
 // Says what became of a sound that none of its files (tried, in the order they were tried) gave.
 // The first of them that is there is an error of the game, said with the place of the command
 // (core/debug_log.h, script/script_state.h): "KIND PATH is cut short: ..." for a WAV file whose

@@ -159,13 +159,19 @@ std::string name_in_folder(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// What is wrong with a sound file that is there and did not load: "is cut short: ..." (cut set)
-// or "cannot be decoded (...)" with what its header gives or the form the file is.
+// What is wrong with a sound file of the archives that is there and did not load.
 std::string sound_file_fault(const std::string& path, bool& cut) {
   std::vector<uint8_t> bytes;
+  if (ReadWholeDataFile(path, bytes) != 0) bytes.clear();
+  return DescribeSoundFileFault(bytes, path, cut);
+}
+
+}  // namespace
+
+std::string DescribeSoundFileFault(const std::vector<uint8_t>& bytes, const std::string& path, bool& cut) {
   PcmSound pcm;
   SoundFileFault fault;
-  if (ReadWholeDataFile(path, bytes) == 0) decode_sound_file(bytes.data(), bytes.size(), pcm, &fault);
+  decode_sound_file(bytes.data(), bytes.size(), pcm, &fault);
   cut = fault.promised > fault.present;
   if (cut) return "is " + DescribeSoundCutShort(fault.present, fault.promised);
   // A header that gives what no sound has, or channels without a known place, is said as such.
@@ -182,8 +188,6 @@ std::string sound_file_fault(const std::string& path, bool& cut) {
       return "cannot be decoded (it is not an Ogg Vorbis sound, or it is damaged)";
   }
 }
-
-}  // namespace
 
 void ReportSoundNotLoaded(const std::vector<SoundFileLookup>& tried, const SoundFileLookup& missing, bool log) {
   // Only a sound that did not play is looked up again, so a sound that plays is opened once. The

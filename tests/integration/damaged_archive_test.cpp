@@ -280,7 +280,8 @@ TEST(DamagedData, ADamagedEngineArchiveIsSaidOnceNamingTheFile) {
 
 // A music member whose stream header was hit, in an archive that is whole: said as a damaged
 // member of vr_bgm.vro when it is asked for, with what is wrong; the other piece plays. list and
-// unpack read the archive's table, which is whole (status 0). Before, it said "music M01 (vr_bgm)
+// unpack say it in the same words, and end with 1: unpack writes the other piece alone. (Before,
+// they ended with 0 without a word, and unpack wrote the damaged M01.) Before, it said "music M01 (vr_bgm)
 // is not in the engine's music format (varo-tool wady makes it)", naming no file, or, its length
 // hit, "music M01 (vr_bgm) is cut short: 22050 of the 16799266 bytes of sound its header promises
 // (16777216 missing)".
@@ -320,8 +321,13 @@ TEST(DamagedData, AMusicMemberWhoseHeaderWasHitIsSaidAsDamaged) {
     EXPECT_EQ(s.status, 0) << s.err;
     EXPECT_EQ(s.err, std::string("varo-headless: error: _start.s:1: music M01 in vr_bgm.vro is damaged: ") + c.said + "\n");
     EXPECT_GT(s.tone, 300) << "M02 did not play";
-    EXPECT_EQ(testsupport::shell_in(dir, "'" + kTool + "' list vr_bgm.vro"), 0);
-    EXPECT_EQ(testsupport::shell_in(dir, "'" + kTool + "' unpack vr_bgm.vro -o out"), 0);
-    EXPECT_EQ(testsupport::read_or_empty(dir + "/out/M01"), m01);
+    const std::string member = std::string("member M01 in vr_bgm.vro is damaged: ") + c.said;
+    EXPECT_EQ(testsupport::shell_in(dir, "'" + kTool + "' list vr_bgm.vro"), 1);
+    EXPECT_EQ(testsupport::read_or_empty(dir + "/.err"), "varo-tool: " + member + "\n");
+    EXPECT_NE(testsupport::read_or_empty(dir + "/.out").find("\nM01 "), std::string::npos) << "M01 is listed";
+    EXPECT_EQ(testsupport::shell_in(dir, "'" + kTool + "' unpack vr_bgm.vro -o out"), 1);
+    EXPECT_EQ(testsupport::read_or_empty(dir + "/.err"), "varo-tool: " + member + ", skipped\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out/M01"));
+    EXPECT_EQ(testsupport::read_or_empty(dir + "/out/M02"), m02);
   }
 }

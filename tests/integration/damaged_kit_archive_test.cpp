@@ -183,7 +183,8 @@ std::vector<std::string> files_in(const std::string& dir) {
 // (the file has 20455 of its 18374686479671643857 bytes): ...". list and unpack said "not an engine
 // archive (no "VR" header)" of the archives with their tag hit or of 0 bytes, listed "0 members"
 // of the one whose table was zeroed with status 0 (unpack wrote nothing, with 0), and list ended
-// with 0 of the archive whose packed member does not unpack.
+// with 0 of the archive whose packed member does not unpack, and of a sound or a frame whose data
+// was hit (which unpack wrote, with 0).
 TEST(DamagedKitArchive, AnArchiveThatCannotBeReadIsSaidOnceAndItsMembersAsLyingInIt) {
   std::string movie_check;
   const std::string not_kit = "it does not begin as a kit-format archive does";
@@ -243,7 +244,8 @@ TEST(DamagedKitArchive, AnArchiveThatCannotBeReadIsSaidOnceAndItsMembersAsLyingI
        },
        {"error: _start.s:2: sound effect vr_se\\PON.ogg cannot be decoded whole (its Ogg Vorbis data is damaged; it "
         "plays as far as it decodes)"},
-       0, 0, {}, {"KANE.ogg", "PON.ogg"}, {"KANE.ogg", "PON.ogg"}},
+       1, 1, {"member PON.ogg cannot be decoded whole (its Ogg Vorbis data is damaged; it plays as far as it decodes)"},
+       {"KANE.ogg", "PON.ogg"}, {"KANE.ogg"}},
       // The background animation loops over its two frames: the damaged one is said once, where no
       // command runs.
       {"a JPEG frame whose data was hit", "vr_jpg.vro", false,
@@ -253,7 +255,8 @@ TEST(DamagedKitArchive, AnArchiveThatCannotBeReadIsSaidOnceAndItsMembersAsLyingI
        },
        {"error: animation frame vr_jpg\\OP2.JPG cannot be decoded whole (its JPEG data is damaged; it is shown as "
         "far as it decodes)"},
-       0, 0, {}, {"OP1.JPG", "OP2.JPG"}, {"OP1.JPG", "OP2.JPG"}},
+       1, 1, {"member OP2.JPG cannot be decoded whole (its JPEG data is damaged; it is shown as far as it decodes)"},
+       {"OP1.JPG", "OP2.JPG"}, {"OP1.JPG"}},
       {"an entry placed where no member can lie", "vr_se.vro", false,
        [](Archives& a) {
          std::string& b = a.bytes["vr_se.vro"];
@@ -286,7 +289,8 @@ TEST(DamagedKitArchive, AnArchiveThatCannotBeReadIsSaidOnceAndItsMembersAsLyingI
       EXPECT_EQ(count(err, "varo-headless: " + line + "\n"), 1) << line << "\nin\n" << err;
     EXPECT_EQ(count(err, "\n"), static_cast<int>(c.said.size())) << err;
     if (!c.file) continue;
-    // list: the members that are whole on standard output, the rest said.
+    // list: the members that are there on standard output (one that does not decode marked
+    // damaged), what is wrong said.
     EXPECT_EQ(testsupport::shell_in(dir, "'" + kTool + "' list " + c.file), c.list_status);
     const std::string listed = testsupport::read_or_empty(dir + "/.out");
     const std::string list_err = testsupport::read_or_empty(dir + "/.err");
@@ -297,7 +301,7 @@ TEST(DamagedKitArchive, AnArchiveThatCannotBeReadIsSaidOnceAndItsMembersAsLyingI
       const bool whole = std::find(c.listed.begin(), c.listed.end(), m.path) != c.listed.end();
       EXPECT_EQ(count(listed, "\n" + m.path + " "), whole ? 1 : 0) << m.path << "\nin\n" << listed;
     }
-    // unpack: the members that are whole written, the rest said.
+    // unpack: the members that are whole written, the rest said (and not written).
     const int unpacked = testsupport::shell_in(dir, "'" + kTool + "' unpack " + c.file + " -o out");
     EXPECT_EQ(unpacked, c.unpack_status);
     const std::string unpack_err = testsupport::read_or_empty(dir + "/.err");

@@ -744,14 +744,15 @@ TEST(EngineHeadless, AFileNotWrittenOrAShotNotTakenFailsTheRun) {
        "varo-headless: cannot write /no/such/folder/x.wav: No such file or directory\n"},
       {"the variables into a folder that does not exist", "--frames 5 --dump-vars /no/such/folder/v.txt", "",
        "varo-headless: cannot write /no/such/folder/v.txt: No such file or directory\n"},
-      // The engine writes the settings at every start (the font): a file that cannot take them,
-      // or one that cannot be read (which is never replaced), fails the run once, at its end.
+      // The engine writes the settings at every start (the font): a file that cannot take them
+      // fails the run once, at its end; one that is there and cannot be read (which is never
+      // replaced) is refused before the run.
       {"the settings into a folder that does not exist", "--frames 5 --settings /no/such/folder/s.ini", "",
        "varo-headless: cannot write /no/such/folder/s.ini: No such file or directory\n"},
       {"the settings beneath a file", "--frames 5 --settings vr_scr.vro/s.ini", "",
        "varo-headless: cannot write vr_scr.vro/s.ini: Not a directory\n"},
       {"the settings file is a folder", "--frames 5 --settings .", "",
-       "varo-headless: cannot write .: Is a directory\n"},
+       "varo-headless: the --settings file . cannot be used (Is a directory): nothing written\n"},
       {"a frame past --frames", "--frames 5 --shot 3:three.png --shot 9:nine.png", "",
        "varo-headless: shot 9:nine.png not taken: the run ended after 5 frames\n"},
       {"a frame after the window closed", "--frames 50 --input input.txt --shot 3:three.png --shot 20:twenty.png",

@@ -490,6 +490,12 @@ def main():
     for f in sorted(set(r["file"] for r in rows)):
         archive = f if f.startswith("vr_") else None
         ref_tools[f] = tool_results(ref_copy, archive, ref_copy)
+        # A tool that fails on the undamaged game (a member taken for damaged) would make every
+        # row's comparison with it worthless.
+        for name, (rc, _, printed) in ref_tools[f].items():
+            if rc != 0:
+                sys.exit("damage-sweep: varo-tool %s on the undamaged game (%s) ended with %s and said:\n%s" %
+                         (name, f, rc, printed))
     shutil.rmtree(ref_copy, ignore_errors=True)
 
     def one(index_row):

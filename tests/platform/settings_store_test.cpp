@@ -126,6 +126,57 @@ TEST_F(SettingsStore, FileThatCannotBeReadIsNeverReplaced) {
   EXPECT_TRUE(read_file(file_ + "/keep", text));
 }
 
+// A file of which a line is not of the store's form is read as far as it reads and never
+// replaced (varo with VARO_SETTINGS_FILE naming a script replaced it with its settings before);
+// the file the store writes, several games' sections in it, is taken and rewritten.
+TEST_F(SettingsStore, AFileOfWhichALineDoesNotReadIsNeverReplaced) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string why;  // "" when the file is taken
+  } cases[] = {
+      {"a script", "!V1=1\n:L\n@GO L\n", "it is not a settings file: line 1 is NAME=VALUE before any [section] header"},
+      {"a settings description", "# the game\nGameName = x\n",
+       "it is not a settings file: line 2 is NAME=VALUE before any [section] header"},
+      {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+       "it is not a settings file: byte 9 is a zero byte, which no text holds"},
+      {"a line without =", "[Software\\Tarnwick\\VARO]\nVR_LOG_ERR=1\nno equals sign\n",
+       "it is not a settings file: line 3 is neither a [section] header nor NAME=VALUE"},
+      {"a header that does not close", "[Software\\Tarnwick\\VARO\nVR_LOG_ERR=1\n",
+       "it is not a settings file: line 1 opens a section header \"[\" that does not close"},
+      {"bytes that are no UTF-8", "[Software\\Tarnwick\\VARO]\nNAME1=\x83\x7e\n",
+       "it is not a settings file: line 2 is not UTF-8 text"},
+      {"two games, comments, CR LF and blanks",
+       "; mine\r\n[Software\\Other\\GAME]\r\nCFG_SCR=1\r\n\r\n  [Software\\Tarnwick\\VARO]  \nNAME1=\xE3\x81\x82\n", ""},
+      {"empty", "", ""},
+      {"a byte-order mark before the first header", "\xEF\xBB\xBF[Software\\Tarnwick\\VARO]\nNAME1=x\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(write_file(file_, c.text));
+    settings_set_file(file_);
+    EXPECT_EQ(settings_file_refusal(file_), c.why);
+    EXPECT_EQ(settings_write_int(kKey, kSection, "VR_LOG_INIT", 3), c.why.empty() ? 0 : -1);
+    std::string reason, after;
+    EXPECT_EQ(settings_write_failed(&reason), !c.why.empty());
+    EXPECT_EQ(reason, c.why);
+    ASSERT_TRUE(read_file(file_, after));
+    if (!c.why.empty()) {
+      EXPECT_EQ(after, c.text) << "the file was replaced";
+      continue;
+    }
+    EXPECT_EQ(settings_file_refusal(file_), "") << after;
+    if (c.text.find("GAME") != std::string::npos) {
+      EXPECT_NE(after.find("[Software\\Other\\GAME]\nCFG_SCR=1\n"), std::string::npos) << after;
+      EXPECT_NE(after.find("NAME1=\xE3\x81\x82\nVR_LOG_INIT=3\n"), std::string::npos) << after;
+    }
+  }
+  // The values of a file that is not taken are read as far as its lines read.
+  ASSERT_TRUE(write_file(file_, "[Software\\Tarnwick\\VARO]\nVR_LOG_ERR=2\nno equals sign\n"));
+  settings_set_file(file_);
+  EXPECT_EQ(settings_read_int(kKey, kSection, "VR_LOG_ERR", 0), 2);
+}
+
 TEST_F(SettingsStore, FileLocationFollowsTheEnvironment) {
   settings_set_file("");
   setenv("VARO_SETTINGS_FILE", (dir_ + "/env.ini").c_str(), 1);

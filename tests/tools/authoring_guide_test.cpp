@@ -448,6 +448,7 @@ void bring_small_game_media(const std::string& dir) {
   });
   picture("SYS_TW", 780, 150, flat(80, 20, 10, 200));
   picture("SYS_NP", kSmallGamePlateW, kSmallGamePlateH, flat(20, 20, 120, 220));
+  picture("SYS_PANEL", 400, 120, flat(140, 60, 30, 230));
   auto sound = [&](const std::string& path, double hz, double seconds) {
     std::string ogg;
     ASSERT_TRUE(vtool::encode_ogg_vorbis(vtool::make_sine(22050, 1, seconds, hz, 8000), ogg));
@@ -636,6 +637,8 @@ TEST(AuthoringGuide, EveryInputExampleDrivesTheSmallGame) {
     Outcome r = run(game, "varo-headless --frames 1200 --input '" + e.file + "' --dump-vars vars.txt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find(e.file + ":"), std::string::npos) << r.err;
+    // The keys it presses meet no screen that lacks a picture of the game (the quick save's notice).
+    EXPECT_EQ(r.err.find("not found"), std::string::npos) << r.err;
     std::string vars;
     ASSERT_TRUE(testsupport::read_file(game + "/vars.txt", vars));
     bool known = false;

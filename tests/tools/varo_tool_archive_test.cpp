@@ -198,12 +198,12 @@ TEST(VaroToolArchive, ListAndUnpackOfAnArchiveCutShortSayWhatIsCut) {
   std::string gra;
   ASSERT_TRUE(testsupport::read_file(dir + "/gra.vro", gra));
   const size_t gra_table = 16 + 2 * 17;  // R = 4 + 13
-  // Kit archives: A.ogg (6 bytes) then B.ogg (3000), the header block last (as varo-tool
+  // Kit archives: A.txt (6 bytes) then B.txt (3000), of a kind the engine does not decode, the header block last (as varo-tool
   // kit-archive writes it) or first (as other packers may).
   std::string kit_last, kit_first;
   vtool::KitArchiveOptions first;
   first.header_block_first = true;
-  const std::vector<vtool::KitArchiveMember> kit_members = {{"A.ogg", "hello\n"}, {"B.ogg", std::string(3000, 'b')}};
+  const std::vector<vtool::KitArchiveMember> kit_members = {{"A.txt", "hello\n"}, {"B.txt", std::string(3000, 'b')}};
   ASSERT_TRUE(vtool::write_kit_archive(kit_members, {}, kit_last));
   ASSERT_TRUE(vtool::write_kit_archive(kit_members, first, kit_first));
   const auto n = [](size_t v) { return std::to_string(v); };
@@ -238,19 +238,19 @@ TEST(VaroToolArchive, ListAndUnpackOfAnArchiveCutShortSayWhatIsCut) {
        {"varo-tool: cut.vro is cut short (the file has " + n(kit_last.size() - 20) + " of at least " +
         n(kit_last.size()) + " bytes): its member table is cut, so none of its members can be read\n"},
        {},
-       {"A.ogg", "B.ogg"}},
+       {"A.txt", "B.txt"}},
       {"kit-format archive cut through its second member (its table first)",
        kit_first.substr(0, kit_first.size() - 20),
-       {"kit-format archive, version 6, 2 members", "A.ogg "},
-       {"B.ogg"},
-       {"varo-tool: member B.ogg lies past the end of its archive cut.vro (it ends at byte " + n(kit_first.size()) +
+       {"kit-format archive, version 6, 2 members", "A.txt "},
+       {"B.txt"},
+       {"varo-tool: member B.txt lies past the end of its archive cut.vro (it ends at byte " + n(kit_first.size()) +
             " of the file, which has " + n(kit_first.size() - 20) + " bytes)\n",
         "varo-tool: cut.vro is cut short (the file has " + n(kit_first.size() - 20) + " of its " +
             n(kit_first.size()) + " bytes): 1 of its 2 members lies past its end\n"},
-       {"A.ogg"},
-       {"B.ogg"}},
+       {"A.txt"},
+       {"B.txt"}},
       {"whole engine archive", gra, {"VRN1 record 17, 2 members", "BG01 ", "EV02 "}, {}, {}, {"BG01", "EV02"}, {}},
-      {"whole kit-format archive", kit_first, {"A.ogg ", "B.ogg "}, {}, {}, {"A.ogg", "B.ogg"}, {}},
+      {"whole kit-format archive", kit_first, {"A.txt ", "B.txt "}, {}, {}, {"A.txt", "B.txt"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -272,23 +272,28 @@ TEST(VaroToolArchive, ListAndUnpackOfAnArchiveCutShortSayWhatIsCut) {
     for (const std::string& name : c.not_unpacked) EXPECT_FALSE(std::filesystem::exists(dir + "/out/" + name)) << name;
   }
   std::string a;
-  ASSERT_TRUE(testsupport::read_file(dir + "/out/A.ogg", a));
+  ASSERT_TRUE(testsupport::read_file(dir + "/out/A.txt", a));
   EXPECT_EQ(a, "hello\n");
 }
 
 TEST(VaroToolArchive, ListShowsTheMembersOfKitFormatArchives) {
   std::string dir = testsupport::make_temp_dir("tool");
   std::filesystem::create_directories(dir + "/in/sub");
-  ASSERT_TRUE(testsupport::write_file(dir + "/in/KANE.ogg", std::string(3000, 'k')));
-  ASSERT_TRUE(testsupport::write_file(dir + "/in/sub/PON.wav", "pon"));
+  // Sounds the engine decodes (a WAV file named .ogg is read by its content): 44 + 3000 bytes.
+  const std::string wav = vtool::wav_bytes(vtool::make_sine(8000, 1, 3000 / 16000.0, 300, 6000));
+  ASSERT_EQ(wav.size(), 3044u);
+  ASSERT_TRUE(testsupport::write_file(dir + "/in/KANE.ogg", wav));
+  const std::string pon = vtool::wav_bytes(vtool::make_sine(8000, 1, 0.01, 300, 6000));
+  ASSERT_EQ(pon.size(), 204u);
+  ASSERT_TRUE(testsupport::write_file(dir + "/in/sub/PON.wav", pon));
   for (const char* packing : {"--version 1", "--version 6", "--compress"}) {
     SCOPED_TRACE(packing);
     ASSERT_EQ(run(dir, std::string("kit-archive ") + packing + " -o vr_se.vro in").status, 0);
     ToolRun l = run(dir, "list vr_se.vro");
     EXPECT_EQ(l.status, 0) << l.err;
     EXPECT_EQ(l.out.rfind("kit-format archive", 0), 0u) << l.out;
-    EXPECT_NE(l.out.find("KANE.ogg                 size 3000"), std::string::npos) << l.out;
-    EXPECT_NE(l.out.find("sub/PON.wav              size 3"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("KANE.ogg                 size 3044"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("sub/PON.wav              size 204\n"), std::string::npos) << l.out;
   }
 }
 

@@ -63,7 +63,7 @@ std::string make_inputs() {
   EXPECT_TRUE(testsupport::write_file(dir + "/_bgset.s", "#RULE_BG\n#OK\nBG01\n"));
   EXPECT_TRUE(testsupport::write_file(dir + "/_sprset.s", "#RULE_SPR\n#MINA\nBG01\n"));
   fs::create_directories(dir + "/k");
-  EXPECT_TRUE(testsupport::write_file(dir + "/k/A.ogg", "a sound"));
+  EXPECT_TRUE(testsupport::write_file(dir + "/k/A.ogg", vtool::wav_bytes(vtool::make_sine(8000, 1, 0.01, 300, 6000))));
   for (const char* made : {"config d.txt -o _CONFIG.VRO", "build -o vr_scr.vro _start.s _bgset.s _sprset.s",
                            "image p.png -o BG01", "image p.png -o IMG_A", "image p.png -o IMG_B",
                            "archive --kind picture -o vr_gra.vro BG01", "archive --kind picture -o g.vro BG01",
@@ -192,7 +192,7 @@ TEST(VaroToolFiles, NoCommandWritesOverWhatItReads) {
 TEST(VaroToolFiles, KitArchiveLeavesItsOwnOutputOutOfWhatItPacks) {
   const std::string dir = testsupport::make_temp_dir("toolfiles");
   fs::create_directories(dir + "/k1");
-  ASSERT_TRUE(testsupport::write_file(dir + "/k1/A.ogg", "a sound"));
+  ASSERT_TRUE(testsupport::write_file(dir + "/k1/A.ogg", vtool::wav_bytes(vtool::make_sine(8000, 1, 0.01, 300, 6000))));
   const ToolRun first = run(dir, "kit-archive -o k1/vr_se.vro k1");
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(first.err, "");

@@ -115,3 +115,51 @@ TEST(WadyTool, RefusesAWavCutShortAndTakesOneWithBytesAfterItsData) {
     EXPECT_TRUE(output == c.output) << "out.wdy is not what it should be";
   }
 }
+
+// A sound that is no sound says what it is instead, and loop points that do not fit the sound say
+// where they lie and how long it is; nothing is written.
+TEST(WadyTool, ARefusedSoundOrLoopSaysWhy) {
+  const std::string dir = testsupport::make_temp_dir("wady");
+  const std::string wav = vtool::wav_bytes(vtool::make_sine(22050, 2, 0.1, 440, 9000));  // 2205 frames
+  std::string wady, error;
+  ASSERT_TRUE(vtool::encode_wady(vtool::make_sine(22050, 2, 0.1, 440, 9000), vtool::WadyOptions(), wady, &error));
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> options;
+    int status;
+    std::string said;  // after "wady: "
+  } cases[] = {
+      {"an empty file", "", {}, 1, "cannot read the sound IN: it is empty\n"},
+      {"a text file", "music: theme\nloop: 300\n", {}, 1,
+       "cannot read the sound IN: it is not a WAV, Ogg Vorbis or MP3 file (it begins with \"music: t\"...)\n"},
+      {"a picture", std::string("\x89PNG\r\n\x1a\n", 8), {}, 1,
+       "cannot read the sound IN: it is not a WAV, Ogg Vorbis or MP3 file (it begins with 89 50 4E 47 0D 0A 1A 0A)\n"},
+      {"music made by wady", wady, {}, 1,
+       "cannot read the sound IN: it is music in the engine's format already, which wady makes from a sound\n"},
+      {"a loop start after its end", wav, {"--loop-start", "300", "--loop-end", "200"}, 1,
+       "the loop start 300 is not before the loop end 200 (the sound has 2205 frames)\n"},
+      {"a loop start at the length", wav, {"--loop-start", "2205"}, 1,
+       "the loop start 2205 is past the last frame of the sound, 2204 (it has 2205 frames)\n"},
+      {"a loop end past the length", wav, {"--loop-end", "2206"}, 1,
+       "the loop end 2206 is past the end of the sound (it has 2205 frames: the loop end is at most 2205)\n"},
+      {"a loop start beyond any number", wav, {"--loop-start", "99999999999999999999"}, 2,
+       "--loop-start takes a frame number\n"},
+      {"the last frame and the length", wav, {"--loop-start", "2204", "--loop-end", "2205"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in = dir + "/in.wav";
+    ASSERT_TRUE(testsupport::write_file(in, c.bytes));
+    std::remove((dir + "/out").c_str());
+    std::vector<std::string> args = {in, "-o", dir + "/out"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    testing::internal::CaptureStderr();
+    const int status = run(args);
+    std::string said = testing::internal::GetCapturedStderr();
+    if (const size_t at = said.find(in); at != std::string::npos) said.replace(at, in.size(), "IN");
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(said, c.said.empty() ? "" : "wady: " + c.said);
+    EXPECT_EQ(testsupport::read_or_empty(dir + "/out").empty(), c.status != 0);
+  }
+}

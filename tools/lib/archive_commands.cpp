@@ -1,4 +1,5 @@
 // varo-tool config, archive, unpack and list.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -34,23 +35,47 @@ bool write_out(const std::string& path, const std::string& bytes) {
   return true;
 }
 
-// A member of a script archive is a compiled script the engine loads, one of a picture
-// archive a picture in the engine's format that it decodes, one of a music archive a stream
-// that the engine's player plays.
-bool member_fits_kind(const std::string& kind, const std::string& data) {
+// What the engine finds wrong with a member of an archive of this kind as it reads it, in words
+// that follow "member NAME in ARCHIVE ": a compiled script or a definition file that the one check
+// of compiled images refuses, a picture in the engine's format that does not decode, a music stream
+// that its player does not take. "" when the engine reads it. data holds what the engine reads:
+// the member (or the file to pack), for a picture in an archive its header and the packed bytes
+// the header gives (read_member_as_engine).
+std::string member_damage(int kind, const std::string& data) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
-  if (kind == "script") {
+  if (kind == EngineArchiveScript) {
     ParsedCompiledImage parsed;
-    return ParseCompiledImage(bytes, data.size(), parsed);
+    std::string why;
+    return ParseCompiledImage(bytes, data.size(), parsed, &why) ? std::string() : "is damaged: " + why;
   }
-  if (kind == "picture") {
+  if (kind == EngineArchivePicture) {
     int w = 0, h = 0;
     std::vector<uint8_t> pixels;
-    return DecodeVroImagePixels(bytes, data.size(), w, h, pixels);
+    return DecodeVroImagePixels(bytes, data.size(), w, h, pixels)
+               ? std::string()
+               : "cannot be decoded (it is not a picture in the engine's format, or it is damaged)";
   }
+  if (data.size() < static_cast<size_t>(kWadyHeaderSize))
+    return "is damaged: it holds " + std::to_string(data.size()) + " bytes, fewer than the " +
+           std::to_string(kWadyHeaderSize) + " of a stream's header";
   WadyStreamInfo info;
-  return data.size() >= static_cast<size_t>(kWadyHeaderSize) &&
-         ReadWadyHeader(bytes, static_cast<int64_t>(data.size()) - kWadyHeaderSize, info) == WadyHeaderOk;
+  switch (ReadWadyHeader(bytes, static_cast<int64_t>(data.size()) - kWadyHeaderSize, info)) {
+    case WadyHeaderOk:
+      return std::string();
+    case WadyHeaderCutShort:
+      return "is damaged: its header promises " + std::to_string(info.promised) + " bytes of sound, and the member holds " +
+             std::to_string(info.present);
+    default:
+      return "is damaged: " + info.fault;
+  }
+}
+
+int engine_kind(const std::string& kind) {
+  return kind == "script" ? EngineArchiveScript : kind == "picture" ? EngineArchivePicture : EngineArchiveMusic;
+}
+
+bool member_fits_kind(const std::string& kind, const std::string& data) {
+  return member_damage(engine_kind(kind), data).empty();
 }
 
 // For a music member whose header promises more sound than the file holds, what is missing;
@@ -140,6 +165,11 @@ int RunArchiveCommand(int argc, char** argv) {
     std::fprintf(stderr, "varo-tool: no member files to pack\n%s", usage);
     return 2;
   }
+  for (const auto& f : files)
+    if (const std::string problem = MemberNameProblem(f); !problem.empty()) {
+      std::fprintf(stderr, "varo-tool: %s\n", problem.c_str());
+      return 1;
+    }
   std::vector<std::string> names;
   for (const auto& f : files) names.push_back(cp932_to_utf8(MemberNameFromPath(f)));
   if (const std::string same = SameMemberProblem(files, names); !same.empty()) {
@@ -212,11 +242,9 @@ std::string read_head(const std::string& engine_path, int n) {
   return head;
 }
 
-// The kind of engine archive a file is, as the engine would open it: by the engine's own names
-// (vr_scr.vro, vr_scr2.vro, vr_scr3.vro; vr_gra.vro, vr_gra2.vro .. vr_gra10.vro; vr_bgm.vro;
-// letter case aside), else by its kind digit ("0" a script archive, any other a picture archive).
-// -1, saying so, for a file of another name that does not begin with "VR".
-int engine_archive_kind(const std::string& path, const std::string& engine_path) {
+// The kind of an archive of one of the engine's own names (vr_scr.vro, vr_scr2.vro, vr_scr3.vro;
+// vr_gra.vro, vr_gra2.vro .. vr_gra10.vro; vr_bgm.vro; letter case aside), -1 for another name.
+int kind_by_engine_name(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -225,6 +253,14 @@ int engine_archive_kind(const std::string& path, const std::string& engine_path)
   if (base == "vr_gra.vro") return EngineArchivePicture;
   for (int i = 2; i <= 10; ++i)
     if (base == "vr_gra" + std::to_string(i) + ".vro") return EngineArchivePicture;
+  return -1;
+}
+
+// The kind of engine archive a file is, as the engine would open it: by the engine's own names,
+// else by its kind digit ("0" a script archive, any other a picture archive). -1, saying so, for a
+// file of another name that does not begin with "VR".
+int engine_archive_kind(const std::string& path, const std::string& engine_path) {
+  if (const int kind = kind_by_engine_name(path); kind >= 0) return kind;
   // Another name: an archive the engine never opens as it is; its letters tell its kind.
   const std::string head = read_head(engine_path, 4);
   if (head.size() >= 2 && head.compare(0, 2, "VR") != 0) {
@@ -250,6 +286,44 @@ int open_engine_archive(const std::string& path, ArchiveSlot& slot, int* kind_op
     return 1;
   }
   return 0;
+}
+
+// The bytes of a member that the engine reads as it loads it: the member, or for a picture its
+// header and the packed bytes that the header gives, bounded by the end of the file (the engine's
+// decoder reads them so, whatever size the table gives). False when the file does not read.
+bool read_member_as_engine(const ArchiveSlot& slot, int index, int kind, std::string& data) {
+  if (kind != EngineArchivePicture) return ReadArchiveMember(slot, index, data);
+  const int f = file_open_read(slot.path);
+  if (f < 0) return false;
+  const int64_t size = file_size(f);
+  const int64_t offset = slot.offsets[static_cast<size_t>(index)];
+  bool read = size >= 0 && offset >= 0 && offset <= size && file_seek(f, offset, 0) == 0;
+  if (read) {
+    data.assign(static_cast<size_t>(std::min<int64_t>(size - offset, static_cast<int64_t>(kVroHeaderSize))), '\0');
+    read = file_read(f, data.data(), static_cast<int64_t>(data.size())) == static_cast<int64_t>(data.size());
+  }
+  VroImageHeader header;
+  if (read && ParseVroImageHeader(reinterpret_cast<const uint8_t*>(data.data()), data.size(), header)) {
+    const int64_t more = std::min<int64_t>(header.packed_size, size - offset - static_cast<int64_t>(data.size()));
+    const size_t at = data.size();
+    data.resize(at + static_cast<size_t>(std::max<int64_t>(more, 0)));
+    read = file_read(f, data.data() + at, static_cast<int64_t>(data.size() - at)) == static_cast<int64_t>(data.size() - at);
+  }
+  file_close(f);
+  return read;
+}
+
+// "member NAME in ARCHIVE is damaged: ..." for a member the engine refuses as it reads it, else "".
+// The members of an archive of another name are checked when it is a script archive: its letters
+// do not tell a picture archive from a music one.
+std::string engine_member_damaged(const std::string& archive, const ArchiveSlot& slot, int index, int kind) {
+  if (kind != EngineArchiveScript && kind_by_engine_name(archive) < 0) return std::string();
+  std::string data;
+  if (!read_member_as_engine(slot, index, kind, data))
+    return "member " + cp932_to_utf8(slot.names[static_cast<size_t>(index)]) + " of " + archive + " cannot be read";
+  const std::string damage = member_damage(kind, data);
+  return damage.empty() ? std::string()
+                        : "member " + cp932_to_utf8(slot.names[static_cast<size_t>(index)]) + " in " + archive + " " + damage;
 }
 
 // After a listing or an unpack: each member that lies past the end of a file cut short (when the
@@ -289,9 +363,11 @@ int RunListCommand(int argc, char** argv) {
   // Kit-format folder archives ("DX") have a reader of their own.
   if (int rc = ListKitArchive(argv[0]); rc >= 0) return rc;
   ArchiveSlot slot;
-  if (open_engine_archive(argv[0], slot) != 0) return 1;
-  // The members the engine reads; those past the end of a file cut short, and the damage of a
-  // table the engine refuses, are said after them.
+  int kind = 0;
+  if (open_engine_archive(argv[0], slot, &kind) != 0) return 1;
+  // The members the engine reads, each checked as the engine checks it when it loads it (a damaged
+  // one is marked, and said); those past the end of a file cut short, and the damage of a table
+  // the engine refuses, are said after them.
   if (!slot.table_refused && slot.cut.members >= 0) {
     std::string head = read_head(slot.path, kEngineArchiveHeaderSize);
     for (size_t i = 0; i < head.size() && i < 4; ++i)
@@ -301,11 +377,17 @@ int RunListCommand(int argc, char** argv) {
                   static_cast<uint8_t>(head[4]) | (static_cast<uint8_t>(head[5]) << 8),
                   static_cast<long long>(slot.cut.members));
   }
-  for (int i = 0; i < slot.count; ++i)
-    if (!ArchiveMemberPastEnd(slot, i))
-      std::printf("%-24s size %d offset %d tag %d\n", cp932_to_utf8(slot.names[i]).c_str(), slot.sizes[i],
-                  slot.offsets[i], slot.tags[i]);
-  return report_engine_archive(argv[0], slot);
+  int damaged = 0;
+  for (int i = 0; i < slot.count; ++i) {
+    if (ArchiveMemberPastEnd(slot, i)) continue;
+    const std::string damage = engine_member_damaged(argv[0], slot, i, kind);
+    std::printf("%-24s size %d offset %d tag %d%s\n", cp932_to_utf8(slot.names[i]).c_str(), slot.sizes[i],
+                slot.offsets[i], slot.tags[i], damage.empty() ? "" : " damaged");
+    if (damage.empty()) continue;
+    std::fprintf(stderr, "varo-tool: %s\n", damage.c_str());
+    damaged = 1;
+  }
+  return report_engine_archive(argv[0], slot) | damaged;
 }
 
 int RunUnpackCommand(int argc, char** argv) {
@@ -347,6 +429,12 @@ int RunUnpackCommand(int argc, char** argv) {
       continue;
     }
     if (ArchiveMemberPastEnd(slot, i)) continue;  // said with the archive line below
+    // A member the engine refuses as damaged is not written: its bytes are not the member.
+    if (const std::string damage = engine_member_damaged(archive, slot, i, kind); !damage.empty()) {
+      std::fprintf(stderr, "varo-tool: %s, skipped\n", damage.c_str());
+      failed = 1;
+      continue;
+    }
     std::string data;
     if (!ReadArchiveMember(slot, i, data)) {
       std::fprintf(stderr, "varo-tool: cannot read the member %s of %s\n", name.c_str(), archive.c_str());

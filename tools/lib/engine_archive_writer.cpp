@@ -4,6 +4,7 @@
 
 #include "core/engine_archive.h"
 #include "platform/sjis.h"
+#include "tool_common.h"
 
 namespace vtool {
 
@@ -98,11 +99,23 @@ std::string CompiledScriptBytes(const std::string& file) {
   return file.substr(0, static_cast<size_t>(size));
 }
 
-std::string MemberNameFromPath(const std::string& path) {
+namespace {
+// The part of a file path that names its member: the file name without its extension (UTF-8).
+std::string member_part(const std::string& path) {
   size_t slash = path.find_last_of('/');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   size_t dot = base.find_last_of('.');
   if (dot != std::string::npos && dot > 0) base = base.substr(0, dot);
+  return base;
+}
+}  // namespace
+
+std::string MemberNameProblem(const std::string& path, const std::string& advice) {
+  return NoShiftJisNameProblem(path, member_part(path), advice);
+}
+
+std::string MemberNameFromPath(const std::string& path) {
+  const std::string base = member_part(path);
   std::string sjis;
   if (!utf8_to_sjis_strict(base, sjis)) sjis = utf8_to_sjis(base);
   return sjis_upper(sjis);

@@ -36,5 +36,8 @@ std::string CompiledScriptBytes(const std::string& file);
 
 // Member name from a file path (UTF-8): the file name without extension in CP932, upper-cased.
 std::string MemberNameFromPath(const std::string& path);
+// For a file whose member name (as MemberNameFromPath takes it) has no Shift-JIS form, the line
+// that refuses it, naming the file as given (NoShiftJisNameProblem); else "".
+std::string MemberNameProblem(const std::string& path, const std::string& advice = "rename the file");
 
 }  // namespace vtool

@@ -17,6 +17,7 @@
 
 #include "core/kit_archive.h"
 #include "core/kit_archive_key.h"
+#include "tool_common.h"
 #include "platform/sjis.h"
 
 namespace vtool {
@@ -437,7 +438,11 @@ bool collect_kit_archive_folder(const std::string& dir, std::vector<KitArchiveMe
       if (error) *error = "cannot read " + p;
       return false;
     }
-    std::string name = utf8_to_sjis(p);
+    std::string name;
+    if (!utf8_to_sjis_strict(p, name)) {
+      if (error) *error = NoShiftJisNameProblem((fs::path(dir) / p).string(), p);
+      return false;
+    }
     std::replace(name.begin(), name.end(), '/', '\\');
     members.push_back({name, ss.str()});
     // Folders that hold files need no entry of their own.
@@ -449,7 +454,12 @@ bool collect_kit_archive_folder(const std::string& dir, std::vector<KitArchiveMe
     }
   }
   for (const std::string& f : folders) {
-    std::string name = utf8_to_sjis(f) + "\\";
+    std::string name;
+    if (!utf8_to_sjis_strict(f, name)) {
+      if (error) *error = NoShiftJisNameProblem((fs::path(dir) / f).string(), f);
+      return false;
+    }
+    name += "\\";
     std::replace(name.begin(), name.end(), '/', '\\');
     members.push_back({name, std::string()});
   }

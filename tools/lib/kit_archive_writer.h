@@ -44,7 +44,8 @@ bool write_kit_archive(const std::vector<KitArchiveMember>& members, const KitAr
                        std::string& out, std::string* error = nullptr);
 
 // Collects the files of a folder and its sub-folders as members (names converted from the
-// file system's UTF-8 to Shift-JIS). False when the folder cannot be read.
+// file system's UTF-8 to Shift-JIS). False when the folder cannot be read, or a name there has
+// no Shift-JIS form (error names the file as it is on disk).
 bool collect_kit_archive_folder(const std::string& dir, std::vector<KitArchiveMember>& members,
                                 std::string* error = nullptr);
 

@@ -502,6 +502,11 @@ int RunBuildCommand(int argc, char** argv) {
     std::fprintf(stderr, "varo-tool build: -o ARCHIVE is required\n");
     return 2;
   }
+  for (const auto& src : o.sources)
+    if (const std::string problem = MemberNameProblem(src); !problem.empty()) {
+      std::fprintf(stderr, "varo-tool build: %s\n", problem.c_str());
+      return 1;
+    }
   std::vector<std::string> names;
   for (const auto& src : o.sources) names.push_back(sjis_to_utf8(MemberNameFromPath(src)));
   if (const std::string same = SameMemberProblem(o.sources, names); !same.empty()) {

@@ -4,11 +4,13 @@
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine_archive_writer.h"
 #include "sound/sound.h"
 #include "tool_common.h"
 
@@ -29,7 +31,7 @@ void put32(std::string& s, uint32_t v) {
   put16(s, v >> 16);
 }
 
-bool fail(std::string* error, const char* message) {
+bool fail(std::string* error, const std::string& message) {
   if (error) *error = message;
   return false;
 }
@@ -61,6 +63,39 @@ uint8_t best_code(int p, int t, int scale, int* out) {
   return best;
 }
 
+// Why a sound that decode_sound_file refused without a word of its own does not decode: it is
+// empty, it is of no kind the tool reads (what it begins with), or it is one that is damaged.
+std::string undecoded_sound_words(const std::string& bytes, const SoundFileFault& fault) {
+  if (bytes.empty()) return "it is empty";
+  switch (fault.kind) {
+    case SoundFileKind::wav:
+      return "it is a WAV file that does not decode (damaged, or of samples the tool does not read)";
+    case SoundFileKind::ogg_vorbis:
+      return "it is an Ogg file that does not decode as Ogg Vorbis sound (damaged, or of another codec)";
+    case SoundFileKind::mp3:
+      return "it is an MP3 file that does not decode (damaged)";
+    default:
+      break;
+  }
+  if (bytes.compare(0, 4, "WADY") == 0) return "it is music in the engine's format already, which wady makes from a sound";
+  // The first bytes, as text when they are plain ASCII, else in hex.
+  const std::string head = bytes.substr(0, 8);
+  bool text = true;
+  for (const char c : head) text = text && c >= 0x20 && c < 0x7F;
+  std::string shown;
+  if (text) {
+    shown = "\"" + head + "\"";
+  } else {
+    char hex[4];
+    for (const char c : head) {
+      std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(c));
+      shown += (shown.empty() ? "" : " ") + std::string(hex);
+    }
+  }
+  return "it is not a WAV, Ogg Vorbis or MP3 file (it begins with " + shown + (bytes.size() > head.size() ? "..." : "") +
+         ")";
+}
+
 }  // namespace
 
 bool encode_wady(const PcmSound& pcm, const WadyOptions& o, std::string& out, std::string* error) {
@@ -71,8 +106,17 @@ bool encode_wady(const PcmSound& pcm, const WadyOptions& o, std::string& out, st
   const int64_t frames = pcm.frames();
   if (frames < 1 || frames * ch > 0x7FFFFFFF) return fail(error, "no samples, or too many");
   const int64_t loop_end = o.loop_end > 0 ? o.loop_end : 0;
-  if (loop_end > frames || o.loop_start < 0 || (loop_end ? o.loop_start >= loop_end : o.loop_start >= frames))
-    return fail(error, "loop points outside the sound");
+  // Loop points count frames from 0; the loop end is the frame after the last one played.
+  const std::string n = std::to_string(frames);
+  const std::string start = std::to_string(o.loop_start), end = std::to_string(loop_end);
+  if (o.loop_start < 0) return fail(error, "the loop start " + start + " is before the sound (it has " + n + " frames)");
+  if (loop_end > frames)
+    return fail(error, "the loop end " + end + " is past the end of the sound (it has " + n + " frames: the loop end is at most " + n + ")");
+  if (loop_end && o.loop_start >= loop_end)
+    return fail(error, "the loop start " + start + " is not before the loop end " + end + " (the sound has " + n + " frames)");
+  if (o.loop_start >= frames)
+    return fail(error, "the loop start " + start + " is past the last frame of the sound, " + std::to_string(frames - 1) +
+                           " (it has " + n + " frames)");
   int scale = o.scale;
   if (scale == 0) {
     int maxd = 0;
@@ -302,8 +346,9 @@ int RunWadyCommand(int argc, char** argv) {
     auto number = [&](int64_t& v) {
       if (i + 1 >= argc) return false;
       char* end = nullptr;
+      errno = 0;
       v = std::strtoll(argv[++i], &end, 10);
-      return end && *end == '\0' && v >= 0;
+      return end && end != argv[i] && *end == '\0' && errno == 0 && v >= 0;
     };
     int64_t v = 0;
     if (a == "-o" && i + 1 < argc) {
@@ -331,6 +376,11 @@ int RunWadyCommand(int argc, char** argv) {
     std::fprintf(stderr, "%s", usage);
     return 2;
   }
+  // The output's name is its member's once it is packed.
+  if (const std::string problem = MemberNameProblem(out, "give the output another name"); !problem.empty()) {
+    std::fprintf(stderr, "wady: %s: nothing written\n", problem.c_str());
+    return 1;
+  }
   if (RefuseOutputAmongInputs("wady", out, {{in, "the sound"}})) return 1;
   std::string bytes, reason;
   if (!read_input_file(in, bytes, reason)) {
@@ -349,7 +399,7 @@ int RunWadyCommand(int argc, char** argv) {
     else if (!fault.reason.empty())
       std::fprintf(stderr, "wady: cannot read the sound %s: %s\n", in.c_str(), fault.reason.c_str());
     else
-      std::fprintf(stderr, "wady: cannot read the sound %s\n", in.c_str());
+      std::fprintf(stderr, "wady: cannot read the sound %s: %s\n", in.c_str(), undecoded_sound_words(bytes, fault).c_str());
     return 1;
   }
   // The player's buffers hold four seconds of 44.1 kHz two-channel sound: a faster rate is

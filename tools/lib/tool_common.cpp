@@ -11,6 +11,7 @@
 #include <map>
 
 #include "platform/files.h"
+#include "platform/sjis.h"
 
 namespace vtool {
 namespace {
@@ -121,6 +122,13 @@ std::string SameMemberProblem(const std::vector<std::string>& inputs, const std:
     return earlier + " and " + inputs[i] + " both make the member " + members[i];
   }
   return std::string();
+}
+
+std::string NoShiftJisNameProblem(const std::string& file, const std::string& name, const std::string& advice) {
+  std::string sjis;
+  if (utf8_to_sjis_strict(name, sjis)) return std::string();
+  return file + ": its name has no Shift-JIS form (the engine names its files in Shift-JIS, where it would be \"?\"): " +
+         advice;
 }
 
 std::string ScriptNameProblem(const std::string& member) {

@@ -38,6 +38,13 @@ std::string cannot_write(const std::string& path);
 // file could never show. "A and B both make the member NAME" (or "A is given twice: ...") for
 // the first such pair, empty when every member name is its own.
 std::string SameMemberProblem(const std::vector<std::string>& inputs, const std::vector<std::string>& members);
+// Why a file cannot give a member (or a folder of one) its name: the engine names its files in
+// Shift-JIS, and a name that has no Shift-JIS form (an emoji, a character of no Japanese code
+// page, bytes that are no UTF-8) would be packed as "?". "FILE: its name has no Shift-JIS form
+// (...): rename the file" (advice: what to do instead), naming the file as given; empty when
+// name (UTF-8) converts.
+std::string NoShiftJisNameProblem(const std::string& file, const std::string& name,
+                                  const std::string& advice = "rename the file");
 // A member name (UTF-8) that no script can name: the compiler drops blanks and tabs from a
 // command's operands, "," and ":" separate them and ";;" begins a comment, so a command that
 // names "BG 03" looks up BG03. "no script can name it: a command that names it reads READ (WHY)"

@@ -18,6 +18,8 @@
 #include <fstream>
 #include "platform/image_decode.h"
 #include "platform/soft_image.h"
+#include "platform/sound.h"
+#include "sound/sound.h"
 #include "tool_common.h"
 #include "tool_text.h"
 #include "vro_image_encoder.h"
@@ -345,6 +347,11 @@ int RunImageCommand(int argc, char** argv) {
     std::fprintf(stderr, "usage: varo-tool image IN.png -o OUT\n");
     return 2;
   }
+  // The output's name is its member's once it is packed.
+  if (const std::string problem = MemberNameProblem(out, "give the output another name"); !problem.empty()) {
+    std::fprintf(stderr, "image: %s: nothing written\n", problem.c_str());
+    return 1;
+  }
   if (RefuseOutputAmongInputs("image", out, {{in, "the picture"}})) return 1;
   std::string bytes, reason;
   if (!read_input_file(in, bytes, reason)) {
@@ -445,6 +452,57 @@ std::string kit_member_damaged(const std::string& archive, const ArchiveContext&
   return "member " + shown + ": " + DescribeMemberOfDamagedArchive(archive);
 }
 
+// Reads a member whole as the engine opens it (unpacking a packed one). False when it does not
+// open, unpack or read to its size.
+bool read_kit_member(ArchiveContext& ctx, const std::string& path, const ArchiveFileEntry& e, std::string& data) {
+  ArchiveMemberStream s;
+  data.clear();
+  if (OpenArchiveMember(s, ctx, path) != 0) return false;
+  char buf[65536];
+  int64_t n;
+  while ((n = ReadArchiveMember(s, buf, sizeof buf)) > 0) data.append(buf, static_cast<size_t>(n));
+  CloseArchiveMember(s);
+  return n == 0 && data.size() == e.data_size;
+}
+
+// The members of kit-format archives that the engine decodes, by their extension: a PNG picture, a
+// JPEG frame of an animation, a sound (Ogg Vorbis, WAV or MP3); none for a member of another kind
+// (a movie), which nothing checks before it plays.
+enum class KitContent { none, png, jpeg, sound };
+KitContent kit_content_kind(const std::string& path) {
+  const std::string up = sjis_upper(path);
+  auto ends_with = [&](const char* ext) {
+    const size_t n = std::strlen(ext);
+    return up.size() >= n && up.compare(up.size() - n, n, ext) == 0;
+  };
+  if (ends_with(".PNG")) return KitContent::png;
+  if (ends_with(".JPG") || ends_with(".JPEG")) return KitContent::jpeg;
+  if (ends_with(".OGG") || ends_with(".WAV") || ends_with(".MP3")) return KitContent::sound;
+  return KitContent::none;
+}
+
+// What the engine finds wrong with a member of a kit-format archive as it decodes it, in its words,
+// after "member PATH "; "" when it decodes whole, and for a member of another kind.
+std::string kit_content_damage(const std::string& path, const std::string& data) {
+  const KitContent kind = kit_content_kind(path);
+  if (kind == KitContent::none) return std::string();
+  if (kind == KitContent::sound) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    const int checked = check_sound_file(bytes, data.size());
+    if (checked == 1) return "cannot be decoded whole (its Ogg Vorbis data is damaged; it plays as far as it decodes)";
+    bool cut = false;
+    return checked == 0 ? std::string()
+                        : DescribeSoundFileFault(std::vector<uint8_t>(bytes, bytes + data.size()), path, cut);
+  }
+  DecodedImage picture;
+  if (!decode_image(data.data(), data.size(), &picture))
+    return kind == KitContent::png ? "cannot be decoded (it is not a PNG picture, or it is damaged)"
+                                   : "cannot be decoded (it is not a JPEG picture, or it is damaged)";
+  if (picture.damage_warnings > 0)
+    return "cannot be decoded whole (its JPEG data is damaged; it is shown as far as it decodes)";
+  return std::string();
+}
+
 // After a listing or an unpack: the archive line of an archive whose members lie past its end.
 // 1 when cut, else 0.
 int report_kit_cut(const std::string& archive, const ArchiveContext& ctx) {
@@ -505,18 +563,16 @@ int UnpackKitArchive(const std::string& archive, const std::string& dir) {
       failed = 1;
       continue;
     }
-    ArchiveMemberStream s;
     std::string data;
-    bool whole = OpenArchiveMember(s, ctx, path) == 0;
-    if (whole) {
-      char buf[65536];
-      int64_t n;
-      while ((n = ReadArchiveMember(s, buf, sizeof buf)) > 0) data.append(buf, static_cast<size_t>(n));
-      whole = n == 0 && data.size() == entries[k].data_size;
-      CloseArchiveMember(s);
-    }
-    if (!whole) {
+    if (!read_kit_member(ctx, path, entries[k], data)) {
       std::fprintf(stderr, "varo-tool: member %s %s, skipped\n", rel.c_str(), kit_member_unreadable(entries[k]));
+      failed = 1;
+      continue;
+    }
+    // A picture or a sound the engine cannot decode whole is not written: its bytes are not the
+    // member.
+    if (const std::string bad = kit_content_damage(path, data); !bad.empty()) {
+      std::fprintf(stderr, "varo-tool: member %s %s, skipped\n", rel.c_str(), bad.c_str());
       failed = 1;
       continue;
     }
@@ -570,22 +626,28 @@ int ListKitArchive(const std::string& archive) {
       continue;
     }
     // A packed member is unpacked as the engine does when it opens it: one that does not unpack is
-    // said.
-    if (e.compressed()) {
-      ArchiveMemberStream s;
-      const bool unpacks = OpenArchiveMember(s, ctx, path) == 0;
-      CloseArchiveMember(s);
-      if (!unpacks) {
+    // said. A picture or a sound is decoded as the engine decodes it: one that does not decode whole
+    // is listed as damaged, and said.
+    std::string damage;
+    if (e.compressed() || kit_content_kind(path) != KitContent::none) {
+      std::string data;
+      if (!read_kit_member(ctx, path, e, data)) {
         std::fprintf(stderr, "varo-tool: member %s %s\n", shown.c_str(), kit_member_unreadable(e));
         failed = 1;
         continue;
       }
+      damage = kit_content_damage(path, data);
     }
+    if (!damage.empty()) {
+      std::fprintf(stderr, "varo-tool: member %s %s\n", shown.c_str(), damage.c_str());
+      failed = 1;
+    }
+    const char* mark = damage.empty() ? "" : " damaged";
     if (e.compressed())
-      std::printf("%-24s size %llu stored %llu (compressed)\n", shown.c_str(),
-                  static_cast<unsigned long long>(e.data_size), static_cast<unsigned long long>(e.stored_size));
+      std::printf("%-24s size %llu stored %llu (compressed)%s\n", shown.c_str(),
+                  static_cast<unsigned long long>(e.data_size), static_cast<unsigned long long>(e.stored_size), mark);
     else
-      std::printf("%-24s size %llu\n", shown.c_str(), static_cast<unsigned long long>(e.data_size));
+      std::printf("%-24s size %llu%s\n", shown.c_str(), static_cast<unsigned long long>(e.data_size), mark);
   }
   for (const std::string& cut : cut_members) std::fprintf(stderr, "varo-tool: %s\n", cut.c_str());
   failed |= report_kit_cut(archive, ctx);
