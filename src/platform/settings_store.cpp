@@ -177,9 +177,14 @@ void load() {
     SettingsUnreadable = rc < 0;
     return;
   }
-  // A file of which a line does not read is read as far as it does, and never replaced: it may be
-  // another file named by mistake (a script, a picture), or a hand edit the rewrite would lose.
-  if (const std::string unread = first_unread_line(text); !unread.empty()) {
+  // A file named for the store (VARO_SETTINGS_FILE, --settings) of which a line does not read is
+  // read as far as it does, and never replaced: it may be another file named by mistake, a script
+  // or a picture. The store's own file in the user's settings folder holds nothing else, and a
+  // line of it that does not read (a hand edit gone wrong) is left out when it is next written, so
+  // the player's settings are still kept.
+  const char* env = std::getenv("VARO_SETTINGS_FILE");
+  const bool named = !SettingsFileOverride.empty() || (env && *env);
+  if (const std::string unread = first_unread_line(text); named && !unread.empty()) {
     SettingsUnreadable = true;
     SettingsReadFailure = "it is not a settings file: " + unread;
   }

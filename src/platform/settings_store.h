@@ -9,11 +9,12 @@
 // section texts are never part of a file path. Integers are stored as decimal text. The file
 // is read once and cached; every write rewrites it atomically.
 //
-// A file the store cannot read whole is never replaced: one that cannot be read, and one of which
-// a line is not of the store's form (it may be another file named by mistake, a script or a
-// picture, or a hand edit that a rewrite would lose). A line is of the form when it is blank, a
-// comment (";" or "#" first), a section header "[...]", or NAME=VALUE under a header; the file is
-// UTF-8 text. Its values are still read as far as its lines read.
+// A file the store cannot read is never replaced, nor a file named for it (VARO_SETTINGS_FILE,
+// settings_set_file) of which a line is not of the store's form: it may be another file named by
+// mistake, a script or a picture. A line is of the form when it is blank, a comment (";" or "#"
+// first), a section header "[...]", or NAME=VALUE under a header; the file is UTF-8 text. Its
+// values are still read as far as its lines read. In the store's own file in the user's settings
+// folder such a line is left out at the next write.
 #include <string>
 #include <string_view>
 

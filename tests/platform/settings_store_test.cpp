@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/settings_store.h"
@@ -175,6 +176,21 @@ TEST_F(SettingsStore, AFileOfWhichALineDoesNotReadIsNeverReplaced) {
   ASSERT_TRUE(write_file(file_, "[Software\\Tarnwick\\VARO]\nVR_LOG_ERR=2\nno equals sign\n"));
   settings_set_file(file_);
   EXPECT_EQ(settings_read_int(kKey, kSection, "VR_LOG_ERR", 0), 2);
+
+  // The store's own file in the user's settings folder holds nothing but settings: a line of it
+  // that does not read is left out at the next write, and the player's settings are kept.
+  settings_set_file("");
+  unsetenv("VARO_SETTINGS_FILE");
+  setenv("XDG_CONFIG_HOME", (dir_ + "/own").c_str(), 1);
+  ASSERT_TRUE(std::filesystem::create_directories(dir_ + "/own/varo"));
+  const std::string own = dir_ + "/own/varo/registry.ini";
+  ASSERT_TRUE(write_file(own, "[Software\\Tarnwick\\VARO]\nVR_LOG_ERR=2\nno equals sign\n"));
+  EXPECT_EQ(settings_write_int(kKey, kSection, "VR_LOG_INIT", 3), 0);
+  EXPECT_FALSE(settings_write_failed());
+  std::string after;
+  ASSERT_TRUE(read_file(own, after));
+  EXPECT_EQ(after, "[Software\\Tarnwick\\VARO]\nVR_LOG_ERR=2\nVR_LOG_INIT=3\n\n");
+  unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(SettingsStore, FileLocationFollowsTheEnvironment) {
