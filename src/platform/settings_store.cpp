@@ -49,14 +49,18 @@ std::string default_settings_file() {
 }
 
 // Escapes text for one line of the file: "%" + two hex digits for control bytes, "%",
-// and (in headers) "]"; blanks at either end of a value are escaped so they survive trimming.
-std::string escape(std::string_view utf8, bool header) {
+// (in headers) "[" and "]", (in names and values) "=", and a name's first "[", ";" or "#";
+// blanks at either end are escaped so they survive trimming.
+std::string escape(std::string_view utf8, bool header, bool name = false) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (size_t i = 0; i < utf8.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
     bool edge_blank = (c == ' ' || c == '\t') && (i == 0 || i + 1 == utf8.size());
-    if (c < 0x20 || c == 0x7F || c == '%' || (header && (c == ']' || c == '[')) || (!header && c == '=') || edge_blank) {
+    // A name's first character would make its line a header or a comment.
+    const bool line_mark = name && i == 0 && (c == '[' || c == ';' || c == '#');
+    if (c < 0x20 || c == 0x7F || c == '%' || (header && (c == ']' || c == '[')) || (!header && c == '=') || edge_blank ||
+        line_mark) {
       out += '%';
       out += hex[c >> 4];
       out += hex[c & 15];
@@ -261,7 +265,7 @@ int save() {
   for (const auto& s : SettingsSections) {
     text += "[" + escape(sjis_to_utf8(s.name), true) + "]\n";
     for (const auto& v : s.values) {
-      text += escape(sjis_to_utf8(v.first), false) + "=" + escape(sjis_to_utf8(v.second), false) + "\n";
+      text += escape(sjis_to_utf8(v.first), false, true) + "=" + escape(sjis_to_utf8(v.second), false) + "\n";
     }
     text += "\n";
   }

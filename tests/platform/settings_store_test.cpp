@@ -68,6 +68,8 @@ TEST_F(SettingsStore, WritesRoundTripAndLandInTheFile) {
   EXPECT_EQ(settings_write_string(key, section, "FONT_NAME", " a=b;%\r\nc "), 0);
   EXPECT_EQ(settings_write_int(kKey, kSection, "VR_LOG_ERR", 1), 0);
   EXPECT_EQ(settings_write_int(key, section, "CFG_SCR", 1), 0);  // replaced, not added
+  // Names whose first character would make their line a header or a comment.
+  for (const char* name : {"[X", ";X", "#X"}) EXPECT_EQ(settings_write_int(key, section, name, 4), 0) << name;
 
   std::string text;
   ASSERT_TRUE(read_file(file_, text));
@@ -84,6 +86,8 @@ TEST_F(SettingsStore, WritesRoundTripAndLandInTheFile) {
   EXPECT_EQ(settings_read_string(key, section, "NAME1", ""), utf8_to_sjis("太郎"));
   EXPECT_EQ(settings_read_string(key, section, "FONT_NAME", ""), " a=b;%\r\nc ");
   EXPECT_EQ(settings_read_int(kKey, kSection, "VR_LOG_ERR", 0), 1);
+  for (const char* name : {"[X", ";X", "#X"}) EXPECT_EQ(settings_read_int(key, section, name, 0), 4) << name;
+  EXPECT_EQ(settings_file_refusal(file_), "");
   // Names, keys and sections compare without regard to ASCII case.
   EXPECT_EQ(settings_read_int("SOFTWARE\\TARNWICK", "varo", "vr_log_err", 0), 1);
   EXPECT_EQ(settings_read_int(key, section, "cfg_scr", 0), 1);
