@@ -32,7 +32,7 @@ std::string scene(const char* file) { return std::string(VARO_SOURCE_DIR) + "/de
 struct Played {
   std::string dir;
   demotest::RunResult result;
-  Shot shot(int frame) const { return demotest::LoadShot(dir + "/shot-" + std::to_string(frame) + ".png"); }
+  Shot shot(int frame) const { return demotest::PlayedShot(dir, frame); }
   bool exists(const std::string& file) const {
     std::string bytes;
     return testsupport::read_file(dir + "/" + file, bytes);
@@ -192,12 +192,7 @@ TEST_P(DemoMenuInput, Plays) {
   const demotest::GameCopy game;
   const Row& row = GetParam();
   Played run{game.dir, {}};
-  ASSERT_TRUE(testsupport::write_file(game.dir + "/input.txt", row.input));
-  std::vector<std::string> args = {"--frames", std::to_string(row.frames), "--input", game.dir + "/input.txt"};
-  args.insert(args.end(), row.options.begin(), row.options.end());
-  for (int f : row.shots)
-    args.insert(args.end(), {"--shot", std::to_string(f) + ":" + game.dir + "/shot-" + std::to_string(f) + ".png"});
-  run.result = demotest::Run(demotest::HeadlessProgram(), args, game.dir);
+  run.result = demotest::PlayInput(game.dir, row.input, row.frames, row.shots, row.options);
   ASSERT_FALSE(run.result.killed);
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   SCOPED_TRACE("screenshots in " + game.dir);

@@ -38,7 +38,7 @@ constexpr int64_t kNoSaveFile = 60000;
 struct Played {
   std::string dir;
   demotest::RunResult result;
-  Shot shot(int frame) const { return demotest::LoadShot(dir + "/shot-" + std::to_string(frame) + ".png"); }
+  Shot shot(int frame) const { return demotest::PlayedShot(dir, frame); }
   // What varo-headless said about the input's line n.
   std::string said_about(int n) const {
     std::istringstream in(result.err);
@@ -178,12 +178,9 @@ TEST_P(DemoMenuStates, Plays) {
   const demotest::GameCopy game;
   const Row& row = GetParam();
   Played run{game.dir, {}};
-  ASSERT_TRUE(testsupport::write_file(game.dir + "/input.txt", row.input));
-  std::vector<std::string> args = {"--frames", std::to_string(row.frames), "--input", game.dir + "/input.txt", "--hash"};
-  args.insert(args.end(), row.options.begin(), row.options.end());
-  for (int f : row.shots)
-    args.insert(args.end(), {"--shot", std::to_string(f) + ":" + game.dir + "/shot-" + std::to_string(f) + ".png"});
-  run.result = demotest::Run(demotest::HeadlessProgram(), args, game.dir, 300, row.file_size_limit);
+  std::vector<std::string> options = {"--hash"};
+  options.insert(options.end(), row.options.begin(), row.options.end());
+  run.result = demotest::PlayInput(game.dir, row.input, row.frames, row.shots, options, 300, row.file_size_limit);
   ASSERT_FALSE(run.result.killed);
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   SCOPED_TRACE("screenshots in " + game.dir);

@@ -123,6 +123,17 @@ uint32_t Shot::at(int x, int y) const {
   return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
 }
 
+RunResult PlayInput(const std::string& dir, const std::string& input, int frames, const std::vector<int>& shots,
+                    const std::vector<std::string>& options, int guard_seconds, int64_t file_size_limit) {
+  if (!testsupport::write_file(dir + "/input.txt", input)) return RunResult{};
+  std::vector<std::string> args = {"--frames", std::to_string(frames), "--input", dir + "/input.txt"};
+  args.insert(args.end(), options.begin(), options.end());
+  for (int f : shots) args.insert(args.end(), {"--shot", std::to_string(f) + ":" + dir + "/shot-" + std::to_string(f) + ".png"});
+  return Run(HeadlessProgram(), args, dir, guard_seconds, file_size_limit);
+}
+
+Shot PlayedShot(const std::string& dir, int frame) { return LoadShot(dir + "/shot-" + std::to_string(frame) + ".png"); }
+
 Shot LoadShot(const std::string& png_path) {
   Shot s;
   std::string bytes;

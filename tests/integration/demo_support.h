@@ -45,6 +45,12 @@ struct RunResult {
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
               int guard_seconds = 300, int64_t file_size_limit = -1, bool obey_permissions = false);
 
+// Plays the game in folder dir in varo-headless for frames frames with the scripted input (written
+// to dir/input.txt), frame f of shots written as dir/shot-f.png (see PlayedShot), and more options
+// of varo-headless; guard_seconds and file_size_limit as for Run.
+RunResult PlayInput(const std::string& dir, const std::string& input, int frames, const std::vector<int>& shots,
+                    const std::vector<std::string>& options = {}, int guard_seconds = 300,
+                    int64_t file_size_limit = -1);
 // Gives up, for this process and every program it runs, the right to write into a folder whatever
 // its permissions (root's CAP_DAC_OVERRIDE), so that a folder made read-only (chmod 0555) refuses
 // new files, renames and deletes as it does for any user. True when the process holds that right
@@ -63,6 +69,8 @@ struct Shot {
   uint32_t at(int x, int y) const;
 };
 Shot LoadShot(const std::string& png_path);
+// The shot of frame f that PlayInput wrote in dir.
+Shot PlayedShot(const std::string& dir, int frame);
 
 // |a - b| per channel at most tol.
 bool Near(uint32_t a, uint32_t b, int tol);
