@@ -30,8 +30,8 @@ int PlayBgmFromArchive(int n) {
   // a word: it is damaged. (The samples carry no check: a hit among them cannot be told.)
   WadyStreamInfo header;
   const int opened = OpenWadyStream(slot.path, slot.offsets[index], slot.sizes[index], &header);
-  const std::string what = std::string("music ") + member + " in " + slot.path + " is ";
-  if (opened == 2) ReportDamagedFile(what + "damaged: " + header.fault);
-  if (opened == 3) ReportDamagedFile(what + DescribeWadyCutShort(header));
+  const std::string what = std::string("music ") + member + " in " + slot.path + " is damaged: ";
+  if (opened == 2) ReportDamagedFile(what + header.fault);
+  if (opened == 3) ReportDamagedFile(what + DescribeWadyMemberShort(header));
   return 0;
 }

@@ -282,8 +282,7 @@ TEST(DamagedData, ADamagedEngineArchiveIsSaidOnceNamingTheFile) {
 }
 
 // A music member whose stream header was hit, in an archive that is whole: said as a damaged
-// member of vr_bgm.vro when it is asked for, with what is wrong (its length hit: as cut short, in
-// the words said of any sound file cut short); the other piece plays. list and
+// member of vr_bgm.vro when it is asked for, with what is wrong; the other piece plays. list and
 // unpack say it in the same words, and end with 1: unpack writes the other piece alone. (Before,
 // they ended with 0 without a word, and unpack wrote the damaged M01.) Before, it said "music M01 (vr_bgm)
 // is not in the engine's music format (varo-tool wady makes it)", naming no file, or, its length
@@ -295,16 +294,15 @@ TEST(DamagedData, AMusicMemberWhoseHeaderWasHitIsSaidAsDamaged) {
   const struct Case {
     const char* what;
     std::function<void(std::string&)> hit;  // of the stream
-    const char* said;  // after "... M01 in vr_bgm.vro "
+    const char* said;
   } cases[] = {
-      {"its channels", [](std::string& w) { w[6] = 7; },
-       "is damaged: its header gives 7 channels (the player plays 1 or 2)"},
+      {"its channels", [](std::string& w) { w[6] = 7; }, "its header gives 7 channels (the player plays 1 or 2)"},
       {"its rate", [](std::string& w) { w[8] = w[9] = w[10] = w[11] = 0; },
-       "is damaged: its header gives 0 samples a second of 1 channel (the player plays 1 to 88200)"},
+       "its header gives 0 samples a second of 1 channel (the player plays 1 to 88200)"},
       {"its length", [](std::string& w) { w[15] = 0x01; },
-       "is cut short: 22050 of the 16799266 bytes of sound its header promises (16777216 missing)"},
+       "its header promises 16799266 bytes of sound, and the member holds 22050"},
       {"its letters", [](std::string& w) { flip(w, 0, 4); },
-       "is damaged: it does not begin as music in the engine's format does (varo-tool wady makes it)"},
+       "it does not begin as music in the engine's format does (varo-tool wady makes it)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -324,9 +322,9 @@ TEST(DamagedData, AMusicMemberWhoseHeaderWasHitIsSaidAsDamaged) {
     ASSERT_TRUE(testsupport::write_file(dir + "/vr_bgm.vro", bytes));
     const Seen s = play(dir);
     EXPECT_EQ(s.status, 0) << s.err;
-    EXPECT_EQ(s.err, std::string("varo-headless: error: _start.s:1: music M01 in vr_bgm.vro ") + c.said + "\n");
+    EXPECT_EQ(s.err, std::string("varo-headless: error: _start.s:1: music M01 in vr_bgm.vro is damaged: ") + c.said + "\n");
     EXPECT_GT(s.tone, 300) << "M02 did not play";
-    const std::string member = std::string("member M01 in vr_bgm.vro ") + c.said;
+    const std::string member = std::string("member M01 in vr_bgm.vro is damaged: ") + c.said;
     EXPECT_EQ(testsupport::shell_in(dir, "'" + kTool + "' list vr_bgm.vro"), 1);
     EXPECT_EQ(testsupport::read_or_empty(dir + "/.err"), "varo-tool: " + member + "\n");
     EXPECT_NE(testsupport::read_or_empty(dir + "/.out").find("\nM01 "), std::string::npos) << "M01 is listed";

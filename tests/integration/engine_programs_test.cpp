@@ -466,7 +466,7 @@ TEST(EngineHeadless, EffectsAndVoicesPlayInAGameWithoutPngPictures) {
 // Music the engine cannot play is an error said once, with the script's place, in both music modes:
 // in the engine's format (the music archive) a member that is no stream of that format (an Ogg file
 // packed as it is) and one whose header promises more than the member holds (two seconds, 100
-// bytes are there), each said of its member in vr_bgm.vro (damaged; cut short); as
+// bytes are there), each said as a damaged member of vr_bgm.vro; as
 // Ogg files (vr_ogm.vro) one that is there but cannot be decoded (not Ogg, or cut). A number the
 // game lacks stays "not found". Good music plays and is not mentioned, also a stream with a few
 // bytes more than its header promises. The same number asked again is no new attempt.
@@ -493,8 +493,8 @@ TEST(EngineHeadless, MusicTheEngineCannotPlayIsAnErrorWithThePlace) {
        {"varo-headless: error: _start.s:1: music M01 in vr_bgm.vro is damaged: it does not begin as music in the "
         "engine's format does (varo-tool wady makes it)\n",
         "varo-headless: _start.s:3: not found: music M02 (vr_bgm)\n",
-        "varo-headless: error: _start.s:5: music M04 in vr_bgm.vro is cut short: 52 of the 44100 bytes of sound its "
-        "header promises (44048 missing)\n"},
+        "varo-headless: error: _start.s:5: music M04 in vr_bgm.vro is damaged: its header promises 44100 bytes of "
+        "sound, and the member holds 52\n"},
        {"M03", "M05"}},
       {"Ogg music",
        true,

@@ -43,9 +43,9 @@ const char* const kPictureUndecodable =
 // that follow "member NAME in ARCHIVE ": a compiled script or a definition file that the one check
 // of compiled images refuses, a picture in the engine's format that does not decode, a music stream
 // that its player does not take. "" when the engine reads it. data holds the member (or the file to
-// pack). cut_short, when given, is set for a music stream whose header promises more sound than
-// the member holds.
-std::string member_damage(int kind, const std::string& data, bool* cut_short = nullptr) {
+// pack). short_stream, when given, receives the header of a music stream that promises more sound
+// than the member holds.
+std::string member_damage(int kind, const std::string& data, WadyStreamInfo* short_stream = nullptr) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
   if (kind == EngineArchiveScript) {
     ParsedCompiledImage parsed;
@@ -65,8 +65,8 @@ std::string member_damage(int kind, const std::string& data, bool* cut_short = n
     case WadyHeaderOk:
       return std::string();
     case WadyHeaderCutShort:
-      if (cut_short) *cut_short = true;
-      return "is " + DescribeWadyCutShort(info);
+      if (short_stream) *short_stream = info;
+      return "is damaged: " + DescribeWadyMemberShort(info);
     default:
       return "is damaged: " + info.fault;
   }
@@ -174,10 +174,10 @@ int RunArchiveCommand(int argc, char** argv) {
       std::fprintf(stderr, "varo-tool: %s\n", cannot_read(f, reason).c_str());
       return 1;
     }
-    bool cut_short = false;
-    if (const std::string damage = member_damage(engine_kind(kind), m.data, &cut_short); !damage.empty()) {
-      if (cut_short)
-        std::fprintf(stderr, "varo-tool: %s %s\n", f.c_str(), damage.c_str());
+    WadyStreamInfo short_stream;
+    if (!member_damage(engine_kind(kind), m.data, &short_stream).empty()) {
+      if (short_stream.promised > 0)
+        std::fprintf(stderr, "varo-tool: %s is %s\n", f.c_str(), DescribeWadyCutShort(short_stream).c_str());
       else if (kind == "script")
         std::fprintf(stderr, "varo-tool: %s is not a compiled script (varo-tool compile makes one from a source)\n",
                      f.c_str());
