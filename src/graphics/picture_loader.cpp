@@ -35,7 +35,9 @@ int soft_image_from_pixels(int w, int h, const std::vector<uint8_t>& px) {
   return img;
 }
 
-int load_from_picture_archive(const ArchiveSlot& slot, int index, VroImageFault* fault) {
+}  // namespace
+
+int LoadPictureArchiveMember(const ArchiveSlot& slot, int index, VroImageFault* fault) {
   if (index < 0 || index >= static_cast<int>(slot.offsets.size())) return -1;
   const int f = file_open_read(slot.path);
   if (f < 0) return -1;
@@ -47,8 +49,6 @@ int load_from_picture_archive(const ArchiveSlot& slot, int index, VroImageFault*
   file_close(f);
   return result;
 }
-
-}  // namespace
 
 int DecodeVroImage(int file, int64_t limit, VroImageFault* fault) {
   VroImageFault none = VroImageNoFault;
@@ -122,7 +122,7 @@ int LoadImageByName(const std::string& name) {
       return -1;
     }
     VroImageFault fault = VroImageNoFault;
-    const int s = load_from_picture_archive(slot, index, &fault);
+    const int s = LoadPictureArchiveMember(slot, index, &fault);
     if (s != -1) return s;
     // A picture whose data does not decode, or runs past the end of the file, is damaged.
     std::string damaged = first_damaged_png(failed_png);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+struct ArchiveSlot;
+
 // A new ARGB soft image of the picture, or -1 when no picture of that name exists (or the name
 // would leave the game folder).
 int LoadImageByName(const std::string& name);
@@ -34,6 +36,11 @@ enum VroImageFault { VroImageNoFault = 0, VroImageUndecodable = 1, VroImagePastF
 // byte, reading at most limit bytes. A new ARGB soft image, or -1 (fault, when given, then says
 // why; VroImageNoFault when the soft image could not be made).
 int DecodeVroImage(int file, int64_t limit, VroImageFault* fault = nullptr);
+// Decodes member index of a picture archive as a picture is loaded by name: from its first byte,
+// as far as its header asks, bounded by the end of the file (not by the size its table gives). A
+// new ARGB soft image, or -1 as DecodeVroImage says (fault stays as it was when the file does not
+// open or the member does not begin inside it).
+int LoadPictureArchiveMember(const ArchiveSlot& slot, int index, VroImageFault* fault = nullptr);
 
 // The picture-name hook: the name upper-cased and passed through the sprite variants; "" stays
 // "". The kind (1 background, 2 sprites, 3 face) is not used.

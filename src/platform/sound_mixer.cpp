@@ -297,6 +297,29 @@ uint64_t decode_ahead(StreamedSound& s, int ch, bool looping, int64_t loop_start
   return got;
 }
 
+// Ogg Vorbis bytes opened as a sound is loaded: the decoder (null when they do not open) and its
+// shape; damaged tells whether pages of the file were lost (what decodes of it plays).
+std::unique_ptr<SoundSource> open_ogg_sound(std::vector<uint8_t> bytes, StreamShape& shape, bool& damaged) {
+  damaged = ogg_pages_damaged(bytes.data(), bytes.size());
+  return open_vorbis_source(std::move(bytes), shape);
+}
+
+// Decodes a source of that many channels to its end in blocks, as a play decodes it, handing each
+// block (its samples, its frames) to take, which may refuse it. The frames decoded, or -1 when the
+// decoder fails or take refuses a block.
+template <typename Take>
+int64_t drain_source(SoundSource& source, int channels, Take take) {
+  std::vector<int16_t> block(static_cast<size_t>(kFeedStep) * static_cast<size_t>(channels));
+  int64_t frames = 0;
+  for (;;) {
+    const int n = source.read(block.data(), static_cast<int>(kFeedStep));
+    if (n < 0) return -1;
+    if (n == 0) return frames;
+    if (!take(block.data(), n)) return -1;
+    frames += n;
+  }
+}
+
 // The whole of a source as decoded PCM; false when it is damaged or longer than a whole sound
 // may be.
 bool read_source_whole(SoundSource& source, const StreamShape& shape, PcmSound& pcm) {
@@ -304,14 +327,12 @@ bool read_source_whole(SoundSource& source, const StreamShape& shape, PcmSound& 
   pcm.rate = shape.rate;
   pcm.channels = shape.channels;
   const int ch = shape.channels;
-  std::vector<int16_t> block(static_cast<size_t>(kFeedStep) * ch);
-  for (;;) {
-    const int n = source.read(block.data(), static_cast<int>(kFeedStep));
-    if (n < 0) return false;
-    if (n == 0) break;
+  const int64_t decoded = drain_source(source, ch, [&](const int16_t* block, int n) {
     if (static_cast<int64_t>(pcm.samples.size()) + int64_t(n) * ch > kMaxSoundSamples) return false;
-    pcm.samples.insert(pcm.samples.end(), block.begin(), block.begin() + static_cast<ptrdiff_t>(n) * ch);
-  }
+    pcm.samples.insert(pcm.samples.end(), block, block + static_cast<ptrdiff_t>(n) * ch);
+    return true;
+  });
+  if (decoded < 0) return false;
   // Loop points outside what decoded are dropped.
   const int64_t n = pcm.frames();
   pcm.loop_start = shape.loop_start < n ? shape.loop_start : -1;
@@ -441,8 +462,7 @@ int load_sound(const std::string& kit_path, int, int) {
     // The length is the stream's own claim (its last granule, any 64-bit value): it is compared,
     // never multiplied.
     StreamShape shape;
-    damaged = ogg_pages_damaged(bytes.data(), bytes.size());
-    std::unique_ptr<SoundSource> source = open_vorbis_source(std::move(bytes), shape);
+    std::unique_ptr<SoundSource> source = open_ogg_sound(std::move(bytes), shape, damaged);
     if (!source) return -1;
     if (g_stretch_rate == 1.0f && shape.total > kStreamAboveSamples / shape.channels)
       return mark_decode_damage(add_streamed_sound(std::move(source), shape), damaged);
@@ -462,21 +482,13 @@ int check_sound_file(const uint8_t* data, size_t size) {
     PcmSound pcm;
     return decode_sound_file(data, size, pcm) ? 0 : -1;
   }
-  // Ogg Vorbis as load_sound opens it, then decoded to its end as a play decodes it.
-  const bool pages_damaged = ogg_pages_damaged(data, size);
+  // Ogg Vorbis as load_sound opens it, then decoded to its end as a play decodes it (nothing kept).
+  bool damaged = false;
   StreamShape shape;
-  std::unique_ptr<SoundSource> source = open_vorbis_source(std::vector<uint8_t>(data, data + size), shape);
+  std::unique_ptr<SoundSource> source = open_ogg_sound(std::vector<uint8_t>(data, data + size), shape, damaged);
   if (!source) return -1;
-  std::vector<int16_t> block(static_cast<size_t>(kFeedStep) * static_cast<size_t>(shape.channels));
-  int64_t frames = 0;
-  for (;;) {
-    const int n = source->read(block.data(), static_cast<int>(kFeedStep));
-    if (n < 0) return -1;
-    if (n == 0) break;
-    frames += n;
-  }
-  if (frames == 0) return -1;
-  return pages_damaged || source->damage() > 0 ? 1 : 0;
+  if (drain_source(*source, shape.channels, [](const int16_t*, int) { return true; }) <= 0) return -1;
+  return damaged || source->damage() > 0 ? 1 : 0;
 }
 
 int get_sound_decode_damage(int handle) {

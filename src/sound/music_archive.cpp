@@ -32,8 +32,6 @@ int PlayBgmFromArchive(int n) {
   const int opened = OpenWadyStream(slot.path, slot.offsets[index], slot.sizes[index], &header);
   const std::string what = std::string("music ") + member + " in " + slot.path + " is damaged: ";
   if (opened == 2) ReportDamagedFile(what + header.fault);
-  if (opened == 3)
-    ReportDamagedFile(what + "its header promises " + std::to_string(header.promised) +
-                      " bytes of sound, and the member holds " + std::to_string(header.present));
+  if (opened == 3) ReportDamagedFile(what + DescribeWadyMemberShort(header));
   return 0;
 }

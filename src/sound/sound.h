@@ -209,6 +209,9 @@ WadyHeaderResult ReadWadyHeader(const uint8_t* header, int64_t room, WadyStreamI
 std::string DescribeSoundCutShort(int64_t present, int64_t promised);
 // The same for a stream whose header read as WadyHeaderCutShort.
 std::string DescribeWadyCutShort(const WadyStreamInfo& info);
+// "its header promises N bytes of sound, and the member holds P": a member of a music archive whose
+// header read as WadyHeaderCutShort (a hit header or a cut member: the archive cannot tell).
+std::string DescribeWadyMemberShort(const WadyStreamInfo& info);
 // Decodes frames of one-byte codes (channels interleaved) against the predictors.
 void DecodeWady(const uint8_t* in, int16_t* out, int frames, int channels, int16_t predictors[2], int scale);
 // Sets up the stream player; 0 when the audio output is up (SoundReady := 1).

@@ -190,6 +190,11 @@ std::string DescribeWadyCutShort(const WadyStreamInfo& info) {
   return DescribeSoundCutShort(info.present, info.promised);
 }
 
+std::string DescribeWadyMemberShort(const WadyStreamInfo& info) {
+  return "its header promises " + std::to_string(info.promised) + " bytes of sound, and the member holds " +
+         std::to_string(info.present);
+}
+
 int OpenWadyStream(const std::string& path, int64_t offset, int64_t member_size, WadyStreamInfo* header) {
   if (!SoundReady || offset < 0) return 1;
   g_stream.fade_level = 0;

@@ -52,6 +52,9 @@ int32_t i32(const std::string& b, size_t at) {
   for (int k = 0; k < 4; ++k) v |= static_cast<uint32_t>(static_cast<uint8_t>(b[at + k])) << (8 * k);
   return static_cast<int32_t>(v);
 }
+void set_i32(std::string& b, size_t at, int32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * k));
+}
 void flip(std::string& b, size_t at, size_t n) {
   for (size_t i = at; i < at + n && i < b.size(); ++i) b[i] = static_cast<char>(~b[i]);
 }
@@ -329,5 +332,61 @@ TEST(DamagedData, AMusicMemberWhoseHeaderWasHitIsSaidAsDamaged) {
     EXPECT_EQ(testsupport::read_or_empty(dir + "/.err"), "varo-tool: " + member + ", skipped\n");
     EXPECT_FALSE(std::filesystem::exists(dir + "/out/M01"));
     EXPECT_EQ(testsupport::read_or_empty(dir + "/out/M02"), m02);
+  }
+}
+
+// A picture member is checked by list and unpack as the engine loads it: from its header, as many
+// packed bytes as the header asks for, bounded by the end of the file and not by the size the
+// member table gives. A table that gives fewer or more bytes than the picture's changes nothing
+// (the engine shows it, list and unpack say nothing); a header that asks for more than the file
+// holds is a picture that does not decode, said so by the engine and by both. (A check that read
+// the member by its table's size said the first a damaged member.)
+TEST(DamagedData, APictureMemberIsCheckedAsTheEngineLoadsItWhateverSizeItsTableGives) {
+  std::string why;
+  ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
+  const std::string bg1 = picfix::vro(kW, kH, 0xFF336699), bg2 = picfix::vro(8, 8, 0xFF996633);
+  const std::string undecodable =
+      "BG1 (vr_gra.vro) cannot be decoded (it is not a picture in the engine's format, or it is damaged)";
+  const struct Case {
+    const char* what;
+    std::function<void(std::string&)> hit;  // of the archive
+    bool damaged;
+  } cases[] = {
+      {"its table gives 16 bytes of it", [](std::string& b) { set_i32(b, 16 + u16(b, 4) - 8, 16); }, false},
+      {"its table gives it and BG2", [&](std::string& b) {
+         set_i32(b, 16 + u16(b, 4) - 8, static_cast<int32_t>(bg1.size() + bg2.size()));
+       }, false},
+      {"its header asks for more than the file holds", [](std::string& b) {
+         const size_t at = static_cast<size_t>(i32(b, 16 + u16(b, 4) - 4));
+         set_i32(b, at + 4, i32(b, at + 4) + static_cast<int32_t>(b.size()));
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = game_folder();
+    ASSERT_TRUE(testsupport::write_file(dir + "/_start.S", "@BG BG1,0\n!V3=3\n@LOOP V11<100000\n{\n!V11=V11+1\n"
+                                                           "@VSYNC\n}\n"));
+    ASSERT_EQ(testsupport::shell_in(dir, "'" + kTool + "' build -o vr_scr.vro _start.S"), 0);
+    vtool::ArchiveLayout kind1;
+    kind1.kind_digit = '1';
+    std::string bytes, error;
+    ASSERT_TRUE(vtool::BuildEngineArchive({{"BG1", bg1, 0}, {"BG2", bg2, 0}}, kind1, bytes, error)) << error;
+    c.hit(bytes);
+    ASSERT_TRUE(testsupport::write_file(dir + "/vr_gra.vro", bytes));
+    const Seen s = play(dir);
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.err, c.damaged ? "varo-headless: error: _start.s:1: picture " + undecodable + "\n" : "");
+    EXPECT_EQ(demotest::Near(s.pixel, 0x336699, 2), !c.damaged) << demotest::Hex(s.pixel);
+    const std::string member = "member BG1 in vr_gra.vro cannot be decoded (it is not a picture in the engine's "
+                               "format, or it is damaged)";
+    EXPECT_EQ(testsupport::shell_in(dir, "'" + kTool + "' list vr_gra.vro"), c.damaged ? 1 : 0);
+    EXPECT_EQ(testsupport::read_or_empty(dir + "/.err"), c.damaged ? "varo-tool: " + member + "\n" : "");
+    EXPECT_EQ(testsupport::read_or_empty(dir + "/.out").find(" damaged") != std::string::npos, c.damaged);
+    EXPECT_EQ(testsupport::shell_in(dir, "'" + kTool + "' unpack vr_gra.vro -o out"), c.damaged ? 1 : 0);
+    EXPECT_EQ(testsupport::read_or_empty(dir + "/.err"), c.damaged ? "varo-tool: " + member + ", skipped\n" : "");
+    const std::vector<std::string> written = c.damaged ? std::vector<std::string>{"BG2"}
+                                                       : std::vector<std::string>{"BG1", "BG2"};
+    EXPECT_EQ(files_in(dir + "/out"), written);
+    EXPECT_EQ(testsupport::read_or_empty(dir + "/out/BG2"), bg2);
   }
 }

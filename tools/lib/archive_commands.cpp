@@ -1,5 +1,4 @@
 // varo-tool config, archive, unpack and list.
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -11,9 +10,11 @@
 #include "config_writer.h"
 #include "core/engine_archive.h"
 #include "engine_archive_writer.h"
+#include "graphics/picture_loader.h"
 #include "graphics/vro_image.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/soft_image.h"
 #include "script/script_context.h"
 #include "script_tool.h"
 #include "sound/sound.h"
@@ -35,13 +36,16 @@ bool write_out(const std::string& path, const std::string& bytes) {
   return true;
 }
 
+const char* const kPictureUndecodable =
+    "cannot be decoded (it is not a picture in the engine's format, or it is damaged)";
+
 // What the engine finds wrong with a member of an archive of this kind as it reads it, in words
 // that follow "member NAME in ARCHIVE ": a compiled script or a definition file that the one check
 // of compiled images refuses, a picture in the engine's format that does not decode, a music stream
-// that its player does not take. "" when the engine reads it. data holds what the engine reads:
-// the member (or the file to pack), for a picture in an archive its header and the packed bytes
-// the header gives (read_member_as_engine).
-std::string member_damage(int kind, const std::string& data) {
+// that its player does not take. "" when the engine reads it. data holds the member (or the file to
+// pack). short_stream, when given, receives the header of a music stream that promises more sound
+// than the member holds.
+std::string member_damage(int kind, const std::string& data, WadyStreamInfo* short_stream = nullptr) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data.data());
   if (kind == EngineArchiveScript) {
     ParsedCompiledImage parsed;
@@ -51,9 +55,7 @@ std::string member_damage(int kind, const std::string& data) {
   if (kind == EngineArchivePicture) {
     int w = 0, h = 0;
     std::vector<uint8_t> pixels;
-    return DecodeVroImagePixels(bytes, data.size(), w, h, pixels)
-               ? std::string()
-               : "cannot be decoded (it is not a picture in the engine's format, or it is damaged)";
+    return DecodeVroImagePixels(bytes, data.size(), w, h, pixels) ? std::string() : kPictureUndecodable;
   }
   if (data.size() < static_cast<size_t>(kWadyHeaderSize))
     return "is damaged: it holds " + std::to_string(data.size()) + " bytes, fewer than the " +
@@ -63,8 +65,8 @@ std::string member_damage(int kind, const std::string& data) {
     case WadyHeaderOk:
       return std::string();
     case WadyHeaderCutShort:
-      return "is damaged: its header promises " + std::to_string(info.promised) + " bytes of sound, and the member holds " +
-             std::to_string(info.present);
+      if (short_stream) *short_stream = info;
+      return "is damaged: " + DescribeWadyMemberShort(info);
     default:
       return "is damaged: " + info.fault;
   }
@@ -72,21 +74,6 @@ std::string member_damage(int kind, const std::string& data) {
 
 int engine_kind(const std::string& kind) {
   return kind == "script" ? EngineArchiveScript : kind == "picture" ? EngineArchivePicture : EngineArchiveMusic;
-}
-
-bool member_fits_kind(const std::string& kind, const std::string& data) {
-  return member_damage(engine_kind(kind), data).empty();
-}
-
-// For a music member whose header promises more sound than the file holds, what is missing;
-// otherwise "".
-std::string music_cut_short(const std::string& data) {
-  WadyStreamInfo info;
-  if (data.size() < static_cast<size_t>(kWadyHeaderSize) ||
-      ReadWadyHeader(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int64_t>(data.size()) - kWadyHeaderSize,
-                     info) != WadyHeaderCutShort)
-    return std::string();
-  return DescribeWadyCutShort(info);
 }
 
 bool parse_int_arg(const char* s, long& v) {
@@ -187,8 +174,11 @@ int RunArchiveCommand(int argc, char** argv) {
       std::fprintf(stderr, "varo-tool: %s\n", cannot_read(f, reason).c_str());
       return 1;
     }
-    if (!member_fits_kind(kind, m.data)) {
-      if (kind == "script")
+    WadyStreamInfo short_stream;
+    if (!member_damage(engine_kind(kind), m.data, &short_stream).empty()) {
+      if (short_stream.promised > 0)
+        std::fprintf(stderr, "varo-tool: %s is %s\n", f.c_str(), DescribeWadyCutShort(short_stream).c_str());
+      else if (kind == "script")
         std::fprintf(stderr, "varo-tool: %s is not a compiled script (varo-tool compile makes one from a source)\n",
                      f.c_str());
       else if (kind == "picture")
@@ -196,8 +186,6 @@ int RunArchiveCommand(int argc, char** argv) {
                      "varo-tool: %s is not a picture in the engine's format (varo-tool image IN.png -o NAME makes "
                      "one)\n",
                      f.c_str());
-      else if (const std::string cut = music_cut_short(m.data); !cut.empty())
-        std::fprintf(stderr, "varo-tool: %s is %s\n", f.c_str(), cut.c_str());
       else
         std::fprintf(stderr,
                      "varo-tool: %s is not music in the engine's format (varo-tool wady IN.wav -o NAME makes it)\n",
@@ -288,42 +276,32 @@ int open_engine_archive(const std::string& path, ArchiveSlot& slot, int* kind_op
   return 0;
 }
 
-// The bytes of a member that the engine reads as it loads it: the member, or for a picture its
-// header and the packed bytes that the header gives, bounded by the end of the file (the engine's
-// decoder reads them so, whatever size the table gives). False when the file does not read.
-bool read_member_as_engine(const ArchiveSlot& slot, int index, int kind, std::string& data) {
-  if (kind != EngineArchivePicture) return ReadArchiveMember(slot, index, data);
-  const int f = file_open_read(slot.path);
-  if (f < 0) return false;
-  const int64_t size = file_size(f);
-  const int64_t offset = slot.offsets[static_cast<size_t>(index)];
-  bool read = size >= 0 && offset >= 0 && offset <= size && file_seek(f, offset, 0) == 0;
-  if (read) {
-    data.assign(static_cast<size_t>(std::min<int64_t>(size - offset, static_cast<int64_t>(kVroHeaderSize))), '\0');
-    read = file_read(f, data.data(), static_cast<int64_t>(data.size())) == static_cast<int64_t>(data.size());
+// "member NAME in ARCHIVE ..." for a member the engine refuses as it reads it, else "" ("member
+// NAME of ARCHIVE cannot be read" when it does not read). The member is read once, into bytes when
+// they are given (then always), else only when it is checked from its bytes: a picture is decoded
+// as the engine loads it, from its header as far as the header asks, bounded by the end of the file
+// whatever size the table gives. The members of an archive of another name are checked when it is
+// a script archive: its letters do not tell a picture archive from a music one.
+std::string engine_member_damaged(const std::string& archive, const ArchiveSlot& slot, int index, int kind,
+                                  std::string* bytes = nullptr) {
+  const std::string member = "member " + cp932_to_utf8(slot.names[static_cast<size_t>(index)]);
+  const bool checked = kind == EngineArchiveScript || kind_by_engine_name(archive) >= 0;
+  std::string own;
+  std::string& data = bytes ? *bytes : own;
+  if ((bytes || (checked && kind != EngineArchivePicture)) && !ReadArchiveMember(slot, index, data))
+    return member + " of " + archive + " cannot be read";
+  if (!checked) return std::string();
+  std::string damage;
+  if (kind == EngineArchivePicture) {
+    VroImageFault fault = VroImageNoFault;
+    const int image = LoadPictureArchiveMember(slot, index, &fault);
+    if (image >= 0) delete_soft_image(image);
+    else if (fault == VroImageNoFault) return member + " of " + archive + " cannot be read";
+    else damage = kPictureUndecodable;
+  } else {
+    damage = member_damage(kind, data);
   }
-  VroImageHeader header;
-  if (read && ParseVroImageHeader(reinterpret_cast<const uint8_t*>(data.data()), data.size(), header)) {
-    const int64_t more = std::min<int64_t>(header.packed_size, size - offset - static_cast<int64_t>(data.size()));
-    const size_t at = data.size();
-    data.resize(at + static_cast<size_t>(std::max<int64_t>(more, 0)));
-    read = file_read(f, data.data() + at, static_cast<int64_t>(data.size() - at)) == static_cast<int64_t>(data.size() - at);
-  }
-  file_close(f);
-  return read;
-}
-
-// "member NAME in ARCHIVE is damaged: ..." for a member the engine refuses as it reads it, else "".
-// The members of an archive of another name are checked when it is a script archive: its letters
-// do not tell a picture archive from a music one.
-std::string engine_member_damaged(const std::string& archive, const ArchiveSlot& slot, int index, int kind) {
-  if (kind != EngineArchiveScript && kind_by_engine_name(archive) < 0) return std::string();
-  std::string data;
-  if (!read_member_as_engine(slot, index, kind, data))
-    return "member " + cp932_to_utf8(slot.names[static_cast<size_t>(index)]) + " of " + archive + " cannot be read";
-  const std::string damage = member_damage(kind, data);
-  return damage.empty() ? std::string()
-                        : "member " + cp932_to_utf8(slot.names[static_cast<size_t>(index)]) + " in " + archive + " " + damage;
+  return damage.empty() ? std::string() : member + " in " + archive + " " + damage;
 }
 
 // After a listing or an unpack: each member that lies past the end of a file cut short (when the
@@ -430,14 +408,9 @@ int RunUnpackCommand(int argc, char** argv) {
     }
     if (ArchiveMemberPastEnd(slot, i)) continue;  // said with the archive line below
     // A member the engine refuses as damaged is not written: its bytes are not the member.
-    if (const std::string damage = engine_member_damaged(archive, slot, i, kind); !damage.empty()) {
-      std::fprintf(stderr, "varo-tool: %s, skipped\n", damage.c_str());
-      failed = 1;
-      continue;
-    }
     std::string data;
-    if (!ReadArchiveMember(slot, i, data)) {
-      std::fprintf(stderr, "varo-tool: cannot read the member %s of %s\n", name.c_str(), archive.c_str());
+    if (const std::string damage = engine_member_damaged(archive, slot, i, kind, &data); !damage.empty()) {
+      std::fprintf(stderr, "varo-tool: %s, skipped\n", damage.c_str());
       failed = 1;
       continue;
     }

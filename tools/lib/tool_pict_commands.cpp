@@ -470,14 +470,9 @@ bool read_kit_member(ArchiveContext& ctx, const std::string& path, const Archive
 // (a movie), which nothing checks before it plays.
 enum class KitContent { none, png, jpeg, sound };
 KitContent kit_content_kind(const std::string& path) {
-  const std::string up = sjis_upper(path);
-  auto ends_with = [&](const char* ext) {
-    const size_t n = std::strlen(ext);
-    return up.size() >= n && up.compare(up.size() - n, n, ext) == 0;
-  };
-  if (ends_with(".PNG")) return KitContent::png;
-  if (ends_with(".JPG") || ends_with(".JPEG")) return KitContent::jpeg;
-  if (ends_with(".OGG") || ends_with(".WAV") || ends_with(".MP3")) return KitContent::sound;
+  if (ends_nocase(path, ".png")) return KitContent::png;
+  if (ends_nocase(path, ".jpg") || ends_nocase(path, ".jpeg")) return KitContent::jpeg;
+  if (ends_nocase(path, ".ogg") || ends_nocase(path, ".wav") || ends_nocase(path, ".mp3")) return KitContent::sound;
   return KitContent::none;
 }
 
