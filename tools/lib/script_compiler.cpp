@@ -1171,16 +1171,12 @@ void FileCompiler::compile_script_line(const std::string& raw) {
       return;
     }
     case '*':
-    case '@': {
-      std::string word = upper(rest);
-      for (const char* h : {"SELECT", "CLICKMAP", "SWITCH", "CJMP"})
-        if (starts_with(word, h)) {
-          compile_choice_header(line, h);
-          return;
-        }
-      compile_command(line);
+    case '@':
+      if (const char* header = choice_header_of(line))
+        compile_choice_header(line, header);
+      else
+        compile_command(line);
       return;
-    }
     case '/':
     case ';':
       begin_record(OP_COMMENT);

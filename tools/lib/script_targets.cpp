@@ -18,18 +18,29 @@ namespace {
 // The scripts of the build by member name, parsed (the images point into the members' data).
 using BuiltScripts = std::map<std::string, ParsedCompiledImage>;
 
+// Calls fn(pos, record, len) for each whole record of a script's code in turn, pos its offset,
+// record its first byte and len its length after the header; the walk ends at the first record
+// that is empty or runs past the code, or when fn returns false.
+template <typename Fn>
+void for_each_record(const ParsedCompiledImage& image, Fn fn) {
+  for (int32_t pos = 0; image.code != nullptr && pos + kRecordHeaderSize + 1 <= image.code_size;) {
+    const uint8_t* r = image.code + pos;
+    const int len = r[2];
+    if (len == 0 || pos + kRecordHeaderSize + len > image.code_size) return;
+    if (!fn(pos, r, len)) return;
+    pos += kRecordHeaderSize + len;
+  }
+}
+
 // Whether a compiled image is a script: the compiler ends every script with an END record, and
 // gives a data file (its first line a "#RULE" marker) none. The engine takes a data file it is
 // asked to run for a broken script.
 bool is_script(const ParsedCompiledImage& image) {
   uint8_t last = OP_NOP;
-  for (int32_t pos = 0; image.code != nullptr && pos + kRecordHeaderSize + 1 <= image.code_size;) {
-    const uint8_t* r = image.code + pos;
-    const int len = r[2];
-    if (len == 0 || pos + kRecordHeaderSize + len > image.code_size) break;
+  for_each_record(image, [&](int32_t, const uint8_t* r, int) {
     last = r[3];
-    pos += kRecordHeaderSize + len;
-  }
+    return true;
+  });
   return last == OP_END;
 }
 
@@ -39,16 +50,14 @@ std::pair<int, int> label_place(const ParsedCompiledImage& image, size_t n) {
   const int32_t target = image.label_offsets[n];
   std::vector<int> open;  // the lines of the blocks open at pos
   int label_line = -1;
-  for (int32_t pos = 0; image.code != nullptr && pos < target && pos + kRecordHeaderSize + 1 <= image.code_size;) {
-    const uint8_t* r = image.code + pos;
-    const int len = r[2];
-    if (len == 0 || pos + kRecordHeaderSize + len > image.code_size) break;
+  for_each_record(image, [&](int32_t pos, const uint8_t* r, int) {
+    if (pos >= target) return false;
     const int line = ReadLe16(r);
     if (r[3] == OP_BLOCK_OPEN) open.push_back(line);
     else if (r[3] == OP_BLOCK_CLOSE && !open.empty()) open.pop_back();
     else if (r[3] == OP_LABEL) label_line = line;
-    pos += kRecordHeaderSize + len;
-  }
+    return true;
+  });
   return {open.empty() ? -1 : open.back(), label_line};
 }
 
@@ -100,25 +109,20 @@ void check_target(const BuiltScripts& built, const char* what, const std::string
 // The JMP, CHAIN, CALL and CALL2 records of a script's code (GO stays within its script: the
 // compiler checks it).
 void check_code(const BuiltScripts& built, const ParsedCompiledImage& image, std::vector<FileNote>& notes) {
-  const uint8_t* code = image.code;
-  const int32_t size = image.code_size;
   auto string_at = [&](const uint8_t* p) {
     const int16_t index = static_cast<int16_t>(ReadLe16(p));
     return index >= 0 && static_cast<size_t>(index) < image.strings.size() ? image.strings[static_cast<size_t>(index)]
                                                                           : std::string();
   };
-  for (int32_t pos = 0; code != nullptr && pos + kRecordHeaderSize + 1 <= size;) {
-    const uint8_t* r = code + pos;
-    const int len = r[2];
-    if (len == 0 || pos + kRecordHeaderSize + len > size) break;
+  for_each_record(image, [&](int32_t, const uint8_t* r, int len) {
     const int line = ReadLe16(r);
     const uint8_t op = r[3];
     if (op == OP_JMP && len >= 4)
       check_target(built, r[4] == 0 ? "JMP" : "CHAIN", string_at(r + 5), ':', line, notes);
     else if ((op == OP_CALL || op == OP_CALL2) && len >= 3)
       check_target(built, op == OP_CALL ? "CALL" : "CALL2", string_at(r + 4), ':', line, notes);
-    pos += kRecordHeaderSize + len;
-  }
+    return true;
+  });
 }
 
 // The scenes of the choice tree, read as the engine reads "seltree": "script" or "script.label".
