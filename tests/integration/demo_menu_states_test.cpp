@@ -2,7 +2,8 @@
 // "menu" event on a grey item (or one the bar does not hold) is said on standard error, which is
 // how these rows read the window's menu bar; what an item did is read from the frames.
 // - "タイトルへ戻る" chosen during a movie asks, as "ゲーム終了" does, once the movie and the
-//   animation after it are over, and its yes goes to the title.
+//   animation after it are over, and its yes goes to the title; the question comes then also
+//   when the display mode changed to full screen meanwhile.
 // - While the message that the system file could not be written waits (the save folder has no
 //   room), every item of the strip is grey, during a movie too.
 // - Return and Escape act on a panel as its yes and its no wherever the pointer rests (on the
@@ -93,6 +94,19 @@ const Row kRows[] = {
        EXPECT_TRUE(panel(asked)) << "タイトルへ戻る chosen during the movie asked nothing after it";
        EXPECT_TRUE(title(after)) << "yes did not go to the title: " << demotest::Hex(after.at(400, 100));
      }},
+    {"TheGameEndChosenDuringTheMovieAsksOnceItIsOverAfterAChangeToFullScreen",
+     // W during the movie goes to full screen on a desktop of the game's size; the menu event at
+     // 580 finds the window's bar gone (still full screen then).
+     kMovie + "60 menu ゲーム終了\n100 press W\n580 menu セーブ\n", 620, {590}, {}, {2},
+     [](const Played& r) {
+       EXPECT_NE(r.said_about(4).find("it is empty"), std::string::npos)
+           << "not in full screen when the movie was over\n" << r.result.err;
+       const Shot asked = r.shot(590);
+       ASSERT_TRUE(asked.ok());
+       EXPECT_TRUE(panel(asked)) << "ゲーム終了 chosen during the movie asked nothing after it in full screen";
+       EXPECT_EQ(r.last_frame(), 620) << "the game ended without its question";
+     },
+     -1, {"--display", "1024x768"}},
     {"TheExitMessageOnAPageGreysTheWholeStrip",
      // The close at 200 cannot write the system file: its message waits until the second close.
      "5 drop " + scene("s10_save.s") +
