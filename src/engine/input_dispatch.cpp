@@ -137,9 +137,8 @@ bool poll_menu() {
   }
   if (menu_item_selected(m.standard_size)) {
     if (JpegMoviePlaying()) return true;
-    delete_menu_item(m.standard_size);
+    ShowStandardSizeItem(false);
     WindowScale = 1.0;
-    StandardSizeItemShown = 0;
     set_window_extend_rate(1.0, -1.0);
   }
   if (menu_item_selected(m.maximise)) {
@@ -161,15 +160,8 @@ void poll_window_size() {
   }
   // "標準サイズ" stands in the bar while the window is scaled, and goes when the player has
   // brought it back to the game's size.
-  if (r == 1.0) {
-    delete_menu_item(MenuTexts().standard_size);
-    StandardSizeItemShown = 0;
-  } else if (StandardSizeItemShown == 0) {
-    add_menu_item(MenuTexts().standard_size);
-    // Thrown away while a movie or effect objects hold the script: greyed until the hold ends.
-    if (ScriptHeldFromMenu()) set_menu_item_enabled(MenuTexts().standard_size, 0);
-    StandardSizeItemShown = 1;
-  }
+  // It comes greyed where the bar's other items are (a movie, a screen over the story).
+  ShowStandardSizeItem(r != 1.0);
   WindowScale = r;
 }
 

@@ -11,7 +11,9 @@
 //   opens the right-click menu inside the game's area.
 // - The extras viewer is a screen of its own: the game items of the strip and of the top bar are
 //   grey over it, and a right click closes its page instead of opening the right-click menu.
-// - "ゲーム終了" over the wheel replay shows its question; over the configuration screen it is grey.
+// - "ゲーム終了" over the wheel replay shows its question; over the configuration screen it is grey,
+//   also in a bar built again over it (a trip to full screen and back), and "標準サイズ" put in by
+//   a resize over it comes grey.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -180,6 +182,12 @@ const Row kRows[] = {
      }},
     {"TheConfigurationScreenGreysTheGameEnd",
      kPage + "150 menu 設定\n170 menu ゲーム終了\n", 180, {}, {3}, {}, nothing_more},
+    {"StandardSizeComesGreyOverTheConfigurationScreen",
+     // The window resized while the screen stands puts "標準サイズ" in the bar, grey as "設定" is.
+     kPage + "150 menu 設定\n170 resize 1280 960\n200 menu 標準サイズ\n", 210, {}, {4}, {}, nothing_more},
+    {"TheConfigurationScreenGreysTheGameEndInABarRebuiltOverIt",
+     // W twice over the screen: the bar is built again while the screen stands.
+     kPage + "150 menu 設定\n170 press W\n200 press W\n230 menu ゲーム終了\n", 240, {}, {5}, {}, nothing_more},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
