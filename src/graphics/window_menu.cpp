@@ -44,6 +44,9 @@ struct MenuSwitches {
   int end = 1, save = 1, load = 1, settings = 1, title = 1;
 };
 
+// The staff roll's bar stands (see ShowStaffRollMenu).
+bool StaffRollBar = false;
+
 // The switches last put on the bar (all off after GreyWindowMenu): an item put in later follows them.
 MenuSwitches Shown;
 
@@ -79,6 +82,8 @@ MenuSwitches menu_switches(int kind) {
     if (JpegMoviePlaying()) s.title = 0;
   }
   if (TitleMode == 1) s.title = 0;
+  // The staff roll's one item goes to the title at once.
+  if (StaffRollBar) s.title = 1;
   return s;
 }
 
@@ -109,7 +114,9 @@ void BuildWindowMenu(int add) {
   // The flag says whether "標準サイズ" stands in the bar, so that the next resize offers it again.
   StandardSizeItemShown = 0;
   if (ScreenMode != 0) return;
-  if (add == 1) {
+  if (add == 1 && StaffRollBar) {
+    add_menu_item(m.to_title);
+  } else if (add == 1) {
     for (const std::string* t : {&m.game_end, &m.to_title, &m.save, &m.load, &m.settings, &m.maximise})
       add_menu_item(*t);
     if (WindowScale != 1.0) ShowStandardSizeItem(true);
@@ -120,6 +127,11 @@ void BuildWindowMenu(int add) {
   show_switches(menu_switches(0));
 }
 
+void ShowStaffRollMenu(bool on) {
+  StaffRollBar = on;
+  BuildWindowMenu(1);
+}
+
 void ShowStandardSizeItem(bool shown) {
   const std::string& item = MenuTexts().standard_size;
   if (!shown) {
@@ -127,7 +139,7 @@ void ShowStandardSizeItem(bool shown) {
     StandardSizeItemShown = 0;
     return;
   }
-  if (StandardSizeItemShown != 0) return;
+  if (StandardSizeItemShown != 0 || StaffRollBar) return;
   add_menu_item(item);
   set_menu_item_enabled(item, Shown.settings);
   StandardSizeItemShown = 1;
@@ -170,6 +182,7 @@ void FollowScriptHold() {
 void ResetWindowMenu() {
   SaveDisabled = 0;
   Shown = MenuSwitches();
+  StaffRollBar = false;
   HoldShown = false;
   ExtrasShown = false;
   DeferredChoice.clear();

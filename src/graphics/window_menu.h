@@ -19,8 +19,11 @@ void BuildWindowMenu(int add);
 // Sets the items by restriction kind 0 (normal) .. 3 (all game items greyed). Returns 0. This is
 // the one rule of the items' states; the bar built by BuildWindowMenu follows it.
 int UpdateMenuItemStates(int kind);
-// Puts "標準サイズ" in the bar (lit as "設定" was last set) or takes it out; StandardSizeItemShown
-// says whether it stands.
+// While the staff roll runs (on) the bar holds only "タイトルへ戻る", lit, also when it is built
+// again (a trip to full screen and back); off puts the game's bar back.
+void ShowStaffRollMenu(bool on);
+// Puts "標準サイズ" in the bar (lit as "設定" was last set; not in the staff roll's bar) or takes
+// it out; StandardSizeItemShown says whether it stands.
 void ShowStandardSizeItem(bool shown);
 // True while a screen of its own stands over the story: a system screen (the hidden text window,
 // the backlog, the wheel replay, the configuration and save/load screens, the panic picture), the

@@ -10,6 +10,9 @@
 //   the next resize, also after the bar was rebuilt by a trip to full screen and back.
 // - The bar rebuilt by a trip to full screen and back greys what @SAVECTRL greys, as before the
 //   trip: 1 "セーブ", 2 also "ロード", 3 also "設定" and "タイトルへ戻る" (in a game and at a title).
+// - During the staff roll the bar holds only "タイトルへ戻る", also after a trip to full screen and
+//   back and a resize; once the roll fades out the game's bar is back, with "標準サイズ" for the
+//   resized window.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -212,4 +215,22 @@ TEST(MenuBarGame, TheSaveLevelGreysTheSameItemsInABarRebuiltAfterFullScreen) {
     }
     EXPECT_TRUE(said_about_line(g.err, lit_line).empty()) << g.err;
   }
+}
+
+TEST(MenuBarGame, TheStaffRollsBarHoldsOnlyBackToTheTitleAlsoAfterFullScreen) {
+  MenuGame g;
+  g.configure();
+  // The roll stops at the @SLEEP; @ROLLMODE 0 fades it out over 256 frames, by frame 600.
+  g.scripts("@JMP STORY\n",
+            "@TITLEMODE 0\n@SAVECTRL 0\n@ROLLMODE 1,400,500,40\nA\nB\nC\n@SLEEP 200\n@ROLLMODE 0\n"
+            ":L\n@VSYNC\n@GO L\n");
+  g.run(730,
+        "10 menu セーブ\n20 press W\n40 press W\n50 resize 1000 750\n60 menu セーブ\n65 menu 標準サイズ\n"
+        "700 menu 標準サイズ\n710 menu セーブ\n");
+  for (int n : {1, 5, 6}) {
+    const std::vector<std::string> said = said_about_line(g.err, n);
+    ASSERT_EQ(said.size(), 1u) << "input line " << n << " found an item of the game's bar\n" << g.err;
+    EXPECT_NE(said[0].find("(items: タイトルへ戻る)"), std::string::npos) << said[0];
+  }
+  for (int n : {7, 8}) EXPECT_TRUE(said_about_line(g.err, n).empty()) << "input line " << n << "\n" << g.err;
 }
