@@ -78,22 +78,27 @@ bool poll_dropped_files() {
 // Returns 1 consumed, 0 go on.
 bool poll_menu() {
   const WindowMenuTexts& m = MenuTexts();
-  if (ScreenMode != 0) return false;
+  // The window's menu bar stands in the window mode only.
+  const bool bar = ScreenMode == 0;
   if (ScriptHeldFromMenu()) {
     // Thrown away (the items are greyed meanwhile); the end and title items are kept until the
     // movie (and whatever holds the script after it) is over. They are taken now: a
     // JPEG-sequence movie greys the title item, and a greyed item loses its choice.
+    if (!bar) return false;
     for (const std::string* t : {&m.save, &m.load, &m.settings, &m.quit, &m.standard_size, &m.maximise})
       menu_item_selected(*t);
     for (const std::string* t : {&m.game_end, &m.to_title})
       if (menu_item_selected(*t)) DeferMenuChoice(*t);
     return false;
   }
+  // A kept choice acts once the hold is over, in whatever display mode the game is by then: the
+  // choice was made (as the top bar's items act in full screen).
   const std::string deferred = TakeDeferredMenuChoice();
+  if (!bar && deferred.empty()) return false;
   // An item taken closes an open right-click menu first: what it opens is not left under a dead
   // menu.
-  auto menu_item_selected = [&deferred](const std::string& text) {
-    const bool chosen = ::menu_item_selected(text);
+  auto menu_item_selected = [&deferred, bar](const std::string& text) {
+    const bool chosen = bar && ::menu_item_selected(text);
     if (!chosen && deferred != text) return false;
     ClosePopupMenu();
     return true;
@@ -132,9 +137,8 @@ bool poll_menu() {
   }
   if (menu_item_selected(m.standard_size)) {
     if (JpegMoviePlaying()) return true;
-    delete_menu_item(m.standard_size);
+    ShowStandardSizeItem(false);
     WindowScale = 1.0;
-    StandardSizeItemShown = 0;
     set_window_extend_rate(1.0, -1.0);
   }
   if (menu_item_selected(m.maximise)) {
@@ -156,15 +160,8 @@ void poll_window_size() {
   }
   // "標準サイズ" stands in the bar while the window is scaled, and goes when the player has
   // brought it back to the game's size.
-  if (r == 1.0) {
-    delete_menu_item(MenuTexts().standard_size);
-    StandardSizeItemShown = 0;
-  } else if (StandardSizeItemShown == 0) {
-    add_menu_item(MenuTexts().standard_size);
-    // Thrown away while a movie or effect objects hold the script: greyed until the hold ends.
-    if (ScriptHeldFromMenu()) set_menu_item_enabled(MenuTexts().standard_size, 0);
-    StandardSizeItemShown = 1;
-  }
+  // It comes greyed where the bar's other items are (a movie, a screen over the story).
+  ShowStandardSizeItem(r != 1.0);
   WindowScale = r;
 }
 

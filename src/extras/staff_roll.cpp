@@ -38,11 +38,6 @@ void free_background(int k) {
 
 int text_pitch() { return EngineConfig.TextWindowLayout[0]; }
 
-const std::string& to_title_item() {
-  static const std::string s = utf8_to_sjis("タイトルへ戻る");
-  return s;
-}
-
 void one_step() {
   StaffRollState& r = StaffRoll;
   r.timer += 166;
@@ -86,9 +81,7 @@ void StartStaffRoll(int x, int speed, int h) {
   SysVar[S_BgmPlayOnce] = 1;
   r.fast = r.ending = r.frozen = 0;
   r.running = 1;
-  clear_menu();
-  add_menu_item(to_title_item());
-  set_menu_item_enabled(to_title_item(), 1);
+  ShowStaffRollMenu(true);
 }
 
 void AddStaffRollLine(const std::string& text) {
@@ -192,7 +185,7 @@ void EndStaffRoll() {
   r.bg_image[0] = r.bg_image[1] = -1;
   r.ending = 1;
   FadeOutBGM(4);
-  BuildWindowMenu(1);
+  ShowStaffRollMenu(false);
 }
 
 void AbortStaffRoll() {
@@ -204,7 +197,7 @@ void AbortStaffRoll() {
   StaffRollLineRequest = 0;
   GameMode = 1;
   FadeOutBGM(4);
-  BuildWindowMenu(1);
+  ShowStaffRollMenu(false);
 }
 
 int HandleStaffRollClick(int) {

@@ -37,55 +37,6 @@ const WindowMenuTexts& MenuTexts() {
   return t;
 }
 
-void BuildWindowMenu(int add) {
-  const WindowMenuTexts& m = MenuTexts();
-  clear_menu();
-  // The flag says whether "標準サイズ" stands in the bar, so that the next resize offers it again.
-  StandardSizeItemShown = 0;
-  if (ScreenMode != 0) return;
-  if (add == 1) {
-    for (const std::string* t : {&m.game_end, &m.to_title, &m.save, &m.load, &m.settings, &m.maximise})
-      add_menu_item(*t);
-    if (WindowScale != 1.0) {
-      add_menu_item(m.standard_size);
-      StandardSizeItemShown = 1;
-    }
-    if (SysVar[S_PlayState] == 2) add_menu_item(m.replay_end, m.quit);
-  }
-  auto grey = [](const std::string& t) { set_menu_item_enabled(t, 0); };
-  HoldShown = ScriptHeldFromMenu();
-  ExtrasShown = extras_screen_open();
-  if (ScriptMenuReady == 0) grey(m.game_end);
-  if (SystemScreenId == 4 || ScriptMenuReady == 0) {
-    for (const std::string* t : {&m.load, &m.save, &m.settings, &m.quit, &m.maximise, &m.replay_end,
-                                 &m.standard_size, &m.to_title})
-      grey(*t);
-    return;
-  }
-  // A bar built while a screen, a panel or a menu stands over play, or while a movie or effect
-  // objects hold the script (the display mode changed meanwhile), greys what cannot act then, as
-  // the item states do.
-  const int screen = SystemScreenId;
-  const bool over = screen >= 1 || ConfirmKind != 0 || PopupMenuType != 0 || extras_screen_open();
-  if (over || ScriptHeldFromMenu()) {
-    for (const std::string* t : {&m.save, &m.load, &m.settings, &m.quit, &m.maximise, &m.replay_end, &m.standard_size})
-      grey(*t);
-    if ((over && (screen != 5 || ConfirmKind != 0 || PopupMenuType != 0 || extras_screen_open())) || JpegMoviePlaying())
-      grey(m.to_title);
-  }
-  int lock = SysVar[S_SaveLockLevel];
-  if (SysVar[S_PlayState] == 1) {
-    if (lock >= 1) grey(m.save);
-    if (lock >= 2) grey(m.load);
-    if (lock == 3)
-      for (const std::string* t : {&m.settings, &m.quit, &m.maximise}) grey(*t);
-  } else {
-    grey(m.save);
-    if (lock == 2 || lock == 3) grey(m.load);
-  }
-  if (TitleMode == 1) grey(m.to_title);
-}
-
 namespace {
 
 // The switches of the items: ゲーム終了; セーブ; ロード; 設定 with the items that follow it; タイトルへ戻る.
@@ -93,6 +44,13 @@ struct MenuSwitches {
   int end = 1, save = 1, load = 1, settings = 1, title = 1;
 };
 
+// The staff roll's bar stands (see ShowStaffRollMenu).
+bool StaffRollBar = false;
+
+// The switches last put on the bar (all off after GreyWindowMenu): an item put in later follows them.
+MenuSwitches Shown;
+
+// The one rule of the items' states, for restriction kind 0 (normal) .. 3 (all game items greyed).
 MenuSwitches menu_switches(int kind) {
   MenuSwitches s;
   if (SystemScreenId == 4 || ScriptMenuReady == 0) s.end = 0;
@@ -103,19 +61,19 @@ MenuSwitches menu_switches(int kind) {
   if (lock == 1) s.save = 0;
   if (lock == 2) s.save = s.load = 0;
   if (lock == 3) s.title = s.settings = s.save = s.load = 0;
-  // The rules of the bar as it is built hold here too: before the script set its save rules
-  // every game item stays greyed, and there is nothing to save outside a game.
+  // Before the script set its save rules every game item stays greyed, and there is nothing to
+  // save outside a game.
   if (ScriptMenuReady == 0) s.title = s.settings = s.save = s.load = 0;
   if (SysVar[S_PlayState] != 1) s.save = 0;
-  if (SystemScreenId >= 2) {
+  // Over a screen of its own, an open panel or an open popup menu the game items would open
+  // beneath what is drawn: they stay greyed while it stands, whoever sets the items meanwhile.
+  // From the save/load screen "タイトルへ戻る" acts (its yes leaves the screen for the title), once
+  // the script set its save rules.
+  if (ScreenOverStory() || ConfirmKind != 0 || PopupMenuType != 0) {
     s.title = s.settings = s.save = s.load = 0;
-    if (SystemScreenId == 5) s.title = 1;
+    const bool save_load_alone = SystemScreenId == 5 && ConfirmKind == 0 && PopupMenuType == 0 && !extras_screen_open();
+    if (save_load_alone && ScriptMenuReady != 0) s.title = 1;
   }
-  // Over the hidden window, an open panel, an open popup menu, the battle or the extras the game
-  // items would open beneath what is drawn: they stay greyed while it stands, whoever sets the
-  // items meanwhile.
-  if (SystemScreenId == 1 || ConfirmKind != 0 || PopupMenuType != 0 || extras_screen_open())
-    s.title = s.settings = s.save = s.load = 0;
   // While a movie or effect objects hold the script the input side throws the save, load and
   // settings items away (the end and title items wait until the hold is over, then act); a
   // JPEG-sequence movie greys the title item too.
@@ -124,16 +82,14 @@ MenuSwitches menu_switches(int kind) {
     if (JpegMoviePlaying()) s.title = 0;
   }
   if (TitleMode == 1) s.title = 0;
+  // The staff roll's one item goes to the title at once.
+  if (StaffRollBar) s.title = 1;
   return s;
 }
 
-// "ゲーム終了" or "タイトルへ戻る" chosen while the script was held, to act once the hold is over.
-std::string DeferredChoice;
-
-}  // namespace
-
-int UpdateMenuItemStates(int kind) {
-  const MenuSwitches s = menu_switches(kind);
+// Puts the switches on the bar's items (an item not in the bar is passed over).
+void show_switches(const MenuSwitches& s) {
+  Shown = s;
   HoldShown = ScriptHeldFromMenu();
   ExtrasShown = extras_screen_open();
   const WindowMenuTexts& m = MenuTexts();
@@ -143,6 +99,55 @@ int UpdateMenuItemStates(int kind) {
   for (const std::string* t : {&m.settings, &m.quit, &m.replay_end, &m.maximise, &m.standard_size})
     set_menu_item_enabled(*t, s.settings);
   set_menu_item_enabled(m.to_title, s.title);
+}
+
+// "ゲーム終了" or "タイトルへ戻る" chosen while the script was held, to act once the hold is over.
+std::string DeferredChoice;
+
+}  // namespace
+
+bool ScreenOverStory() { return SystemScreenId >= 1 || extras_screen_open(); }
+
+void BuildWindowMenu(int add) {
+  const WindowMenuTexts& m = MenuTexts();
+  clear_menu();
+  // The flag says whether "標準サイズ" stands in the bar, so that the next resize offers it again.
+  StandardSizeItemShown = 0;
+  if (ScreenMode != 0) return;
+  if (add == 1 && StaffRollBar) {
+    add_menu_item(m.to_title);
+  } else if (add == 1) {
+    for (const std::string* t : {&m.game_end, &m.to_title, &m.save, &m.load, &m.settings, &m.maximise})
+      add_menu_item(*t);
+    if (WindowScale != 1.0) ShowStandardSizeItem(true);
+    if (SysVar[S_PlayState] == 2) add_menu_item(m.replay_end, m.quit);
+  }
+  // A bar built while a screen, a panel or a menu stands, or while the script is held (the
+  // display mode changed meanwhile), is set as the item states are.
+  show_switches(menu_switches(0));
+}
+
+void ShowStaffRollMenu(bool on) {
+  StaffRollBar = on;
+  BuildWindowMenu(1);
+}
+
+void ShowStandardSizeItem(bool shown) {
+  const std::string& item = MenuTexts().standard_size;
+  if (!shown) {
+    delete_menu_item(item);
+    StandardSizeItemShown = 0;
+    return;
+  }
+  if (StandardSizeItemShown != 0 || StaffRollBar) return;
+  add_menu_item(item);
+  set_menu_item_enabled(item, Shown.settings);
+  StandardSizeItemShown = 1;
+}
+
+int UpdateMenuItemStates(int kind) {
+  const MenuSwitches s = menu_switches(kind);
+  show_switches(s);
   SaveDisabled = s.save == 0 ? 1 : 0;
   HoveredQuickButton = 0;
   return 0;
@@ -164,6 +169,7 @@ std::string TakeDeferredMenuChoice() {
 
 void GreyWindowMenu() {
   const WindowMenuTexts& m = MenuTexts();
+  Shown = MenuSwitches{0, 0, 0, 0, 0};
   for (const std::string* t : {&m.game_end, &m.to_title, &m.save, &m.load, &m.settings, &m.maximise,
                                &m.standard_size, &m.replay_end, &m.quit})
     set_menu_item_enabled(*t, 0);
@@ -175,6 +181,8 @@ void FollowScriptHold() {
 
 void ResetWindowMenu() {
   SaveDisabled = 0;
+  Shown = MenuSwitches();
+  StaffRollBar = false;
   HoldShown = false;
   ExtrasShown = false;
   DeferredChoice.clear();

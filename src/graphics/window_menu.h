@@ -13,10 +13,23 @@ const WindowMenuTexts& MenuTexts();
 // 1: quick saves are refused (the last UpdateMenuItemStates greyed saving).
 extern int32_t SaveDisabled;
 
-// Clears the bar; in the window mode with add 1 puts the items in and greys them by the state.
+// Clears the bar; in the window mode with add 1 puts the items in and sets them as
+// UpdateMenuItemStates(0) does.
 void BuildWindowMenu(int add);
-// Sets the items by restriction kind 0 (normal) .. 3 (all game items greyed). Returns 0.
+// Sets the items by restriction kind 0 (normal) .. 3 (all game items greyed). Returns 0. This is
+// the one rule of the items' states; the bar built by BuildWindowMenu follows it.
 int UpdateMenuItemStates(int kind);
+// While the staff roll runs (on) the bar holds only "タイトルへ戻る", lit, also when it is built
+// again (a trip to full screen and back); off puts the game's bar back.
+void ShowStaffRollMenu(bool on);
+// Puts "標準サイズ" in the bar (lit as "設定" was last set; not in the staff roll's bar) or takes
+// it out; StandardSizeItemShown says whether it stands.
+void ShowStandardSizeItem(bool shown);
+// True while a screen of its own stands over the story: a system screen (the hidden text window,
+// the backlog, the wheel replay, the configuration and save/load screens, the panic picture), the
+// battle, the extras viewer, the choice tree or the per-game scene. The game items of the menu bar
+// and of the top bar are greyed then.
+bool ScreenOverStory();
 // True while a movie or effect objects hold the script: the window menu's save, load and
 // settings items are thrown away then (and greyed).
 bool ScriptHeldFromMenu();

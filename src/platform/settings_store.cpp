@@ -97,56 +97,75 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// True when the bytes are UTF-8: each character of the shortest form, no surrogate, at most U+10FFFF.
-bool well_formed_utf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    const size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    uint32_t code = c & (0x7F >> n);
-    for (size_t k = 1; k < n; ++k) {
-      const unsigned char t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      code = (code << 6) | (t & 0x3F);
-    }
-    if ((n == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) || (n == 4 && (code < 0x10000 || code > 0x10FFFF)))
-      return false;
-    i += n;
-  }
+// True when the bytes are UTF-8 text.
+bool utf8_text(std::string_view s) {
+  for (size_t i = 0, n = 0; i < s.size(); i += n)
+    if ((n = utf8_char_len(s, i)) == 0) return false;
   return true;
 }
 
-// The first line of a settings file's text that the reader does not read whole, said in words
-// that follow "it is not a settings file: "; "" when every line reads. A line reads when it is
-// blank, a comment (";" or "#" first), a section header "[...]", or NAME=VALUE under a header; the
-// text is UTF-8 and holds no zero byte, as the store writes it.
-std::string first_unread_line(std::string_view text) {
-  if (const size_t zero = text.find('\0'); zero != std::string_view::npos)
-    return "byte " + std::to_string(zero + 1) + " is a zero byte, which no text holds";
-  size_t pos = 0;
+// Reads a settings file's text (after its byte-order mark) in one pass: into sections, when
+// given, the values of the lines that read, and gives the first line that does not read, said in
+// words that follow "it is not a settings file: " ("" when every line reads). A line reads when
+// it is blank, a comment (";" or "#" first), a section header "[...]", or NAME=VALUE under a
+// header; the text is UTF-8 and holds no zero byte, as the store writes it. A zero byte is said
+// before any line.
+std::string parse_settings(std::string_view text, std::vector<SettingsSection>* sections) {
+  std::string unread;
+  size_t zero = std::string_view::npos;
+  SettingsSection* current = nullptr;
   bool in_section = false;
+  size_t pos = 0;
   for (int number = 1; pos < text.size(); ++number) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view raw = text.substr(pos, end - pos);
+    const auto fault = [&unread, number](const char* what) {
+      if (unread.empty()) unread = "line " + std::to_string(number) + what;
+    };
+    const size_t line_zero = raw.find('\0');
+    if (line_zero != std::string_view::npos && zero == std::string_view::npos) zero = pos + line_zero;
     pos = end + 1;
-    const std::string line_words = "line " + std::to_string(number);
-    if (!well_formed_utf8(raw)) return line_words + " is not UTF-8 text";
+    // A line that is no text is not read; a header of it leaves the values below it unread too.
+    const bool utf8 = utf8_text(raw);
+    if (!utf8) fault(" is not UTF-8 text");
+    const bool readable = utf8 && line_zero == std::string_view::npos;
     const std::string_view line = trim(raw);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
-      if (line.back() != ']') return line_words + " opens a section header \"[\" that does not close";
+      current = nullptr;
+      if (line.back() != ']') {
+        fault(" opens a section header \"[\" that does not close");
+        continue;
+      }
       in_section = true;
+      if (!readable || !sections) continue;
+      const std::string name = utf8_to_sjis(unescape(line.substr(1, line.size() - 2)));
+      for (auto& s : *sections)
+        if (sjis_equal_nocase(s.name, name)) current = &s;
+      if (!current) current = &sections->emplace_back(SettingsSection{name, {}});
       continue;
     }
-    if (line.find('=') == std::string_view::npos) return line_words + " is neither a [section] header nor NAME=VALUE";
-    if (!in_section) return line_words + " is NAME=VALUE before any [section] header";
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      fault(" is neither a [section] header nor NAME=VALUE");
+      continue;
+    }
+    if (!in_section) fault(" is NAME=VALUE before any [section] header");
+    if (!readable || !current) continue;
+    const std::string name = utf8_to_sjis(unescape(trim(line.substr(0, eq))));
+    std::string value = utf8_to_sjis(unescape(trim(line.substr(eq + 1))));
+    bool replaced = false;
+    for (auto& v : current->values) {
+      if (sjis_equal_nocase(v.first, name)) {
+        v.second = value;
+        replaced = true;
+      }
+    }
+    if (!replaced) current->values.emplace_back(name, std::move(value));
   }
-  return std::string();
+  if (zero != std::string_view::npos) return "byte " + std::to_string(zero + 1) + " is a zero byte, which no text holds";
+  return unread;
 }
 
 // Reads the settings file's text (without a UTF-8 byte-order mark): 0 read, 1 there is no file (nor a folder in its way), -1 it is
@@ -186,48 +205,12 @@ void load() {
   // or a picture. The store's own file in the user's settings folder holds nothing else, and a
   // line of it that does not read (a hand edit gone wrong) is left out when it is next written, so
   // the player's settings are still kept.
+  const std::string unread = parse_settings(text, &SettingsSections);
   const char* env = std::getenv("VARO_SETTINGS_FILE");
   const bool named = !SettingsFileOverride.empty() || (env && *env);
-  if (const std::string unread = first_unread_line(text); named && !unread.empty()) {
+  if (named && !unread.empty()) {
     SettingsUnreadable = true;
     SettingsReadFailure = "it is not a settings file: " + unread;
-  }
-  SettingsSection* current = nullptr;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line = trim(std::string_view(text).substr(pos, end - pos));
-    pos = end + 1;
-    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-    if (line.front() == '[') {
-      if (line.back() != ']') {
-        current = nullptr;
-        continue;
-      }
-      std::string name = utf8_to_sjis(unescape(line.substr(1, line.size() - 2)));
-      current = nullptr;
-      for (auto& s : SettingsSections) {
-        if (sjis_equal_nocase(s.name, name)) current = &s;
-      }
-      if (!current) {
-        SettingsSections.push_back(SettingsSection{name, {}});
-        current = &SettingsSections.back();
-      }
-      continue;
-    }
-    size_t eq = line.find('=');
-    if (!current || eq == std::string_view::npos) continue;
-    std::string name = utf8_to_sjis(unescape(trim(line.substr(0, eq))));
-    std::string value = utf8_to_sjis(unescape(trim(line.substr(eq + 1))));
-    bool replaced = false;
-    for (auto& v : current->values) {
-      if (sjis_equal_nocase(v.first, name)) {
-        v.second = value;
-        replaced = true;
-      }
-    }
-    if (!replaced) current->values.emplace_back(name, value);
   }
 }
 
@@ -351,7 +334,7 @@ bool settings_write_failed(std::string* reason) {
 std::string settings_file_refusal(const std::string& os_path) {
   std::string text, reason;
   if (read_settings_text(os_path, text, reason) < 0) return reason;
-  if (const std::string unread = first_unread_line(text); !unread.empty()) return "it is not a settings file: " + unread;
+  if (const std::string unread = parse_settings(text, nullptr); !unread.empty()) return "it is not a settings file: " + unread;
   return std::string();
 }
 

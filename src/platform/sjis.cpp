@@ -216,6 +216,23 @@ bool convert(iconv_t cd, std::string_view in, std::string& out, bool from_sjis, 
 
 }  // namespace
 
+size_t utf8_char_len(std::string_view s, size_t pos) {
+  const auto b = [&](size_t k) { return pos + k < s.size() ? static_cast<unsigned char>(s[pos + k]) : 0x100u; };
+  const unsigned c = b(0);
+  if (c < 0x80) return 1;
+  // The second byte's range rules out the longer forms, the surrogates and what lies past U+10FFFF.
+  unsigned lo = 0x80, hi = 0xBF;
+  size_t n = 0;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+  else return 0;
+  if (b(1) < lo || b(1) > hi) return 0;
+  for (size_t k = 2; k < n; ++k)
+    if (b(k) < 0x80 || b(k) > 0xBF) return 0;
+  return n;
+}
+
 std::string sjis_to_utf8(std::string_view sjis, size_t max_out) {
   std::string out;
   convert(sjis_to_utf8_cd(), sjis, out, true, "\xEF\xBF\xBD", false, max_out);

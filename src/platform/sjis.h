@@ -51,6 +51,10 @@ bool sjis_equal_nocase(std::string_view a, std::string_view b);
 std::string sjis_to_utf8(std::string_view sjis, size_t max_out = 0);
 std::string utf8_to_sjis(std::string_view utf8, size_t max_out = 0);
 
+// Length in bytes of the well-formed UTF-8 character at pos (the shortest form, no surrogate,
+// at most U+10FFFF): 1 to 4; 0 when the bytes there are none, or pos >= size.
+size_t utf8_char_len(std::string_view s, size_t pos);
+
 // Strict forms: false (and out unspecified) when the input holds anything that does not
 // convert exactly.
 bool sjis_to_utf8_strict(std::string_view sjis, std::string& out);

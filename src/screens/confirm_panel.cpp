@@ -101,6 +101,15 @@ bool inside(int x, int y, int bx, int by, int bw, int bh) {
   return x >= bx && y >= by && x < bx + bw && y < by + bh;
 }
 
+// The panel's button under the pointer: 1 "yes" (where the kind has it), 2 "no" or the single
+// button, 0 none.
+int button_under_pointer(int kind) {
+  const ConfirmPanelStateRecord& p = ConfirmPanelState;
+  if (inside(MouseX, MouseY, p.b2x, p.b2y, p.bw, p.bh)) return 2;
+  if (has_first_button(kind) && inside(MouseX, MouseY, p.b1x, p.b1y, p.bw, p.bh)) return 1;
+  return 0;
+}
+
 void draw_if(int x, int y, int graph) {
   if (graph >= 0) draw_graph(x, y, graph, 1);
 }
@@ -288,9 +297,7 @@ void UpdateConfirmPanelHover() {
   ConfirmPanelStateRecord& p = ConfirmPanelState;
   if (ConfirmKind == 0 || p.state != 0) return;
   int old = p.hovered;
-  p.hovered = 0;
-  if (has_first_button(ConfirmKind) && inside(MouseX, MouseY, p.b1x, p.b1y, p.bw, p.bh)) p.hovered = 1;
-  if (inside(MouseX, MouseY, p.b2x, p.b2y, p.bw, p.bh)) p.hovered = 2;
+  p.hovered = button_under_pointer(ConfirmKind);
   if (p.hovered != 0 && p.hovered != old) PlaySystemSE(4);
 }
 
@@ -332,9 +339,7 @@ void PressConfirmPanelButton() {
   }
   // The button under the pointer when it rests on one (the hover is not followed while the panel
   // unfolds), else "yes", or the single button.
-  int button = 0;
-  if (has_first_button(kind) && inside(MouseX, MouseY, p.b1x, p.b1y, p.bw, p.bh)) button = 1;
-  if (inside(MouseX, MouseY, p.b2x, p.b2y, p.bw, p.bh)) button = 2;
+  int button = button_under_pointer(kind);
   if (button == 0) button = has_first_button(kind) ? 1 : 2;
   // The chosen button is the lit one: "yes" blinks before the panel closes, as under the pointer.
   p.hovered = button;

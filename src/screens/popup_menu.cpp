@@ -159,12 +159,15 @@ void OpenPopupMenu(int type) {
     if (lock >= 1) m.enables[2] = 0;
     if (lock >= 2) m.enables[3] = 0;
     if (lock >= 3) m.enables[4] = 0;
-    if (SystemScreenId == 4 || SystemScreenId == 5)
+    // Over the configuration and save/load screens nothing acts (they are left with their own
+    // buttons); over any other screen of its own (the hidden window, the wheel replay, the battle,
+    // the extras viewer) only "ゲーム終了" acts, as in the window's menu bar: the other items would
+    // open beneath what stands.
+    if (SystemScreenId == 4 || SystemScreenId == 5) {
       for (int32_t& e : m.enables) e = 0;
-    // Over the hidden window, the wheel replay, the battle or the extras viewer only "ゲーム終了"
-    // acts, as in the window's menu bar: the other items would open beneath what stands.
-    if (SystemScreenId == 1 || SystemScreenId == 3 || GameMode == 4 || GameMode == 5)
+    } else if (ScreenOverStory()) {
       for (int i = 1; i < 7; ++i) m.enables[i] = 0;
+    }
   }
   if (TitleMode == 1) m.enables[1] = 0;
   int sw = EngineConfig.ScreenWidth, sh = EngineConfig.ScreenHeight;

@@ -84,11 +84,11 @@ TEST_F(WindowMenuTest, BuildGreysByTheGameState) {
   } cases[] = {
       // Before the first SAVECTRL every item is greyed.
       {0, 0, 1, 0, 0, {{"ゲーム終了", false}, {"タイトルへ戻る", false}, {"セーブ", false}, {"ロード", false}, {"設定", false}, {"最大化", false}}},
-      // The configuration screen greys all but the end of the game.
-      {1, 4, 1, 0, 0, {{"ゲーム終了", true}, {"タイトルへ戻る", false}, {"セーブ", false}, {"設定", false}}},
+      // The configuration screen greys every item, the end of the game too.
+      {1, 4, 1, 0, 0, {{"ゲーム終了", false}, {"タイトルへ戻る", false}, {"セーブ", false}, {"設定", false}}},
       {1, 0, 1, 1, 0, {{"セーブ", false}, {"ロード", true}, {"設定", true}}},
       {1, 0, 1, 2, 0, {{"セーブ", false}, {"ロード", false}, {"設定", true}}},
-      {1, 0, 1, 3, 0, {{"セーブ", false}, {"ロード", false}, {"設定", false}, {"最大化", false}, {"タイトルへ戻る", true}}},
+      {1, 0, 1, 3, 0, {{"セーブ", false}, {"ロード", false}, {"設定", false}, {"最大化", false}, {"タイトルへ戻る", false}}},
       // No game: no saving; loading stays unless S0 is 2 or 3.
       {1, 0, 0, 0, 0, {{"セーブ", false}, {"ロード", true}}},
       {1, 0, 0, 2, 0, {{"セーブ", false}, {"ロード", false}}},

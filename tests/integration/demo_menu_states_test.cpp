@@ -2,7 +2,8 @@
 // "menu" event on a grey item (or one the bar does not hold) is said on standard error, which is
 // how these rows read the window's menu bar; what an item did is read from the frames.
 // - "タイトルへ戻る" chosen during a movie asks, as "ゲーム終了" does, once the movie and the
-//   animation after it are over, and its yes goes to the title.
+//   animation after it are over, and its yes goes to the title; the question comes then also
+//   when the display mode changed to full screen meanwhile.
 // - While the message that the system file could not be written waits (the save folder has no
 //   room), every item of the strip is grey, during a movie too.
 // - Return and Escape act on a panel as its yes and its no wherever the pointer rests (on the
@@ -10,7 +11,9 @@
 //   opens the right-click menu inside the game's area.
 // - The extras viewer is a screen of its own: the game items of the strip and of the top bar are
 //   grey over it, and a right click closes its page instead of opening the right-click menu.
-// - "ゲーム終了" over the wheel replay shows its question; over the configuration screen it is grey.
+// - "ゲーム終了" over the wheel replay shows its question; over the configuration screen it is grey,
+//   also in a bar built again over it (a trip to full screen and back), and "標準サイズ" put in by
+//   a resize over it comes grey.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -93,6 +96,19 @@ const Row kRows[] = {
        EXPECT_TRUE(panel(asked)) << "タイトルへ戻る chosen during the movie asked nothing after it";
        EXPECT_TRUE(title(after)) << "yes did not go to the title: " << demotest::Hex(after.at(400, 100));
      }},
+    {"TheGameEndChosenDuringTheMovieAsksOnceItIsOverAfterAChangeToFullScreen",
+     // W during the movie goes to full screen on a desktop of the game's size; the menu event at
+     // 580 finds the window's bar gone (still full screen then).
+     kMovie + "60 menu ゲーム終了\n100 press W\n580 menu セーブ\n", 620, {590}, {}, {2},
+     [](const Played& r) {
+       EXPECT_NE(r.said_about(4).find("it is empty"), std::string::npos)
+           << "not in full screen when the movie was over\n" << r.result.err;
+       const Shot asked = r.shot(590);
+       ASSERT_TRUE(asked.ok());
+       EXPECT_TRUE(panel(asked)) << "ゲーム終了 chosen during the movie asked nothing after it in full screen";
+       EXPECT_EQ(r.last_frame(), 620) << "the game ended without its question";
+     },
+     -1, {"--display", "1024x768"}},
     {"TheExitMessageOnAPageGreysTheWholeStrip",
      // The close at 200 cannot write the system file: its message waits until the second close.
      "5 drop " + scene("s10_save.s") +
@@ -166,6 +182,12 @@ const Row kRows[] = {
      }},
     {"TheConfigurationScreenGreysTheGameEnd",
      kPage + "150 menu 設定\n170 menu ゲーム終了\n", 180, {}, {3}, {}, nothing_more},
+    {"StandardSizeComesGreyOverTheConfigurationScreen",
+     // The window resized while the screen stands puts "標準サイズ" in the bar, grey as "設定" is.
+     kPage + "150 menu 設定\n170 resize 1280 960\n200 menu 標準サイズ\n", 210, {}, {4}, {}, nothing_more},
+    {"TheConfigurationScreenGreysTheGameEndInABarRebuiltOverIt",
+     // W twice over the screen: the bar is built again while the screen stands.
+     kPage + "150 menu 設定\n170 press W\n200 press W\n230 menu ゲーム終了\n", 240, {}, {5}, {}, nothing_more},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }

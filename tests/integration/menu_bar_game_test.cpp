@@ -8,6 +8,11 @@
 // - "標準サイズ" stands in the bar exactly while the window is scaled away from the game's size:
 //   it goes when the player brings the window back to that size by hand, and it comes again at
 //   the next resize, also after the bar was rebuilt by a trip to full screen and back.
+// - The bar rebuilt by a trip to full screen and back greys what @SAVECTRL greys, as before the
+//   trip: 1 "セーブ", 2 also "ロード", 3 also "設定" and "タイトルへ戻る" (in a game and at a title).
+// - During the staff roll the bar holds only "タイトルへ戻る", also after a trip to full screen and
+//   back and a resize; once the roll fades out the game's bar is back, with "標準サイズ" for the
+//   resized window.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -164,4 +169,68 @@ TEST(MenuBarGame, StandardSizeStaysOnlyWhileTheWindowIsScaled) {
       if (!said.empty()) EXPECT_NE(said[0].find("holds no item \"標準サイズ\""), std::string::npos) << said[0];
     }
   }
+}
+
+TEST(MenuBarGame, TheSaveLevelGreysTheSameItemsInABarRebuiltAfterFullScreen) {
+  struct Case {
+    const char* name;
+    std::string story;
+    std::vector<std::string> grey;  // the items the level greys
+    const char* lit;                // an item it leaves lit (chosen last: it acts)
+  } cases[] = {
+      {"level 1", "@TITLEMODE 0\n@SAVECTRL 1\n:L\n@VSYNC\n@GO L\n", {"セーブ"}, "ロード"},
+      {"level 2", "@TITLEMODE 0\n@SAVECTRL 2\n:L\n@VSYNC\n@GO L\n", {"セーブ", "ロード"}, "設定"},
+      {"level 3", "@TITLEMODE 0\n@SAVECTRL 3\n:L\n@VSYNC\n@GO L\n", {"セーブ", "ロード", "設定", "タイトルへ戻る"},
+       "ゲーム終了"},
+      {"level 3 at a title", "@TITLEMODE 1\n@SAVECTRL 3\n:L\n@VSYNC\n@GO L\n", {"セーブ", "ロード", "設定"},
+       "ゲーム終了"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MenuGame g;
+    g.configure();
+    g.scripts("@JMP STORY\n", c.story);
+    // The items before the trip, W twice, the items of the rebuilt bar, then the lit one.
+    std::string input;
+    int frame = 10, line = 0;
+    std::vector<int> grey_lines;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const std::string& item : c.grey) {
+        input += std::to_string(frame++) + " menu " + item + "\n";
+        grey_lines.push_back(++line);
+      }
+      if (pass == 0) {
+        input += "20 press W\n40 press W\n";
+        line += 2;
+        frame = 60;
+      }
+    }
+    input += "80 menu " + std::string(c.lit) + "\n";
+    const int lit_line = ++line;
+    g.run(100, input);
+    for (int n : grey_lines) {
+      const std::vector<std::string> said = said_about_line(g.err, n);
+      EXPECT_EQ(said.size(), 1u) << "input line " << n << " found its item lit\n" << input << g.err;
+      if (!said.empty()) EXPECT_NE(said[0].find("is greyed out"), std::string::npos) << said[0];
+    }
+    EXPECT_TRUE(said_about_line(g.err, lit_line).empty()) << g.err;
+  }
+}
+
+TEST(MenuBarGame, TheStaffRollsBarHoldsOnlyBackToTheTitleAlsoAfterFullScreen) {
+  MenuGame g;
+  g.configure();
+  // The roll stops at the @SLEEP; @ROLLMODE 0 fades it out over 256 frames, by frame 600.
+  g.scripts("@JMP STORY\n",
+            "@TITLEMODE 0\n@SAVECTRL 0\n@ROLLMODE 1,400,500,40\nA\nB\nC\n@SLEEP 200\n@ROLLMODE 0\n"
+            ":L\n@VSYNC\n@GO L\n");
+  g.run(730,
+        "10 menu セーブ\n20 press W\n40 press W\n50 resize 1000 750\n60 menu セーブ\n65 menu 標準サイズ\n"
+        "700 menu 標準サイズ\n710 menu セーブ\n");
+  for (int n : {1, 5, 6}) {
+    const std::vector<std::string> said = said_about_line(g.err, n);
+    ASSERT_EQ(said.size(), 1u) << "input line " << n << " found an item of the game's bar\n" << g.err;
+    EXPECT_NE(said[0].find("(items: タイトルへ戻る)"), std::string::npos) << said[0];
+  }
+  for (int n : {7, 8}) EXPECT_TRUE(said_about_line(g.err, n).empty()) << "input line " << n << "\n" << g.err;
 }

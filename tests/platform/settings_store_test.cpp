@@ -188,7 +188,9 @@ TEST_F(SettingsStore, AFileOfWhichALineDoesNotReadIsNeverReplaced) {
   setenv("XDG_CONFIG_HOME", (dir_ + "/own").c_str(), 1);
   ASSERT_TRUE(std::filesystem::create_directories(dir_ + "/own/varo"));
   const std::string own = dir_ + "/own/varo/registry.ini";
-  ASSERT_TRUE(write_file(own, "[Software\\Tarnwick\\VARO]\nVR_LOG_ERR=2\nno equals sign\n"));
+  // (a value in Shift-JIS bytes, not UTF-8, is such a line too; under a header in them nothing reads)
+  ASSERT_TRUE(write_file(own, "[Software\\Tarnwick\\VARO]\nVR_LOG_ERR=2\nno equals sign\nNAME1=\x83\x7e\n"
+                              "[Software\\\x83\x7e]\nCFG_SCR=1\n"));
   EXPECT_EQ(settings_write_int(kKey, kSection, "VR_LOG_INIT", 3), 0);
   EXPECT_FALSE(settings_write_failed());
   std::string after;

@@ -142,6 +142,25 @@ TEST(Sjis, InvalidInputIsReplacedNeverOverflowed) {
   EXPECT_FALSE(utf8_to_sjis_strict("😀", out));
 }
 
+TEST(Sjis, Utf8CharactersAreWellFormedOnlyInTheirShortestForm) {
+  const struct {
+    std::string bytes;
+    size_t len;
+  } cases[] = {
+      {"a", 1},          {std::string(1, '\0'), 1}, {"\xC3\xA9", 2},        {"\xE3\x81\x82", 3},
+      {"\xF0\x9F\x98\x80", 4}, {"\xF4\x8F\xBF\xBF", 4},  // U+10FFFF, the last code
+      {"\xC0\xAF", 0},     {"\xC1\xBF", 0},           // longer forms of ASCII
+      {"\xE0\x9F\xBF", 0}, {"\xF0\x8F\xBF\xBF", 0},   // longer forms
+      {"\xED\xA0\x80", 0}, {"\xED\x9F\xBF", 3},       // a surrogate; the code before them
+      {"\xF4\x90\x80\x80", 0}, {"\xF5\x80\x80\x80", 0}, // past U+10FFFF
+      {"\x80", 0},          {"\xFF", 0},  {"\xE3\x81", 0}, {"\xE3\x41\x82", 0},  // cut or broken
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8_char_len(c.bytes, 0), c.len) << testing::PrintToString(c.bytes);
+  EXPECT_EQ(utf8_char_len("a\xE3\x81\x82", 1), 3u);
+  EXPECT_EQ(utf8_char_len("a\xE3\x81\x82", 2), 0u);  // inside a character
+}
+
 TEST(Sjis, OutputCapsEndAtWholeCharacters) {
   EXPECT_EQ(sjis_to_utf8(kSo + kHyo, 5), "ソ");  // 3 bytes each in UTF-8
   EXPECT_EQ(sjis_to_utf8(kSo + kHyo, 6), "ソ表");

@@ -107,23 +107,6 @@ bool check_first_line(const std::string& path, const std::string& source, std::v
   return true;
 }
 
-// Length of the well-formed UTF-8 sequence at pos, 0 when the bytes there are none.
-size_t utf8_sequence(const std::string& s, size_t pos) {
-  const auto b = [&](size_t k) { return pos + k < s.size() ? static_cast<unsigned char>(s[pos + k]) : 0x100u; };
-  const unsigned c = b(0);
-  if (c < 0x80) return 1;
-  unsigned lo = 0x80, hi = 0xBF;
-  size_t n = 0;
-  if (c >= 0xC2 && c <= 0xDF) n = 2;
-  else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-  else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-  else return 0;
-  if (b(1) < lo || b(1) > hi) return 0;
-  for (size_t k = 2; k < n; ++k)
-    if (b(k) < 0x80 || b(k) > 0xBF) return 0;
-  return n;
-}
-
 // Whether the byte at pos ends a line: LF, or CR alone (old line ends); of CR LF the LF.
 bool ends_line(const std::string& text, size_t pos) {
   return text[pos] == '\n' || (text[pos] == '\r' && (pos + 1 == text.size() || text[pos + 1] != '\n'));
@@ -161,7 +144,7 @@ bool FindUtf8Problem(const std::string& text, const std::string& not_utf8, FileN
       ++line;
       line_start = pos + 1;
     }
-    const size_t n = utf8_sequence(text, pos);
+    const size_t n = utf8_char_len(text, pos);
     char code[16];
     if (n == 0) {
       std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(text[pos]));
@@ -221,7 +204,7 @@ namespace {
 int utf8_multibyte_line(const std::string& text) {
   int line = 0, first = -1;
   for (size_t pos = 0; pos < text.size();) {
-    const size_t n = utf8_sequence(text, pos);
+    const size_t n = utf8_char_len(text, pos);
     if (n == 0) return -1;
     if (n > 1 && first < 0) first = line;
     if (ends_line(text, pos)) ++line;
