@@ -2,13 +2,17 @@
 // instructions, on the headless host. Every wait is answered at once, as a player clicking
 // through would.
 //
-// The input is a compiled script image, loaded into context 0 as the story script; one the
-// loader refuses is run as raw code.
+// The input is a compiled script image (one the loader refuses is run as raw code). It runs twice:
+// first in context 0 as the story script, then in context 1 as a CALL2 sub-script over the story
+// script left waiting at the top level. Every input starts from the engine's state at program
+// start (ResetEngineState), so that what one input leaves behind (a sub-script chain, blocks,
+// pictures, sounds) never changes how the next one runs, and a saved input runs as it ran here.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "engine/engine_reset.h"
 #include "engine/game_step.h"
 #include "platform/kit.h"
 #include "platform/settings_store.h"
@@ -19,16 +23,21 @@
 namespace {
 constexpr int kInstructionBudget = 3000;
 int no_browser(const std::string&) { return 0; }
-}  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+// The engine at program start on the headless host. The loop's hook points are filled as the
+// engine fills them before its first frame (ResetEngineState does): inputs run blocking commands
+// (sprite slides, blocking objects) and display-mode switches.
+void start_engine() {
+  ResetEngineState();
   settings_set_file("registry.ini");
   set_web_launcher(no_browser);
   kit_select_host(KitHost::headless);
   kit_init();
-  // The engine fills the loop's hook points before its first frame; so does this target, whose
-  // inputs run blocking commands (sprite slides, blocking objects) and display-mode switches.
-  InstallLoopHooks();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  start_engine();
   return 0;
 }
 
@@ -58,21 +67,18 @@ void run_budget() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  start_engine();
   if (!load_input(0, data, size)) return 0;
-  ScriptOffset[0] = 0;
-  CallDepth = 0;
-  BlockDepth = 0;
-  IfSkipState = 0;
-  SetSubScriptActive(0);
   GameMode = 1;
   run_budget();
   // The same code again as a CALL2 sub-script, over a main script waiting at the top level: the
-  // flow commands read what follows them in a sub-script.
+  // flow commands read what follows them in a sub-script. The interpreter is as a CALL2 there
+  // leaves it: no block or call open, no sub-script chain, the sub-script's blocks opening from
+  // depth 0.
   if (!load_input(1, data, size)) return 0;
+  ResetInterpreterState();
   ScriptOffset[1] = 0;
   CallDepth = 0;
-  BlockDepth = 0;
-  IfSkipState = 0;
   SubScriptName = "FUZZ";
   SetSubScriptActive(1);
   GameMode = 1;
