@@ -2,13 +2,25 @@
 // instructions, on the headless host. Every wait is answered at once, as a player clicking
 // through would.
 //
-// The input is a compiled script image, loaded into context 0 as the story script; one the
-// loader refuses is run as raw code.
+// The input is a compiled script image (one the loader refuses is run as raw code). It runs twice:
+// first in context 0 as the story script, then in context 1 as a CALL2 sub-script over the story
+// script left waiting at the top level. Every input starts from the engine's state at program
+// start (ResetEngineState), so that what one input leaves behind (a sub-script chain, blocks,
+// pictures, sounds) never changes how the next one runs, and a saved input runs as it ran here.
+//
+// Each run is bounded as the engine bounds a frame's script: by instructions and by their work
+// (ScriptWork, where a save or a load from the disk weighs much more than a test). Blocking
+// animations (sprite slides, an effect object's blocking animation) run whole frames of the loop
+// from inside their command; an input gets a few dozen of those frames, after which a blocking
+// frame counts as run so late that the animation ends, so that a slide the script asks to last a
+// minute costs no more than a short one.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "core/loop_hooks.h"
+#include "engine/engine_reset.h"
 #include "engine/game_step.h"
 #include "platform/kit.h"
 #include "platform/settings_store.h"
@@ -18,17 +30,35 @@
 
 namespace {
 constexpr int kInstructionBudget = 3000;
-int no_browser(const std::string&) { return 0; }
-}  // namespace
+// What the engine runs in one frame at most: 10 instructions that go to the disk, 200 commands.
+constexpr int64_t kWorkBudget = 200000;
+constexpr int kBlockingFrames = 40;
+int BlockingFramesLeft = 0;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int no_browser(const std::string&) { return 0; }
+
+int bounded_blocking_frame() {
+  if (BlockingFramesLeft <= 0) return 1 << 20;
+  --BlockingFramesLeft;
+  return RunBlockingFrame();
+}
+
+// The engine at program start on the headless host. The loop's hook points are filled as the
+// engine fills them before its first frame (ResetEngineState does), for inputs run blocking
+// commands and display-mode switches; only the blocking frame is bounded.
+void start_engine() {
+  ResetEngineState();
   settings_set_file("registry.ini");
   set_web_launcher(no_browser);
   kit_select_host(KitHost::headless);
   kit_init();
-  // The engine fills the loop's hook points before its first frame; so does this target, whose
-  // inputs run blocking commands (sprite slides, blocking objects) and display-mode switches.
-  InstallLoopHooks();
+  LoopHooks.run_blocking_frame = bounded_blocking_frame;
+  BlockingFramesLeft = kBlockingFrames;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  start_engine();
   return 0;
 }
 
@@ -47,7 +77,8 @@ bool load_input(int c, const uint8_t* data, size_t size) {
 }
 
 void run_budget() {
-  for (int n = 0; n < kInstructionBudget && GameMode == 1; ++n) {
+  const int64_t start = ScriptWork;
+  for (int n = 0; n < kInstructionBudget && ScriptWork - start < kWorkBudget && GameMode == 1; ++n) {
     WaitState = 0;
     SleepTimer = 0;
     YieldRequest = 0;
@@ -58,21 +89,18 @@ void run_budget() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  start_engine();
   if (!load_input(0, data, size)) return 0;
-  ScriptOffset[0] = 0;
-  CallDepth = 0;
-  BlockDepth = 0;
-  IfSkipState = 0;
-  SetSubScriptActive(0);
   GameMode = 1;
   run_budget();
   // The same code again as a CALL2 sub-script, over a main script waiting at the top level: the
-  // flow commands read what follows them in a sub-script.
+  // flow commands read what follows them in a sub-script. The interpreter is as a CALL2 there
+  // leaves it: no block or call open, no sub-script chain, the sub-script's blocks opening from
+  // depth 0.
   if (!load_input(1, data, size)) return 0;
+  ResetInterpreterState();
   ScriptOffset[1] = 0;
   CallDepth = 0;
-  BlockDepth = 0;
-  IfSkipState = 0;
   SubScriptName = "FUZZ";
   SetSubScriptActive(1);
   GameMode = 1;

@@ -61,8 +61,6 @@ bool ReportFramesNotLoaded(const std::string& animation, const std::vector<std::
   return false;
 }
 
-bool ReportDamagedFrames(const std::vector<std::string>& paths) { return ReportFramesNotLoaded("", paths); }
-
 void StopBgAnimation() {
   delete_graph(BgAnimState.frame_graph);
   BgAnimState.frame_graph = -1;
@@ -119,8 +117,9 @@ void DrawBgAnimation() {
     BgAnimState.frame_graph = LoadJpegFrame(file);
     if (BgAnimState.frame_graph == -1) {
       // The sequence loops back at a frame that does not load: past its last one, or at a damaged
-      // one, which is said (once a sequence, not at every loop; between commands, without a place).
-      if (BgAnimState.damage_said == 0 && ReportDamagedFrames({file})) BgAnimState.damage_said = 1;
+      // one, which is said (once a sequence, not at every loop; between commands, without a place),
+      // or at one its archive cannot tell it holds, which is said by the animation's name.
+      if (BgAnimState.damage_said == 0 && ReportFramesNotLoaded(BgAnimName, {file})) BgAnimState.damage_said = 1;
       BgAnimState.start_time = now;
       BgAnimState.current_frame = 0;
       BgAnimState.frame_graph = LoadJpegFrame(JpegFrameName(BgAnimName, 1, BgAnimState.digits));

@@ -39,8 +39,6 @@ std::vector<std::string> JpegProbeNames(const std::string& name);
 // short", and true. False, saying nothing, when the files are simply not there (the end of a
 // sequence, or a sequence the game does not have).
 bool ReportFramesNotLoaded(const std::string& animation, const std::vector<std::string>& paths);
-// ReportFramesNotLoaded without an animation: a frame met as a sequence plays.
-bool ReportDamagedFrames(const std::vector<std::string>& paths);
 // Loads a frame of a JPEG sequence as a graph (-1 when it does not load). A frame that loads but
 // whose JPEG data the decoder found damaged is said, once a run for each file, as an error with the
 // place of the command: "animation frame PATH cannot be decoded whole (its JPEG data is damaged; it

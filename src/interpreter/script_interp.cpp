@@ -36,6 +36,7 @@
 #include "script/script_cells.h"
 #include "script/script_context.h"
 #include "script/script_expr.h"
+#include "script/script_format.h"
 #include "script/script_vars.h"
 #include "script/sync_queue.h"
 #include "sound/sound.h"
@@ -48,8 +49,6 @@ namespace {
 // Whether the break target of a depth was set by the choice block open at that depth.
 bool BlockChoiceOpen[kMaxBlockDepth];
 
-const char kNestError[] =
-    "\x83\x75\x83\x8d\x83\x62\x83\x4e\x83\x6c\x83\x58\x83\x67\x83\x47\x83\x89\x81\x5b\x81\x42\x92\xe2\x8e\x7e\x82\xb5\x82\xdc\x82\xb7\x81\x42";
 const char kReturnError[] =
     "\x83\x6c\x83\x58\x83\x67\x83\x47\x83\x89\x81\x5b\x82\xc5\x83\x8a\x83\x5e\x81\x5b\x83\x93\x82\xc5\x82\xab\x82\xc8\x82\xa2";
 const char kBrokenCode[] = "broken compiled code";
@@ -402,7 +401,7 @@ int run_instruction(int context) {
         go(end);
         break;
       }
-      if (BlockDepth < 0 || BlockDepth >= kMaxBlockDepth - 1) return stop_broken(c, kNestError);
+      if (BlockDepth < 0 || BlockDepth >= kMaxBlockDepth - 1) return stop_broken(c, kBlockNestErrorMessage);
       ++BlockDepth;
       BlockChoiceOpen[BlockDepth] = false;
       break;
@@ -412,7 +411,7 @@ int run_instruction(int context) {
       int32_t target = r.u16();
       if (r.bad) break;
       if (BlockDepth < 1 || BlockDepth >= kMaxBlockDepth) {
-        ReportScriptError(1, kNestError);
+        ReportScriptError(1, kBlockNestErrorMessage);
         GameMode = 0;
         BlockDepth = 0;
         SysVar[S_BlockDepthCopy] = 0;
@@ -427,7 +426,7 @@ int run_instruction(int context) {
     }
     case OP_CHOICE_ITEM:
       // The end of the chosen item's body: leave the block through its "}" record.
-      if (BlockDepth < 0 || BlockDepth >= kMaxBlockDepth) return stop_broken(c, kNestError);
+      if (BlockDepth < 0 || BlockDepth >= kMaxBlockDepth) return stop_broken(c, kBlockNestErrorMessage);
       go(BlockBreakTargets[BlockDepth]);
       break;
     case OP_BREAK:
@@ -684,7 +683,7 @@ int run_instruction(int context) {
       std::vector<int32_t> offsets;
       for (int k = 0; k <= n; ++k) offsets.push_back(r.u16());
       if (r.bad) break;
-      if (BlockDepth < 0 || BlockDepth >= kMaxBlockDepth - 1) return stop_broken(c, kNestError);
+      if (BlockDepth < 0 || BlockDepth >= kMaxBlockDepth - 1) return stop_broken(c, kBlockNestErrorMessage);
       ChoiceCancelTarget = 0;
       BlockDepth += 1;
       SysVar[S_BlockDepthCopy] = BlockDepth;

@@ -55,8 +55,8 @@ bool draw_movie() {
       JpegMovieState.frame_graph = file.empty() ? -1 : LoadJpegFrame(file);
       if (JpegMovieState.frame_graph == -1) {
         // A missing frame ends the sequence; one that is there but does not decode ends it too,
-        // and is said.
-        ReportDamagedFrames({file});
+        // and is said, as is an archive that cannot tell whether it held the frame.
+        ReportFramesNotLoaded(JpegMovieName, {file});
         JpegMovieState.fps = 0;
         ScreenEffectState = 0;
         UpdateMenuItemStates(0);

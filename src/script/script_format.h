@@ -145,6 +145,11 @@ enum Opcode : uint8_t {
 
 // Block kinds of "{" and "}" records.
 enum BlockKind : uint8_t { BLOCK_CHOICE = 0, BLOCK_IF = 1, BLOCK_LOOP = 2 };
+// What the engine says, stopping the story, at a "}" that closes no open block (or at blocks
+// nested deeper than it keeps): "ブロックネストエラー。停止します。" in Shift-JIS. The compiler's
+// warnings quote it.
+inline constexpr char kBlockNestErrorMessage[] =
+    "\x83\x75\x83\x8d\x83\x62\x83\x4e\x83\x6c\x83\x58\x83\x67\x83\x47\x83\x89\x81\x5b\x81\x42\x92\xe2\x8e\x7e\x82\xb5\x82\xdc\x82\xb7\x81\x42";
 
 // ---- Command keywords --------------------------------------------------------------------
 // One entry of the keyword table: the keyword text (trailing blanks are part of it), the opcode

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -463,7 +464,10 @@ TEST(DamagedData, AMemberOfACutArchiveIsSaidAsLyingInItNeverAsMissing) {
 // (UMI1.JPG); the script goes on. Before, @BG_ANIM said nothing when the archive or the first
 // frame was missing, @ANIM nothing when the first frame was, and both said the cut or damaged
 // archive as "animation frame vr_jpg\UMI1.JPG: its archive vr_jpg.vro is cut short".
-TEST(DamagedData, AnAnimationThatDoesNotStartIsSaidOnceByTheNameTheScriptGaveIt) {
+// One that started from frames lying loose in the folder vr_jpg, and comes to UMI03, which only
+// its cut or damaged archive held, is said the same way, once, between commands (without a place):
+// the movie ends there, the background loops back. Before, it stopped or looped without a word.
+TEST(DamagedData, AnAnimationWhoseFramesDoNotLoadIsSaidOnceByTheNameTheScriptGaveIt) {
   std::string why;
   ASSERT_TRUE(demotest::HeadlessRunsGames(&why)) << why;
   std::string config, error;
@@ -491,6 +495,7 @@ TEST(DamagedData, AnAnimationThatDoesNotStartIsSaidOnceByTheNameTheScriptGaveIt)
     const char* command;         // line 5 of _start
     const char* archive;         // vr_jpg.vro, or nullptr: none
     std::vector<std::string> said;  // every line of standard error, after "varo-headless: "
+    bool loose = false;          // every frame but UMI03 also lies loose in the folder vr_jpg
   } cases[] = {
       {"@BG_ANIM, vr_jpg.vro gone", "@BG_ANIM UMI,0", nullptr, {"_start.s:5: not found: animation UMI\n"}},
       {"@BG_ANIM, vr_jpg.vro one byte short", "@BG_ANIM UMI,0", "cut",
@@ -503,6 +508,14 @@ TEST(DamagedData, AnAnimationThatDoesNotStartIsSaidOnceByTheNameTheScriptGaveIt)
        {cut, "error: _start.s:5: animation UMI: its archive vr_jpg.vro is cut short\n"}},
       {"@ANIM, vr_jpg.vro without UMI01.JPG", "@ANIM UMI", "no first",
        {"_start.s:5: not found: first frame vr_jpg\\UMI01.JPG of animation UMI\n"}},
+      {"@BG_ANIM started from loose frames, vr_jpg.vro one byte short", "@BG_ANIM UMI,0", "cut",
+       {cut, "error: animation UMI: its archive vr_jpg.vro is cut short\n"}, true},
+      {"@BG_ANIM started from loose frames, vr_jpg.vro with its tag hit", "@BG_ANIM UMI,0", "tag",
+       {damaged, "error: animation UMI: its archive vr_jpg.vro is damaged\n"}, true},
+      {"@ANIM started from loose frames, vr_jpg.vro one byte short", "@ANIM UMI", "cut",
+       {cut, "error: animation UMI: its archive vr_jpg.vro is cut short\n"}, true},
+      {"@ANIM started from loose frames, vr_jpg.vro with its tag hit", "@ANIM UMI", "tag",
+       {damaged, "error: animation UMI: its archive vr_jpg.vro is damaged\n"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -516,6 +529,12 @@ TEST(DamagedData, AnAnimationThatDoesNotStartIsSaidOnceByTheNameTheScriptGaveIt)
       const std::string a = c.archive;
       ASSERT_TRUE(testsupport::write_file(
           dir + "/vr_jpg.vro", a == "cut" ? whole.substr(0, whole.size() - 1) : a == "tag" ? tag_hit : frames(2)));
+    }
+    if (c.loose) {
+      ASSERT_TRUE(std::filesystem::create_directories(dir + "/vr_jpg"));
+      for (const char* f : {"01", "02", "04", "05", "06", "07", "08", "09", "10"}) {
+        ASSERT_TRUE(testsupport::write_file(dir + "/vr_jpg/UMI" + f + ".JPG", std::string(jpeg.begin(), jpeg.end())));
+      }
     }
     ASSERT_EQ(run(dir, "'" + kHeadless + "' --frames 20 --dump-vars vars.txt"), 0);
     const std::string err = testsupport::read_or_empty(dir + "/.err");

@@ -44,9 +44,6 @@ const char kMsgUnclosedChoice[] = "choice block without its closing }";
 const char kMsgUnknownCommand[] = "unknown command ";
 const char kMsgUnclosedTag[] = "text tag \"[\" without \"]\": ";
 const char kMsgUnclosedCondition[] = "choice item condition \"(\" without \")\": ";
-// What the engine says at a "}" that closes no open block.
-const char kMsgNestError[] =
-    "\x83\x75\x83\x8d\x83\x62\x83\x4e\x83\x6c\x83\x58\x83\x67\x83\x47\x83\x89\x81\x5b\x81\x42\x92\xe2\x8e\x7e\x82\xb5\x82\xdc\x82\xb7\x81\x42";
 const char kMsgNulByte[] = "a NUL byte (0) in the line, which no text of a compiled script can hold (is the file text?)";
 
 const char* const kDataMarkers[] = {"#RULE_SPR2", "#RULE_BG2", "#RULE_SPR", "#RULE_BG", "#RULE_MAP_OLD",
@@ -1004,7 +1001,7 @@ CompileOutput FileCompiler::run(const std::string& source) {
              "GO " + label + ": the label " + label_names_[i] + " (line " + std::to_string(place.first + 1) +
                  ") is inside the { } block of line " + std::to_string(place.second + 1) +
                  ", and a @GO leaves every block, also that one: at its \"}\" the engine stops the story (" +
-                 kMsgNestError + "); put the label outside every { } block",
+                 kBlockNestErrorMessage + "); put the label outside every { } block",
              false});
       break;
     }

@@ -87,8 +87,7 @@ std::string target_problem(const BuiltScripts& built, const char* what, const st
     return "the label " + names[n] + " (line " + std::to_string(place.second + 1) + " of " + upper +
            ") is inside the { } block of line " + std::to_string(place.first + 1) + ", which the " +
            (jump ? "jump" : "call") + " enters without its \"{\": at its \"}\" the engine stops the story (" +
-           "\x83\x75\x83\x8d\x83\x62\x83\x4e\x83\x6c\x83\x58\x83\x67\x83\x47\x83\x89\x81\x5b\x81\x42"
-           "\x92\xe2\x8e\x7e\x82\xb5\x82\xdc\x82\xb7\x81\x42)" +
+           kBlockNestErrorMessage + ")" +
            (jump ? "" : ", or, called from inside a block, closes that block") + "; put the label outside every { } block";
   }
   return "no label " + label + " in " + upper;
